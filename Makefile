@@ -1,0 +1,24 @@
+# make test : configure, build and run every test (installs missing test packages where it may)
+# make demo : build and run the default programming job
+BUILD ?= build
+SANITIZE ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: test demo build deps clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DSANITIZE="$(SANITIZE)" >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+demo: build
+	@if [ -x $(BUILD)/tools/nandjob ]; then $(BUILD)/tools/nandjob; \
+	else echo "demo: the job runner (tools/nandjob) is not built yet"; exit 1; fi
+
+clean:
+	rm -rf $(BUILD) build-san

@@ -1,0 +1,94 @@
+// Register access. Every register or register block the algorithm reaches is
+// an hw::Reg<T>: a 32-bit bus address with pointer-like syntax whose reads and
+// writes go through the installed bus.
+#pragma once
+#include <type_traits>
+
+#include "types.h"
+
+namespace hw {
+
+using addr_t = u32;
+
+// The bus: 8/16/32-bit accesses at a bus address. Installed once by the platform.
+class Bus {
+public:
+    virtual ~Bus() = default;
+    virtual u8 read8(addr_t a) = 0;
+    virtual u16 read16(addr_t a) = 0;
+    virtual u32 read32(addr_t a) = 0;
+    virtual void write8(addr_t a, u8 v) = 0;
+    virtual void write16(addr_t a, u16 v) = 0;
+    virtual void write32(addr_t a, u32 v) = 0;
+};
+
+// The installed bus (never null: an unset bus fails every access loudly).
+Bus& bus();
+// Installs b (nullptr restores the failing default); returns the previous one.
+Bus* install(Bus* b);
+
+template <class T>
+inline T read(addr_t a) {
+    static_assert(std::is_same_v<T, u8> || std::is_same_v<T, u16> || std::is_same_v<T, u32>);
+    if constexpr (std::is_same_v<T, u8>) return bus().read8(a);
+    else if constexpr (std::is_same_v<T, u16>) return bus().read16(a);
+    else return bus().read32(a);
+}
+
+template <class T>
+inline void write(addr_t a, T v) {
+    static_assert(std::is_same_v<T, u8> || std::is_same_v<T, u16> || std::is_same_v<T, u32>);
+    if constexpr (std::is_same_v<T, u8>) bus().write8(a, v);
+    else if constexpr (std::is_same_v<T, u16>) bus().write16(a, v);
+    else bus().write32(a, v);
+}
+
+// One register cell: reading converts to T, assignment writes.
+template <class T>
+class Ref {
+public:
+    explicit constexpr Ref(addr_t a) : m_a(a) {}
+    operator T() const { return read<T>(m_a); }
+    T get() const { return read<T>(m_a); }
+    const Ref& operator=(T v) const { write<T>(m_a, v); return *this; }
+    const Ref& operator=(const Ref& o) const { write<T>(m_a, o.get()); return *this; }
+    const Ref& operator|=(T v) const { write<T>(m_a, T(read<T>(m_a) | v)); return *this; }
+    const Ref& operator&=(T v) const { write<T>(m_a, T(read<T>(m_a) & v)); return *this; }
+    const Ref& operator^=(T v) const { write<T>(m_a, T(read<T>(m_a) ^ v)); return *this; }
+    addr_t addr() const { return m_a; }
+
+private:
+    addr_t m_a;
+};
+
+// A register pointer: a bus address typed by its access width.
+template <class T>
+class Reg {
+public:
+    static_assert(std::is_same_v<T, u8> || std::is_same_v<T, u16> || std::is_same_v<T, u32>);
+    constexpr Reg() = default;
+    explicit constexpr Reg(addr_t a) : m_a(a) {}
+    constexpr Reg(std::nullptr_t) {}
+
+    Ref<T> operator*() const { return Ref<T>(m_a); }
+    Ref<T> operator[](std::ptrdiff_t i) const { return Ref<T>(addr_t(m_a + i * addr_t(sizeof(T)))); }
+    constexpr Reg operator+(std::ptrdiff_t k) const { return Reg(addr_t(m_a + k * addr_t(sizeof(T)))); }
+    constexpr Reg operator-(std::ptrdiff_t k) const { return Reg(addr_t(m_a - k * addr_t(sizeof(T)))); }
+    Reg& operator+=(std::ptrdiff_t k) { m_a = addr_t(m_a + k * addr_t(sizeof(T))); return *this; }
+    Reg& operator++() { m_a += addr_t(sizeof(T)); return *this; }
+    Reg operator++(int) { Reg r = *this; m_a += addr_t(sizeof(T)); return r; }
+
+    constexpr addr_t addr() const { return m_a; }
+    constexpr explicit operator bool() const { return m_a != 0; }
+    constexpr bool operator==(const Reg& o) const { return m_a == o.m_a; }
+    constexpr bool operator!=(const Reg& o) const { return m_a != o.m_a; }
+
+    // The same address seen with another access width.
+    template <class U>
+    constexpr Reg<U> as() const { return Reg<U>(m_a); }
+
+private:
+    addr_t m_a = 0;
+};
+
+}  // namespace hw

@@ -1,0 +1,180 @@
+#include "Board.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ose.h"
+#include "plat.h"
+
+namespace sim {
+
+hw::addr_t amap::hostRegAddr(u32 index) {
+    switch (index) {
+        case 0: case 1: case 2: case 3: case 4: case 7: case 12:
+        case 13: case 14: case 15: case 16: case 21: case 26:
+            return fpgaHostReg(index);
+        case 5: return kModeReg;
+        case 6: return kSktModeCtrl;
+        case 8: return kOscOffReg;
+        case 9: return kAuxCtrl2Reg;
+        default: return 0;
+    }
+}
+
+u32 RegisterFile::read(hw::addr_t offset, int width) {
+    u32 w = m_words[offset / 4];
+    // Sub-word accesses see the big-endian lanes of the word.
+    if (width == 32) return w;
+    if (width == 16) return (offset & 2) ? (w & 0xFFFF) : (w >> 16);
+    u32 shift = 8 * (3 - (offset & 3));
+    return (w >> shift) & 0xFF;
+}
+
+void RegisterFile::write(hw::addr_t offset, int width, u32 value) {
+    u32& w = m_words[offset / 4];
+    if (width == 32) { w = value; return; }
+    if (width == 16) {
+        if (offset & 2) w = (w & 0xFFFF0000u) | (value & 0xFFFF);
+        else w = (w & 0xFFFFu) | (value << 16);
+        return;
+    }
+    u32 shift = 8 * (3 - (offset & 3));
+    w = (w & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
+}
+
+namespace {
+
+// Timer 1: a free-running 16-bit counter at one count per microsecond of
+// virtual time; each read takes a microsecond, so polling loops end.
+class Timer1 : public BusDevice {
+public:
+    u32 read(hw::addr_t, int) override {
+        ose::VirtualClock::instance().advanceUs(1);
+        return ose::clock_us() & 0xFFFF;
+    }
+    void write(hw::addr_t, int, u32) override {}
+};
+
+Board* g_current = nullptr;
+
+}  // namespace
+
+Board::Board(BoardType type, u32 waitStates)
+    : m_immr(std::make_unique<RegisterFile>(amap::kImmrSize)),
+      m_cpld(std::make_unique<RegisterFile>(amap::kCpldSize)),
+      m_fpgaRegs(std::make_unique<RegisterFile>(0x80)),
+      m_ports(std::make_unique<RegisterFile>(amap::kPortSize)),
+      m_timer(std::make_unique<Timer1>()) {
+    map(amap::kImmrBase, amap::kImmrSize, m_immr.get());
+    map(amap::kTimer1Count & ~3u, 4, m_timer.get());
+    map(amap::kCpldBase, amap::kCpldSize, m_cpld.get());
+    map(amap::kFpgaBase, 0x80, m_fpgaRegs.get());
+    map(amap::kPortBase, amap::kPortSize, m_ports.get());
+
+    // Chip selects: the boot flash on CS0 unless the FPGA sits there.
+    const u32 fpgaBR = amap::kFpgaBase | 0x1;  // valid bit
+    const u32 fpgaOR = 0xFFFE0000u | ((waitStates & 0xF) << 4) | 0x8000u;
+    const u32 flashBR = 0xFE000001u, flashOR = 0xFE000D34u;
+    auto set = [&](hw::addr_t a, u32 v) { m_immr->setWord(a - amap::kImmrBase, v); };
+    switch (type) {
+        case BoardType::Cs3:
+            set(amap::kBR0, flashBR); set(amap::kOR0, flashOR);
+            set(amap::kBR3, fpgaBR); set(amap::kOR3, fpgaOR);
+            break;
+        case BoardType::Cs0:
+            set(amap::kBR0, fpgaBR); set(amap::kOR0, fpgaOR & ~0x8000u);
+            set(amap::kBR3, 0); set(amap::kOR3, 0);
+            break;
+        case BoardType::Unknown:
+            set(amap::kBR0, flashBR); set(amap::kOR0, flashOR);
+            set(amap::kBR3, 0); set(amap::kOR3, 0);
+            break;
+    }
+    // All four sockets active in the job at start.
+    m_cpld->write(amap::kSktModeCtrl - amap::kCpldBase, 16, 0xF000);
+}
+
+Board::~Board() {
+    if (m_installed) {
+        hw::install(m_prevBus);
+        if (g_current == this) g_current = nullptr;
+    }
+}
+
+void Board::install() {
+    if (m_installed) return;
+    m_prevBus = hw::install(this);
+    m_installed = true;
+    g_current = this;
+}
+
+Board* Board::current() { return g_current; }
+
+void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
+    m_regions.insert(m_regions.begin(), Region{base, size, dev});
+    m_last = 0;
+}
+
+void Board::unmap(BusDevice* dev) {
+    m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
+                                   [&](const Region& r) { return r.dev == dev; }),
+                    m_regions.end());
+    m_last = 0;
+}
+
+u32 Board::access(hw::addr_t a, int width, bool write, u32 v) {
+    ++m_accesses;
+    // The last region hit first: register loops stay on one region.
+    if (m_last < m_regions.size()) {
+        const Region& r = m_regions[m_last];
+        if (a - r.base < r.size) {
+            // A newer region may overlay this one; only regions before it can.
+            bool shadowed = false;
+            for (size_t i = 0; i < m_last; ++i)
+                if (a - m_regions[i].base < m_regions[i].size) { shadowed = true; break; }
+            if (!shadowed) {
+                if (write) { r.dev->write(a - r.base, width, v); return 0; }
+                return r.dev->read(a - r.base, width);
+            }
+        }
+    }
+    for (size_t i = 0; i < m_regions.size(); ++i) {
+        const Region& r = m_regions[i];
+        if (a - r.base < r.size) {
+            m_last = i;
+            if (write) { r.dev->write(a - r.base, width, v); return 0; }
+            return r.dev->read(a - r.base, width);
+        }
+    }
+    char text[64];
+    if (write) std::snprintf(text, sizeof text, "w%d 0x%08X=0x%X", width, a, v);
+    else std::snprintf(text, sizeof text, "r%d 0x%08X", width, a);
+    m_violations.emplace_back(text);
+    return write ? 0 : (width == 8 ? 0xFFu : width == 16 ? 0xFFFFu : 0xFFFFFFFFu);
+}
+
+}  // namespace sim
+
+// ---- plat:: on the simulated board ----
+namespace plat {
+
+u32 IntMaskSave() {
+    sim::Board* b = sim::Board::current();
+    if (!b) return 0;
+    u32 old = b->msr;
+    b->msr &= ~0x8000u;
+    return old;
+}
+
+void IntMaskRestore(u32 msr) {
+    if (sim::Board* b = sim::Board::current()) b->msr = msr;
+}
+
+u32 ImmrRead() {
+    sim::Board* b = sim::Board::current();
+    return b ? b->immrValue : sim::amap::kImmrBase;
+}
+
+void IdleRounds(u32 n) { ose::VirtualClock::instance().advanceNs(u64(n) * 10); }
+
+}  // namespace plat

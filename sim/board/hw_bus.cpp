@@ -1,0 +1,39 @@
+// The installed bus behind hw::Reg.
+#include <cstdio>
+#include <stdexcept>
+
+#include "hw_reg.h"
+
+namespace hw {
+namespace {
+
+class NoBus : public Bus {
+    [[noreturn]] static void fail(addr_t a) {
+        char t[64];
+        std::snprintf(t, sizeof t, "bus access at 0x%08X with no bus installed", a);
+        throw std::logic_error(t);
+    }
+
+public:
+    u8 read8(addr_t a) override { fail(a); }
+    u16 read16(addr_t a) override { fail(a); }
+    u32 read32(addr_t a) override { fail(a); }
+    void write8(addr_t a, u8) override { fail(a); }
+    void write16(addr_t a, u16) override { fail(a); }
+    void write32(addr_t a, u32) override { fail(a); }
+};
+
+NoBus g_noBus;
+Bus* g_bus = &g_noBus;
+
+}  // namespace
+
+Bus& bus() { return *g_bus; }
+
+Bus* install(Bus* b) {
+    Bus* prev = g_bus == &g_noBus ? nullptr : g_bus;
+    g_bus = b ? b : &g_noBus;
+    return prev;
+}
+
+}  // namespace hw

@@ -1,0 +1,201 @@
+// The simulated host: a FlashProgAPI over settings, an image and the simulated
+// board, recording everything the algorithm tells it.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "FlashProgAPI.h"
+
+namespace sim {
+
+class Host : public FlashProgAPI {
+public:
+    Host();
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // ---- job set-up ----
+    using Bytes = std::vector<u8>;
+    void setValue(const std::string& name, u32 value) { m_settings[name] = value; }
+    void setString(const std::string& name, const std::string& text) { m_settings[name] = text; }
+    void setData(const std::string& name, Bytes data) { m_settings[name] = std::move(data); }
+    void removeSetting(const std::string& name) { m_settings.erase(name); }
+    void clearSettings() { m_settings.clear(); }
+    // Names asked for through SFValueGet / SFDataGet, in order.
+    const std::vector<std::string>& settingQueries() const { return m_queries; }
+
+    void setJobInfo(u32 index, std::optional<std::string> text);
+    void setJobOption(u32 index, u32 value) { m_jobOptions[index] = value; }
+    void setJobType(u32 type) { m_jobType = type; }
+    void setStep(u32 step) { m_opInfo.step = step; }
+
+    void setImage(Bytes image) { m_image = std::move(image); }
+    const Bytes& image() const { return m_image; }
+    void setWorkSpaceSize(u32 size) { m_workSpace.assign(size, 0); }
+
+    // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
+    // Unlisted blocks follow the kind's default (selected unless set otherwise).
+    void selectDefault(u32 kind, bool on) { m_selDefault[kind] = on; }
+    void select(u32 kind, u32 block, bool on) { m_selection[kind][block] = on; }
+    bool selected(u32 kind, u32 block) const;
+    u32 commits() const { return m_commits; }
+    bool uncommittedSets() const { return m_uncommitted; }
+
+    // Stop request: SysEvtChk answers non-zero from its n-th call on (0 = never).
+    void stopAtPoll(u64 n) { m_stopAt = n; }
+    u64 polls() const { return m_polls; }
+
+    // Valid pins for PinValidChk (empty = every pin is valid).
+    void setValidPins(std::set<u32> pins) { m_validPins = std::move(pins); }
+
+    // Memory: the n-th MemAlloc from now (1 = the next) fails; 0 = none.
+    void failAllocAt(u64 n) { m_failAllocAt = n ? m_allocs + n : 0; }
+    size_t liveAllocations() const { return m_live.size(); }
+    u64 liveBytes() const;
+    const std::vector<std::string>& memoryErrors() const { return m_memErrors; }
+
+    // Mass-storage control, for the accelerated road (answers 0 by default).
+    std::function<int(u32, u64*, u64*, u64*)> massStorage;
+    // Called on every supply or power change (for the board's part models).
+    std::function<void()> onPower;
+
+    // ---- what the algorithm told the host ----
+    struct Error {
+        u32 code;
+        u32 line;
+        std::string file;
+        std::string message;
+    };
+    struct Verdict {
+        AlgorithmTypes::DEV_OP_E op;
+        u32 mask;
+        u64 address;
+        u32 value;
+    };
+    const std::vector<std::string>& eventLog() const { return m_evtLog; }
+    void clearEventLog() { m_evtLog.clear(); }
+    bool logContains(const std::string& needle) const;
+    const std::vector<Error>& errors() const { return m_errors; }
+    const std::vector<Verdict>& verdicts() const { return m_verdicts; }
+    // The first verdict per socket bit, if any.
+    std::optional<Verdict> socketVerdict(int socketBit) const;
+    void clearVerdicts() { m_verdicts.clear(); }
+
+    u16 vcc() const { return m_vcc; }
+    u16 vpp() const { return m_vpp; }
+    u16 vih() const { return m_vih; }
+    u32 devPower() const { return m_devPower; }
+    struct SupplyCall { char which; u16 level; int flag; };
+    const std::vector<SupplyCall>& supplyCalls() const { return m_supplyCalls; }
+    struct PinCall { u32 pin, level, a3, a4; };
+    const std::vector<PinCall>& pinCalls() const { return m_pinCalls; }
+    u32 dutState(u32 socket) const;
+    u32 readPhase() const { return m_readPhase; }
+    u32 modeFlag() const { return m_modeFlag; }
+    u32 hwSetting() const { return m_hwSetting; }
+    u64 delayedUs() const { return m_delayedUs; }
+
+    // Runs one host call as the host's operation wrapper does: a raised error
+    // ends it. Returns the call's result, or nullopt when it raised.
+    template <class F>
+    auto call(F&& f) -> std::optional<decltype(f())> {
+        try {
+            return f();
+        } catch (const HostError&) {
+            return std::nullopt;
+        }
+    }
+    template <class F>
+    bool callVoid(F&& f) {
+        try {
+            f();
+            return true;
+        } catch (const HostError&) {
+            return false;
+        }
+    }
+
+    // ---- FlashProgAPI ----
+    void VccSet(u16 level, int flag) override;
+    void VppSet(u16 level, int flag) override;
+    void VihSet(u16 level, int flag) override;
+    void PinSet(u32 pin, u32 level, u32 arg3, u32 arg4) override;
+    int SysEvtChk() override;
+    void PinModeSet(u32 pin, u32 mode, u32 flag) override;
+    void DelayLong(u32 count) override;
+    void Delay(u32 count) override;
+    hw::addr_t DevBaseAddrGet() override;
+    hw::addr_t GangSktBaseAddrGet() override;
+    hw::addr_t CmpDataAddrGet() override;
+    hw::addr_t CmpMaskAddrGet() override;
+    const char* JobInfoStrGet(u32 index) override;
+    u32 JobOptionGet(u32 index) override;
+    hw::addr_t SingleSktBaseAddrGet() override;
+    void PinSetup(u32 count, u32 pin0, u32 pin1, u32 pin2, u32 pin3) override;
+    int SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address, u32 value) override;
+    int BlockEnableGet(u32 kind, u32 block) override;
+    void BlockEnableSet(u32 kind, u32 block, int on) override;
+    void HWSettingSet(u32 value) override;
+    void* MemAlloc(u32 size) override;
+    void MemFree(void* p) override;
+    int SFValueGet(const char* name, u32* value) override;
+    int SFDataGet(const char* name, void** data) override;
+    void EvtLogPost(const char* line) override;
+    int PinValidChk(u32 pin) override;
+    void ExceptionThrow(u32 code, u32 line, const char* file, const char* message) override;
+    void DutStateSet(u32 state, u32 socket) override;
+    OP_INFO* OpInfoGet() override;
+    u32 DutStateGet(u32 socket) override;
+    u32 WorkSpaceGet(u8** space) override;
+    u32 ImageBufGet(u64 offset, u8** data, u32 length) override;
+    void ReadPhaseSet(u32 phase) override;
+    hw::addr_t HWRegAddrGet(u32 index) override;
+    void ModeFlagSet(u32 flag) override;
+    void DevPowerSet(u32 on) override;
+    void BlockEnableCommit() override;
+    u32 JobTypeGet() override;
+    int MassStorageCtrl(u32 op, u64* a, u64* b, u64* c) override;
+
+private:
+    using Setting = std::variant<u32, std::string, Bytes>;
+    std::map<std::string, Setting> m_settings;
+    std::vector<std::string> m_queries;
+    std::map<u32, std::string> m_jobInfo;
+    std::map<u32, u32> m_jobOptions;
+    u32 m_jobType = 1;
+    OP_INFO m_opInfo{};
+    Bytes m_image;
+    Bytes m_workSpace;
+
+    std::map<u32, std::map<u32, bool>> m_selection;
+    std::map<u32, bool> m_selDefault;
+    u32 m_commits = 0;
+    bool m_uncommitted = false;
+
+    u64 m_stopAt = 0, m_polls = 0;
+    std::set<u32> m_validPins;
+
+    u64 m_allocs = 0, m_failAllocAt = 0;
+    std::map<void*, u32> m_live;
+    std::vector<std::string> m_memErrors;
+
+    std::vector<std::string> m_evtLog;
+    std::vector<Error> m_errors;
+    std::vector<Verdict> m_verdicts;
+
+    u16 m_vcc = 0, m_vpp = 0, m_vih = 0;
+    u32 m_devPower = 0;
+    std::vector<SupplyCall> m_supplyCalls;
+    std::vector<PinCall> m_pinCalls;
+    std::map<u32, u32> m_dutState;
+    u32 m_readPhase = 0, m_modeFlag = 0, m_hwSetting = 0;
+    u64 m_delayedUs = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+#include "ose.h"
+
+#include <cstdio>
+
+int dbgprintf(const char* fmt, ...) {
+    char buf[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return n;
+    ose::DebugChannel::instance().write(buf);
+    return n;
+}
+
+namespace ose {
+
+DebugChannel& DebugChannel::instance() {
+    static DebugChannel ch;
+    return ch;
+}
+
+void DebugChannel::write(const std::string& text) {
+    m_text += text;
+    if (m_echo) std::fputs(text.c_str(), stderr);
+}
+
+size_t DebugChannel::count(const std::string& needle) const {
+    if (needle.empty()) return 0;
+    size_t n = 0;
+    for (size_t p = m_text.find(needle); p != std::string::npos; p = m_text.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+VirtualClock& VirtualClock::instance() {
+    static VirtualClock c;
+    return c;
+}
+
+u32 clock_us() { return static_cast<u32>(VirtualClock::instance().nowNs() / 1000); }
+
+void delay(u32 ms) { VirtualClock::instance().advanceUs(u64(ms) * 1000); }
+
+}  // namespace ose
