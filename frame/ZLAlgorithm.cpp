@@ -1,4 +1,5 @@
 #include "FlashAlg.h"
+#include "FlashAlg64.h"
 #include "LM_Phapi.h"
 #include "dbg.h"
 
@@ -42,4 +43,36 @@ void ZLAlgorithm::PowerDown() {
     m_ProgAPI_p->VccSet(0, 1);
     m_ProgAPI_p->VppSet(0, 1);
     m_ProgAPI_p->VihSet(0, 1);
+}
+
+void ZLAlgorithm::AlgorithmDestruct(ZLAlgorithm* alg) {
+    if (!alg) return;
+    switch (u32(alg->AlgoTypeGet()) & 0xFFFF) {
+        case 3:
+        case 4:
+            delete alg;  // root view's destructor, memory released
+            return;
+        case 5:
+        case 8:
+        case 9:
+        case 10: {
+            // The whole object starts at its paged view, before the root view.
+            AlgImagePaging* obj = dynamic_cast<AlgImagePaging*>(alg);
+            if (!obj) return;
+            if (alg->m_AlgoType & 0x80000000u) {
+                dbgprintf("ZLAlg Destruct: manual delete from LM_Phapi buffer\n");
+                void* start = dynamic_cast<void*>(obj);
+                obj->~AlgImagePaging();
+                LM_Phapi::AlignedBufFree(start);
+            } else {
+                delete obj;
+            }
+            return;
+        }
+        case 6:
+            if (AlgImagePaging* obj = dynamic_cast<AlgImagePaging*>(alg)) delete obj;
+            return;
+        default:
+            return;  // nothing is destroyed
+    }
 }

@@ -12,6 +12,9 @@ public:
     ZLAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type, PROG_API_TYPE_E apiType);
     virtual ~ZLAlgorithm() = default;
 
+    // Destroys an algorithm object, found from its root view, by its type.
+    static void AlgorithmDestruct(ZLAlgorithm* alg);
+
     virtual void ProgApiPtrSet(ProgAPI* api);                  // 1
     virtual void Initialize();                                  // 2
     virtual DEVPARMS* GetDevParms();                            // 3

@@ -21,11 +21,28 @@ DebugChannel& DebugChannel::instance() {
 }
 
 void DebugChannel::write(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_text += text;
     if (m_echo) std::fputs(text.c_str(), stderr);
 }
 
+std::string DebugChannel::text() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text;
+}
+
+bool DebugChannel::contains(const std::string& needle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text.find(needle) != std::string::npos;
+}
+
+void DebugChannel::clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_text.clear();
+}
+
 size_t DebugChannel::count(const std::string& needle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (needle.empty()) return 0;
     size_t n = 0;
     for (size_t p = m_text.find(needle); p != std::string::npos; p = m_text.find(needle, p + needle.size())) ++n;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdarg>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,21 @@
 namespace ose {
 
 // The debug channel: every dbgprintf text, in order. Tests read and clear it.
+// Safe to use from the module's process and the host's at once.
 class DebugChannel {
 public:
     static DebugChannel& instance();
     void write(const std::string& text);
-    const std::string& text() const { return m_text; }
+    std::string text() const;
     // Number of times `needle` occurs in the captured text.
     size_t count(const std::string& needle) const;
-    bool contains(const std::string& needle) const { return m_text.find(needle) != std::string::npos; }
-    void clear() { m_text.clear(); }
+    bool contains(const std::string& needle) const;
+    void clear();
     // Also echo to stderr (for the job runner's --verbose and for debugging).
     void setEcho(bool on) { m_echo = on; }
 
 private:
+    mutable std::mutex m_mutex;
     std::string m_text;
     bool m_echo = false;
 };

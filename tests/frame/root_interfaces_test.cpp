@@ -200,3 +200,44 @@ TEST_F(RootInterfaces, PagingIsTheOnlyCapabilityOfTheBaseInterface) {
     EXPECT_EQ(out, nullptr);
     EXPECT_TRUE(alg64.IsSupported(AlgorithmTypes::ALG_QUERY_PAGING, nullptr));
 }
+
+namespace {
+
+// A paged algorithm that records its destruction.
+class TracedAlg : public FlashAlg64 {
+public:
+    TracedAlg(DEVPARMS* p, DEVPINS* pins, u32 type, int* destroyed)
+        : FlashAlg64(p, pins, nullptr, AlgorithmTypes::ALGO_TYPE_E(type & 0xFFFF)), m_destroyed(destroyed) {
+        m_AlgoType = type;
+    }
+    ~TracedAlg() override { ++*m_destroyed; }
+    int* m_destroyed;
+};
+
+}  // namespace
+
+TEST_F(RootInterfaces, DestructionFollowsTheTypeWord) {
+    int destroyed = 0;
+    // Type 5 in the fixed buffer: destroyed in place and popped.
+    void* mem = LM_Phapi::AlignedBufGet(sizeof(TracedAlg));
+    auto* inBuf = new (mem) TracedAlg(&parms, pins, 0x80000005u, &destroyed);
+    ZLAlgorithm* root = inBuf;
+    EXPECT_NE(static_cast<void*>(root), mem);  // the host holds the root view, not the object start
+    ZLAlgorithm::AlgorithmDestruct(root);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(LM_PhapiLiveElements(), 0);
+    EXPECT_TRUE(ose::DebugChannel::instance().contains("ZLAlg Destruct: manual delete from LM_Phapi buffer\n"));
+
+    // Types 5, 6 on the heap are deleted; types outside the known set are left alone.
+    ZLAlgorithm::AlgorithmDestruct(new TracedAlg(&parms, pins, 5, &destroyed));
+    ZLAlgorithm::AlgorithmDestruct(new TracedAlg(&parms, pins, 6, &destroyed));
+    EXPECT_EQ(destroyed, 3);
+    for (u32 type : {0u, 1u, 2u, 7u, 11u}) {
+        auto* keep = new TracedAlg(&parms, pins, type, &destroyed);
+        ZLAlgorithm::AlgorithmDestruct(keep);
+        EXPECT_EQ(destroyed, 3) << type;
+        delete keep;
+        destroyed = 3;
+    }
+    ZLAlgorithm::AlgorithmDestruct(nullptr);
+}

@@ -29,7 +29,7 @@ protected:
     // Registers the host with the platform layer, as the hand-shake does.
     void registerHost() { LM_Phapi::LMRegisterAPI(&host); }
 
-    const std::string& debugText() const { return ose::DebugChannel::instance().text(); }
+    std::string debugText() const { return ose::DebugChannel::instance().text(); }
 
     std::unique_ptr<sim::Board> board;
     sim::Host host;
