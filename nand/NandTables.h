@@ -60,7 +60,7 @@ struct StdNandParamsPins : StdNandParams {
 
 // The device file's tables.
 extern DEVPARMS _parms;
-extern DEVPINS _pins[];
+extern DEVPINS _pins[63];
 extern DEVSECTORGROUPS IntPellSectorGroups[];
 extern NAND_OTP_SECTOR OTPSectors[];
 extern NAND_OTP_Info nandotp_info;

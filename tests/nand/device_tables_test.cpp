@@ -17,9 +17,12 @@ TEST(DeviceTables, DescribeTheMt29f8g08abbcah) {
     EXPECT_EQ(IntPellSectorGroups[2].sector_count, 0u);
     // Pins: 9 named, 22 + 18 + 15 filler entries, 63 in all.
     EXPECT_EQ(_pins[3].pin_code, 65696u);
-    EXPECT_EQ(_pins[30].pin_code, 32u);
-    EXPECT_EQ(_pins[46].pin_code, 3u);
-    EXPECT_EQ(_pins[46].pin_kind, 11u);
+    EXPECT_EQ(_pins[30].pin_code, 31u);
+    EXPECT_EQ(_pins[31].pin_code, 32u);
+    EXPECT_EQ(_pins[31].pin_kind, 4u);
+    EXPECT_EQ(_pins[47].pin_code, 3u);
+    EXPECT_EQ(_pins[47].pin_kind, 11u);
+    EXPECT_EQ(_pins[48].pin_code, 31u);
     EXPECT_EQ(_pins[62].pin_code, 31u);
 }
 
