@@ -97,7 +97,9 @@ constexpr std::vector<BinPoly> bchGenerators(int m, u32 poly, int tMax) {
 
 constexpr BinPoly bchGenerator(int m, u32 poly, int t) {
     if (t < 1) return {};
-    return bchGenerators(m, poly, t).back();
+    auto all = bchGenerators(m, poly, t);
+    if (all.empty()) return {};
+    return all.back();
 }
 
 // Bit order of message bytes: MsbFirst takes bit 7 of each byte first (highest),
