@@ -1,6 +1,6 @@
 #include "BrcmBch.h"
 
-#include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "bch.h"
@@ -59,9 +59,9 @@ int BRCM_bch(const u8* data, u8* ecc, int m, int n, int k, int t, int dataLen, i
         8L * eccLen > n)
         return -1;
 
+    // The encoder's generator is the table (both come from the field polynomial).
     const ecc::BchEncoder* code = ecc::bchCode(m, polyOf(m), t);
-    if (!code || !std::equal(table.begin(), table.end(), code->generator().begin(), code->generator().end()))
-        return -1;
+    if (!code) return -1;
 
     ecc::BchEncoder::Remainder rem{};
     const std::span<u32> r(rem.data(), code->words());

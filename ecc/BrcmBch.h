@@ -1,4 +1,4 @@
-// Stand-alone bit-serial-defined BCH encoders of the Broadcom controller kind and
+// Stand-alone BCH encoders of the kind Broadcom NAND controllers compute, with
 // their generator tables.
 #pragma once
 #include <array>
