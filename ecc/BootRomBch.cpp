@@ -1,0 +1,13 @@
+#include "BootRomBch.h"
+
+#include <span>
+
+#include "bch.h"
+
+void CalBootRomEcc(const u8* data, u8* ecc) {
+    // Field, generator and tables are built on the first call and kept.
+    static const ecc::BchEncoder& code = *ecc::bchCode(15, 0x8003, 16);
+    static constexpr ecc::ParityLayout kLayout{.highFirst = false, .bits = ecc::BitOrder::MsbFirst};
+    code.encode(std::span<const u8>(data, kBootRomEccDataBytes), ecc::BitOrder::LsbFirst,
+                std::span<u8>(ecc, kBootRomEccBytes), kLayout);
+}

@@ -1,0 +1,164 @@
+// Binary BCH codes: generator polynomials from (m, primitive polynomial, t) and
+// one table-driven systematic encoder with adapters for the message bit order
+// and the packing of the parity bytes.
+//
+// Conventions: a binary polynomial is a BinPoly, element j = coefficient of x^j
+// (0 or 1). A message is a bit stream read byte by byte from the first byte;
+// its first bit is its highest coefficient. The parity of a message M(x) with
+// generator g(x) of degree r is x^r M(x) mod g(x); message followed by parity
+// is the systematic codeword.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "gf.h"
+#include "types.h"
+
+namespace ecc {
+
+using BinPoly = std::vector<u8>;
+
+namespace detail {
+
+constexpr BinPoly binPolyMul(const BinPoly& a, const BinPoly& b) {
+    BinPoly r(a.size() + b.size() - 1, 0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i])
+            for (std::size_t j = 0; j < b.size(); ++j) r[i + j] ^= b[j];
+    return r;
+}
+
+// Smallest member of the cyclotomic coset of s modulo 2^m - 1.
+constexpr u32 cosetRep(u32 s, int m) {
+    const u32 n = (1u << m) - 1;
+    s %= n;
+    u32 rep = s, c = s;
+    for (int j = 1; j < m; ++j) {
+        c = u32((u64(c) * 2) % n);
+        if (c < rep) rep = c;
+    }
+    return rep;
+}
+
+// Minimal polynomial of alpha^s: the product of (x + alpha^c) over the coset of s.
+constexpr BinPoly minimalPoly(int m, u32 poly, u32 s) {
+    const u32 n = (1u << m) - 1;
+    s %= n;
+    std::vector<u32> p{1};
+    u32 c = s;
+    do {
+        const u32 beta = gfPowSlow(2, c, m, poly);
+        std::vector<u32> q(p.size() + 1, 0);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            q[i + 1] ^= p[i];
+            q[i] ^= gfMulSlow(p[i], beta, m, poly);
+        }
+        p = q;
+        c = u32((u64(c) * 2) % n);
+    } while (c != s);
+    BinPoly r(p.size(), 0);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] > 1) return {};  // cannot happen for a field polynomial
+        r[i] = u8(p[i]);
+    }
+    return r;
+}
+
+}  // namespace detail
+
+// Generators of the binary BCH codes of length 2^m - 1 and designed distance
+// 2t + 1 for t = 1 .. tMax: entry t - 1 is the product of the distinct minimal
+// polynomials of alpha, alpha^3, ..., alpha^(2t-1). The result is empty when poly
+// is not primitive of degree m; an entry is empty when its degree would reach
+// 2^m - 1 (no message bits left). Usable at compile time.
+constexpr std::vector<BinPoly> bchGenerators(int m, u32 poly, int tMax) {
+    std::vector<BinPoly> out;
+    if (!gfIsPrimitive(m, poly) || tMax < 1) return out;
+    const u32 n = (1u << m) - 1;
+    BinPoly g{1};
+    std::vector<u32> used;
+    bool full = false;
+    for (int t = 1; t <= tMax; ++t) {
+        const u32 rep = detail::cosetRep(u32(2 * t - 1), m);
+        bool seen = false;
+        for (u32 u : used) seen = seen || u == rep;
+        if (!seen && !full) {
+            used.push_back(rep);
+            g = detail::binPolyMul(g, detail::minimalPoly(m, poly, rep));
+            full = g.size() > n;
+        }
+        if (full) out.emplace_back();
+        else out.push_back(g);
+    }
+    return out;
+}
+
+constexpr BinPoly bchGenerator(int m, u32 poly, int t) {
+    if (t < 1) return {};
+    auto all = bchGenerators(m, poly, t);
+    if (all.empty()) return {};
+    return all.back();
+}
+
+// Bit order of message bytes: MsbFirst takes bit 7 of each byte first (highest),
+// LsbFirst takes bit 0 first.
+enum class BitOrder { MsbFirst, LsbFirst };
+
+// How the r parity coefficients are laid into bytes. The parity is read as a bit
+// stream from x^(r-1) down to x^0 (highFirst) or from x^0 up; each byte takes the
+// next eight stream bits, the first one in bit 7 (MsbFirst) or in bit 0 (LsbFirst).
+// When the bytes hold more than r bits, the spare bits are zero and follow the
+// stream (default) or lead it (padFront: the stream ends at the last bit). Fewer
+// bytes than parity bits cut the stream at its end (or, with padFront, at its start).
+struct ParityLayout {
+    bool highFirst = true;
+    BitOrder bits = BitOrder::MsbFirst;
+    bool padFront = false;
+};
+
+// Systematic encoder for the binary cyclic code of a generator g of degree r
+// (1 <= r <= kMaxParityBits): four 256-entry remainder tables fold 32 message bits
+// per step; a tail of fewer than four bytes goes byte by byte.
+// The running remainder is held left-aligned in words(): bit 31 of word 0 is the
+// coefficient of x^(r-1).
+class BchEncoder {
+public:
+    static constexpr int kMaxParityBits = 1024;
+    using Remainder = std::array<u32, kMaxParityBits / 32>;
+
+    // valid() is false unless generator has degree 1 .. kMaxParityBits with g[0] = g[r] = 1.
+    explicit BchEncoder(std::span<const u8> generator);
+
+    bool valid() const { return m_r > 0; }
+    int parityBits() const { return m_r; }
+    int parityBytes() const { return (m_r + 7) / 8; }
+    std::size_t words() const { return m_words; }
+    const BinPoly& generator() const { return m_gen; }
+
+    // rem <- (rem * x^n + D(x) * x^r) mod g, D = the n = 8 * data.size() message bits.
+    void update(std::span<u32> rem, std::span<const u8> data, BitOrder order) const;
+    // The same for n zero message bits.
+    void updateZeroBits(std::span<u32> rem, std::size_t n) const;
+    // Coefficient of x^i (0 <= i < r) of a remainder.
+    bool coefficient(std::span<const u32> rem, int i) const;
+    void pack(std::span<const u32> rem, std::span<u8> out, const ParityLayout& layout) const;
+
+    // Parity of one message, packed into out.
+    void encode(std::span<const u8> data, BitOrder order, std::span<u8> out,
+                const ParityLayout& layout = {}) const;
+
+private:
+    int m_r = 0;
+    std::size_t m_words = 0;
+    BinPoly m_gen;
+    std::vector<u32> m_low;  // g - x^r, left-aligned
+    std::vector<u32> m_tab;  // [byte position 0..3][byte value][word]
+};
+
+// The encoder of the BCH code (m, poly, t), built on first use and kept for the
+// module's life; nullptr when bchGenerator gives no generator for it.
+const BchEncoder* bchCode(int m, u32 poly, int t);
+
+}  // namespace ecc

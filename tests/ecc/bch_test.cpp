@@ -1,0 +1,461 @@
+// BCH engines: generators and encoders checked against worked values, a bit-serial
+// division written here, and the reference decoder of the test support (syndromes,
+// Berlekamp-Massey, Chien search), which must see codewords and find injected errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "BCH_ECC_iMX.h"
+#include "BootRomBch.h"
+#include "BrcmBch.h"
+#include "HostFixture.h"
+#include "RefBch.h"
+#include "bch.h"
+#include "gf.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using refbch::Word;
+
+Bytes randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& v : b) v = u8(rng());
+    return b;
+}
+
+// Flips `count` distinct random bits of w and checks that the reference decoder
+// finds exactly them.
+void expectErrorsLocated(const refbch::Field& f, Word w, int t, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::set<std::size_t> flips;
+    while (int(flips.size()) < count) flips.insert(rng() % w.size());
+    for (auto p : flips) w[p] ^= 1;
+    const auto found = refbch::locateErrors(f, w, t);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(std::vector<std::size_t>(flips.begin(), flips.end()), *found);
+}
+
+// ---------------- field and generators ----------------
+
+TEST(BchField, TablesFollowThePolynomial) {
+    const ecc::GaloisField gf(15, 0x8003);
+    ASSERT_TRUE(gf.valid());
+    EXPECT_EQ(gf.exp(0), 1u);
+    EXPECT_EQ(gf.exp(14), 0x4000u);
+    EXPECT_EQ(gf.exp(15), 3u);  // x^15 = x + 1
+    EXPECT_EQ(gf.exp(32767), 1u);
+
+    const ecc::GaloisField g13(13, 0x201B);
+    const refbch::Field ref(13, 0x201B);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        const u32 a = rng() & 0x1FFF, b = (rng() & 0x1FFF) | 1;
+        EXPECT_EQ(g13.mul(a, b), ref.mul(a, b));
+        EXPECT_EQ(g13.mul(a, b), ecc::gfMulSlow(a, b, 13, 0x201B));
+        EXPECT_EQ(g13.mul(g13.div(a, b), b), a);
+        EXPECT_EQ(g13.mul(b, g13.inv(b)), 1u);
+    }
+
+    // Not primitive: irreducible of order 5, reducible, wrong degree.
+    EXPECT_FALSE(ecc::GaloisField(4, 0x1F).valid());
+    EXPECT_FALSE(ecc::GaloisField(13, 0x2001).valid());
+    EXPECT_FALSE(ecc::GaloisField(13, 0x403).valid());
+    EXPECT_TRUE(ecc::bchGenerator(4, 0x1F, 1).empty());
+}
+
+u64 asNumber(std::span<const int> g) {
+    u64 v = 0;
+    for (std::size_t j = 0; j < g.size(); ++j) v |= u64(g[j] & 1) << j;
+    return v;
+}
+
+TEST(BchGenerator, TablesArePinnedAndVanishAtTheirRoots) {
+    EXPECT_EQ(asNumber(gtx13_1), 0x201Bu);
+    EXPECT_EQ(asNumber(gtx14_1), 0x5803u);
+    EXPECT_EQ(asNumber(gtx14_4), 0x1B98B3A06375B75u);
+    EXPECT_EQ(gtx13_40.size(), 521u);
+    EXPECT_EQ(gtx14_40.size(), 561u);
+    EXPECT_TRUE(gtxTable(12, 4).empty());
+    EXPECT_TRUE(gtxTable(13, 41).empty());
+    EXPECT_TRUE(gtxTable(14, 0).empty());
+
+    for (int m : {13, 14}) {
+        const refbch::Field f(m, m == 13 ? 0x201B : 0x5803);
+        for (int t = 1; t <= 40; ++t) {
+            const auto g = gtxTable(m, t);
+            ASSERT_EQ(g.size(), std::size_t(m * t + 1));
+            EXPECT_EQ(g.back(), 1);
+            const std::vector<int> c(g.begin(), g.end());
+            for (int j = 1; j <= 2 * t; ++j) ASSERT_EQ(refbch::evalAt(f, c, u64(j)), 0u) << m << " " << t << " " << j;
+        }
+    }
+}
+
+TEST(BchGenerator, BootRomGeneratorIsTheProductOverItsListedRoots) {
+    // Roots: the cosets of 1, 3, ..., 31 modulo 32767.
+    std::set<u32> roots;
+    for (u32 s = 1; s <= 31; s += 2)
+        for (u32 c = s, k = 0; k < 15; ++k, c = (c * 2) % 32767) roots.insert(c);
+    ASSERT_EQ(roots.size(), 240u);
+    std::vector<u32> head(roots.begin(), std::next(roots.begin(), 34));
+    std::vector<u32> want;
+    for (u32 r = 1; r <= 32; ++r) want.push_back(r);
+    want.push_back(34);
+    want.push_back(36);
+    EXPECT_EQ(head, want);
+    EXPECT_EQ(*roots.rbegin(), 31744u);
+
+    const ecc::BinPoly g = ecc::bchGenerator(15, 0x8003, 16);
+    ASSERT_EQ(g.size(), 241u);
+    const refbch::Field f(15, 0x8003);
+    const std::vector<int> c(g.begin(), g.end());
+    for (u32 r : roots) ASSERT_EQ(refbch::evalAt(f, c, r), 0u) << r;
+}
+
+// ---------------- the table-driven encoder ----------------
+
+// x^r M(x) mod g by plain long division, one message bit at a time.
+std::vector<u8> serialParity(const ecc::BinPoly& g, const Word& msgHighFirst) {
+    const std::size_t r = g.size() - 1;
+    std::vector<u8> reg(r, 0);  // reg[i] = coefficient of x^i
+    for (u8 bit : msgHighFirst) {
+        const u8 f = reg[r - 1] ^ bit;
+        for (std::size_t i = r - 1; i > 0; --i) reg[i] = reg[i - 1] ^ (f & g[i]);
+        reg[0] = f & g[0];
+    }
+    return reg;
+}
+Word messageBits(const Bytes& d, bool lsbFirst) {
+    Word w;
+    for (u8 b : d)
+        for (int k = 0; k < 8; ++k) w.push_back(u8((b >> (lsbFirst ? k : 7 - k)) & 1));
+    return w;
+}
+
+TEST(BchEncoder, MatchesBitSerialDivisionForEveryOrderAndLength) {
+    struct Code {
+        int m;
+        u32 poly;
+        int t;
+    };
+    const Code codes[] = {{13, 0x201B, 1}, {13, 0x201B, 2}, {13, 0x201B, 8}, {14, 0x5803, 5}, {15, 0x8003, 16},
+                          {13, 0x201B, 24}, {14, 0x5803, 40}, {5, 0x25, 3}};
+    unsigned seed = 1;
+    for (const auto& c : codes) {
+        const ecc::BchEncoder* enc = ecc::bchCode(c.m, c.poly, c.t);
+        ASSERT_NE(enc, nullptr);
+        for (std::size_t len : {1u, 2u, 3u, 4u, 5u, 7u, 64u, 131u}) {
+            const Bytes d = randomBytes(len, seed++);
+            for (bool lsb : {false, true}) {
+                Word msg = messageBits(d, lsb);
+                ecc::BchEncoder::Remainder rem{};
+                const std::span<u32> r(rem.data(), enc->words());
+                enc->update(r, d, lsb ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst);
+                enc->updateZeroBits(r, 11);
+                msg.insert(msg.end(), 11, 0);
+                const auto want = serialParity(enc->generator(), msg);
+                for (int i = 0; i < enc->parityBits(); ++i)
+                    ASSERT_EQ(enc->coefficient(r, i), want[std::size_t(i)] != 0)
+                        << c.m << "/" << c.t << " len " << len << " lsb " << lsb << " x^" << i;
+            }
+        }
+    }
+    EXPECT_EQ(ecc::bchCode(4, 0x1F, 1), nullptr);
+    EXPECT_EQ(ecc::bchCode(5, 0x25, 0), nullptr);
+    EXPECT_EQ(ecc::bchCode(5, 0x25, 16), nullptr);  // no message bits left
+}
+
+TEST(BchEncoder, PackingLaysTheParityAsDescribed) {
+    // g = x^13 + x^4 + x^3 + x + 1, message 1: parity x^4 + x^3 + x + 1 (0x001B in 13 bits).
+    const ecc::BchEncoder* enc = ecc::bchCode(13, 0x201B, 1);
+    const u8 one[1] = {0x01};
+    struct Case {
+        ecc::ParityLayout layout;
+        std::array<u8, 3> want;
+    };
+    using ecc::BitOrder;
+    const Case cases[] = {
+        {{true, BitOrder::MsbFirst, false}, {0x00, 0xD8, 0x00}},  // x^12 .. x^0, then padding
+        {{true, BitOrder::MsbFirst, true}, {0x00, 0x00, 0x1B}},   // right-aligned
+        {{true, BitOrder::LsbFirst, false}, {0x00, 0x1B, 0x00}},
+        {{false, BitOrder::MsbFirst, false}, {0xD8, 0x00, 0x00}},  // x^0 first
+    };
+    for (const auto& c : cases) {
+        std::array<u8, 3> out{0xEE, 0xEE, 0xEE};
+        enc->encode(one, BitOrder::MsbFirst, out, c.layout);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
+// ---------------- boot-ROM code ----------------
+
+// Codeword from its documented order: data bytes, bit 0 first, then ecc[29]
+// down to ecc[0], bit 0 first, from x^16879 down.
+Word bootRomCodeword(const Bytes& d, const u8* ecc) {
+    Word w(16880, 0);
+    for (int j = 0; j < 2080; ++j)
+        for (int b = 0; b < 8; ++b) w[std::size_t(16879 - 8 * j - b)] = (d[std::size_t(j)] >> b) & 1;
+    for (int j = 0; j < 30; ++j)
+        for (int b = 0; b < 8; ++b) w[std::size_t(8 * j + 7 - b)] = (ecc[j] >> b) & 1;
+    return w;
+}
+
+TEST(BootRomBch, WorkedValues) {
+    Bytes d(2080, 0);
+    u8 ecc[30];
+    std::memset(ecc, 0xEE, 30);
+    CalBootRomEcc(d.data(), ecc);
+    EXPECT_EQ(Bytes(ecc, ecc + 30), Bytes(30, 0));
+
+    // Only x^240: the ECC is x^240 mod g = the lower coefficients of g, with g built
+    // here as the product of (x + alpha^r) over the roots.
+    const refbch::Field f(15, 0x8003);
+    std::vector<u32> g{1};
+    for (u32 s = 1; s <= 31; s += 2) {
+        std::set<u32> coset;
+        for (u32 c = s, k = 0; k < 15; ++k, c = (c * 2) % 32767) coset.insert(c);
+        for (u32 r : coset) {
+            std::vector<u32> n(g.size() + 1, 0);
+            for (std::size_t i = 0; i < g.size(); ++i) {
+                n[i + 1] ^= g[i];
+                n[i] ^= f.mul(g[i], f.alphaPow(r));
+            }
+            g = n;
+        }
+    }
+    ASSERT_EQ(g.size(), 241u);
+    d[2079] = 0x80;
+    CalBootRomEcc(d.data(), ecc);
+    for (int i = 0; i < 240; ++i) {
+        ASSERT_LE(g[std::size_t(i)], 1u);
+        EXPECT_EQ((ecc[i / 8] >> (7 - i % 8)) & 1, int(g[std::size_t(i)])) << i;
+    }
+}
+
+TEST(BootRomBch, CodewordsDecodeAndTheCodeIsLinear) {
+    const refbch::Field f(15, 0x8003);
+    const Bytes a = randomBytes(2080, 11), b = randomBytes(2080, 12);
+    u8 ea[30], eb[30], ex[30], again[30];
+    CalBootRomEcc(a.data(), ea);
+    CalBootRomEcc(b.data(), eb);
+    CalBootRomEcc(a.data(), again);
+    EXPECT_EQ(0, std::memcmp(ea, again, 30));
+    Bytes x(2080);
+    for (int i = 0; i < 2080; ++i) x[std::size_t(i)] = a[std::size_t(i)] ^ b[std::size_t(i)];
+    CalBootRomEcc(x.data(), ex);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(ex[i], ea[i] ^ eb[i]);
+
+    const Word w = bootRomCodeword(a, ea);
+    ASSERT_TRUE(refbch::isCodeword(f, w, 16));
+    expectErrorsLocated(f, w, 16, 16, 1);
+    expectErrorsLocated(f, w, 16, 3, 2);
+}
+
+// ---------------- i.MX class ----------------
+
+class ImxBch : public testkit::HostFixture {
+protected:
+    // Data bytes then ECC bytes, each least significant bit first, from the highest power down.
+    static Word codeword(const Bytes& d, const u8* ecc, int eccBytes) {
+        Word hi;
+        for (u8 v : d)
+            for (int k = 0; k < 8; ++k) hi.push_back((v >> k) & 1);
+        for (int i = 0; i < eccBytes; ++i)
+            for (int k = 0; k < 8; ++k) hi.push_back((ecc[i] >> k) & 1);
+        return Word(hi.rbegin(), hi.rend());
+    }
+};
+
+TEST_F(ImxBch, ChunksInUseGiveDecodableCodewords) {
+    const refbch::Field f(13, 0x201B);
+    BCH_ECC_IMX bch(&host);
+    struct Case {
+        unsigned len, eccBytes;
+        int t;
+    };
+    for (const Case c : {Case{512, 26, 16}, Case{528, 26, 16}, Case{524, 13, 8}, Case{512, 13, 8}}) {
+        u8 out[26];
+        const Bytes zero(c.len, 0);
+        std::memset(out, 0xEE, sizeof out);
+        bch.BCHx_ECCx(zero.data(), c.len, c.eccBytes, out);
+        EXPECT_EQ(Bytes(out, out + c.eccBytes), Bytes(c.eccBytes, 0)) << c.len;
+        EXPECT_EQ(out[c.eccBytes == 13 ? 13 : 25], c.eccBytes == 13 ? 0xEE : 0) << "writes eccBytes only";
+
+        const Bytes d = randomBytes(c.len, c.len + c.eccBytes);
+        bch.BCHx_ECCx(d.data(), c.len, c.eccBytes, out);
+        const Word w = codeword(d, out, int(c.eccBytes));
+        ASSERT_TRUE(refbch::isCodeword(f, w, c.t)) << c.len;
+        expectErrorsLocated(f, w, c.t, c.t, c.len);
+
+        // Linear.
+        const Bytes d2 = randomBytes(c.len, 77);
+        Bytes x(c.len);
+        u8 o2[26], ox[26];
+        for (std::size_t i = 0; i < c.len; ++i) x[i] = d[i] ^ d2[i];
+        bch.BCHx_ECCx(d2.data(), c.len, c.eccBytes, o2);
+        bch.BCHx_ECCx(x.data(), c.len, c.eccBytes, ox);
+        for (unsigned i = 0; i < c.eccBytes; ++i) EXPECT_EQ(ox[i], out[i] ^ o2[i]);
+    }
+    // Leading zero bytes do not change the parity: 522 bytes behind six or two zeros.
+    const Bytes body = randomBytes(522, 9);
+    Bytes six(6, 0), two(2, 0);
+    six.insert(six.end(), body.begin(), body.end());
+    two.insert(two.end(), body.begin(), body.end());
+    u8 e6[26], e2[26];
+    bch.BCHx_ECCx(six.data(), 528, 26, e6);
+    bch.BCHx_ECCx(two.data(), 524, 26, e2);
+    EXPECT_EQ(0, std::memcmp(e6, e2, 26));
+    EXPECT_EQ(host.liveAllocations(), 0u);
+}
+
+TEST_F(ImxBch, UnsupportedCountAndMemoryFailuresRaise553) {
+    BCH_ECC_IMX bch(&host);
+    const Bytes d = randomBytes(512, 5);
+    u8 out[26] = {};
+    EXPECT_FALSE(host.callVoid([&] { bch.BCHx_ECCx(d.data(), 512, 12, out); }));
+    ASSERT_EQ(host.errors().size(), 1u);
+    EXPECT_EQ(host.errors()[0].code, 553u);
+    EXPECT_EQ(host.errors()[0].message, "init_bch failed!.");
+    EXPECT_EQ(host.errors()[0].file, "..\\BCH_ECC_iMX");
+
+    // Every host allocation of a call in turn: the data copy first, then the
+    // running remainder; a call that succeeds gives the same bytes as ever.
+    u8 good[26];
+    bch.BCHx_ECCx(d.data(), 512, 26, good);
+    std::vector<std::string> msgs;
+    for (int n = 1;; ++n) {
+        host.failAllocAt(u64(n));
+        std::memset(out, 0, sizeof out);
+        const std::size_t before = host.errors().size();
+        if (host.callVoid([&] { bch.BCHx_ECCx(d.data(), 512, 26, out); })) break;
+        ASSERT_EQ(host.errors().size(), before + 1);
+        EXPECT_EQ(host.errors().back().code, 553u);
+        msgs.push_back(host.errors().back().message);
+        ASSERT_LT(n, 10);
+    }
+    host.failAllocAt(0);
+    EXPECT_EQ(msgs, (std::vector<std::string>{"Malloc pDatBigEn failed!.", "encode_bch failed!."}));
+    EXPECT_NE(debugText().find("encode_bch(): memory allocation failed.\n"), std::string::npos);
+    EXPECT_EQ(0, std::memcmp(out, good, 26));
+    EXPECT_EQ(host.liveAllocations(), 0u);
+    EXPECT_TRUE(host.memoryErrors().empty());
+}
+
+// ---------------- Broadcom-style encoders ----------------
+
+TEST(BrcmBch, WorkedValues) {
+    // t = 1 over GF(2^13): g = x^13 + x^4 + x^3 + x + 1. Message 1 (16 bits) gives
+    // parity x^4 + x^3 + x + 1 and codeword x^13 + x^4 + x^3 + x + 1, whose lowest
+    // 16 or 24 coefficients the ECC bytes hold.
+    const u8 msg[2] = {0x00, 0x01};
+    u8 ecc[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(BRCM_bch(msg, ecc, 13, 29, 16, 1, 2, 2), 0);
+    EXPECT_EQ(ecc[0], 0x20);
+    EXPECT_EQ(ecc[1], 0x1B);
+    EXPECT_EQ(ecc[2], 0xEE);
+    ASSERT_EQ(BRCM_bch(msg, ecc, 13, 29, 16, 1, 2, 3), 0);
+    EXPECT_EQ(ecc[0], 0x00);
+    EXPECT_EQ(ecc[1], 0x20);
+    EXPECT_EQ(ecc[2], 0x1B);
+
+    // Data shorter than the message: the bits below it are zero.
+    ASSERT_EQ(BRCM_bch(msg + 1, ecc, 13, 29, 16, 1, 1, 3), 0);  // M = x^8
+    u8 viaFull[3];
+    const u8 shifted[2] = {0x01, 0x00};
+    BRCM_bch(shifted, viaFull, 13, 29, 16, 1, 2, 3);
+    EXPECT_EQ(0, std::memcmp(ecc, viaFull, 3));
+
+    const Bytes zero(528, 0);
+    u8 out[80], len = 0;
+    std::memset(out, 0xEE, sizeof out);
+    ASSERT_EQ(BCH_ECC_General(zero.data(), out, 4, &len), 0);
+    EXPECT_EQ(len, 7);
+    EXPECT_EQ(Bytes(out, out + 7), Bytes(7, 0));
+    EXPECT_EQ(out[7], 0xEE);
+}
+
+TEST(BrcmBch, SectorsDecodeForManyStrengths) {
+    const refbch::Field f(14, 0x5803);
+    for (int t : {4, 5, 8, 13, 24, 40}) {
+        const int k = 4224 - 14 * t, dataLen = k / 8, eccLen = 528 - dataLen;
+        const Bytes d = randomBytes(std::size_t(dataLen), unsigned(t));
+        u8 ecc[80], len = 0;
+        std::memset(ecc, 0xEE, sizeof ecc);
+        ASSERT_EQ(BCH_ECC_General(d.data(), ecc, t, &len), 0);
+        ASSERT_EQ(len, eccLen);
+        EXPECT_EQ(ecc[eccLen], 0xEE);
+        if (t == 5) {
+            EXPECT_EQ(dataLen, 519);
+            EXPECT_EQ(len, 9);
+            EXPECT_EQ(ecc[0] & 0xC0, 0);
+        }
+        // C[i] for i < 8 * eccLen from ecc (lowest coefficients, highest first,
+        // bit 7 first); above, the message bits.
+        Word c(4224, 0);
+        for (int b = 0; b < eccLen; ++b)
+            for (int q = 0; q < 8; ++q) c[std::size_t(8 * (eccLen - b) - 1 - q)] = (ecc[b] >> (7 - q)) & 1;
+        for (int j = 0; j < dataLen; ++j)
+            for (int q = 0; q < 8; ++q) {
+                const int idx = 4224 - 1 - 8 * j - q;
+                if (idx < 8 * eccLen) {
+                    EXPECT_EQ(c[std::size_t(idx)], (d[std::size_t(j)] >> (7 - q)) & 1);
+                }
+                c[std::size_t(idx)] = (d[std::size_t(j)] >> (7 - q)) & 1;
+            }
+        ASSERT_TRUE(refbch::isCodeword(f, c, t)) << t;
+        expectErrorsLocated(f, c, t, t, unsigned(100 + t));
+    }
+}
+
+TEST(BrcmBch, RefusesWhatHasNoGenerator) {
+    const Bytes d = randomBytes(600, 1);
+    u8 ecc[8];
+    std::memset(ecc, 0xEE, sizeof ecc);
+    struct Case {
+        int m, n, k, t, dataLen, eccLen;
+    };
+    const Case bad[] = {
+        {12, 4224, 4176, 4, 521, 7},  // no field table
+        {14, 4224, 4224, 0, 521, 7},  // t below the tables
+        {14, 4224, 3664, 41, 458, 8},  // t above the tables
+        {14, 4224, 4160, 4, 520, 8},  // parity length is not m * t
+        {14, 4224, 4168, 4, 522, 7},  // more data than message
+        {14, 40, -16, 4, 0, 7},       // negative message length
+        {13, 29, 16, 1, 2, 4},        // more ECC than codeword
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(BRCM_bch(d.data(), ecc, c.m, c.n, c.k, c.t, c.dataLen, c.eccLen), -1) << c.m << " " << c.t;
+        EXPECT_EQ(Bytes(ecc, ecc + 8), Bytes(8, 0xEE));
+    }
+    for (int t : {0, -1, 41}) {
+        u8 len = 99;
+        EXPECT_EQ(BCH_ECC_General(d.data(), ecc, t, &len), -1);
+        EXPECT_EQ(len, 0);
+        EXPECT_EQ(Bytes(ecc, ecc + 8), Bytes(8, 0xEE));
+    }
+}
+
+TEST(BrcmBch, Swap4Byte) {
+    u8 a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(Swap4Byte(a, 8, nullptr), 1);
+    EXPECT_EQ(Bytes(a, a + 8), (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
+
+    u8 b[6] = {1, 2, 3, 4, 5, 6}, dst[6] = {};
+    EXPECT_EQ(Swap4Byte(b, 6, nullptr), 0);
+    EXPECT_EQ(Bytes(b, b + 6), (Bytes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Swap4Byte(b, 6, dst), 0);
+    EXPECT_EQ(Bytes(dst, dst + 6), (Bytes{1, 2, 3, 4, 5, 6}));
+
+    u8 c[4] = {9, 8, 7, 6}, cd[4] = {};
+    EXPECT_EQ(Swap4Byte(c, 4, cd), 1);
+    EXPECT_EQ(Bytes(cd, cd + 4), (Bytes{6, 7, 8, 9}));
+    EXPECT_EQ(Bytes(c, c + 4), (Bytes{9, 8, 7, 6}));
+}
+
+}  // namespace
