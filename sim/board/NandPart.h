@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ose.h"
 #include "types.h"
 
 namespace sim {
@@ -141,7 +142,7 @@ public:
 
 private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
-    bool busyNow() const;
+    bool busyNow() const { return m_stuckBusy || m_clock.nowNs() < m_busyUntil; }
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);
@@ -160,6 +161,7 @@ private:
 
     NandPartConfig m_cfg;
     int m_socket;
+    const ose::VirtualClock& m_clock;
     u32 m_pageBytes, m_bpw;
     bool m_powered = true;
 
