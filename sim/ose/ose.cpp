@@ -22,6 +22,7 @@ DebugChannel& DebugChannel::instance() {
 
 void DebugChannel::write(const std::string& text) {
     m_text += text;
+    m_writeSizes.push_back(text.size());
     if (m_echo) std::fputs(text.c_str(), stderr);
 }
 

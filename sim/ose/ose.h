@@ -19,12 +19,18 @@ public:
     // Number of times `needle` occurs in the captured text.
     size_t count(const std::string& needle) const;
     bool contains(const std::string& needle) const { return m_text.find(needle) != std::string::npos; }
-    void clear() { m_text.clear(); }
+    void clear() {
+        m_text.clear();
+        m_writeSizes.clear();
+    }
+    // Length of each text written since the last clear, in order.
+    const std::vector<size_t>& writeSizes() const { return m_writeSizes; }
     // Also echo to stderr (for the job runner's --verbose and for debugging).
     void setEcho(bool on) { m_echo = on; }
 
 private:
     std::string m_text;
+    std::vector<size_t> m_writeSizes;
     bool m_echo = false;
 };
 
