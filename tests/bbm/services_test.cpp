@@ -136,7 +136,7 @@ TEST_F(Services, SkipTranslationPastTheDevice) {
     m->ReportBadBlock(0x8, 8);
     m->ReportBadBlock(0x8, 9);
     UL phys[4];
-    EXPECT_FALSE(host.callVoid([&] { m->BlockNumTranslate_Skip(8, phys, 0); }));
+    ASSERT_FALSE(host.callVoid([&] { m->BlockNumTranslate_Skip(8, phys, 0); }));
     EXPECT_EQ(host.errors().back().code, 40u);
     EXPECT_EQ(host.errors().back().file, "..\\BadBlockMgr");
     // Socket index 3 out of the job: the service routine lets it pass ...
@@ -145,7 +145,7 @@ TEST_F(Services, SkipTranslationPastTheDevice) {
     EXPECT_EQ(phys[3], 10u);
     EXPECT_EQ(phys[0], 8u);
     // ... "Skip Bad Blocks" refuses it on any socket.
-    EXPECT_FALSE(host.callVoid([&] { m->BlockNumTranslate(8, phys); }));
+    ASSERT_FALSE(host.callVoid([&] { m->BlockNumTranslate(8, phys); }));
     EXPECT_EQ(host.errors().back().code, 40u);
     EXPECT_EQ(host.errors().back().file, "..\\BBMgr_Skip");
     EXPECT_EQ(host.errors().back().message, "");
@@ -154,7 +154,7 @@ TEST_F(Services, SkipTranslationPastTheDevice) {
 TEST_F(Services, SwapEndian) {
     BadBlockMgr* m = build(0, small());
     auto raises = [&](auto f, const char* message) {
-        EXPECT_FALSE(host.callVoid(f));
+        ASSERT_FALSE(host.callVoid(f));
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().message, message);
     };
@@ -196,7 +196,7 @@ TEST_F(Services, TablePageCopy) {
     page[39] = 0x99;
     m->BBTable_Flexmemcpy(out.data(), page.data(), 0, 0);  // count 0: main + spare words
     EXPECT_EQ(out[19], 0x99);
-    EXPECT_FALSE(host.callVoid([&] { m->BBTable_Flexmemcpy(dst, src, 3, 32); }));
+    ASSERT_FALSE(host.callVoid([&] { m->BBTable_Flexmemcpy(dst, src, 3, 32); }));
     EXPECT_EQ(host.errors().back().code, 553u);
     EXPECT_EQ(host.errors().back().message, "BBTable_Flexmemcpy Error\n");
 }
@@ -209,7 +209,7 @@ TEST_F(Services, UserDataSizeCheck) {
         return host.call([&] { return m->UserDataSizeCheck(max); });
     };
     EXPECT_EQ(check("100", 100), 100u);
-    EXPECT_FALSE(check("101", 100));
+    ASSERT_FALSE(check("101", 100));
     EXPECT_EQ(host.errors().back().code, 41u);
     EXPECT_EQ(host.errors().back().message,
               "User data image size exceeds maximum available size (101 bytes provided, 100 bytes max)");
@@ -221,16 +221,16 @@ TEST_F(Services, UserDataSizeCheck) {
     g.dieImgEnd = 350;
     m = build(0, g);
     EXPECT_EQ(check("1000", 300), 1000u);
-    EXPECT_FALSE(check("1001", 300));
+    ASSERT_FALSE(check("1001", 300));
     EXPECT_EQ(host.errors().back().message, "Whole user data image size exceeds whole maximum available size on the "
                                             "devic (1001 bytes provided, 1000 bytes max)");
-    EXPECT_FALSE(check("500", 299));
+    ASSERT_FALSE(check("500", 299));
     EXPECT_EQ(host.errors().back().message, "User data image size exceeds maximum available size on the Die for "
                                             "the requirement of the BadBlockScheme (300 bytes provided, 299 bytes "
                                             "max)");
     g.dieImgEnd = 450;
     m = build(0, g);
-    EXPECT_FALSE(check("500", 1000));
+    ASSERT_FALSE(check("500", 1000));
     EXPECT_EQ(host.errors().back().message, "User data image size for the Die exceeds maximum available size on "
                                             "the Die (350 bytes provided, 300 bytes max)");
 }
@@ -241,7 +241,7 @@ TEST_F(Services, RequiredSettingAndSocketNumbers) {
     host.setValue("Blocks of Something", 12);
     EXPECT_NE(m->SFValueGetPrivate("Blocks of Something", &v, 77, "..\\BBMgr_Caller"), 0);
     EXPECT_EQ(v, 12u);
-    EXPECT_FALSE(host.callVoid([&] { m->SFValueGetPrivate("Partition 9 Start", &v, 77, "..\\BBMgr_Caller"); }));
+    ASSERT_FALSE(host.callVoid([&] { m->SFValueGetPrivate("Partition 9 Start", &v, 77, "..\\BBMgr_Caller"); }));
     EXPECT_EQ(host.errors().back().code, 553u);
     EXPECT_EQ(host.errors().back().line, 77u);
     EXPECT_EQ(host.errors().back().file, "..\\BBMgr_Caller");
@@ -263,9 +263,9 @@ TEST_F(Services, BadBlockTable) {
     EXPECT_EQ(m->GetBadBlockTable(2, &t2), 1u);
     EXPECT_EQ(t2, t) << "one shared table";
     EXPECT_EQ(std::vector<UL>(t, t + 5), (std::vector<UL>{6, 0, 0, 0, 0}));
-    EXPECT_FALSE(host.callVoid([&] { m->GetBadBlockTable(0, nullptr); }));
+    ASSERT_FALSE(host.callVoid([&] { m->GetBadBlockTable(0, nullptr); }));
     EXPECT_EQ(host.errors().back().code, 32u);
     EXPECT_EQ(host.errors().back().message, "assert failed: pBBTable != NULL");
-    EXPECT_FALSE(host.callVoid([&] { m->GetBadBlockTable(4, &t); }));
+    ASSERT_FALSE(host.callVoid([&] { m->GetBadBlockTable(4, &t); }));
     EXPECT_EQ(host.errors().back().message, "assert failed: nDUT < MAX_SOCKET_NUM");
 }

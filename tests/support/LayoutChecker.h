@@ -3,6 +3,7 @@
 // scheme's row).
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct SchemeRow {
     // that disagrees with the translation.
     std::function<void(const SchemeHarness&, const Layout&, std::vector<std::string>& faults)> tables;
 };
+
+// Test names show the identifier.
+inline void PrintTo(const SchemeRow& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id << std::dec; }
 
 // One row per registered scheme.
 const std::vector<SchemeRow>& schemeRows();
