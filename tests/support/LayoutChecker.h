@@ -17,7 +17,7 @@ struct SchemeRow {
     Geometry geo{};
     // Job settings the scheme needs, and any host selection a job of it makes.
     std::function<void(sim::Host&, const Geometry&)> setup;
-    // The scheme is specified to write image data into bad blocks ("None").
+    // The scheme writes image data into bad blocks by design ("None").
     bool dataOnBadBlocks = false;
     // A bad block 0 still takes logical block 0.
     bool dataOnBadBlock0 = false;

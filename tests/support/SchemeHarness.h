@@ -6,7 +6,7 @@
 // Adding a scheme (every later scheme issue):
 //  1. Add one row for it to schemeRows() in tests/support/SchemeRows.cpp: its
 //     identifier, the settings it needs (`setup`), its geometry if the default
-//     does not suit it, the allowances it is specified with (data on bad
+//     does not suit it, the allowances it has by design (data on bad
 //     blocks, a bad block 0 that still takes block 0), and, when it writes
 //     tables of its own, a `tables` check that compares them with the
 //     translation. The registry self-check (tests/bbm) fails for a registered
