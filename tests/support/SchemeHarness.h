@@ -13,7 +13,7 @@
 //     scheme without a row, and constructs every scheme with its row.
 //  2. Nothing else: the layout test in tests/bbm runs every row over the
 //     standard bad-block patterns (standardPatterns()) with checkLayout().
-//     Scheme-specific expectations go into the scheme's own tests, which can
+//     Expectations of one scheme go into that scheme's own tests, which can
 //     use SchemeFixture / SchemeHarness directly.
 #pragma once
 #include <array>
