@@ -23,6 +23,7 @@ DebugChannel& DebugChannel::instance() {
 void DebugChannel::write(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_text += text;
+    m_writeSizes.push_back(text.size());
     if (m_echo) std::fputs(text.c_str(), stderr);
 }
 
@@ -39,6 +40,12 @@ bool DebugChannel::contains(const std::string& needle) const {
 void DebugChannel::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_text.clear();
+    m_writeSizes.clear();
+}
+
+std::vector<size_t> DebugChannel::writeSizes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writeSizes;
 }
 
 size_t DebugChannel::count(const std::string& needle) const {

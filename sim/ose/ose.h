@@ -22,12 +22,15 @@ public:
     size_t count(const std::string& needle) const;
     bool contains(const std::string& needle) const;
     void clear();
+    // Length of each text written since the last clear, in order.
+    std::vector<size_t> writeSizes() const;
     // Also echo to stderr (for the job runner's --verbose and for debugging).
     void setEcho(bool on) { m_echo = on; }
 
 private:
     mutable std::mutex m_mutex;
     std::string m_text;
+    std::vector<size_t> m_writeSizes;
     bool m_echo = false;
 };
 

@@ -1,0 +1,278 @@
+#include "SchemeHarness.h"
+
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "address_map.h"
+#include "hw_reg.h"
+
+namespace testkit {
+
+BadBlockMgr::BB_SCHEME_PARAMS Geometry::params(FlashProgAPI* api) const {
+    BadBlockMgr::BB_SCHEME_PARAMS p{};
+    p.dev_blocks = devBlocks;
+    p.img_blocks = imgBlocks;
+    p.pages_per_blk = pagesPerBlk;
+    p.max_bad_blks = maxBadBlks;
+    p.mainarea_sz_words = mainWords;
+    p.spare_sz_words = spareWords;
+    p.flashapi_p = api;
+    p.data_width = dataWidth;
+    p.die_avail_start = dieAvailStart;
+    p.die_img_start = dieImgStart;
+    p.die_avail_end = dieAvailEnd;
+    p.die_img_end = dieImgEnd;
+    p.whole_user_data_max = wholeUserDataMax;
+    return p;
+}
+
+Geometry partGeometry(UL maxBadBlks) {
+    Geometry g;
+    g.devBlocks = 4096;
+    g.imgBlocks = 4096;
+    g.pagesPerBlk = 64;
+    g.maxBadBlks = maxBadBlks;
+    g.mainWords = 4096;
+    g.spareWords = 224;
+    g.dataWidth = 8;
+    return g;
+}
+
+bool Layout::BlockWrite::written() const {
+    for (auto& p : pages)
+        if (p.kind != PageSource::None) return true;
+    return false;
+}
+
+SchemeHarness::SchemeHarness(sim::Host& h, const Geometry& g)
+    : host(h), geo(g), params(g.params(&h)), m_blockBuf(std::size_t(g.pagesPerBlk) * g.pageBytes()) {}
+
+SchemeHarness::~SchemeHarness() { destroy(); }
+
+void SchemeHarness::destroy() {
+    cleanUpMarks();
+    if (m_scheme) {
+        m_scheme->DeleteObj();
+        m_scheme = nullptr;
+    }
+}
+
+void SchemeHarness::cleanUpMarks() {
+    if (m_marksOut && m_scheme) {
+        try {
+            m_scheme->CleanUpGetBlocksToMarkBad(m_markCounts, m_markLists);
+        } catch (const HostError&) {
+        }
+    }
+    m_marksOut = false;
+}
+
+bool SchemeHarness::build(UL id) {
+    destroy();
+    host.setValue(BadBlockMgr::m_spec_func_BB_type, id);
+    try {
+        m_scheme = BadBlockMgr::Construct(&params, nullptr);
+        if (!m_scheme) return false;
+        m_scheme->GetBadBlockMarkOffset();
+        m_scheme->Initialize();
+        m_scheme->NewImageDataNotify();
+        return true;
+    } catch (const HostError&) {
+        return false;
+    }
+}
+
+std::optional<int> SchemeHarness::powerUp() {
+    cleanUpMarks();
+    m_verdictsAtPowerUp = host.verdicts().size();
+    info.assign(geo.devBlocks, 0);
+    for (auto& m : marked) m.clear();
+    try {
+        m_scheme->ResetVariantBeforeBBScan();
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            for (UL b : bad[s])
+                if (b < geo.devBlocks) info[b] |= UC(1u << s);
+
+        std::vector<UC> page(geo.pageBytes(), 0xFF);
+        int extra = 0;
+        std::memset(m_markCounts, 0, sizeof m_markCounts);
+        std::memset(m_markLists, 0, sizeof m_markLists);
+        if (m_scheme->GetBlocksToMarkBad(m_markCounts, m_markLists, page.data(), &extra) != 2) {
+            m_marksOut = true;
+            const u16 active = LM_Phapi::ActiveDUTMaskGet();
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                if (!(active & (1u << s)) || !m_markLists[s]) continue;
+                for (int i = 0; i < m_markCounts[s]; ++i) {
+                    const UL b = m_markLists[s][i];
+                    if (b >= geo.devBlocks) continue;
+                    info[b] |= UC(1u << s);
+                    marked[s].insert(b);
+                }
+            }
+        }
+        m_scheme->NewDevicesNotify();
+        for (UL b = 0; b < geo.devBlocks; ++b)
+            if (info[b] && m_scheme->ReportBadBlock(info[b], b) != 0) return std::nullopt;
+        m_scheme->ReportBackBadBlock(info.data());
+        m_scheme->PostBadBlockInfo();
+        return m_scheme->BadBlocksReadNotify();
+    } catch (const HostError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::array<UL, MAX_SOCKET_NUM>> SchemeHarness::translate(UL block) {
+    std::array<UL, MAX_SOCKET_NUM> phys;
+    phys.fill(~UL(0));
+    try {
+        m_scheme->BlockNumTranslate(block, phys.data());
+    } catch (const HostError&) {
+        return std::nullopt;
+    }
+    return phys;
+}
+
+u8 SchemeHarness::imageByte(u64 o) { return u8(o ^ (o >> 8) ^ (o >> 16) ^ (o >> 24) ^ 0x5A); }
+
+std::vector<u8> SchemeHarness::imagePage(UL block, UL page) const {
+    std::vector<u8> v(geo.pageBytes());
+    const u64 base = (u64(block) * geo.pagesPerBlk + page) * geo.pageBytes();
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = imageByte(base + i);
+    return v;
+}
+
+void SchemeHarness::fillWindow(UL block) {
+    const u64 base = u64(block) * geo.pagesPerBlk * geo.pageBytes();
+    for (std::size_t i = 0; i < m_blockBuf.size(); ++i) m_blockBuf[i] = imageByte(base + i);
+    m_window = ImagePageInfo{};
+    m_window.beg_data_p = m_blockBuf.data();
+    m_window.end_data_p = m_blockBuf.data() + m_blockBuf.size() - 1;
+    m_window.beg_data_offset = UL(base);
+    m_window.beg_data_offset_hi = UL(base >> 32);
+    m_window.beg_sector = block;
+    m_window.num_sectors = 1;
+}
+
+PageSource SchemeHarness::classify(const UC* p, UL words) const {
+    PageSource src;
+    src.words = words;
+    const UC* beg = m_blockBuf.data();
+    if (!p) return src;
+    if (p >= beg && p < beg + m_blockBuf.size()) {
+        src.kind = PageSource::Image;
+        src.imageOffset = m_window.begOffset() + u64(p - beg);
+    } else {
+        src.kind = PageSource::Generated;
+        src.bytes.assign(p, p + std::size_t(words) * (geo.dataWidth / 8));
+    }
+    return src;
+}
+
+namespace {
+std::string raised(const char* what, UL block, UL page, const HostError& e) {
+    return std::string(what) + " block " + std::to_string(block) + " page " + std::to_string(page) + ": " +
+           e.what();
+}
+}  // namespace
+
+Layout SchemeHarness::program() {
+    Layout L;
+    L.activeMask = LM_Phapi::ActiveDUTMaskGet();
+    try {
+        L.walked = m_scheme->NumBlocksProgGet();
+    } catch (const HostError& e) {
+        L.errors.push_back(raised("NumBlocksProgGet", 0, 0, e));
+        return L;
+    }
+    for (UL b = 0; b < L.walked; ++b) {
+        if (!host.BlockEnableGet(1, b)) continue;
+        L.selected.push_back(b);
+        std::array<UL, MAX_SOCKET_NUM> phys;
+        try {
+            phys.fill(~UL(0));
+            m_scheme->BlockNumTranslate(b, phys.data());
+        } catch (const HostError& e) {
+            L.errors.push_back(raised("BlockNumTranslate", b, 0, e));
+            continue;
+        }
+        L.translation[b] = phys;
+        fillWindow(b);
+        Layout::BlockWrite* rec[MAX_SOCKET_NUM] = {};
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!(L.activeMask & (1u << s))) continue;
+            rec[s] = &L.phys[s][phys[s]].emplace_back(
+                Layout::BlockWrite{b, std::vector<PageSource>(geo.pagesPerBlk)});
+        }
+        for (UL p = 0; p < geo.pagesPerBlk; ++p) {
+            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+            UC* buf[MAX_SOCKET_NUM] = {};
+            UL words = 0;
+            try {
+                words = m_scheme->NumWordsProgPerPageGet(b, p);
+                m_scheme->PageDataGet(b, p, mode, buf, m_window);
+            } catch (const HostError& e) {
+                L.errors.push_back(raised("PageDataGet", b, p, e));
+                continue;
+            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                if (!rec[s]) continue;
+                const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[s];
+                rec[s]->pages[p] = classify(d, words);
+            }
+        }
+    }
+    return L;
+}
+
+std::vector<ReadPage> SchemeHarness::read(std::vector<std::string>* errors) {
+    std::vector<ReadPage> out;
+    UL n = 0;
+    try {
+        n = m_scheme->NumBlocksReadGet();
+    } catch (const HostError& e) {
+        if (errors) errors->push_back(raised("NumBlocksReadGet", 0, 0, e));
+        return out;
+    }
+    for (UL b = 0; b < n; ++b) {
+        if (!host.BlockEnableGet(1, b)) continue;
+        auto phys = translate(b);
+        if (!phys) {
+            if (errors) errors->push_back("BlockNumTranslate block " + std::to_string(b) + " raised");
+            continue;
+        }
+        fillWindow(b);
+        for (UL p = 0; p < geo.pagesPerBlk; ++p) {
+            UC* d = nullptr;
+            try {
+                m_scheme->PageDataGetRead(b, p, d, m_window);
+            } catch (const HostError& e) {
+                if (errors) errors->push_back(raised("PageDataGetRead", b, p, e));
+                continue;
+            }
+            out.push_back(ReadPage{b, p, *phys, classify(d, m_scheme->NumWordsReadPerPageGet(b, p))});
+        }
+    }
+    return out;
+}
+
+void SchemeHarness::setActive(u16 mask) {
+    const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
+    hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & 0x0FFF) | ((mask & 0xF) << 12)));
+}
+
+u16 SchemeHarness::failedMask() const {
+    u16 m = 0;
+    const auto& v = host.verdicts();
+    for (std::size_t i = m_verdictsAtPowerUp; i < v.size(); ++i) m = u16(m | (v[i].mask & 0xF));
+    return m;
+}
+
+BadSets SchemeHarness::listedBad() const {
+    BadSets out;
+    for (UL b = 0; b < info.size(); ++b)
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            if (info[b] & (1u << s)) out[s].insert(b);
+    return out;
+}
+
+}  // namespace testkit
