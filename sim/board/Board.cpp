@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
+#include "Fpga.h"
+#include "SimHost.h"
 #include "ose.h"
 #include "plat.h"
 
@@ -59,24 +62,47 @@ Board* g_current = nullptr;
 
 }  // namespace
 
-Board::Board(BoardType type, u32 waitStates)
+namespace {
+BoardConfig configOf(BoardType type, u32 waitStates) {
+    BoardConfig c;
+    c.type = type;
+    c.waitStates = waitStates;
+    return c;
+}
+}  // namespace
+
+Board::Board(BoardType type, u32 waitStates) : Board(configOf(type, waitStates)) {}
+
+Board::Board(const BoardConfig& cfg)
     : m_immr(std::make_unique<RegisterFile>(amap::kImmrSize)),
       m_cpld(std::make_unique<RegisterFile>(amap::kCpldSize)),
-      m_fpgaRegs(std::make_unique<RegisterFile>(0x80)),
-      m_ports(std::make_unique<RegisterFile>(amap::kPortSize)),
-      m_timer(std::make_unique<Timer1>()) {
+      m_timer(std::make_unique<Timer1>()),
+      m_self(std::make_shared<Board*>(this)) {
+    m_fpga = std::make_unique<Fpga>(*m_cpld);
+    m_fpga->setVersion(cfg.fpgaVersion, cfg.fpgaRevision);
     map(amap::kImmrBase, amap::kImmrSize, m_immr.get());
     map(amap::kTimer1Count & ~3u, 4, m_timer.get());
     map(amap::kCpldBase, amap::kCpldSize, m_cpld.get());
-    map(amap::kFpgaBase, 0x80, m_fpgaRegs.get());
-    map(amap::kPortBase, amap::kPortSize, m_ports.get());
+    map(amap::kFpgaBase, amap::kFpgaSize, &m_fpga->storage());
+    map(amap::kFpgaBase, 0x80, &m_fpga->regs());
+    map(amap::kPortBase, amap::kPortSize, &m_fpga->ports());
+
+    for (u32 s = 0; s < std::min<u32>(cfg.sockets, MAX_SOCKET_NUM); ++s) {
+        auto p = std::make_unique<NandPart>(cfg.part, int(s));
+        p->setFactoryBad(cfg.badBlocks[s]);
+        if (cfg.randomBadBlocks) p->seedFactoryBad(cfg.randomBadBlocks, cfg.seed * 4 + s);
+        p->setPowered(cfg.powered);
+        m_fpga->setPart(int(s), p.get());
+        m_parts.push_back(std::move(p));
+    }
 
     // Chip selects: the boot flash on CS0 unless the FPGA sits there.
+    const u32 waitStates = cfg.waitStates;
     const u32 fpgaBR = amap::kFpgaBase | 0x1;  // valid bit
     const u32 fpgaOR = 0xFFFE0000u | ((waitStates & 0xF) << 4) | 0x8000u;
     const u32 flashBR = 0xFE000001u, flashOR = 0xFE000D34u;
     auto set = [&](hw::addr_t a, u32 v) { m_immr->setWord(a - amap::kImmrBase, v); };
-    switch (type) {
+    switch (cfg.type) {
         case BoardType::Cs3:
             set(amap::kBR0, flashBR); set(amap::kOR0, flashOR);
             set(amap::kBR3, fpgaBR); set(amap::kOR3, fpgaOR);
@@ -95,6 +121,7 @@ Board::Board(BoardType type, u32 waitStates)
 }
 
 Board::~Board() {
+    *m_self = nullptr;
     if (m_installed) {
         hw::install(m_prevBus);
         if (g_current == this) g_current = nullptr;
@@ -110,8 +137,57 @@ void Board::install() {
 
 Board* Board::current() { return g_current; }
 
+RegisterFile& Board::fpgaHostRegs() { return m_fpga->regs(); }
+RegisterFile& Board::ports() { return m_fpga->ports(); }
+
+NandPart& Board::part(u32 socket) {
+    if (socket >= m_parts.size()) throw std::out_of_range("no part in socket " + std::to_string(socket));
+    return *m_parts[socket];
+}
+
+void Board::setPower(bool on) {
+    for (auto& p : m_parts) p->setPowered(on);
+}
+
+void Board::attachHost(Host& host) {
+    std::weak_ptr<Board*> self = m_self;
+    // The parts are supplied while VCC is on and the host has switched device power on.
+    host.onPower = [self, &host] {
+        if (auto b = self.lock(); b && *b) (*b)->setPower(host.vcc() != 0 && host.devPower() != 0);
+    };
+    host.onPin = [self](u32 pin, u32 level) {
+        if (auto b = self.lock(); b && *b && pin == 8) (*b)->m_fpga->setCePin(level == 0);
+    };
+    setPower(host.vcc() != 0 && host.devPower() != 0);
+}
+
+std::vector<std::string> Board::protocolViolations() const {
+    std::vector<std::string> v = m_fpga->violations();
+    for (auto& p : m_parts) v.insert(v.end(), p->violations().begin(), p->violations().end());
+    return v;
+}
+
+void Board::clearProtocolViolations() {
+    m_fpga->clearViolations();
+    for (auto& p : m_parts) p->clearViolations();
+}
+
+u64 Board::busCycles() const { return m_fpga->cycles(); }
+
+void Board::updateCover() {
+    for (size_t i = 0; i < m_regions.size(); ++i) {
+        Region& r = m_regions[i];
+        r.covered = false;
+        for (size_t j = 0; j < i && !r.covered; ++j) {
+            const Region& n = m_regions[j];
+            r.covered = n.base < r.base + r.size && r.base < n.base + n.size;
+        }
+    }
+}
+
 void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
-    m_regions.insert(m_regions.begin(), Region{base, size, dev});
+    m_regions.insert(m_regions.begin(), Region{base, size, dev, false});
+    updateCover();
     m_last = 0;
 }
 
@@ -119,6 +195,7 @@ void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),
                     m_regions.end());
+    updateCover();
     m_last = 0;
 }
 
@@ -130,8 +207,9 @@ u32 Board::access(hw::addr_t a, int width, bool write, u32 v) {
         if (a - r.base < r.size) {
             // A newer region may overlay this one; only regions before it can.
             bool shadowed = false;
-            for (size_t i = 0; i < m_last; ++i)
-                if (a - m_regions[i].base < m_regions[i].size) { shadowed = true; break; }
+            if (r.covered)
+                for (size_t i = 0; i < m_last; ++i)
+                    if (a - m_regions[i].base < m_regions[i].size) { shadowed = true; break; }
             if (!shadowed) {
                 if (write) { r.dev->write(a - r.base, width, v); return 0; }
                 return r.dev->read(a - r.base, width);

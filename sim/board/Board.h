@@ -1,16 +1,22 @@
 // The simulated controller board: the bus with its region table, the
-// processor's memory controller and timer, and the board registers the host
-// hands out by index. The FPGA and the parts map their own regions on top.
+// processor's memory controller and timer, the CPLD registers, the FPGA
+// (Fpga.h) and one NAND part per fitted socket (NandPart.h).
 #pragma once
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NandPart.h"
 #include "address_map.h"
 #include "hw_reg.h"
 #include "types.h"
 
 namespace sim {
+
+class Fpga;
+class Host;
 
 // A device on the bus: accesses arrive with the offset from its region's base.
 class BusDevice {
@@ -36,9 +42,25 @@ private:
 // Which chip select the FPGA sits on; decides what the memory controller shows.
 enum class BoardType { Unknown = 0, Cs3 = 1, Cs0 = 2 };
 
+// How a board is built: sockets fitted, the parts' geometry and defaults, the
+// FPGA version and the factory bad blocks per socket.
+struct BoardConfig {
+    BoardType type = BoardType::Cs3;
+    u32 waitStates = 3;
+    u32 sockets = 4;  // sockets 0 .. sockets - 1 hold a part
+    NandPartConfig part;
+    u16 fpgaVersion = 0x000C;  // standard FPGA
+    u8 fpgaRevision = 0;
+    std::array<std::vector<u32>, 4> badBlocks;  // factory bad blocks per socket
+    u32 randomBadBlocks = 0;                    // and this many more per socket, seeded
+    u64 seed = 1;
+    bool powered = true;  // parts powered until a host is attached
+};
+
 class Board : public hw::Bus {
 public:
     explicit Board(BoardType type = BoardType::Cs3, u32 waitStates = 3);
+    explicit Board(const BoardConfig& cfg);
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -62,9 +84,27 @@ public:
     // Memory controller and CPLD storage, for set-up and inspection.
     RegisterFile& immr() { return *m_immr; }
     RegisterFile& cpld() { return *m_cpld; }
-    RegisterFile& fpgaHostRegs() { return *m_fpgaRegs; }
-    RegisterFile& ports() { return *m_ports; }
+    RegisterFile& fpgaHostRegs();
+    RegisterFile& ports();
     u32 reg(hw::addr_t a) { return read32(a); }
+
+    // The FPGA and the parts.
+    Fpga& fpga() { return *m_fpga; }
+    u32 sockets() const { return u32(m_parts.size()); }
+    bool hasPart(u32 socket) const { return socket < m_parts.size(); }
+    NandPart& part(u32 socket);  // throws std::out_of_range for an empty socket
+
+    // Supplies: a host's VCC and device power gate the parts from now on.
+    void attachHost(Host& host);
+    void setPower(bool on);
+
+    // Protocol violations of the FPGA and of every part, in socket order.
+    std::vector<std::string> protocolViolations() const;
+    void clearProtocolViolations();
+
+    // Port cycles so far and the virtual time they took; busy time per part.
+    u64 busCycles() const;
+    u64 deviceBusyNs(u32 socket) const { return hasPart(socket) ? m_parts[socket]->busyNs() : 0; }
 
     // Accesses that hit no region, in order ("r8 0x..." / "w16 0x...=0x...").
     const std::vector<std::string>& violations() const { return m_violations; }
@@ -83,7 +123,9 @@ private:
         hw::addr_t base;
         u32 size;
         BusDevice* dev;
+        bool covered;  // a newer region overlaps it
     };
+    void updateCover();
     u32 access(hw::addr_t a, int width, bool write, u32 v);
 
     std::vector<Region> m_regions;  // newest first
@@ -93,8 +135,11 @@ private:
     Bus* m_prevBus = nullptr;
     bool m_installed = false;
 
-    std::unique_ptr<RegisterFile> m_immr, m_cpld, m_fpgaRegs, m_ports;
+    std::unique_ptr<RegisterFile> m_immr, m_cpld;
     std::unique_ptr<BusDevice> m_timer;
+    std::unique_ptr<Fpga> m_fpga;
+    std::vector<std::unique_ptr<NandPart>> m_parts;
+    std::shared_ptr<Board*> m_self;  // host hooks reach the board through it
 };
 
 }  // namespace sim

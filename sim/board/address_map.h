@@ -17,8 +17,19 @@ constexpr hw::addr_t kTimer1Count = 0xFA20099C;  // timer 1 free-running counter
 constexpr hw::addr_t kFpgaBase = 0xFA400000;
 constexpr hw::addr_t kFpgaSize = 0x20000;
 
-// Host-indexed registers inside the FPGA's first 0x80 bytes: index i at base + 4 i.
+// Host-indexed registers inside the FPGA's first 0x80 bytes: index i at base + 4 i
+// (data 0-3, control 4, data select 7, version 12, read-back 13-16, 21, NAND interface 26).
 constexpr hw::addr_t fpgaHostReg(u32 index) { return kFpgaBase + 4 * index; }
+constexpr u32 kFpgaCtrlIdx = 4;
+constexpr u32 kFpgaSelectIdx = 7;
+constexpr u32 kFpgaVersionIdx = 12;
+constexpr u32 kFpgaNandIfIdx = 26;
+// Further FPGA blocks, from the FPGA base.
+constexpr hw::addr_t kFpgaSmRegs = kFpgaBase + 0x80;      // state-machine registers
+constexpr hw::addr_t kFpgaPageRam = kFpgaBase + 0x10000;  // first half (Velocitor: + 0x18000)
+constexpr hw::addr_t kFpgaAddrRam = kFpgaBase + 0x12000;  // two address sets
+constexpr hw::addr_t kFpgaPageRam2 = kFpgaBase + 0x14000; // second half (Velocitor: + 0x1A400)
+constexpr hw::addr_t kFpgaErrRecords = kFpgaBase + 0x16000;
 
 // The CPLD: socket-mode control, mode and oscillator registers. The scope-pin
 // register is the socket-mode control address with its low 16 bits set to 0x000C.

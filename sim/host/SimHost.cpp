@@ -70,7 +70,10 @@ void Host::VihSet(u16 level, int flag) {
     if (onPower) onPower();
 }
 
-void Host::PinSet(u32 pin, u32 level, u32 arg3, u32 arg4) { m_pinCalls.push_back({pin, level, arg3, arg4}); }
+void Host::PinSet(u32 pin, u32 level, u32 arg3, u32 arg4) {
+    m_pinCalls.push_back({pin, level, arg3, arg4});
+    if (onPin) onPin(pin, level);
+}
 
 int Host::SysEvtChk() {
     ++m_polls;

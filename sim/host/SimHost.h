@@ -64,6 +64,8 @@ public:
     std::function<int(u32, u64*, u64*, u64*)> massStorage;
     // Called on every supply or power change (for the board's part models).
     std::function<void()> onPower;
+    // Called on every PinSet (the board's chip enable in the standard pin mode).
+    std::function<void(u32 pin, u32 level)> onPin;
 
     // ---- what the algorithm told the host ----
     struct Error {

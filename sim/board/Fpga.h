@@ -1,0 +1,115 @@
+// The programmer's FPGA, processor side: the host-indexed registers, the
+// version register, the gang and single-socket data ports with CE/CLE/ALE
+// decoding, and the hardware compare. Its further blocks (page state machine
+// from base + 0x80, page RAMs, address sets, bit-error records) sit in the
+// plain storage behind the registers until a device is mapped over them.
+//
+// Behaviour chosen where the bus object's view leaves the FPGA open:
+// - Pin modes: bit 0x10 of the NAND interface register (index 26) selects the
+//   legacy mode. Legacy: control register (index 4) bits 0-3 are the sockets'
+//   chip enables (1 = high), CLE 0x10, ALE 0x20. Standard: chip enable is the
+//   host's pin 8 for every socket; CLE is any of 0x10, 0x20000, 0x20000000 and
+//   ALE any of 0x20, 0x40000, 0x10000000, 0x40000000 (the pins the bus object
+//   may bind). CLE and ALE high together is a protocol violation.
+// - A socket takes part in a gang cycle when its bit 12 + n of socket-mode
+//   control is set and its chip enable is low. A cycle counts as command (CLE),
+//   address (ALE) or data. The data select register (index 7) is a socket mask:
+//   bit n set puts socket n's own data register on its bus (0xFFFF = all).
+// - Gang reads: each taking part drives its next word into its read-back
+//   register (indexes 13-16); the read returns bit n set when socket n's word
+//   differs from the compare data (or, with NAND interface bit 0x8, from its own
+//   data register) in the bits the compare mask leaves clear. Sockets not taking
+//   part keep their read-back value and flag 0. An x8 part drives D8-15 low; an
+//   empty socket reads all ones.
+// - The single-socket port reaches the socket of socket-mode control bits 8-9
+//   when its chip enable is low (the active bits are not consulted).
+// - Direct data-bus access: in the legacy mode, with bit 0x40 set in both the
+//   control register and the register of index 8, port writes only latch the
+//   data bus and reads return it; no part sees a cycle.
+// - Time: every port cycle costs kBusCycleNs of virtual time; a read that polls
+//   the status of a busy part costs kPollNs, so a program takes about 200
+//   polls, an erase about 700 and a read about 25.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+
+namespace ose {
+class VirtualClock;
+}
+
+namespace sim {
+
+class NandPart;
+
+class Fpga {
+public:
+    static constexpr u64 kBusCycleNs = 50;
+    static constexpr u64 kPollNs = 1000;
+
+    explicit Fpga(RegisterFile& cpld);
+    Fpga(const Fpga&) = delete;
+    Fpga& operator=(const Fpga&) = delete;
+
+    void setPart(int socket, NandPart* part) { m_parts[size_t(socket)] = part; }
+    void setVersion(u16 version, u8 revision);
+    u16 version() const { return m_version; }
+    u8 revision() const { return m_revision; }
+    // The host's chip-enable pin (standard mode).
+    void setCePin(bool low) { m_cePinLow = low; }
+
+    RegisterFile& regs() { return *m_regs; }
+    RegisterFile& ports() { return *m_ports; }
+    RegisterFile& storage() { return *m_storage; }
+
+    // Port cycles.
+    void gangWrite(u16 v);
+    u16 gangRead();
+    void singleWrite(u16 v);
+    u16 singleRead();
+
+    // Register views.
+    u32 ctrl() const { return m_regs->word(4 * 4); }
+    u16 sktData(int n) const { return u16(m_regs->word(4 * u32(n)) >> 16); }
+    u16 select() const { return u16(m_regs->word(4 * 7) >> 16); }
+    u16 nandIf() const { return u16(m_regs->word(4 * 26) >> 16); }
+    u16 sktModeCtrl() const { return u16(m_cpld.word(amap::kSktModeCtrl - amap::kCpldBase) >> 16); }
+    u32 auxCtrl() const { return m_cpld.word(amap::kOscOffReg - amap::kCpldBase); }
+    u16 cmpData() const { return u16(m_ports->word(amap::kCmpDataReg - amap::kPortBase) >> 16); }
+    u16 cmpMask() const { return u16(m_ports->word(amap::kCmpMaskReg - amap::kPortBase) >> 16); }
+    bool legacy() const { return (nandIf() & 0x10) != 0; }
+    // Sockets that take part in a gang cycle now.
+    u8 takingPart() const;
+    u16 readBack(int n) const { return m_readBack[size_t(n)]; }
+    u16 directBus() const { return m_directBus; }
+
+    u64 cycles() const { return m_cycles; }
+    const std::vector<std::string>& violations() const { return m_violations; }
+    void clearViolations() { m_violations.clear(); }
+
+private:
+    bool direct() const { return legacy() && (ctrl() & 0x40) && (auxCtrl() & 0x40); }
+    u32 cleBits() const { return legacy() ? 0x10u : 0x20020010u; }
+    u32 aleBits() const { return legacy() ? 0x20u : 0x50040020u; }
+    bool ceLow(int n) const { return legacy() ? !(ctrl() & (1u << n)) : m_cePinLow; }
+    void cycle(NandPart* p, u32 c, u16 v);
+    void tick(u8 pollMask);
+
+    RegisterFile& m_cpld;
+    ose::VirtualClock& m_clock;
+    std::unique_ptr<RegisterFile> m_regs, m_ports, m_storage;
+    std::array<NandPart*, 4> m_parts{};
+    std::array<u16, 4> m_readBack{};
+    u16 m_version = 0x000C;
+    u8 m_revision = 0;
+    bool m_cePinLow = false;
+    u16 m_directBus = 0;
+    u64 m_cycles = 0;
+    std::vector<std::string> m_violations;
+
+    friend class FpgaRegs;
+};
+
+}  // namespace sim

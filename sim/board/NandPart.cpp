@@ -1,0 +1,599 @@
+#include "NandPart.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ose.h"
+
+namespace sim {
+
+namespace {
+
+u64 nowNs() { return ose::VirtualClock::instance().nowNs(); }
+
+bool contains(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+u64 splitmix(u64& s) {
+    u64 z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+u32 nandCrc32(const u8* data, size_t n) {
+    static const auto table = [] {
+        std::array<u32, 256> t{};
+        for (u32 i = 0; i < 256; ++i) {
+            u32 c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    u32 c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+NandPart::NandPart(const NandPartConfig& cfg, int socket)
+    : m_cfg(cfg),
+      m_socket(socket),
+      m_pageBytes(cfg.geo.pageBytes()),
+      m_bpw(cfg.geo.bytesPerWord()),
+      m_pages(cfg.geo.rows()),
+      m_progCount(cfg.geo.rows(), 0),
+      m_eraseCount(cfg.geo.totalBlocks(), 0),
+      m_otp(cfg.otpFirstPage + cfg.otpPages),
+      m_isBad(cfg.geo.totalBlocks(), 0),
+      m_reg(cfg.geo.pageBytes(), 0xFF),
+      m_uid(cfg.uniqueId) {
+    if (std::all_of(m_uid.begin(), m_uid.end(), [](u8 b) { return b == 0; }))
+        for (u32 i = 0; i < 16; ++i) m_uid[i] = u8((socket + 1) * 0x21 + i * 0x0B);
+}
+
+// ---- state ----
+
+bool NandPart::busyNow() const { return m_stuckBusy || nowNs() < m_busyUntil; }
+
+void NandPart::startBusy(u64 ns) {
+    m_busyUntil = nowNs() + ns;
+    m_busyTotalNs += ns;
+}
+
+u8 NandPart::status() const {
+    u8 s = m_wp ? 0x00 : 0x80;
+    if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
+    return s;
+}
+
+void NandPart::setPowered(bool on) {
+    if (on == m_powered) return;
+    m_powered = on;
+    // Volatile state is lost; the part comes up idle with its features at default.
+    m_cmd = 0;
+    m_nAddr = 0;
+    m_inputOpen = false;
+    m_out = Out::None;
+    m_pageLoaded = false;
+    m_featPending = false;
+    m_feat90 = {};
+    m_featOther.clear();
+    m_fail = false;
+    m_busyUntil = 0;
+}
+
+void NandPart::violation(const char* fmt, ...) {
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "socket %d: ", m_socket);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text + n, sizeof text - size_t(n), fmt, ap);
+    va_end(ap);
+    m_violations.emplace_back(text);
+}
+
+// ---- commands and addresses ----
+
+u32 NandPart::colFromAddr() const {
+    u32 col = 0;
+    for (u32 i = 0; i < m_cfg.geo.colCycles; ++i) col |= u32(m_addr[i]) << (8 * i);
+    return col;
+}
+
+u32 NandPart::rowFromAddr(u32 first) const {
+    u32 row = 0;
+    for (u32 i = 0; i < m_cfg.geo.rowCycles; ++i) row |= u32(m_addr[first + i]) << (8 * i);
+    return row;
+}
+
+bool NandPart::checkRowCol(u32 row, u32 col, bool otp) {
+    const NandGeometry& g = m_cfg.geo;
+    bool ok = true;
+    if (otp) {
+        if (row / g.pagesPerBlock != 0 || row % g.pagesPerBlock >= m_cfg.otpFirstPage + m_cfg.otpPages) {
+            violation("OTP row 0x%X out of range", row);
+            ok = false;
+        }
+    } else if (row >= g.rows()) {
+        violation("row 0x%X out of range", row);
+        ok = false;
+    }
+    if (col >= g.pageWords()) {
+        violation("column %u out of range", col);
+        ok = false;
+    }
+    return ok;
+}
+
+void NandPart::command(u8 c) {
+    if (!m_powered) {
+        violation("command 0x%02X while powered off", c);
+        return;
+    }
+    const NandGeometry& g = m_cfg.geo;
+    switch (c) {
+        case 0xFF:  // reset
+            m_cmd = 0;
+            m_nAddr = 0;
+            m_inputOpen = false;
+            m_featPending = false;
+            m_out = Out::None;
+            m_pageLoaded = false;
+            m_fail = false;
+            startBusy(m_cfg.timing.resetNs);
+            return;
+        case 0x70:  // status: output switches until the next command
+            m_out = Out::Status;
+            return;
+        case 0x00:
+        case 0xAF:
+            // Without address cycles 00 resumes data output where it stopped.
+            m_cmd = c;
+            m_nAddr = 0;
+            m_inputOpen = false;
+            m_out = m_pageLoaded ? Out::Page : Out::None;
+            return;
+        case 0x30:
+            if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == g.colCycles + g.rowCycles) {
+                if (m_addrValid) arrayRead();
+            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == 0 && m_pageLoaded) {
+                m_col = m_lastCol;
+                arrayRead();
+            } else {
+                violation("confirm 0x30 without a read address");
+            }
+            m_cmd = 0;
+            return;
+        case 0x05:
+            m_cmd = c;
+            m_nAddr = 0;
+            return;
+        case 0xE0:
+            if (m_cmd == 0x05 && m_nAddr == g.colCycles && m_pageLoaded) {
+                u32 col = colFromAddr();
+                if (col < g.pageWords()) {
+                    m_col = col * m_bpw;
+                    m_out = Out::Page;
+                } else {
+                    violation("column %u out of range", col);
+                }
+            } else {
+                violation("confirm 0xE0 without a column address");
+            }
+            m_cmd = 0;
+            return;
+        case 0x80:
+        case 0xA0:
+            m_cmd = c;
+            m_nAddr = 0;
+            m_inputOpen = false;
+            m_out = Out::None;
+            m_pageLoaded = false;
+            std::fill(m_reg.begin(), m_reg.end(), u8(0xFF));
+            return;
+        case 0xA5:
+            m_cmd = c;
+            m_nAddr = 0;
+            return;
+        case 0x10:
+            if ((m_cmd == 0x80 || m_cmd == 0xA0) && m_nAddr == g.colCycles + g.rowCycles) {
+                if (m_addrValid) program(m_cmd == 0xA0 || otpMode());
+            } else if (m_cmd == 0xA5 && m_nAddr == g.colCycles + g.rowCycles) {
+                if (m_addrValid) {
+                    m_fail = m_otpLocked;
+                    m_otpLocked = true;
+                    startBusy(m_cfg.timing.programNs);
+                }
+            } else {
+                violation("confirm 0x10 without a program address");
+            }
+            m_cmd = 0;
+            m_inputOpen = false;
+            return;
+        case 0x60:
+            m_cmd = c;
+            m_nAddr = 0;
+            m_out = Out::None;
+            m_pageLoaded = false;
+            return;
+        case 0xD0:
+            if (m_cmd == 0x60 && m_nAddr == g.rowCycles) erase();
+            else violation("confirm 0xD0 without an erase address");
+            m_cmd = 0;
+            return;
+        case 0x90:
+        case 0xEE:
+        case 0xEF:
+        case 0xED:
+            m_cmd = c;
+            m_nAddr = 0;
+            m_inputOpen = false;
+            m_featPending = false;
+            m_out = Out::None;
+            return;
+        default:
+            violation("unknown command 0x%02X", c);
+            m_cmd = 0;
+            return;
+    }
+}
+
+void NandPart::address(u8 a) {
+    if (!m_powered) {
+        violation("address cycle while powered off");
+        return;
+    }
+    const NandGeometry& g = m_cfg.geo;
+    const u32 full = g.colCycles + g.rowCycles;
+    switch (m_cmd) {
+        case 0x00:
+        case 0xAF:
+        case 0x80:
+        case 0xA0:
+        case 0xA5: {
+            if (m_nAddr >= full) {
+                violation("address cycle beyond the address");
+                return;
+            }
+            m_addr[m_nAddr++] = a;
+            m_out = Out::None;
+            if (m_nAddr < full) return;
+            const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
+            const u32 col = colFromAddr(), row = rowFromAddr(g.colCycles);
+            m_addrValid = checkRowCol(row, col, otp);
+            m_lastRow = row;
+            m_lastCol = col * m_bpw;
+            m_lastOtp = otp;
+            if (m_cmd == 0x80 || m_cmd == 0xA0) {
+                m_col = m_lastCol;
+                m_inputOpen = m_addrValid;
+            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !g.readConfirm && m_addrValid) {
+                m_col = m_lastCol;
+                arrayRead();
+                m_cmd = 0;
+            } else {
+                m_col = m_lastCol;
+            }
+            return;
+        }
+        case 0x05:
+            if (m_nAddr >= g.colCycles) violation("address cycle beyond the column");
+            else m_addr[m_nAddr++] = a;
+            return;
+        case 0x60:
+            if (m_nAddr >= g.rowCycles) violation("address cycle beyond the row");
+            else m_addr[m_nAddr++] = a;
+            return;
+        case 0x90:
+            m_featAddr = a;
+            m_out = Out::Id;
+            m_idx = 0;
+            m_cmd = 0;
+            return;
+        case 0xEE:
+            m_featAddr = a;
+            m_out = Out::Feature;
+            m_idx = 0;
+            m_cmd = 0;
+            startBusy(m_cfg.timing.featureNs);
+            return;
+        case 0xEF:
+            m_featAddr = a;
+            m_nFeatIn = 0;
+            m_featPending = true;
+            m_cmd = 0;
+            return;
+        case 0xED:
+            m_out = Out::UniqueId;
+            m_idx = 0;
+            m_cmd = 0;
+            startBusy(m_cfg.timing.readNs);
+            return;
+        default:
+            violation("address cycle 0x%02X with no command", a);
+            return;
+    }
+}
+
+// ---- data cycles ----
+
+void NandPart::dataInSlow(u16 v) {
+    if (!m_powered) {
+        violation("data cycle while powered off");
+        return;
+    }
+    if (m_featPending) {
+        m_featIn[m_nFeatIn++] = u8(v);
+        if (m_nFeatIn == 4) {
+            m_featPending = false;
+            if (m_featAddr == 0x90) m_feat90 = m_featIn;
+            else m_featOther[m_featAddr] = m_featIn;
+            startBusy(m_cfg.timing.featureNs);
+        }
+        return;
+    }
+    if (m_inputOpen) {
+        violation("data input beyond the page end");
+        return;
+    }
+    violation("data cycle 0x%X with no command", v);
+}
+
+u16 NandPart::dataOutSlow() {
+    const u16 idle = m_bpw == 2 ? 0xFFFF : 0xFF;
+    if (!m_powered) {
+        violation("read cycle while powered off");
+        return idle;
+    }
+    switch (m_out) {
+        case Out::Status:
+            return status();
+        case Out::Page:
+            if (busyNow()) violation("data output while busy");
+            else violation("data output beyond the page end");
+            return idle;
+        case Out::Id: {
+            const auto& id = m_cfg.id;
+            u16 v = (m_featAddr == 0x00 && m_idx < id.size()) ? id[m_idx] : 0x00;
+            ++m_idx;
+            return v;
+        }
+        case Out::Feature: {
+            if (busyNow()) violation("data output while busy");
+            std::array<u8, 4> f{};
+            if (m_featAddr == 0x90) f = m_feat90;
+            else if (auto it = m_featOther.find(m_featAddr); it != m_featOther.end()) f = it->second;
+            u16 v = m_idx < 4 ? f[m_idx] : 0x00;
+            ++m_idx;
+            return v;
+        }
+        case Out::UniqueId: {
+            if (busyNow()) violation("data output while busy");
+            // Sixteen copies of the 16 ID bytes, each followed by their complement.
+            const u32 k = m_idx % 32;
+            m_idx = (m_idx + 1) % 512;
+            return k < 16 ? m_uid[k] : u8(~m_uid[k - 16]);
+        }
+        case Out::None:
+            break;
+    }
+    return idle;
+}
+
+// ---- array operations ----
+
+u8* NandPart::pageFor(u32 row) {
+    auto& slot = m_pages[row];
+    if (!slot) {
+        slot = std::make_unique<u8[]>(m_pageBytes);
+        std::memset(slot.get(), 0xFF, m_pageBytes);
+        ++m_stored;
+    }
+    return slot.get();
+}
+
+void NandPart::dropPage(u32 row) {
+    if (m_pages[row]) {
+        m_pages[row].reset();
+        --m_stored;
+    }
+}
+
+void NandPart::arrayRead() {
+    const NandGeometry& g = m_cfg.geo;
+    const u8* src = nullptr;
+    if (m_lastOtp) src = m_otp[m_lastRow % g.pagesPerBlock].get();
+    else src = m_pages[m_lastRow].get();
+    if (src) std::memcpy(m_reg.data(), src, m_pageBytes);
+    else std::fill(m_reg.begin(), m_reg.end(), u8(0xFF));
+    m_fail = false;
+    if (!m_lastOtp) applyFlips(m_lastRow);
+    m_out = Out::Page;
+    m_pageLoaded = true;
+    startBusy(m_cfg.timing.readNs);
+}
+
+void NandPart::applyFlips(u32 row) {
+    auto it = m_flips.find(row);
+    if (it == m_flips.end()) return;
+    const NandGeometry& g = m_cfg.geo;
+    const u32 sectors = (eccEnabled() && m_cfg.eccSectorBytes) ? g.mainBytes / m_cfg.eccSectorBytes : 0;
+    const u32 share = sectors ? g.spareBytes / sectors : 0;
+    auto sectorOf = [&](u32 byte) -> s32 {
+        if (byte < sectors * m_cfg.eccSectorBytes) return s32(byte / m_cfg.eccSectorBytes);
+        if (share && byte >= g.mainBytes && byte < g.mainBytes + sectors * share)
+            return s32((byte - g.mainBytes) / share);
+        return -1;
+    };
+    std::vector<u32> perSector(sectors, 0);
+    for (u32 bit : it->second) {
+        s32 s = sectorOf(bit / 8);
+        if (s >= 0) ++perSector[size_t(s)];
+    }
+    for (u32 bit : it->second) {
+        const u32 byte = bit / 8;
+        if (byte >= m_pageBytes) continue;
+        s32 s = sectorOf(byte);
+        if (s >= 0 && perSector[size_t(s)] <= m_cfg.eccBits) continue;  // corrected
+        if (s >= 0) m_fail = true;  // uncorrectable sector
+        m_reg[byte] = u8(m_reg[byte] ^ (1u << (bit % 8)));
+    }
+}
+
+void NandPart::addEccParity() {
+    const NandGeometry& g = m_cfg.geo;
+    if (!m_cfg.eccSectorBytes) return;
+    const u32 sectors = g.mainBytes / m_cfg.eccSectorBytes;
+    const u32 share = sectors ? g.spareBytes / sectors : 0;
+    if (share < 8) return;
+    for (u32 k = 0; k < sectors; ++k) {
+        const u32 crc = nandCrc32(&m_reg[k * m_cfg.eccSectorBytes], m_cfg.eccSectorBytes);
+        u8* p = &m_reg[g.mainBytes + (k + 1) * share - 8];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = u8(crc >> (24 - 8 * i));
+            p[4 + i] = u8(~crc >> (24 - 8 * i));
+        }
+    }
+}
+
+void NandPart::program(bool otp) {
+    const NandGeometry& g = m_cfg.geo;
+    const u32 row = m_lastRow;
+    m_fail = false;
+    if (m_wp) return;  // ignored; status shows write protection
+    startBusy(m_cfg.timing.programNs);
+    if (otp) {
+        const u32 page = row % g.pagesPerBlock;
+        if (m_otpLocked) {
+            m_fail = true;
+            return;
+        }
+        if (page == m_cfg.otpLockPage && m_reg[0] == 0x00) m_otpLocked = true;
+        auto& slot = m_otp[page];
+        if (!slot) {
+            slot = std::make_unique<u8[]>(m_pageBytes);
+            std::memset(slot.get(), 0xFF, m_pageBytes);
+        }
+        for (u32 i = 0; i < m_pageBytes; ++i) slot[i] &= m_reg[i];
+        return;
+    }
+    const u32 block = row / g.pagesPerBlock;
+    if (contains(m_failProgRows, row) || contains(m_failProgBlocks, block)) {
+        m_fail = true;
+        return;
+    }
+    if (auto it = m_badAfter.find(block); it != m_badAfter.end() && m_eraseCount[block] > it->second) {
+        m_fail = true;
+        return;
+    }
+    const u32 nop = eccEnabled() ? 1 : std::max<u32>(1, g.partialPrograms);
+    if (m_progCount[row] >= nop)
+        violation("block %u page %u programmed again without erase", block, row % g.pagesPerBlock);
+    if (m_progCount[row] < 255) ++m_progCount[row];
+    if (eccEnabled()) addEccParity();
+    u8* p = m_pages[row].get();
+    if (!p) {
+        // An all-0xFF program leaves an erased page erased.
+        if (std::all_of(m_reg.begin(), m_reg.end(), [](u8 b) { return b == 0xFF; })) return;
+        p = pageFor(row);
+    }
+    for (u32 i = 0; i < m_pageBytes; ++i) p[i] &= m_reg[i];
+}
+
+void NandPart::erase() {
+    const NandGeometry& g = m_cfg.geo;
+    const u32 row = rowFromAddr(0);
+    m_fail = false;
+    if (row >= g.rows()) {
+        violation("row 0x%X out of range", row);
+        return;
+    }
+    if (m_wp) return;
+    startBusy(m_cfg.timing.eraseNs);
+    const u32 block = row / g.pagesPerBlock;
+    if (otpMode() || contains(m_failEraseBlocks, block)) {
+        m_fail = true;
+        return;
+    }
+    ++m_eraseCount[block];
+    if (auto it = m_badAfter.find(block); it != m_badAfter.end() && m_eraseCount[block] > it->second) {
+        m_fail = true;
+        return;
+    }
+    for (u32 p = 0; p < g.pagesPerBlock; ++p) {
+        dropPage(block * g.pagesPerBlock + p);
+        m_progCount[block * g.pagesPerBlock + p] = 0;
+    }
+    if (m_isBad[block] && m_cfg.markSurvivesErase) markBad(block);
+}
+
+// ---- factory bad blocks ----
+
+bool NandPart::isFactoryBad(u32 block) const { return block < m_isBad.size() && m_isBad[block]; }
+
+void NandPart::markBad(u32 block) {
+    const NandGeometry& g = m_cfg.geo;
+    const u32 off = m_cfg.markOffset < 0 ? g.mainBytes : u32(m_cfg.markOffset);
+    for (u32 p : m_cfg.markPages) {
+        if (p >= g.pagesPerBlock || off + m_bpw > m_pageBytes) continue;
+        u8* d = pageFor(block * g.pagesPerBlock + p);
+        for (u32 i = 0; i < m_bpw; ++i) d[off + i] = m_cfg.markValue;
+    }
+}
+
+void NandPart::setFactoryBad(const std::vector<u32>& blocks) {
+    for (u32 b : blocks) {
+        if (b >= m_isBad.size() || m_isBad[b]) continue;
+        m_isBad[b] = 1;
+        m_factoryBad.push_back(b);
+        markBad(b);
+    }
+    std::sort(m_factoryBad.begin(), m_factoryBad.end());
+}
+
+void NandPart::seedFactoryBad(u32 count, u64 seed) {
+    const u32 total = m_cfg.geo.totalBlocks();
+    if (total < 2) return;
+    count = std::min(count, total - 1);
+    std::vector<u32> chosen;
+    u64 s = seed;
+    while (chosen.size() < count) {
+        // Block 0 is guaranteed good.
+        u32 b = 1 + u32(splitmix(s) % (total - 1));
+        if (!m_isBad[b] && !contains(chosen, b)) chosen.push_back(b);
+    }
+    setFactoryBad(chosen);
+}
+
+// ---- raw contents and faults ----
+
+std::vector<u8> NandPart::readPage(u32 row) const {
+    std::vector<u8> out(m_pageBytes, 0xFF);
+    if (const u8* p = page(row)) std::memcpy(out.data(), p, m_pageBytes);
+    return out;
+}
+
+void NandPart::writePage(u32 row, const std::vector<u8>& data) {
+    if (row >= m_pages.size()) return;
+    u8* p = pageFor(row);
+    std::memset(p, 0xFF, m_pageBytes);
+    std::memcpy(p, data.data(), std::min<size_t>(data.size(), m_pageBytes));
+    if (std::all_of(p, p + m_pageBytes, [](u8 b) { return b == 0xFF; })) dropPage(row);
+}
+
+std::vector<u8> NandPart::readOtpPage(u32 page) const {
+    std::vector<u8> out(m_pageBytes, 0xFF);
+    if (page < m_otp.size() && m_otp[page]) std::memcpy(out.data(), m_otp[page].get(), m_pageBytes);
+    return out;
+}
+
+void NandPart::flipBits(u32 row, const std::vector<u32>& bitPositions) {
+    auto& v = m_flips[row];
+    v.insert(v.end(), bitPositions.begin(), bitPositions.end());
+}
+
+}  // namespace sim

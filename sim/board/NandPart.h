@@ -1,0 +1,216 @@
+// The NAND part in one socket: its command set at bus-cycle level, sparse page
+// storage, factory bad blocks, the OTP area, on-die ECC, busy times on the
+// virtual clock, fault injection and protocol checking.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "types.h"
+
+namespace sim {
+
+// Page geometry and command-set shape. The defaults are the MT29F8G08ABBCAH.
+struct NandGeometry {
+    u32 mainBytes = 4096;
+    u32 spareBytes = 224;
+    u32 pagesPerBlock = 64;
+    u32 blocks = 4096;  // per die
+    u32 dies = 1;       // dies share the row address (die d owns blocks d*blocks ..)
+    u32 busWidth = 8;   // 8 or 16; columns count bus words
+    u32 colCycles = 2;
+    u32 rowCycles = 3;
+    bool readConfirm = true;   // 00 + address + 30 (false: the read starts after the address)
+    u32 partialPrograms = 1;   // programs a page takes between erases (1 with on-die ECC on)
+
+    u32 bytesPerWord() const { return busWidth / 8; }
+    u32 pageBytes() const { return mainBytes + spareBytes; }
+    u32 pageWords() const { return pageBytes() / bytesPerWord(); }
+    u32 totalBlocks() const { return blocks * dies; }
+    u32 rows() const { return totalBlocks() * pagesPerBlock; }
+};
+
+// Typical times of an SLC part of this class, in nanoseconds.
+struct NandTiming {
+    u64 readNs = 25000;
+    u64 programNs = 200000;
+    u64 eraseNs = 700000;
+    u64 resetNs = 5000;
+    u64 featureNs = 1000;
+};
+
+struct NandPartConfig {
+    NandGeometry geo;
+    NandTiming timing;
+    std::vector<u8> id = {0x2C, 0xA3, 0x90, 0x26, 0x64};
+    std::array<u8, 16> uniqueId{};   // all zero: derived from the socket number
+    // OTP area (OTP mode or the legacy commands): block 0, pages 0 .. otpFirstPage + otpPages - 1.
+    u32 otpFirstPage = 2;
+    u32 otpPages = 30;
+    u32 otpLockPage = 1;
+    // Factory bad-block marks: these pages get markValue at byte markOffset
+    // (-1 = the first spare byte).
+    std::vector<u32> markPages = {0};
+    s32 markOffset = -1;
+    u8 markValue = 0x00;
+    bool markSurvivesErase = true;
+    // On-die ECC: sectors of eccSectorBytes main bytes with an equal share of the
+    // spare area; parity in the last 8 bytes of each share; eccBits correctable per sector.
+    bool onDieEcc = true;
+    u32 eccSectorBytes = 512;
+    u32 eccBits = 4;
+};
+
+class NandPart {
+public:
+    NandPart(const NandPartConfig& cfg, int socket);
+
+    const NandPartConfig& config() const { return m_cfg; }
+    const NandGeometry& geometry() const { return m_cfg.geo; }
+    int socket() const { return m_socket; }
+
+    // ---- bus cycles (the FPGA calls these) ----
+    void command(u8 c);
+    void address(u8 a);
+    void dataIn(u16 v) {
+        if (m_inputOpen && m_col + m_bpw <= m_pageBytes && m_powered) {
+            m_reg[m_col] = u8(v);
+            if (m_bpw == 2) m_reg[m_col + 1] = u8(v >> 8);
+            m_col += m_bpw;
+            return;
+        }
+        dataInSlow(v);
+    }
+    u16 dataOut() {
+        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && m_powered && !busyNow()) {
+            u16 v = m_reg[m_col];
+            if (m_bpw == 2) v = u16(v | (m_reg[m_col + 1] << 8));
+            m_col += m_bpw;
+            return v;
+        }
+        return dataOutSlow();
+    }
+    // ---- state ----
+    bool ready() const { return !busyNow(); }
+    // A read now would poll the status of a busy part.
+    bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
+    u8 status() const;
+    bool powered() const { return m_powered; }
+    void setPowered(bool on);
+    bool otpMode() const { return (m_feat90[0] & 0x01) != 0; }
+    bool eccEnabled() const { return (m_feat90[0] & 0x08) != 0; }
+    bool otpLocked() const { return m_otpLocked; }
+    u64 busyNs() const { return m_busyTotalNs; }
+
+    // ---- raw contents ----
+    // The stored page (nullptr = erased), main then spare bytes; x16 words low byte first.
+    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].get() : nullptr; }
+    std::vector<u8> readPage(u32 row) const;  // erased pages read as 0xFF
+    void writePage(u32 row, const std::vector<u8>& data);  // set-up: stores data as is
+    std::vector<u8> readOtpPage(u32 page) const;
+    size_t storedPages() const { return m_stored; }
+    u64 storedBytes() const { return u64(m_stored) * m_pageBytes; }
+    u32 eraseCount(u32 block) const { return block < m_eraseCount.size() ? m_eraseCount[block] : 0; }
+    u32 programCount(u32 row) const { return row < m_progCount.size() ? m_progCount[row] : 0; }
+    const std::vector<u32>& factoryBadBlocks() const { return m_factoryBad; }
+    bool isFactoryBad(u32 block) const;
+    const std::array<u8, 16>& uniqueId() const { return m_uid; }
+
+    // ---- factory bad blocks ----
+    void setFactoryBad(const std::vector<u32>& blocks);
+    void seedFactoryBad(u32 count, u64 seed);
+
+    // ---- fault injection ----
+    void failProgramPage(u32 row) { m_failProgRows.push_back(row); }
+    void failProgramBlock(u32 block) { m_failProgBlocks.push_back(block); }
+    void failEraseBlock(u32 block) { m_failEraseBlocks.push_back(block); }
+    // Bits that read back flipped from the stored page (bit i of the page: byte i/8, bit i%8).
+    void flipBits(u32 row, const std::vector<u32>& bitPositions);
+    void clearFlips() { m_flips.clear(); }
+    void setStuckBusy(bool on) { m_stuckBusy = on; }
+    void setId(std::vector<u8> id) { m_cfg.id = std::move(id); }
+    void goBadAfterErases(u32 block, u32 erases) { m_badAfter[block] = erases; }
+    void lockOtp() { m_otpLocked = true; }
+    void setWriteProtect(bool on) { m_wp = on; }
+
+    // ---- protocol checking ----
+    const std::vector<std::string>& violations() const { return m_violations; }
+    void clearViolations() { m_violations.clear(); }
+
+private:
+    enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
+    bool busyNow() const;
+    void startBusy(u64 ns);
+    void violation(const char* fmt, ...);
+    void dataInSlow(u16 v);
+    u16 dataOutSlow();
+    u32 colFromAddr() const;
+    u32 rowFromAddr(u32 first) const;
+    bool checkRowCol(u32 row, u32 col, bool otp);
+    void arrayRead();
+    void program(bool otp);
+    void erase();
+    u8* pageFor(u32 row);
+    void dropPage(u32 row);
+    void markBad(u32 block);
+    void addEccParity();
+    void applyFlips(u32 row);
+
+    NandPartConfig m_cfg;
+    int m_socket;
+    u32 m_pageBytes, m_bpw;
+    bool m_powered = true;
+
+    // Storage: one slot per row, null while erased.
+    std::vector<std::unique_ptr<u8[]>> m_pages;
+    size_t m_stored = 0;
+    std::vector<u8> m_progCount;
+    std::vector<u32> m_eraseCount;
+    std::vector<std::unique_ptr<u8[]>> m_otp;
+    bool m_otpLocked = false;
+    std::vector<u32> m_factoryBad;
+    std::vector<u8> m_isBad;
+
+    // Bus state.
+    std::vector<u8> m_reg;  // page register
+    u8 m_cmd = 0;
+    std::array<u8, 8> m_addr{};
+    u32 m_nAddr = 0;
+    bool m_inputOpen = false;
+    Out m_out = Out::None;
+    bool m_pageLoaded = false;
+    u32 m_col = 0;
+    u32 m_lastRow = 0;
+    u32 m_lastCol = 0;
+    bool m_lastOtp = false;
+    bool m_addrValid = false;
+    bool m_featPending = false;
+    u32 m_idx = 0;
+    u8 m_featAddr = 0;
+    std::array<u8, 4> m_featIn{};
+    u32 m_nFeatIn = 0;
+    std::array<u8, 4> m_feat90{};
+    std::unordered_map<u8, std::array<u8, 4>> m_featOther;
+    std::array<u8, 16> m_uid{};
+    bool m_fail = false;
+    bool m_wp = false;
+
+    // Time.
+    u64 m_busyUntil = 0;
+    u64 m_busyTotalNs = 0;
+
+    // Faults.
+    std::vector<u32> m_failProgRows, m_failProgBlocks, m_failEraseBlocks;
+    std::unordered_map<u32, std::vector<u32>> m_flips;
+    std::unordered_map<u32, u32> m_badAfter;
+    bool m_stuckBusy = false;
+
+    std::vector<std::string> m_violations;
+};
+
+// CRC-32 (IEEE 802.3, reflected, as zlib) of the part's ECC parity.
+u32 nandCrc32(const u8* data, size_t n);
+
+}  // namespace sim

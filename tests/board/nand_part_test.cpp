@@ -1,0 +1,406 @@
+// The NAND part model behind the ports, driven by raw bus cycles.
+#include <cstring>
+#include <functional>
+
+#include "BoardBus.h"
+
+namespace boardtest {
+namespace {
+
+constexpr u32 kPage = 4096 + 224;
+
+TEST_F(BoardTest, ProgramAndReadBackAPageWithPerSocketRows) {
+    build(small());
+    const std::array<u32, 4> rows = {1 * 64 + 3, 2 * 64 + 3, 5 * 64 + 3, 9 * 64 + 3};
+    const auto data = pattern(kPage, 7);
+    bus.cmd(0x80);
+    bus.pageAddr(rows);
+    bus.writeData(data);
+    bus.cmd(0x10);
+    const int polls = bus.waitReady(1000);
+    EXPECT_GT(polls, 100);  // about 200 us of program time
+    EXPECT_LT(polls, 1000);
+    EXPECT_EQ(bus.passFlags(), 0);
+    for (u32 s = 0; s < 4; ++s) {
+        EXPECT_EQ(board->part(s).readPage(rows[s]), data) << s;
+        EXPECT_EQ(board->part(s).storedPages(), 1u);
+    }
+    // Read: 00, address, 30, status polls, 00 resumes the data output.
+    bus.cmd(0x00);
+    bus.pageAddr(rows);
+    bus.cmd(0x30);
+    EXPECT_LT(bus.waitReady(10000), 100);
+    bus.cmd(0x00);
+    *bus.cmpMask = 0xFF00;
+    u16 flags = 0;
+    for (u8 b : data) {
+        *bus.cmpData = b;
+        flags = u16(flags | *bus.gang);
+    }
+    EXPECT_EQ(flags, 0);
+    // Random data output moves the column within the loaded page.
+    bus.cmd(0x05);
+    bus.addr(0x10);
+    bus.addr(0x10);  // column 0x1010 = 4112
+    bus.cmd(0xE0);
+    *bus.cmpData = data[4112];
+    EXPECT_EQ(*bus.gang, 0);
+    EXPECT_TRUE(board->protocolViolations().empty());
+    EXPECT_GT(board->busCycles(), 2u * kPage);
+    EXPECT_GE(board->deviceBusyNs(0), 225000u);
+}
+
+TEST_F(BoardTest, ProgramIsAndAndEraseDropsTheBlock) {
+    build(small());
+    auto program = [&](u32 row, std::vector<u8> d) {
+        bus.cmd(0x80);
+        bus.pageAddr({row, row, row, row});
+        bus.writeData(d);
+        bus.cmd(0x10);
+        return bus.passFlags();
+    };
+    sim::BoardConfig cfg = small();
+    cfg.part.geo.partialPrograms = 2;
+    build(cfg);
+    EXPECT_EQ(program(130, {0xF0, 0x3C}), 0);
+    EXPECT_EQ(program(130, {0x0F, 0xFF, 0x00}), 0);  // a second partial program
+    const auto p = board->part(1).readPage(130);
+    EXPECT_EQ(p[0], 0x00);
+    EXPECT_EQ(p[1], 0x3C);
+    EXPECT_EQ(p[2], 0x00);
+    EXPECT_EQ(p[3], 0xFF);
+    EXPECT_TRUE(board->protocolViolations().empty());
+
+    bus.cmd(0x60);
+    bus.rowAddr({128, 130, 2 * 64 + 63, 128});  // any page of block 2
+    bus.cmd(0xD0);
+    const int polls = bus.waitReady(100000);
+    EXPECT_GT(polls, 500);  // about 0.7 ms
+    EXPECT_LT(polls, 100000);
+    EXPECT_EQ(bus.passFlags(), 0);
+    for (u32 s = 0; s < 4; ++s) {
+        EXPECT_EQ(board->part(s).storedPages(), 0u);
+        EXPECT_EQ(board->part(s).eraseCount(2), 1u);
+        EXPECT_EQ(board->part(s).programCount(130), 0u);
+    }
+}
+
+TEST_F(BoardTest, InjectedFaultsShowInTheStatus) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Board&)> inject;
+        std::function<void(Bus&)> op;
+        u16 flags;
+    };
+    auto program = [](Bus& b) {
+        b.cmd(0x80);
+        b.pageAddr({64, 64, 64, 64});
+        b.writeData({0x00});
+        b.cmd(0x10);
+    };
+    auto erase = [](Bus& b) {
+        b.cmd(0x60);
+        b.rowAddr({64, 64, 64, 64});
+        b.cmd(0xD0);
+    };
+    const Case cases[] = {
+        {"program fail page", [](sim::Board& b) { b.part(1).failProgramPage(64); }, program, 0x2},
+        {"program fail block", [](sim::Board& b) { b.part(3).failProgramBlock(1); }, program, 0x8},
+        {"erase fail", [](sim::Board& b) { b.part(0).failEraseBlock(1); }, erase, 0x1},
+        {"bad after one erase",
+         [](sim::Board& b) {
+             b.part(2).goBadAfterErases(1, 1);
+             b.part(2).writePage(64, {0});
+             b.part(2).command(0x60);  // the first erase, straight to the part
+             for (u8 a : {64, 0, 0}) b.part(2).address(a);
+             b.part(2).command(0xD0);
+         },
+         erase, 0x4},
+        {"write protect", [](sim::Board& b) { b.part(1).setWriteProtect(true); }, program, 0x2},
+        {"stuck busy", [](sim::Board& b) { b.part(0).setStuckBusy(true); }, program, 0xF},
+    };
+    for (const Case& c : cases) {
+        build(small());
+        c.inject(*board);
+        ose::VirtualClock::instance().advanceNs(10000000);
+        c.op(bus);
+        EXPECT_EQ(bus.passFlags(100000), c.flags) << c.name;
+    }
+    // The failed program left its page erased.
+    build(small());
+    board->part(1).failProgramPage(64);
+    program(bus);
+    bus.passFlags();
+    EXPECT_EQ(board->part(1).storedPages(), 0u);
+    EXPECT_EQ(board->part(0).storedPages(), 1u);
+}
+
+TEST_F(BoardTest, FactoryBadBlocksAreMarkedInSpareByteZeroOfPageZero) {
+    for (bool survives : {true, false}) {
+        sim::BoardConfig cfg = small();
+        cfg.badBlocks[1] = {5, 9};
+        cfg.randomBadBlocks = 3;
+        cfg.seed = 42;
+        cfg.part.markSurvivesErase = survives;
+        build(cfg);
+        auto& p1 = board->part(1);
+        ASSERT_EQ(p1.factoryBadBlocks().size(), 5u);
+        EXPECT_EQ(board->part(0).factoryBadBlocks().size(), 3u);
+        EXPECT_NE(board->part(0).factoryBadBlocks(), board->part(2).factoryBadBlocks());
+        for (u32 b : p1.factoryBadBlocks()) {
+            EXPECT_NE(b, 0u);
+            EXPECT_EQ(p1.readPage(b * 64)[4096], 0x00);
+            EXPECT_EQ(p1.readPage(b * 64)[4095], 0xFF);
+            EXPECT_EQ(p1.readPage(b * 64 + 1)[4096], 0xFF);
+        }
+        // The scan's read: spare byte 0 of page 0, compared with the good value.
+        bus.readPage({5 * 64, 5 * 64, 5 * 64, 5 * 64}, 4096);
+        *bus.cmpMask = 0xFF00;
+        *bus.cmpData = 0x00;
+        const u16 good = *bus.gang;  // sockets without a mark differ from 0x00
+        EXPECT_EQ(good & 0x2, 0);
+        bus.cmd(0x60);
+        bus.rowAddr({5 * 64, 5 * 64, 5 * 64, 5 * 64});
+        bus.cmd(0xD0);
+        bus.waitReady(100000);
+        EXPECT_EQ(p1.readPage(5 * 64)[4096], survives ? 0x00 : 0xFF) << survives;
+    }
+}
+
+TEST_F(BoardTest, OtpModeProgramsBlockZeroPagesAndTheLockEndsIt) {
+    build(small());
+    const auto data = pattern(64, 3);
+    auto programOtp = [&](u32 page, const std::vector<u8>& d, u8 cmd = 0x80) {
+        bus.cmd(cmd);
+        bus.pageAddr({page, page, page, page});
+        bus.writeData(d);
+        bus.cmd(0x10);
+        return bus.passFlags();
+    };
+    bus.setFeatureAll(0x90, 0x01);
+    EXPECT_TRUE(board->part(0).otpMode());
+    EXPECT_EQ(programOtp(2, data), 0);
+    EXPECT_EQ(board->part(3).readOtpPage(2)[63], data[63]);
+    EXPECT_EQ(board->part(3).storedPages(), 0u);  // the main array is untouched
+    bus.readPage({2, 2, 2, 2});
+    *bus.cmpMask = 0xFF00;
+    *bus.cmpData = data[0];
+    EXPECT_EQ(*bus.gang, 0);
+    // Lock: page 1 programmed with one data byte 0x00.
+    EXPECT_EQ(programOtp(1, {0x00}), 0);
+    EXPECT_TRUE(board->part(0).otpLocked());
+    EXPECT_EQ(programOtp(3, data), 0xF);  // refused with FAIL
+    EXPECT_EQ(board->part(0).readOtpPage(3)[0], 0xFF);
+    bus.setFeatureAll(0x90, 0x00);
+    EXPECT_FALSE(board->part(0).otpMode());
+
+    // Legacy commands and a part that came locked.
+    sim::BoardConfig cfg = small();
+    build(cfg);
+    board->part(2).lockOtp();
+    EXPECT_EQ(programOtp(4, data, 0xA0), 0x4);
+    EXPECT_EQ(board->part(0).readOtpPage(4)[1], data[1]);
+    bus.cmd(0xAF);
+    bus.pageAddr({4, 4, 4, 4}, 1);
+    bus.cmd(0x30);
+    bus.waitReady();
+    bus.cmd(0x00);
+    *bus.cmpMask = 0xFF00;
+    *bus.cmpData = data[1];
+    EXPECT_EQ(*bus.gang, 0x4);
+    bus.cmd(0xA5);
+    bus.pageAddr({1, 1, 1, 1});
+    bus.cmd(0x10);
+    EXPECT_EQ(bus.passFlags(), 0x4);  // already locked
+    EXPECT_TRUE(board->part(0).otpLocked());
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, FeaturesTakePerSocketParametersAndReadBack) {
+    // On-die ECC on for sockets 0 and 2 in the same cycles, then read back.
+    bus.setFeature(0x90, {{{0x08, 0x00, 0x08, 0x00}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}});
+    ose::VirtualClock::instance().advanceUs(1);
+    bus.cmd(0xEE);
+    bus.addr(0x90);
+    ose::VirtualClock::instance().advanceUs(1);
+    (void)(*bus.gang).get();
+    EXPECT_EQ(*bus.readBack[0], 0x08);
+    EXPECT_EQ(*bus.readBack[1], 0x00);
+    EXPECT_EQ(*bus.readBack[2], 0x08);
+    EXPECT_TRUE(board->part(2).eccEnabled());
+    EXPECT_FALSE(board->part(3).eccEnabled());
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, OnDieEccCorrectsInjectedFlipsAndWritesItsParity) {
+    build(small());
+    const auto data = pattern(4096);  // every 512-byte sector holds bytes 0..255 twice
+    auto program = [&](u32 row) {
+        bus.cmd(0x80);
+        bus.pageAddr({row, row, row, row});
+        bus.writeData(data);
+        bus.cmd(0x10);
+        EXPECT_EQ(bus.passFlags(), 0);
+    };
+    bus.setFeatureAll(0x90, 0x08);
+    program(64);
+    // Parity: CRC-32 of the sector, then its complement, in the last 8 bytes of
+    // each 28-byte spare share (reference value from zlib).
+    const auto stored = board->part(0).readPage(64);
+    const u8 parity[8] = {0x1C, 0x61, 0x35, 0x76, 0xE3, 0x9E, 0xCA, 0x89};
+    for (u32 k = 0; k < 8; ++k)
+        for (u32 i = 0; i < 8; ++i) EXPECT_EQ(stored[4096 + k * 28 + 20 + i], parity[i]) << k;
+    EXPECT_EQ(stored[4096], 0xFF);  // the bad-block mark byte stays the user's
+    EXPECT_EQ(sim::nandCrc32(reinterpret_cast<const u8*>("123456789"), 9), 0xCBF43926u);
+
+    // Four flips in sector 0 on socket 1 (one in its spare share), five in sector 2 on socket 3.
+    board->part(1).flipBits(64, {3, 8 * 100 + 7, 8 * 511, 8 * (4096 + 5)});
+    board->part(3).flipBits(64, {8 * 1024, 8 * 1025, 8 * 1026, 8 * 1027, 8 * 1028 + 1});
+    auto compare = [&](u16 mask) {
+        bus.readPage({64, 64, 64, 64});
+        *bus.cmpMask = 0xFF00;
+        u16 f = 0;
+        for (u8 b : data) {
+            *bus.cmpData = b;
+            f = u16(f | *bus.gang);
+        }
+        EXPECT_EQ(f, mask);
+    };
+    compare(0x8);  // socket 1 corrected, socket 3 beyond the code
+    EXPECT_EQ(bus.passFlags() & 0x8, 0x8);  // FAIL after an uncorrectable read
+    // With ECC off the flips reach the bus: exactly the injected bits.
+    bus.setFeatureAll(0x90, 0x00);
+    bus.readPage({64, 64, 64, 64});
+    *bus.cmpMask = 0xFF00;
+    *bus.cmpData = data[0];
+    EXPECT_EQ(*bus.gang, 0x2);
+    EXPECT_EQ(*bus.readBack[1], data[0] ^ 0x08);
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, UniqueIdComesInCopiesWithTheirComplement) {
+    bus.cmd(0xED);
+    bus.addr(0x00);
+    ose::VirtualClock::instance().advanceUs(100);
+    std::array<std::array<u8, 32>, 4> copy{};
+    for (u32 i = 0; i < 32; ++i) {
+        (void)(*bus.gang).get();
+        for (u32 s = 0; s < 4; ++s) copy[s][i] = u8(*bus.readBack[s]);
+    }
+    for (u32 s = 0; s < 4; ++s) {
+        for (u32 i = 0; i < 16; ++i) EXPECT_EQ(copy[s][i] ^ copy[s][i + 16], 0xFF);
+        EXPECT_EQ(0, std::memcmp(copy[s].data(), board->part(s).uniqueId().data(), 16));
+    }
+    EXPECT_NE(copy[0], copy[1]);
+}
+
+TEST_F(BoardTest, ProtocolViolationsAreReported) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Board&, Bus&)> run;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"second program",
+         [](sim::Board&, Bus& b) {
+             for (int i = 0; i < 2; ++i) {
+                 b.cmd(0x80);
+                 b.pageAddr({65, 65, 65, 65});
+                 b.writeData({0x12});
+                 b.cmd(0x10);
+                 b.waitReady();
+             }
+         },
+         "block 1 page 1 programmed again without erase"},
+        {"row out of range",
+         [](sim::Board&, Bus& b) {
+             b.cmd(0x00);
+             b.pageAddr({64 * 64, 64 * 64, 64 * 64, 64 * 64});
+         },
+         "row 0x1000 out of range"},
+        {"column out of range",
+         [](sim::Board&, Bus& b) {
+             b.cmd(0x80);
+             b.pageAddr({0, 0, 0, 0}, 4320);
+         },
+         "column 4320 out of range"},
+        {"data with no command", [](sim::Board&, Bus& b) { *b.gang = 0x55; }, "data cycle 0x55 with no command"},
+        {"powered off",
+         [](sim::Board& bd, Bus& b) {
+             bd.setPower(false);
+             b.cmd(0x90);
+         },
+         "command 0x90 while powered off"},
+        {"read while busy",
+         [](sim::Board&, Bus& b) {
+             b.cmd(0x00);
+             b.pageAddr({0, 0, 0, 0});
+             b.cmd(0x30);
+             (void)(*b.gang).get();
+         },
+         "data output while busy"},
+    };
+    for (const Case& c : cases) {
+        build(small());
+        c.run(*board, bus);
+        const auto v = board->protocolViolations();
+        ASSERT_EQ(v.size(), 4u) << c.name;
+        EXPECT_EQ(v[2], std::string("socket 2: ") + c.text) << c.name;
+    }
+}
+
+TEST_F(BoardTest, AFullSizePartSetStoresOnlyWrittenPages) {
+    sim::BoardConfig cfg;  // 4 sockets of 4096 blocks x 64 pages x 4320 bytes
+    cfg.randomBadBlocks = 20;
+    build(cfg);
+    auto& p = board->part(0);
+    EXPECT_EQ(p.geometry().rows(), 4096u * 64);
+    EXPECT_EQ(p.storedPages(), 20u);  // one mark page per bad block
+    const u32 last = 4095 * 64 + 63;
+    bus.cmd(0x80);
+    bus.pageAddr({last - 1, last - 1, last - 1, last - 1});
+    bus.writeData({0xFF, 0xFF});  // all ones: still erased
+    bus.cmd(0x10);
+    bus.waitReady();
+    EXPECT_EQ(p.storedPages(), 20u);
+    bus.cmd(0x80);
+    bus.pageAddr({last, last, last, last});
+    bus.writeData({0xA5});
+    bus.cmd(0x10);
+    EXPECT_EQ(bus.passFlags(), 0);
+    EXPECT_EQ(p.storedPages(), 21u);
+    EXPECT_EQ(p.storedBytes(), 21u * kPage);
+    EXPECT_EQ(p.readPage(last)[0], 0xA5);
+    EXPECT_EQ(p.page(last - 1), nullptr);
+}
+
+TEST_F(BoardTest, SixteenBitPartsTakeWordsAndColumnsInWords) {
+    sim::BoardConfig cfg = small();
+    cfg.part.geo.busWidth = 16;
+    cfg.part.geo.mainBytes = 2048;
+    cfg.part.geo.spareBytes = 64;
+    cfg.part.id = {0x2C, 0xB1};
+    build(cfg);
+    bus.cmd(0x80);
+    bus.pageAddr({3, 3, 3, 3}, 1);  // column 1 = bytes 2-3
+    *bus.gang = 0x1234;
+    *bus.gang = 0xABCD;
+    bus.cmd(0x10);
+    EXPECT_EQ(bus.passFlags(), 0);
+    const auto page = board->part(0).readPage(3);
+    EXPECT_EQ(page[2], 0x34);  // low byte first
+    EXPECT_EQ(page[3], 0x12);
+    EXPECT_EQ(page[5], 0xAB);
+    bus.readPage({3, 3, 3, 3}, 2);
+    *bus.cmpMask = 0;
+    *bus.cmpData = 0xABCD;
+    EXPECT_EQ(*bus.gang, 0);
+    bus.cmd(0x90);
+    bus.addr(0x00);
+    *bus.cmpData = 0x002C;
+    EXPECT_EQ(*bus.gang, 0);
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+}  // namespace
+}  // namespace boardtest
