@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Fpga.h"
 #include "HostFixture.h"
 #include "address_map.h"
 
@@ -363,7 +364,7 @@ TEST_F(PlatformLayer, RegisterBitHelpers) {
     EXPECT_EQ(modeReg() & 0x1000, 0);
     EXPECT_EQ(hw::read<u32>(amap::hostRegAddr(8)), 0x80000000u);
 
-    hw::write<u32>(amap::hostRegAddr(12), 0x0400F110u);
+    board->fpga().setVersion(0xF110, 4);  // the version register is read-only
     EXPECT_EQ(LM_Phapi::FPGAVerGet(), 0xF110);
 }
 
