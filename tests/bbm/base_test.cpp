@@ -14,7 +14,7 @@ TEST_F(Base, InitializeReadsTheGoodAreaAndSpareSetting) {
     SchemeHarness& hh = harness(partGeometry());
     host.setValue("Required good block area: Start block", 4090);
     host.setValue("Required good block area: Number of blocks", 7);
-    EXPECT_FALSE(hh.build(1));
+    ASSERT_FALSE(hh.build(1));
     EXPECT_EQ(host.errors().back().code, 553u);
     EXPECT_EQ(host.errors().back().message, "NeededGoodBlock area exceeds device size.");
     EXPECT_EQ(host.errors().back().file, "..\\BadBlockMgr");
@@ -53,10 +53,10 @@ TEST_F(Base, SixteenBitGeometryAndConstructorState) {
     EXPECT_EQ(m->m_bProgSpare, 0u);
     EXPECT_EQ(m->NumWordsProgPerPageGet(0, 0), 1024u) << "no spare before Initialize";
     // The lists are there only after Initialize.
-    EXPECT_FALSE(host.callVoid([&] { m->ReportBadBlock(1, 5); }));
+    ASSERT_FALSE(host.callVoid([&] { m->ReportBadBlock(1, 5); }));
     EXPECT_EQ(host.errors().back().code, 32u);
     EXPECT_EQ(host.errors().back().message, "not intialized");
-    EXPECT_FALSE(host.callVoid([&] { m->NewDevicesNotify(); }));
+    ASSERT_FALSE(host.callVoid([&] { m->NewDevicesNotify(); }));
     EXPECT_EQ(host.errors().back().message, "not intialized");
     m->DeleteObj();
     EXPECT_EQ(LM_PhapiLiveElements(), 0);

@@ -126,29 +126,29 @@ TEST_F(Registry, ConstructErrors) {
         return host.call([&] { return BadBlockMgr::Construct(&params, setting); });
     };
     // Missing setting, under the default name and under a device's own name.
-    EXPECT_FALSE(construct(nullptr));
+    ASSERT_FALSE(construct(nullptr));
     EXPECT_EQ(host.errors().back().code, 553u);
     EXPECT_EQ(host.errors().back().file, "..\\BadBlockMgr");
     EXPECT_EQ(host.errors().back().message, "Missing parameter: Bad block handling type");
-    EXPECT_FALSE(construct("My BBM"));
+    ASSERT_FALSE(construct("My BBM"));
     EXPECT_EQ(host.errors().back().message, "Missing parameter: My BBM");
 
     // Unknown identifier: " ID=0x" and the value, two characters wide, blank-padded.
     host.setValue("Bad block handling type", 5);
-    EXPECT_FALSE(construct(nullptr));
+    ASSERT_FALSE(construct(nullptr));
     EXPECT_EQ(host.errors().back().message, "Unsupported Bad block handling type ID=0x 5");
     host.setValue("Bad block handling type", 0x1FF);
-    EXPECT_FALSE(construct(nullptr));
+    ASSERT_FALSE(construct(nullptr));
     EXPECT_EQ(host.errors().back().message, "Unsupported Bad block handling type ID=0x1FF");
 
     RegistryGuard guard;
     BadBlockMgr::AddBBScheme(&NoName);
     BadBlockMgr::AddBBScheme(&NoFactory);
     host.setValue("Bad block handling type", 0x7701);
-    EXPECT_FALSE(construct(nullptr));
+    ASSERT_FALSE(construct(nullptr));
     EXPECT_EQ(host.errors().back().message, "Error querying BadBlocking Scheme");
     host.setValue("Bad block handling type", 0x7702);
-    EXPECT_FALSE(construct(nullptr));
+    ASSERT_FALSE(construct(nullptr));
     EXPECT_EQ(host.errors().back().message, "Error constructing BadBlocking Scheme");
     EXPECT_EQ(host.eventLog().back(), "Bad blocking scheme = No factory");
 
@@ -212,7 +212,7 @@ TEST_F(Registry, GetAllBBSchemesListsInPiecesOf1024OrMore) {
     EXPECT_EQ(sum, t.size());
 
     BadBlockMgr::BBQ_Ptrs[3] = nullptr;
-    EXPECT_FALSE(host.callVoid([] { BadBlockMgr::GetAllBBSchemes(); }));
+    ASSERT_FALSE(host.callVoid([] { BadBlockMgr::GetAllBBSchemes(); }));
     EXPECT_EQ(host.errors().back().code, 32u);
     EXPECT_EQ(host.errors().back().message, "assert failed: fpQuery!=NULL");
 }
@@ -224,7 +224,7 @@ TEST_F(Registry, ARaisingConstructorReleasesItsSlot) {
     SchemeHarness& hh = harness(g);
     host.setValue("Bad Block Marker Offset", 1);
     ose::DebugChannel::instance().clear();
-    EXPECT_FALSE(hh.build(0));
+    ASSERT_FALSE(hh.build(0));
     EXPECT_EQ(host.errors().back().code, 553u);
     EXPECT_EQ(host.errors().back().file, "..\\BBMgr_None");
     EXPECT_EQ(host.errors().back().message, "Invalid setting for \"BB Marker Offset\"");
@@ -236,7 +236,7 @@ TEST_F(Registry, ARaisingConstructorReleasesItsSlot) {
     void* big = LM_Phapi::AlignedBufGet(LM_PHAPI_HEAP_SIZE - 64);
     ASSERT_NE(big, nullptr);
     host.removeSetting("Bad Block Marker Offset");
-    EXPECT_FALSE(hh.build(1));
+    ASSERT_FALSE(hh.build(1));
     EXPECT_EQ(host.errors().back().code, 31u);
     LM_Phapi::AlignedBufFree(big);
     EXPECT_EQ(LM_PhapiLiveElements(), 0);

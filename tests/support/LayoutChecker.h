@@ -3,6 +3,7 @@
 // scheme's row).
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ struct SchemeRow {
     Geometry geo{};
     // Job settings the scheme needs, and any host selection a job of it makes.
     std::function<void(sim::Host&, const Geometry&)> setup;
-    // The scheme is specified to write image data into bad blocks ("None").
+    // The scheme writes image data into bad blocks by design ("None").
     bool dataOnBadBlocks = false;
     // A bad block 0 still takes logical block 0.
     bool dataOnBadBlock0 = false;
@@ -24,6 +25,9 @@ struct SchemeRow {
     // that disagrees with the translation.
     std::function<void(const SchemeHarness&, const Layout&, std::vector<std::string>& faults)> tables;
 };
+
+// Test names show the identifier.
+inline void PrintTo(const SchemeRow& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id << std::dec; }
 
 // One row per registered scheme.
 const std::vector<SchemeRow>& schemeRows();

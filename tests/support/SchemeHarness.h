@@ -6,14 +6,14 @@
 // Adding a scheme (every later scheme issue):
 //  1. Add one row for it to schemeRows() in tests/support/SchemeRows.cpp: its
 //     identifier, the settings it needs (`setup`), its geometry if the default
-//     does not suit it, the allowances it is specified with (data on bad
+//     does not suit it, the allowances it has by design (data on bad
 //     blocks, a bad block 0 that still takes block 0), and, when it writes
 //     tables of its own, a `tables` check that compares them with the
 //     translation. The registry self-check (tests/bbm) fails for a registered
 //     scheme without a row, and constructs every scheme with its row.
 //  2. Nothing else: the layout test in tests/bbm runs every row over the
 //     standard bad-block patterns (standardPatterns()) with checkLayout().
-//     Scheme-specific expectations go into the scheme's own tests, which can
+//     Expectations of one scheme go into that scheme's own tests, which can
 //     use SchemeFixture / SchemeHarness directly.
 #pragma once
 #include <array>
