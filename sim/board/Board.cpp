@@ -34,6 +34,7 @@ u32 RegisterFile::read(hw::addr_t offset, int width) {
 }
 
 void RegisterFile::write(hw::addr_t offset, int width, u32 value) {
+    if (m_epoch) ++*m_epoch;
     u32& w = m_words[offset / 4];
     if (width == 32) { w = value; return; }
     if (width == 16) {

@@ -34,9 +34,12 @@ public:
     void write(hw::addr_t offset, int width, u32 value) override;
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
+    // Bus writes bump *epoch (for devices that cache decoded register state).
+    void notifyWrites(u32* epoch) { m_epoch = epoch; }
 
 private:
     std::vector<u32> m_words;
+    u32* m_epoch = nullptr;
 };
 
 // Which chip select the FPGA sits on; decides what the memory controller shows.

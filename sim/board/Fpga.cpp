@@ -59,7 +59,19 @@ Fpga::Fpga(RegisterFile& cpld)
       m_clock(ose::VirtualClock::instance()),
       m_regs(std::make_unique<FpgaRegs>(*this)),
       m_ports(std::make_unique<Ports>(*this)),
-      m_storage(std::make_unique<RegisterFile>(amap::kFpgaSize)) {}
+      m_storage(std::make_unique<RegisterFile>(amap::kFpgaSize)) {
+    m_regs->notifyWrites(&m_epoch);
+    m_cpld.notifyWrites(&m_epoch);
+}
+
+void Fpga::refresh() {
+    m_dec.mask = takingPart();
+    m_dec.kind = kind(ctrl());
+    m_dec.sel = select();
+    m_dec.direct = direct();
+    m_dec.own = (nandIf() & 0x8) != 0;
+    m_seen = m_epoch;
+}
 
 void Fpga::setVersion(u16 version, u8 revision) {
     m_version = version;
@@ -75,50 +87,53 @@ u8 Fpga::takingPart() const {
 void Fpga::tick(u8 pollMask) {
     ++m_cycles;
     bool poll = false;
-    for (int n = 0; n < 4 && !poll; ++n)
-        if ((pollMask >> n) & 1 && m_parts[size_t(n)]) poll = m_parts[size_t(n)]->pollingBusy();
+    for (int n = 0; n < 4; ++n)
+        if ((pollMask >> n) & 1 && m_parts[size_t(n)] && m_parts[size_t(n)]->pollingBusy()) poll = true;
     m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
 }
 
-void Fpga::cycle(NandPart* p, u32 c, u16 v) {
+namespace {
+inline void cycle(NandPart* p, int kind, u16 v) {
     if (!p) return;
-    const bool cle = (c & cleBits()) != 0, ale = (c & aleBits()) != 0;
-    if (cle) p->command(u8(v));
-    else if (ale) p->address(u8(v));
-    else p->dataIn(v);
+    if (kind == 0) p->dataIn(v);
+    else if (kind == 1) p->command(u8(v));
+    else p->address(u8(v));
 }
+}  // namespace
 
 void Fpga::gangWrite(u16 v) {
     tick(0);
-    if (direct()) {
+    const Decoded& d = decoded();
+    if (d.direct) {
         m_directBus = v;
         return;
     }
-    const u8 mask = takingPart();
-    if (!mask) return;
-    const u32 c = ctrl();
-    if ((c & cleBits()) && (c & aleBits())) {
+    if (!d.mask) return;
+    if (d.kind == 3) {
         m_violations.emplace_back("gang cycle with CLE and ALE both high");
         return;
     }
-    const u16 sel = select();
+    if (d.kind == 0 && !(d.sel & 0xF)) {
+        for (int n = 0; n < 4; ++n)
+            if ((d.mask >> n) & 1 && m_parts[size_t(n)]) m_parts[size_t(n)]->dataIn(v);
+        return;
+    }
     for (int n = 0; n < 4; ++n)
-        if ((mask >> n) & 1) cycle(m_parts[size_t(n)], c, ((sel >> n) & 1) ? sktData(n) : v);
+        if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
 }
 
 u16 Fpga::gangRead() {
-    const u8 mask = takingPart();
-    tick(mask);
-    if (direct()) return m_directBus;
+    const Decoded& d = decoded();
+    tick(d.mask);
+    if (d.direct) return m_directBus;
     const u16 cmp = cmpData(), ignore = cmpMask();
-    const bool own = (nandIf() & 0x8) != 0;
     u16 flags = 0;
     for (int n = 0; n < 4; ++n) {
-        if (!((mask >> n) & 1)) continue;
+        if (!((d.mask >> n) & 1)) continue;
         NandPart* p = m_parts[size_t(n)];
         const u16 r = p ? p->dataOut() : 0xFFFF;
         m_readBack[size_t(n)] = r;
-        const u16 expect = own ? sktData(n) : cmp;
+        const u16 expect = d.own ? sktData(n) : cmp;
         if ((r ^ expect) & ~ignore) flags = u16(flags | (1u << n));
     }
     return flags;
@@ -132,12 +147,12 @@ void Fpga::singleWrite(u16 v) {
     }
     const int n = (sktModeCtrl() >> 8) & 3;
     if (!ceLow(n)) return;
-    const u32 c = ctrl();
-    if ((c & cleBits()) && (c & aleBits())) {
+    const int k = kind(ctrl());
+    if (k == 3) {
         m_violations.emplace_back("single-socket cycle with CLE and ALE both high");
         return;
     }
-    cycle(m_parts[size_t(n)], c, v);
+    cycle(m_parts[size_t(n)], k, v);
 }
 
 u16 Fpga::singleRead() {

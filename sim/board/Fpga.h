@@ -53,12 +53,18 @@ public:
     Fpga(const Fpga&) = delete;
     Fpga& operator=(const Fpga&) = delete;
 
-    void setPart(int socket, NandPart* part) { m_parts[size_t(socket)] = part; }
+    void setPart(int socket, NandPart* part) {
+        m_parts[size_t(socket)] = part;
+        ++m_epoch;
+    }
     void setVersion(u16 version, u8 revision);
     u16 version() const { return m_version; }
     u8 revision() const { return m_revision; }
     // The host's chip-enable pin (standard mode).
-    void setCePin(bool low) { m_cePinLow = low; }
+    void setCePin(bool low) {
+        m_cePinLow = low;
+        ++m_epoch;
+    }
 
     RegisterFile& regs() { return *m_regs; }
     RegisterFile& ports() { return *m_ports; }
@@ -94,8 +100,21 @@ private:
     u32 cleBits() const { return legacy() ? 0x10u : 0x20020010u; }
     u32 aleBits() const { return legacy() ? 0x20u : 0x50040020u; }
     bool ceLow(int n) const { return legacy() ? !(ctrl() & (1u << n)) : m_cePinLow; }
-    void cycle(NandPart* p, u32 c, u16 v);
+    // 0 data, 1 command, 2 address, 3 both (refused).
+    int kind(u32 c) const { return ((c & cleBits()) ? 1 : 0) | ((c & aleBits()) ? 2 : 0); }
     void tick(u8 pollMask);
+    // Decoded control state, refreshed after any register write.
+    struct Decoded {
+        u8 mask;  // sockets taking part
+        int kind;
+        u16 sel;
+        bool direct, own;
+    };
+    const Decoded& decoded() {
+        if (m_seen != m_epoch) refresh();
+        return m_dec;
+    }
+    void refresh();
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
@@ -106,6 +125,8 @@ private:
     u8 m_revision = 0;
     bool m_cePinLow = false;
     u16 m_directBus = 0;
+    u32 m_epoch = 1, m_seen = 0;
+    Decoded m_dec{};
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
 

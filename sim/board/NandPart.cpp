@@ -42,6 +42,7 @@ u32 nandCrc32(const u8* data, size_t n) {
 NandPart::NandPart(const NandPartConfig& cfg, int socket)
     : m_cfg(cfg),
       m_socket(socket),
+      m_clock(ose::VirtualClock::instance()),
       m_pageBytes(cfg.geo.pageBytes()),
       m_bpw(cfg.geo.bytesPerWord()),
       m_pages(cfg.geo.rows()),
@@ -56,8 +57,6 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket)
 }
 
 // ---- state ----
-
-bool NandPart::busyNow() const { return m_stuckBusy || nowNs() < m_busyUntil; }
 
 void NandPart::startBusy(u64 ns) {
     m_busyUntil = nowNs() + ns;

@@ -1,6 +1,35 @@
 // The NAND part in one socket: its command set at bus-cycle level, sparse page
 // storage, factory bad blocks, the OTP area, on-die ECC, busy times on the
 // virtual clock, fault injection and protocol checking.
+//
+// Behaviour chosen where the algorithm leaves the part open:
+// - Status (70): bit 7 write-protect (1 = not protected), bits 6 and 5 ready,
+//   bit 0 FAIL of the last program, erase or ECC read. A status read holds the
+//   output until the next command; 00 without address cycles resumes the page
+//   data where it stopped, 00 then 30 without address reads the array again.
+// - Program takes the page register (0xFF, then the data cycles from the
+//   addressed column) AND the stored page. More programs of a page than
+//   `partialPrograms` between erases (1 while on-die ECC is on) are violations,
+//   and still AND. A write-protected part ignores program and erase.
+// - Rows are block * pagesPerBlock + page; dies follow one another in the row
+//   address. On a 16-bit bus columns count words and a word is stored low byte
+//   first.
+// - Features at 0x90: bit 0 of P1 OTP mode, bit 3 on-die ECC; other feature
+//   addresses are stored as written. Power-off clears the features.
+// - OTP (OTP mode, or the legacy commands AF read / A0 program / A5 + address +
+//   10 lock): block 0, pages 0 to otpFirstPage + otpPages - 1, stored apart from
+//   the main array. Page otpLockPage programmed with a first byte 0x00 locks the
+//   area; later OTP programs (and a second lock) end with FAIL. Erase in OTP
+//   mode fails.
+// - On-die ECC: injected bit flips are a per-page record applied at every read;
+//   with ECC on, a sector (main bytes plus its share of the spare area) with at
+//   most eccBits flips reads corrected, more reach the bus with FAIL. Pages
+//   programmed with ECC on carry the sector's CRC-32 and its complement in the
+//   last 8 bytes of the sector's spare share.
+// - Unique ID (ED + address): sixteen copies of 16 bytes and their complement.
+// - Factory bad blocks are marked in stored content (no program counted);
+//   block 0 is never chosen at random. A block set to go bad after N erases
+//   fails its erases and programs from erase N + 1 on.
 #pragma once
 #include <array>
 #include <memory>
@@ -8,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ose.h"
 #include "types.h"
 
 namespace sim {
@@ -141,7 +171,7 @@ public:
 
 private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
-    bool busyNow() const;
+    bool busyNow() const { return m_stuckBusy || m_clock.nowNs() < m_busyUntil; }
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);
@@ -160,6 +190,7 @@ private:
 
     NandPartConfig m_cfg;
     int m_socket;
+    const ose::VirtualClock& m_clock;
     u32 m_pageBytes, m_bpw;
     bool m_powered = true;
 
