@@ -266,6 +266,29 @@ TEST_F(StdNandTest, AcceptedSettingsAndTheirLimits) {
     for (const std::string& line : host.eventLog()) EXPECT_EQ(line.find("extra IDs"), std::string::npos);
 }
 
+TEST_F(StdNandTest, EachReasonAgainstTheAcceleratedModeIsLogged) {
+    struct Case {
+        const char* setting;
+        const char* line;
+    };
+    for (Case c : {Case{"Skip Last Free Space", "Disable VL as Skip Free Pages enabled.\n"},
+                   Case{"Disable Velocitor", "Disable VL as special feature disabled it\n"},
+                   Case{nullptr, nullptr}}) {
+        testreset::resetAll();
+        registerHost();
+        host.clearSettings();
+        host.clearEventLog();
+        host.setValue("Bad block handling type", 1);
+        if (c.setting) host.setValue(c.setting, 1);
+        ASSERT_NE(create(), nullptr);
+        ASSERT_TRUE(init());
+        EXPECT_EQ(bDisable_VL, c.setting ? 1 : 0);
+        if (c.line) EXPECT_TRUE(host.logContains(c.line)) << c.setting;
+        destroy();
+    }
+    for (const std::string& line : host.eventLog()) EXPECT_EQ(line.find("Disable VL"), std::string::npos);
+}
+
 TEST_F(StdNandTest, EveryFailedHostAllocationDuringInitialisationIsAnErrorAndLeaksNothing) {
     host.setValue("Skip Free Pages", 1);
     std::vector<std::string> messages;
@@ -380,6 +403,16 @@ TEST_F(StdNandTest, SocketSwitchingAndFailureReports) {
     EXPECT_EQ(host.dutState(1), 4u);
     EXPECT_EQ(host.dutState(3), 4u);
     EXPECT_EQ(nand->MisCompare(AlgorithmTypes::PROGRAM, 0, 0, 0), 1);  // sockets are switched off
+    EXPECT_EQ(LM_Phapi::ActiveDUTMaskGet(), 0x1);
+    EXPECT_EQ(nand->SetDutsState(0x8), 1);  // socket bit 3 comes back on, bit 0 goes off
+    EXPECT_EQ(nand->m_SwitchedOffMask, 0x7);
+    EXPECT_EQ(host.dutState(1), 1u);
+    EXPECT_EQ(LM_Phapi::ActiveDUTMaskGet(), 0x8);
+    EXPECT_EQ(nand->SetDutsState(0x0), 0);  // no socket of the mask is on
+    EXPECT_EQ(nand->SetDutsState(0xF), 1);
+    EXPECT_EQ(nand->m_SwitchedOffMask, 0);
+    EXPECT_EQ(LM_Phapi::ActiveDUTMaskGet(), 0xF);
+    EXPECT_EQ(nand->SetDutsState(0x1), 1);
 
     EXPECT_EQ(nand->MisCompare(AlgorithmTypes::ERASE, 0x1, (7u << 12) | 3, 0xFFFF), 1);
     ASSERT_EQ(host.verdicts().size(), 1u);
