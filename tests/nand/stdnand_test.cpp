@@ -283,7 +283,9 @@ TEST_F(StdNandTest, EachReasonAgainstTheAcceleratedModeIsLogged) {
         ASSERT_NE(create(), nullptr);
         ASSERT_TRUE(init());
         EXPECT_EQ(bDisable_VL, c.setting ? 1 : 0);
-        if (c.line) EXPECT_TRUE(host.logContains(c.line)) << c.setting;
+        if (c.line) {
+            EXPECT_TRUE(host.logContains(c.line)) << c.setting;
+        }
         destroy();
     }
     for (const std::string& line : host.eventLog()) EXPECT_EQ(line.find("Disable VL"), std::string::npos);
