@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "NandTables.h"
+#include "StdNand_MT29FOTP.h"
 #include "TestReset.h"
 
 namespace {
@@ -108,3 +109,12 @@ void resetDeviceTables() {
 }
 bool s_reset = testreset::add(&resetDeviceTables);
 }  // namespace
+
+// The module's algorithm: this part's class built from the tables above, in
+// the fixed buffer; the host holds its root view.
+ZLAlgorithm* AlgoCreate() {
+    StdNand_MT29FOTP* alg =
+        StdNand_MT29FOTP::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, &nandotp_info, nullptr,
+                                    nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
+    return alg ? static_cast<ZLAlgorithm*>(alg) : nullptr;
+}

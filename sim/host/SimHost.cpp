@@ -200,7 +200,20 @@ void Host::ExceptionThrow(u32 code, u32 line, const char* file, const char* mess
     throw HostError(code, line, file ? file : "", message ? message : "");
 }
 
-void Host::DutStateSet(u32 state, u32 socket) { m_dutState[socket] = state; }
+void Host::DutStateSet(u32 state, u32 socket) {
+    m_dutState[socket] = state;
+    if (socket < 1 || socket > 4 || (state != 1 && state != 4)) return;
+    // Switched off, the socket leaves the gang cycles (its active bit in
+    // socket-mode control); switched on again it takes part, unless it failed.
+    const u32 socketBit = 4 - socket;
+    if (state == 1)
+        for (const Verdict& v : m_verdicts)
+            if (v.mask & (1u << socketBit)) return;
+    u16 ctrl = hw::read<u16>(amap::kSktModeCtrl);
+    const u16 active = u16(1u << (12 + socketBit));
+    ctrl = state == 4 ? u16(ctrl & ~active) : u16(ctrl | active);
+    hw::write<u16>(amap::kSktModeCtrl, ctrl);
+}
 
 OP_INFO* Host::OpInfoGet() { return &m_opInfo; }
 

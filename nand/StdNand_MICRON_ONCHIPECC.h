@@ -1,0 +1,202 @@
+// StdNand: the NAND device algorithm the host drives. One object answers the
+// root, paged and 64-bit interfaces (FlashAlg64); it owns the NAND bus object
+// and the bad-block scheme, both built on the first Initialize.
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "BadBlockMgr.h"
+#include "FlashAlg64.h"
+#include "NANDAPI.h"
+#include "NandTables.h"
+
+// The file text of StdNand's errors.
+extern const char* const kStdNandFile;
+
+class StdNand : public FlashAlg64 {
+public:
+    enum ALIGNED_BUF_E { ALIGNED_BUF };
+
+    // The nine-word record only (obsolete: needs a listed adapter).
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* np, bool use8BitMarking);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, UL span0, UL span1,
+            UL span2, UL span3, UL span4, bool use8BitMarking);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
+            UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
+            NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    // The 64-bit form.
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np, NAND_OTP_Info* otp,
+            NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1,
+            u64 span2, u64 span3, u64 span4, bool use8BitMarking);
+    ~StdNand() override;  // paged slot 1
+    StdNand(const StdNand&) = delete;
+    StdNand& operator=(const StdNand&) = delete;
+
+    // Factories: the object in the LM_Phapi fixed buffer (NULL when it cannot be had).
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* np,
+                              bool use8BitMarking);
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, UL span0,
+                              UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
+                              NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,
+                              bool use8BitMarking);
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
+                              NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3,
+                              UL span4, bool use8BitMarking);
+    static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np,
+                              NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+                              AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3,
+                              u64 span4, bool use8BitMarking);
+
+    // Placement in the fixed buffer; NULL (no construction) when the buffer refuses.
+    static void* operator new(std::size_t size, ALIGNED_BUF_E) noexcept;
+    // Runs when a constructor raises: the slot goes back.
+    static void operator delete(void* p, ALIGNED_BUF_E);
+    // The object never lives on the heap: releasing it returns its buffer slot.
+    static void operator delete(void* p);
+
+    using FlashAlg64::EraseBlock;
+    using FlashAlg64::Program;
+    using FlashAlg64::Read;
+    using FlashAlg64::Verify;
+
+    // ---- paged view, slots 2-7 ----
+    int Program(ImagePageInfo& info) override;
+    int Verify(ImagePageInfo& info) override;
+    int VerifySecProt() override;
+    int Read(ImagePageInfo& info) override;
+    bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) override;
+    int ReadSecProt() override;
+
+    // ---- StdNand's own slots, continuing the paged view ----
+    virtual int IDCheckNoDieSwitch(const char* prefix);                                     // 8
+    virtual int SetUpPrePowerUp();                                                          // 9
+    virtual int SetUpPostPowerUp();                                                         // 10
+    virtual int ProgStatusCheck();                                                          // 11
+    virtual int GetProgResult(UL block, UL* dieBlocks, UL page);                            // 12
+    virtual int EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks);                       // 13
+    virtual int ProgramBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);             // 14
+    virtual int ProgramBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);              // 15
+    virtual int VerifyBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);              // 16
+    virtual int VerifyBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);               // 17
+    virtual int PreProgVeriBlocks();                                                        // 18
+    virtual void PreProgVeriBlocksFlagRestore();                                            // 19
+    virtual int BlankCheckOTP();                                                            // 20
+    virtual int ProgramOTP(ImagePageInfo& info);                                            // 21
+    virtual int VerifyOTP(ImagePageInfo& info);                                             // 22
+    virtual int ReadOTP(ImagePageInfo& info);                                               // 23
+    virtual int BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex);          // 24
+    virtual u8 MisCompare(AlgorithmTypes::DEV_OP_E op, u8 socketMask, UL address, u16 value);  // 25
+    virtual int CheckDieExist(UL die, UL* dieIndex);                                        // 26
+    virtual int SwitchToDie(UL die, UL* dieIndex);                                          // 27
+    virtual int GetBBMarkPages(UL block);                                                   // 28
+    virtual int GetRealBBMarkPage(UL block, int index);                                     // 29
+
+    // ---- root view ----
+    void Initialize() override;                        // 2
+    AlgorithmTypes::ALGO_TYPE_E AlgoTypeGet() override;  // 5
+    void PowerUp() override;                           // 7
+    void PowerDown() override;                         // 8
+    int IDCheck() override;                            // 9
+    int BlankCheck() override;                         // 10
+    int Erase() override;                              // 11
+    int Protect() override;                            // 13
+
+    // ---- helpers ----
+    int SetDutsState(UL socketMask);
+    void DisableAllDutsExcept(int keep, bool* switchedOff);
+    void EnableDutsExcept(int keep, const bool* switchedOff);
+    static UL GetSocketEnumFromWord(u16 n) { return n <= 4 ? n : 0; }
+    void InitAPIParams(NAND_API_PARMS* p);
+    // The scheme's on-die ECC state for the block, low four bits forced on with "Hardware ECC".
+    int QueryExpOnChipECCState(int block);
+    UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
+
+    // ---- members, in order ----
+    BadBlockMgr* m_bb_mgr_p;
+    NANDHardwareAPI* m_nand_api_p;
+    UL m_AleStyle;
+    UL m_DevBlocks;
+    UL m_ImgBlocks;
+    UL m_BlkBadMax;
+    u64 m_UserDataSpan[5];
+    UL m_BlkOffset;
+    NAND_OTP_Info* m_otp_info_p;
+    UL m_PagesPerBlk;
+    UL m_MainWords;
+    UL m_SpareWords;
+    UL m_PageWords;
+    UL m_PageBytes;
+    UL m_read_timeout;
+    UL m_reset_timeout;
+    UL m_WaitStates;
+    UL m_ErrBitsPerPage, m_ErrBitsPerPageLimit;
+    s32 m_pdwErrorBitsAllowLeftInBlock[MAX_SOCKET_NUM];
+    UL m_ErrBitsPerChip;
+    UL m_pErrorBitsAllowLeftPerChip[MAX_SOCKET_NUM];
+    UL m_BitErrCount[MAX_SOCKET_NUM][4];
+    PIN_NAME_E m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE;
+    PIN_NAME_E m_pinSE;
+    const char* m_BBMSettingName;
+    u16 m_BBMarkCompMask;
+    u16 m_ReadyBit;
+    u8 m_DataWidth;
+    UL m_BadBlkmarkOffset;
+    u16 m_BBMarkMask;
+    u8 m_VerifyStep;
+    u8 m_bUse8BitBadBlockMarking;
+    u8 m_bAdapterFlag;
+    u8 m_bCheckBBMarkInFile;
+    u8 m_bSchemeReady;
+    u8 m_bVerifyAfterProg;
+    u8 m_bResetBeforeProg, m_bResetBeforeRead;
+    u8 m_bForceOTPBlankCheck;
+    u8* m_PrimaryBadBlockInfo_p;
+    u8* m_SecondaryBadBlockInfo_p;
+    hw::Reg<u16> m_SktStatusReg[MAX_SOCKET_NUM];
+    s32 m_MarkBadResult;
+    std::unique_ptr<int[]> m_MarkBadCounts_p;  // per socket: blocks the scheme wants marked bad
+    std::unique_ptr<UL*[]> m_MarkBadLists_p;   // per socket: those blocks
+    u8* m_FFPage_p;
+    UL m_MarkBadExtra;
+    u8* m_BadBlockInfoCopy_p;
+    u8 m_SwitchedOffMask;
+    NandDieInfo* m_DieInfo_p;
+    u8 m_PowerUpFlags;
+    UL m_BBMSchemeId;
+    u8 m_bFill00InitialBB;
+    u8* m_pPageFreeStatus;
+    u16* m_pBlockLastFreeSpaceBgnPage;
+    u8 m_bSkipFreePages, m_bSkipLastFreeSpace;
+    UL m_uSdelayBusyPoll;
+    BBMARK_STYLE_E m_BBMarkStyle;
+    UL m_BBDetection;
+    u8* m_PreProgFlags_p;
+    u8 m_ChipECCState;
+    u8 m_bHardwareECC;
+    u8 m_bNoSafetyIDCheck;
+    UL m_NumExtraIDs;
+    u16 m_ExtraID[10];
+    // Used by one operation each.
+    u8 m_bProgramDone;
+    u8 m_bReadDone;
+    u64 m_VLLastPos;
+    // The one-die table built when the device file gives none.
+    std::unique_ptr<NandDieInfo[]> m_DefaultDieInfo;
+
+protected:
+    void CtorInit();
+    // Error through the host (or the debug channel before the host is known).
+    void Raise(UL code, u16 line, const char* message, const char* file = kStdNandFile);
+
+private:
+    void CopyParams(const StdNandParams& np);
+    void CopyPins(const StdNandParamsPins& np);
+    void CheckAdapterSE();
+    void* HostAlloc(UL size, const char* failMessage, u16 line);
+    void HostFree(void*& p);
+    // A setting as a number; false (value untouched) when absent.
+    bool Setting(const char* name, UL& value);
+    void Log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+};
