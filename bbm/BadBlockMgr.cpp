@@ -337,8 +337,7 @@ void BadBlockMgr::BBTable_FlexmemcpyWords(UC* dst, const US* src, UL count, UC w
 }
 
 UL BadBlockMgr::UserDataSizeCheck(UL maxBytes) {
-    const char* text = m_flashapi_p->JobInfoStrGet(18);
-    const UL v = text ? UL(std::strtoul(text, nullptr, 10)) : 0;
+    const UL v = UserDataImageSizeGet(m_flashapi_p, __LINE__, kFile);
     const char* sentence = nullptr;
     UL provided = 0, maximum = 0;
     if (m_WholeUserDataLimit == 0) {

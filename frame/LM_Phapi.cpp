@@ -411,5 +411,20 @@ void DumpMallocInfo() {
                   int(r->line));
 }
 
+u32 UserDataImageSizeGet(FlashProgAPI* api, u16 line, const char* file) {
+    const char* text = api ? api->JobInfoStrGet(18) : nullptr;
+    u64 v = 0;
+    bool ok = text && *text;
+    for (const char* c = text; ok && *c; ++c) {
+        if (*c < '0' || *c > '9') ok = false;
+        else if ((v = v * 10 + u64(*c - '0')) > 0xFFFFFFFFull) ok = false;
+    }
+    if (!ok) {
+        ExcErrorMsg(553, line, file, "Missing or invalid user data image size from the host");
+        return 0;
+    }
+    return u32(v);
+}
+
 u16 MallocInfoCount() { return u16(MallocInfo.size()); }
 const MALLOC_RECORD* MallocInfoAt(u16 i) { return i < MallocInfo.size() ? MallocInfo[i].get() : nullptr; }

@@ -104,6 +104,11 @@ int fc_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void AddMallocInfo(void* p, u32 line, const char* file);
 void RemoveMallocInfo(void* p);
 void DumpMallocInfo();
+// The job's user-data image size (the host's job text 18, decimal). A missing,
+// empty or non-numeric text, or one beyond 32 bits, raises 553 naming the
+// caller's file and line instead of passing as 0.
+u32 UserDataImageSizeGet(FlashProgAPI* api, u16 line, const char* file);
+
 // Records in the debug allocation list (for inspection).
 u16 MallocInfoCount();
 const MALLOC_RECORD* MallocInfoAt(u16 i);

@@ -1,4 +1,5 @@
 // The service routines every scheme uses.
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -233,6 +234,21 @@ TEST_F(Services, UserDataSizeCheck) {
     ASSERT_FALSE(check("500", 1000));
     EXPECT_EQ(host.errors().back().message, "User data image size for the Die exceeds maximum available size on "
                                             "the Die (350 bytes provided, 300 bytes max)");
+}
+
+TEST_F(Services, UserDataSizeThatIsMissingOrNotANumberIsRefused) {
+    BadBlockMgr* m = build(0, small());
+    for (std::optional<std::string> text : {std::optional<std::string>(), std::optional<std::string>(""),
+                                            std::optional<std::string>("12k"), std::optional<std::string>("-1"),
+                                            std::optional<std::string>("4294967296")}) {
+        host.setJobInfo(18, text);
+        EXPECT_FALSE(host.call([&] { return m->UserDataSizeCheck(1u << 30); })) << text.value_or("(none)");
+        EXPECT_EQ(host.errors().back().code, 553u);
+        EXPECT_EQ(host.errors().back().message, "Missing or invalid user data image size from the host");
+        EXPECT_EQ(host.errors().back().file, "..\\BadBlockMgr");
+    }
+    host.setJobInfo(18, std::string("4294967295"));
+    EXPECT_EQ(host.call([&] { return m->UserDataSizeCheck(0xFFFFFFFFu); }), 0xFFFFFFFFu);
 }
 
 TEST_F(Services, RequiredSettingAndSocketNumbers) {
