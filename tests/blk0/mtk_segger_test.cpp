@@ -131,7 +131,8 @@ TEST_F(PageOnly, SeggerUnitEccAgainstItsDefinition) {
         const u32 d = e ^ BBMgr_Segger_StorageLayer::FS__ECC256_Calc(unit);
         EXPECT_EQ(d & 0x30000u, 0u);
         for (int p = 0; p < 12; ++p) {
-            if (p != 8) EXPECT_EQ(std::popcount((d >> (2 * p)) & 3u), 1) << "pair at bit " << 2 * p;
+            if (p == 8) continue;  // bits 16 and 17 hold no parity
+            EXPECT_EQ(std::popcount((d >> (2 * p)) & 3u), 1) << "pair at bit " << 2 * p;
         }
     }
 }
