@@ -1,11 +1,97 @@
 // One row per registered scheme (see SchemeHarness.h). Keep the rows in
 // registry order.
+#include <string>
+
 #include "LayoutChecker.h"
 
 namespace testkit {
 
 namespace {
 SchemeRow plain(UL id) { return SchemeRow(id); }
+
+// Rank-b good block of a socket counted from block 0, from its bad set.
+UL goodBlock(const std::set<UL>& bad, UL b) {
+    UL r = b;
+    for (UL lo = 0;;) {
+        UL k = 0;
+        for (UL x : bad) k += (x >= lo && x <= r);
+        if (!k) return r;
+        lo = r + 1;
+        r += k;
+    }
+}
+
+// Page 0 of block 0 as generated for socket s, or null.
+const PageSource* block0Page(const Layout& L, int s, UL page) {
+    auto it = L.phys[s].find(0);
+    if (it == L.phys[s].end()) return nullptr;
+    for (auto& w : it->second)
+        if (w.logical == 0 && w.pages.size() > page && w.pages[page].kind == PageSource::Generated)
+            return &w.pages[page];
+    return nullptr;
+}
+
+u32 le32(const std::vector<u8>& b, std::size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+
+// The partitions of the "Skip Kelmo" row: 0-9 with 5 image blocks, 10-50 with 30.
+void kelmoRowSettings(sim::Host& host) {
+    const UL part[2][3] = {{0, 9, 5}, {10, 50, 30}};
+    for (int p = 0; p < 2; ++p) {
+        const std::string n = "QMP Partition " + std::to_string(p + 1);
+        host.setValue(n + " Start", part[p][0]);
+        host.setValue(n + " End", part[p][1]);
+        host.setValue(n + " Length", part[p][2]);
+    }
+}
+
+// Header entries of every socket in the job against the good blocks of its bad set.
+void kelmoTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const BadSets listed = h.listedBad();
+    const UL bs = h.geo.pagesPerBlk * h.geo.mainWords;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s))) continue;
+        const PageSource* p = block0Page(L, s, 0);
+        if (!p) {
+            faults.push_back("socket index " + std::to_string(s) + ": no header page");
+            continue;
+        }
+        const auto& b = p->bytes;
+        const u32 off0 = goodBlock(listed[s], 0) * bs, span0 = (goodBlock(listed[s], 9) + 1) * bs - off0;
+        const u32 off1 = off0 + span0, span1 = (goodBlock(listed[s], 50) + 1) * bs - off1;
+        const u32 want[][3] = {{off0, 5 * bs, span0}, {off1, 30 * bs, span1}, {off1 + span1, 0, 0}};
+        if (le32(b, 0) != 0xB005F1AD || le32(b, 4) != 9) faults.push_back("header magic or count");
+        for (int j = 0; j < 3; ++j)
+            for (int f = 0; f < 3; ++f)
+                if (le32(b, std::size_t(8 + 28 * j + 4 * f)) != want[j][f])
+                    faults.push_back("socket index " + std::to_string(s) + ": header entry " + std::to_string(j) +
+                                     " word " + std::to_string(f));
+    }
+}
+
+// Count byte and list page of every socket in the job against its bad set.
+void bblTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const BadSets listed = h.listedBad();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s))) continue;
+        const PageSource* p0 = block0Page(L, s, 0);
+        const PageSource* p1 = block0Page(L, s, 1);
+        if (!p0 || !p1) {
+            faults.push_back("socket index " + std::to_string(s) + ": no block 0 pages");
+            continue;
+        }
+        if (p0->bytes[41] != u8(listed[s].size())) faults.push_back("socket index " + std::to_string(s) + ": count");
+        std::vector<u8> want(p1->bytes.size(), 0xFF);
+        std::size_t e = 0;
+        for (UL b : listed[s]) {
+            want[2 * e] = u8(b >> 8);
+            want[2 * e + 1] = u8(b);
+            ++e;
+        }
+        if (p1->bytes != want) faults.push_back("socket index " + std::to_string(s) + ": list page");
+    }
+}
 }  // namespace
 
 const std::vector<SchemeRow>& schemeRows() {
@@ -27,6 +113,25 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(block0);
         // Aliases of "Skip Bad Blocks".
         for (UL id : {0xb5u, 0x116u, 0x12bu, 0x13bu, 0x142u, 0x149u}) r.push_back(plain(id));
+        // Skip schemes that write block-0 structures, and the read-back scheme.
+        SchemeRow kelmo(0x10B);
+        kelmo.setup = [](sim::Host& host, const Geometry&) { kelmoRowSettings(host); };
+        kelmo.tables = kelmoTables;
+        r.push_back(kelmo);
+        SchemeRow qln(0x10D);
+        qln.setup = [](sim::Host& host, const Geometry&) {
+            for (int i = 1; i <= 8; ++i) {  // every region off
+                host.setValue("QLN Partition " + std::to_string(i) + " Start", ~u32(0));
+                host.setValue("QLN Partition " + std::to_string(i) + " Size", 0);
+            }
+        };
+        r.push_back(qln);
+        r.push_back(plain(0x122));  // 2048 + 64 bytes, 8-bit: the default geometry
+        r.push_back(plain(0x136));  // 2048-byte main areas
+        SchemeRow bbl(0x65);
+        bbl.tables = bblTables;
+        r.push_back(bbl);
+        r.push_back(plain(0x8C));
         return r;
     }();
     return rows;
