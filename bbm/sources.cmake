@@ -18,4 +18,7 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Segger_StorageLayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ReadBack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_XLoader_Skip.cpp
 )
