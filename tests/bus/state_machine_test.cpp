@@ -161,6 +161,7 @@ TEST_F(StateMachineRoad, RecordWalkStaysInsideTheCallersRows) {
     auto rows = std::make_unique<u8[][4]>(4);  // exactly four rows: a write past them is caught
     std::memset(rows.get(), 0, 16);
     api->GetBitErrStatus(rows.get(), 4096, 224, 4);
+    for (u32 r = 0; r < 4; ++r) EXPECT_EQ(rows[r][1], 0) << r;
     u8 full[16][4] = {};
     api->GetBitErrStatus(full, 4096, 224);
     EXPECT_EQ(full[13][1], 1);
