@@ -423,8 +423,13 @@ void NANDHardwareAPI::RestoreHWDefaults() {
 
 // ---------------------------------------------------------------- compare
 
-u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count) {
-    const hw::Ref<u16> cmp = *m_pCmpDataReg, port = *m_pGangPort;
+namespace {
+
+// One compare cycle per element: the expected value into the compare-data
+// register, the per-socket mismatch flags back from the gang port.
+template <class T>
+u16 PlainCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const T* expected, u32 count) {
+    const hw::Ref<u16> cmp = *cmpReg, port = *gangPort;
     u16 flags = 0;
     for (u32 i = 0; i < count; ++i) {
         cmp = u16(expected[i]);
@@ -433,8 +438,14 @@ u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count) {
     return flags;
 }
 
-u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count, int allowed, u32* failAddr, int* counts) {
-    const hw::Ref<u16> cmp = *m_pCmpDataReg, port = *m_pGangPort;
+// As PlainCompare, counting the bit errors of each flagged socket (within the
+// element's width) until the socket passes the allowance; the failure address
+// records the element and the count (saturated to 8 bits) at that moment.
+template <class T>
+u16 CountingCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const hw::Reg<u16> (&readBack)[4],
+                    const T* expected, u32 count, int allowed, u32* failAddr, int* counts) {
+    constexpr u32 widthMask = sizeof(T) == 1 ? 0xFFu : 0xFFFFu;
+    const hw::Ref<u16> cmp = *cmpReg, port = *gangPort;
     int c[4] = {0, 0, 0, 0};
     for (u32 i = 0; i < count; ++i) {
         const u16 e = expected[i];
@@ -443,7 +454,7 @@ u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count, int allowed
         if (!f) continue;
         for (int n = 0; n < 4; ++n) {
             if (!(f & (1u << n)) || c[n] > allowed) continue;
-            c[n] += std::popcount(u32((e ^ u16(*m_pSktReadReg[n])) & 0xFF));
+            c[n] += std::popcount(u32((e ^ u16(*readBack[n])) & widthMask));
             if (c[n] > allowed && failAddr) failAddr[n] = (i & 0xFFFFFF) | (u32(c[n] > 255 ? 255 : c[n]) << 24);
         }
     }
@@ -455,34 +466,22 @@ u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count, int allowed
     return mask;
 }
 
+}  // namespace
+
+u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count) {
+    return PlainCompare(m_pCmpDataReg, m_pGangPort, expected, count);
+}
+
+u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count, int allowed, u32* failAddr, int* counts) {
+    return CountingCompare(m_pCmpDataReg, m_pGangPort, m_pSktReadReg, expected, count, allowed, failAddr, counts);
+}
+
 u16 NANDHardwareAPI::DataCompareBuff16(const u16* expected, u32 count) {
-    const hw::Ref<u16> cmp = *m_pCmpDataReg, port = *m_pGangPort;
-    u16 flags = 0;
-    for (u32 i = 0; i < count; ++i) {
-        cmp = expected[i];
-        flags = u16(flags | port.get());
-    }
-    return flags;
+    return PlainCompare(m_pCmpDataReg, m_pGangPort, expected, count);
 }
 
 u16 NANDHardwareAPI::DataCompareBuff16(const u16* expected, u32 count, int allowed, u32* failAddr) {
-    const hw::Ref<u16> cmp = *m_pCmpDataReg, port = *m_pGangPort;
-    int c[4] = {0, 0, 0, 0};
-    for (u32 i = 0; i < count; ++i) {
-        const u16 e = expected[i];
-        cmp = e;
-        const u16 f = port.get();
-        if (!f) continue;
-        for (int n = 0; n < 4; ++n) {
-            if (!(f & (1u << n)) || c[n] > allowed) continue;
-            c[n] += std::popcount(u32((e ^ u16(*m_pSktReadReg[n])) & 0xFFFF));
-            if (c[n] > allowed && failAddr) failAddr[n] = (i & 0xFFFFFF) | (u32(c[n] > 255 ? 255 : c[n]) << 24);
-        }
-    }
-    u16 mask = 0;
-    for (int n = 0; n < 4; ++n)
-        if (c[n] > allowed) mask = u16(mask | (1u << n));
-    return mask;
+    return CountingCompare(m_pCmpDataReg, m_pGangPort, m_pSktReadReg, expected, count, allowed, failAddr, nullptr);
 }
 
 u32 NANDHardwareAPI::GetBitErrStatus(u8 (*errs)[4], u16 mainBytes, u16 spareBytes, u32 rows) {
