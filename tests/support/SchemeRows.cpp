@@ -6,6 +6,20 @@ namespace testkit {
 
 namespace {
 SchemeRow plain(UL id) { return SchemeRow(id); }
+// Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed.
+Geometry zonedGeometry() {
+    Geometry g;
+    g.devBlocks = g.imgBlocks = 2048;
+    g.pagesPerBlk = 2;
+    g.mainWords = 64;
+    g.spareWords = 16;
+    g.maxBadBlks = 24;
+    return g;
+}
+// A job that selects the image's blocks only.
+void selectImageOnly(sim::Host& host, const Geometry& g) {
+    for (UL b = g.imgBlocks; b < g.devBlocks; ++b) host.select(1, b, false);
+}
 }  // namespace
 
 const std::vector<SchemeRow>& schemeRows() {
@@ -27,6 +41,31 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(block0);
         // Aliases of "Skip Bad Blocks".
         for (UL id : {0xb5u, 0x116u, 0x12bu, 0x13bu, 0x142u, 0x149u}) r.push_back(plain(id));
+        // Zoned skip schemes: two whole zones of 1024 blocks.
+        for (UL id : {0x15u, 0x36u}) {
+            SchemeRow zoned(id);
+            zoned.geo = zonedGeometry();
+            r.push_back(zoned);
+        }
+        // Page-skipping skip schemes.
+        for (UL id : {0x62u, 0x8au, 0xb0u, 0xbau, 0x8bu}) r.push_back(plain(id));
+        SchemeRow endFree(0x155);
+        endFree.setup = selectImageOnly;  // the job's last block is the image's last
+        r.push_back(endFree);
+        // Plain skip variants.
+        SchemeRow checkImage(0xfe);
+        checkImage.dataOnBadBlock0 = true;  // logical block 0 stays in block 0
+        r.push_back(checkImage);
+        r.push_back(plain(0xe4));
+        SchemeRow privateArea(0x6b);
+        privateArea.setup = [](sim::Host& host, const Geometry& g) {
+            host.setValue("Blocks of Private Area", g.imgBlocks - 8);
+        };
+        r.push_back(privateArea);
+        SchemeRow reedSolomon(0xf2);
+        reedSolomon.setup = selectImageOnly;  // it walks one block beyond the image
+        r.push_back(reedSolomon);
+        for (UL id : {0xc0u, 0xfbu}) r.push_back(plain(id));
         return r;
     }();
     return rows;
