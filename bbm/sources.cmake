@@ -12,6 +12,9 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BB_With_Hamming_Ecc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BB_With_BBT_With_BCH4_Ecc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BBM_Skip_KZ_BCH4_32B_Spare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_XLoader_Skip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip_2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC.cpp

@@ -6,6 +6,26 @@ namespace testkit {
 
 namespace {
 SchemeRow plain(UL id) { return SchemeRow(id); }
+
+// Three partitions over the whole part, the first 3/4 of each for the image;
+// partitions 4 to 16 not used.
+void threePartitions(sim::Host& host, const Geometry& g) {
+    const UL d = g.devBlocks, cut[4] = {0, d / 4, d / 2, d};
+    for (UL n = 1; n <= 16; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n <= 3;
+        const UL start = used ? cut[n - 1] : 0xFFFFFFFF, end = used ? cut[n] - 1 : 0xFFFFFFFF;
+        host.setValue(p + " Start", start);
+        host.setValue(p + " End", end);
+        host.setValue(p + " Length", used ? (end - start + 1) * 3 / 4 : 0);
+    }
+}
+SchemeRow partitioned(UL id) {
+    SchemeRow r(id);
+    r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
+    r.setup = threePartitions;
+    return r;
+}
 // Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed.
 Geometry zonedGeometry() {
     Geometry g;
@@ -41,6 +61,11 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(block0);
         // Aliases of "Skip Bad Blocks".
         for (UL id : {0xb5u, 0x116u, 0x12bu, 0x13bu, 0x142u, 0x149u}) r.push_back(plain(id));
+        // Multiple-partition schemes.
+        r.push_back(partitioned(0x74));
+        r.push_back(partitioned(0x72));
+        r.push_back(partitioned(0x1a));
+        for (UL id : {0x100u, 0xa7u, 0x124u, 0x126u, 0x128u, 0x14bu, 0x14au, 0x14cu}) r.push_back(partitioned(id));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);

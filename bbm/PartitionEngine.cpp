@@ -1,0 +1,342 @@
+#include "PartitionEngine.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "LM_Phapi.h"
+
+// The scheme's line for a raise when it gave one, else this file's.
+#define LINE_OR_HERE(field) US(m_lines.field ? m_lines.field : __LINE__)
+
+namespace SpecialBBMarkDesc {
+
+US CompareMask(US code) {
+    switch (code) {
+        case BBMARK_POS_HIGH:
+        case BBMARK_POS_HIGH2: return 0xFF00;
+        case BBMARK_POS_LOW:
+        case BBMARK_POS_LOW2: return 0x00FF;
+        default: return 0x0000;
+    }
+}
+
+US Verdict(const US* desc, UL maxEntries, const std::function<US(UL word, US mask)>& mismatch) {
+    US result = 0;
+    bool first = true;
+    for (UL i = 0; desc && i < maxEntries && desc[i] != BBMARK_POS_END; ++i) {
+        const US code = desc[i];
+        if (code == BBMARK_POS_SKIP || code > BBMARK_POS_LOW2) {
+            mismatch(i, 0);  // the word is read and skipped
+            continue;
+        }
+        const US r = US(mismatch(i, CompareMask(code)) & 0xF);
+        if (first) result = r;
+        else if (code & 1) result = US(result & r);
+        else result = US(result | r);
+        first = false;
+        if ((code & 1) && result == 0) break;
+    }
+    return result;
+}
+
+}  // namespace SpecialBBMarkDesc
+
+PartitionEngine::PartitionEngine(BadBlockMgr& owner, const char* file, UL partitions, Lines lines)
+    : m_PartStart(partitions, kAllOnes),
+      m_PartEnd(partitions, kAllOnes),
+      m_PartLength(partitions, 0),
+      m_PartSize(partitions, 0),
+      m_PartGapBlks(partitions, 0),
+      m_PartStartName(partitions),
+      m_PartEndName(partitions),
+      m_PartLengthName(partitions),
+      m_dwBlockMap{},
+      m_SpecialBBMark_p(nullptr),
+      m_SpecialBBMarkEntries(0),
+      m_owner(owner),
+      m_file(file),
+      m_count(partitions),
+      m_lines(lines) {
+    for (auto& b : m_PartBadBlks) b.assign(partitions, 0);
+}
+
+PartitionEngine::~PartitionEngine() {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    for (auto& map : m_dwBlockMap) {
+        if (map && api) api->MemFree(map);
+        map = nullptr;
+    }
+    if (m_SpecialBBMark_p && api) api->MemFree(m_SpecialBBMark_p);
+    m_SpecialBBMark_p = nullptr;
+}
+
+void PartitionEngine::Raise(UL code, US line, const char* message) const {
+    if (m_owner.m_flashapi_p) m_owner.m_flashapi_p->ExceptionThrow(code, line, m_file, message);
+    else ExcErrorMsg(code, line, m_file, message);
+}
+
+void PartitionEngine::Raisef(US line, const char* fmt, ...) const {
+    char msg[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    Raise(553, line, msg);
+}
+
+// ---- settings ----
+
+void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& checks,
+                                     const std::function<void(UL p)>& after) {
+    const UL dev = m_owner.m_dev_blocks;
+    auto name = [&](const char* fmt, UL p) {
+        char t[80];
+        std::snprintf(t, sizeof t, fmt, int(p + names.first));
+        return std::string(t);
+    };
+    for (UL p = 0; p < m_count; ++p) {
+        m_PartStartName[p] = name(names.start, p);
+        m_PartEndName[p] = name(names.end, p);
+        m_PartLengthName[p] = name(names.length, p);
+        m_owner.SFValueGetPrivate(m_PartStartName[p].c_str(), &m_PartStart[p], LINE_OR_HERE(start), m_file);
+        m_owner.SFValueGetPrivate(m_PartEndName[p].c_str(), &m_PartEnd[p], LINE_OR_HERE(end), m_file);
+        m_owner.SFValueGetPrivate(m_PartLengthName[p].c_str(), &m_PartLength[p], LINE_OR_HERE(length), m_file);
+        const UL start = m_PartStart[p], end = m_PartEnd[p];
+        m_PartSize[p] = end - start + 1;
+        if (end != kAllOnes) {
+            if (end > dev || (checks.endAtDevice && end == dev))
+                Raise(553, LINE_OR_HERE(endCheck), "Partition End Address exceeds device size.");
+            if (checks.startAfterEnd && end < start) Raise(553, LINE_OR_HERE(startAfterEnd), checks.startAfterEnd);
+            if (checks.lengthAboveSize && m_PartSize[p] < m_PartLength[p])
+                Raise(553, LINE_OR_HERE(lengthAboveSize), checks.lengthAboveSize);
+            if (checks.overlap && p > 0 && start <= m_PartEnd[p - 1]) Raise(553, LINE_OR_HERE(overlap), checks.overlap);
+        }
+        if (after) after(p);
+    }
+}
+
+void PartitionEngine::RefuseUnsound(UL p) {
+    if (!IsPartitionUsed(p)) return;
+    const UL start = m_PartStart[p], end = m_PartEnd[p];
+    if (end < start) Raisef(__LINE__, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
+    if (m_PartLength[p] > m_PartSize[p])
+        Raisef(__LINE__, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
+               m_PartSize[p]);
+    for (UL q = 0; q < p; ++q)
+        if (IsPartitionUsed(q) && start <= m_PartEnd[q] && m_PartStart[q] <= end)
+            Raisef(__LINE__, "Partition %d overlaps partition %d.", int(p), int(q));
+}
+
+// ---- block selection ----
+
+void PartitionEngine::DeselectGaps(const GapRule& rule) {
+    const u64 dev = m_owner.m_dev_blocks;
+    auto imageEnd = [&](UL p) { return u64(m_PartStart[p]) + m_PartLength[p]; };
+    if (m_count > 0 && !IsPartitionUsed(0))
+        Raisef(__LINE__, "Partition 0 is not used; partitions are used from the first on.");
+    for (UL p = 0; p < m_count; ++p) {
+        if (!IsPartitionUsed(p)) continue;
+        if (p > 0 && !IsPartitionUsed(p - 1))
+            Raisef(__LINE__, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
+        if (p > 0 && m_PartStart[p] < imageEnd(p - 1))
+            Raisef(__LINE__, "Partition %d starts before the image area of partition %d ends.", int(p), int(p - 1));
+        const bool last = p + 1 == m_count || !IsPartitionUsed(p + 1);
+        if (last && imageEnd(p) > dev)
+            Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
+    }
+
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    auto deselect = [&](u64 hi, u64 lo) {  // hi - 1 down to lo
+        for (u64 b = hi; b > lo; --b) api->BlockEnableSet(1, UL(b - 1), 0);
+    };
+    for (UL p = m_count; p-- > 0;) {
+        if (!IsPartitionUsed(p)) {
+            m_PartGapBlks[p] = 0;
+            if (p > 0 && IsPartitionUsed(p - 1)) {
+                m_PartGapBlks[p] = UL(dev - imageEnd(p - 1));
+                deselect(dev, imageEnd(p - 1));
+            }
+        } else {
+            if (p + 1 == m_count && rule.tailBehindLast && imageEnd(p) != dev) deselect(dev, imageEnd(p));
+            if (p > 0) {
+                m_PartGapBlks[p] = UL(m_PartStart[p] - imageEnd(p - 1));
+                deselect(m_PartStart[p], imageEnd(p - 1));
+            } else {
+                m_PartGapBlks[0] = m_PartStart[0];
+                deselect(m_PartStart[0], 0);
+            }
+        }
+        if (rule.commitEach) api->BlockEnableCommit();
+    }
+}
+
+void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    for (UL b = 0; b < m_owner.m_dev_blocks; ++b) api->BlockEnableSet(1, b, 0);
+    for (UL p = 0; p < m_count; ++p) {
+        if (!IsPartitionUsed(p)) continue;
+        if (check) check(p);
+        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+    }
+    api->BlockEnableCommit();
+}
+
+// ---- host memory ----
+
+void PartitionEngine::AllocMaps(const char* message) {
+    const UL dev = m_owner.m_dev_blocks;
+    for (auto& map : m_dwBlockMap) {
+        if (map) continue;
+        map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(4 * dev));
+        if (!map) Raise(553, LINE_OR_HERE(alloc), message);
+        for (UL b = 0; b < dev; ++b) map[b] = kAllOnes;
+    }
+}
+
+void PartitionEngine::CheckMainAreaBytes(std::initializer_list<UL> bytes, const char* message) {
+    const UL main = m_owner.m_bytes_per_word * m_owner.m_mainarea_sz_words;
+    for (UL b : bytes)
+        if (b == main) return;
+    Raise(553, LINE_OR_HERE(pageSize), message);
+}
+
+bool PartitionEngine::NewMarkDesc(UL entries, UL allocEntries, bool failRaises, const char* message) {
+    if (m_SpecialBBMark_p) return false;
+    if (entries == 0) Raise(553, __LINE__, "The bad block mark descriptor has no entries");
+    if (allocEntries < entries) allocEntries = entries;
+    US* d = static_cast<US*>(m_owner.m_flashapi_p->MemAlloc(2 * allocEntries));
+    if (!d) {
+        if (failRaises) Raise(553, LINE_OR_HERE(alloc), message);
+        return false;
+    }
+    for (UL i = 0; i < allocEntries; ++i) d[i] = SpecialBBMarkDesc::BBMARK_POS_SKIP;
+    d[entries - 1] = SpecialBBMarkDesc::BBMARK_POS_END;
+    m_SpecialBBMark_p = d;
+    m_SpecialBBMarkEntries = entries;
+    return true;
+}
+
+void PartitionEngine::SetMark(UL i, US code) {
+    if (!m_SpecialBBMark_p) return;
+    if (i + 1 >= m_SpecialBBMarkEntries)
+        Raisef(__LINE__, "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
+               m_SpecialBBMarkEntries);
+    m_SpecialBBMark_p[i] = code;
+}
+
+US PartitionEngine::ByWidth(US c8, US c16, const char* message) {
+    if (m_owner.m_bytes_per_word == 1) return c8;
+    if (m_owner.m_bytes_per_word == 2) return c16;
+    Raise(553, LINE_OR_HERE(width), message);
+    return 0;
+}
+
+void PartitionEngine::PlaceStandardMarks(const MarkRule& rule) {
+    using namespace SpecialBBMarkDesc;
+    UL valid = 0, offset = 0, masks = 0;
+    if (rule.settings) {
+        FlashProgAPI* api = m_owner.m_flashapi_p;
+        if (!api->SFValueGet("Special BB Mark Valid", &valid)) valid = 0;
+        if (!api->SFValueGet("Bad Block Marker Offset", &offset)) offset = 0;
+        if (!api->SFValueGet("Bad Block Mark Masks", &masks)) masks = 0;
+    }
+    if (!m_SpecialBBMark_p) return;
+    const US code = ByWidth(BBMARK_POS_HIGH, BBMARK_POS_WORD, rule.widthMessage);
+    if (valid && offset + 1 >= m_SpecialBBMarkEntries)
+        Raisef(__LINE__, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset,
+               m_SpecialBBMarkEntries);
+    const UL mainWords = m_owner.m_mainarea_sz_words;
+    if (m_owner.m_bytes_per_word == 1) {
+        const bool sixth = mainWords == 512;
+        if (!(rule.sixthOnly && sixth)) SetMark(0, code);
+        if (sixth) SetMark(5, code);
+        if (valid) SetMark(offset, code);
+        return;
+    }
+    const bool sixth = mainWords == 256;
+    SetMark(0, code);
+    if (sixth) SetMark(5, code);
+    if (!valid) return;
+    SetMark(offset, code);
+    if (masks == 1 || masks == 2) {
+        const US m = masks == 1 ? BBMARK_POS_HIGH : BBMARK_POS_LOW;
+        SetMark(offset, m);
+        SetMark(0, m);
+        if (sixth) SetMark(5, m);
+    }
+}
+
+// ---- maps ----
+
+UL PartitionEngine::CountBad(int s, UL lo, UL hi) const {
+    const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+    if (!list) return 0;
+    UL k = 0;
+    for (UL i = 0; i < m_owner.m_BadBlkListed[s]; ++i)
+        if (list[i].block >= lo && list[i].block <= hi) ++k;
+    return k;
+}
+
+void PartitionEngine::FailSocket(int s, const char* message, UL p) {
+    char msg[120];
+    std::snprintf(msg, sizeof msg, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+    m_owner.m_flashapi_p->EvtLogPost(msg);
+    m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1);
+}
+
+void PartitionEngine::MapBlocks(const MapRule& rule) {
+    const UL dev = m_owner.m_dev_blocks;
+    u16 active = 0xF;
+    if (rule.activeOnly) {
+        if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+        active = LM_Phapi::ActiveDUTMaskGet();
+    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        UL* map = m_dwBlockMap[s];
+        if (!map || !(active & (1u << s))) continue;
+        for (UL b = 0; b < dev; ++b) map[b] = rule.identity ? b : kAllOnes;
+        for (auto& c : m_PartBadBlks[s]) c = 0;
+        const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+        const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
+        for (UL p = 0; p < m_count; ++p) {
+            if (!IsPartitionUsed(p)) continue;
+            const UL start = m_PartStart[p], end = m_PartEnd[p];
+            const UL bad = m_PartBadBlks[s][p] = CountBad(s, start, end);
+            const UL reserve = m_PartSize[p] - m_PartLength[p];
+            bool over = false;
+            if (start < rule.budgetBelowStart) {
+                if (rule.compare == BUDGET_UNSIGNED) over = bad > reserve;
+                else if (rule.compare == BUDGET_SIGNED) over = s32(bad - reserve) > 0;
+            }
+            if (over) FailSocket(s, rule.budgetMessage, p);
+            if (rule.afterBudget) rule.afterBudget(s, p);
+            if (end >= dev) {
+                ExcErrorMsg(32, LINE_OR_HERE(assertEnd), m_file, "assert failed: endPart<m_dev_blocks");
+                return;  // without a host the raise returns; the map is not written past the device
+            }
+            if (s32(start) < 0) {
+                ExcErrorMsg(32, LINE_OR_HERE(assertStart), m_file, "assert failed: logBlock>=0");
+                return;
+            }
+            SkipWalk(map, start, end, start - rule.physOffset, [list](UL i) { return list[i].block; }, listed,
+                     rule.stopAtEnd);
+        }
+    }
+}
+
+// ---- program and read roads ----
+
+void PartitionEngine::Translate(UL block, UL* phys) const {
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        phys[s] = (m_dwBlockMap[s] && block < m_owner.m_dev_blocks) ? m_dwBlockMap[s][block] : kAllOnes;
+}
+
+void PartitionEngine::WithholdUnmapped(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const {
+    UL phys[MAX_SOCKET_NUM];
+    Translate(block, phys);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (phys[s] != kAllOnes) continue;
+        buf[s] = nullptr;
+        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    }
+}

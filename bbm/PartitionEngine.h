@@ -1,0 +1,217 @@
+// The multiple-partition layout shared by the partition schemes: partition
+// settings and their checks, the host's block selection, per-socket block maps
+// built by a skip walk under a per-partition bad-block budget, and the special
+// bad-block mark descriptor. A scheme holds one engine (its file text, its
+// partition count, its raise lines) and calls the steps in its own order with
+// its own rules; every raise carries the scheme's file text.
+//
+// Vocabulary: partition p (0-based) is set by setting number p + names.first;
+// its reserve is Size - Length blocks; a logical block is a device block
+// number; a map entry of all ones means "no physical block on that socket".
+#pragma once
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "BadBlockMgr.h"
+
+// The factory-mark descriptor: one u16 code per successive spare-area word
+// read by the default scan, ended by BBMARK_POS_END.
+namespace SpecialBBMarkDesc {
+enum : US {
+    BBMARK_POS_SKIP = 0,   // read and ignored
+    BBMARK_POS_WORD = 1,   // whole word (compare mask 0x0000), AND-combined
+    BBMARK_POS_WORD2 = 2,  // whole word, OR-combined
+    BBMARK_POS_HIGH = 3,   // compare mask 0xFF00 (the low byte counts), AND-combined
+    BBMARK_POS_HIGH2 = 4,  // compare mask 0xFF00, OR-combined
+    BBMARK_POS_LOW = 5,    // compare mask 0x00FF (the high byte counts), AND-combined
+    BBMARK_POS_LOW2 = 6,   // compare mask 0x00FF, OR-combined
+    BBMARK_POS_END = 15,
+};
+// The compare mask of a code (bits set are not compared).
+US CompareMask(US code);
+// The scan's verdict over a descriptor: the socket mask of marks found.
+// `mismatch(i, mask)` reads spare word i and answers the sockets whose word
+// differs from the good value under that compare mask. Every entry before the
+// end costs one read; the first checked entry gives the result, later ones
+// AND (odd codes) or OR (even codes) into it; a 0 after an odd code ends the
+// walk early. Codes 7 to 14 are read and ignored. At most `maxEntries` entries
+// are walked.
+US Verdict(const US* desc, UL maxEntries, const std::function<US(UL word, US mask)>& mismatch);
+}  // namespace SpecialBBMarkDesc
+
+// The rules and lines a scheme hands to its PartitionEngine.
+namespace mpf {
+constexpr UL kAllOnes = 0xFFFFFFFFu;
+enum BudgetCompare { BUDGET_UNSIGNED, BUDGET_SIGNED, BUDGET_NONE };
+
+// Source lines of the raises (0: the engine's own line).
+struct Lines {
+    US start = 0, end = 0, length = 0;  // "Missing parameter: %s"
+    US endCheck = 0;                    // End beyond the device
+    US startAfterEnd = 0, lengthAboveSize = 0, overlap = 0;
+    US pageSize = 0, width = 0, alloc = 0;
+    US assertEnd = 0, assertStart = 0;  // the two assertions of the map builder (32)
+};
+
+// ---- settings ----
+struct Names {
+    const char* start = "QMP Partition %d Start";
+    const char* end = "QMP Partition %d End";
+    const char* length = "QMP Partition %d Length";
+    UL first = 1;  // setting number of partition 0
+};
+
+// The checks some schemes make as each partition is read; a null message
+// leaves a check out. All are skipped for an End of all ones.
+struct SettingChecks {
+    bool endAtDevice = false;             // End equal to the device's block count is refused too
+    const char* startAfterEnd = nullptr;  // End < Start
+    const char* lengthAboveSize = nullptr;  // Size < Length
+    const char* overlap = nullptr;        // p > 0 and Start <= End of partition p - 1
+};
+
+// ---- block selection (program kind) ----
+struct GapRule {
+    bool tailBehindLast = true;  // a used last partition also deselects the device's tail
+    bool commitEach = true;      // one BlockEnableCommit per partition
+};
+
+// The factory-mark positions of the QMP pattern and its three optional
+// settings ("Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block
+// Mark Masks"). `sixthOnly`: on an 8-bit bus with 512-word pages entry 5
+// instead of entry 0 (else both). An offset at or beyond the end entry
+// raises 553.
+struct MarkRule {
+    bool sixthOnly = false;
+    bool settings = true;
+    const char* widthMessage = "device data width specified niether 16 nor 8!?";
+};
+
+struct MapRule {
+    bool identity = false;  // initial map entries (else all ones)
+    BudgetCompare compare = BUDGET_UNSIGNED;
+    // Formatted with p and the shown socket (SocketNumChange (s + 1)).
+    const char* budgetMessage = "Not enough blocks in partition %d on SKT %d \n";
+    UL budgetBelowStart = kAllOnes;  // budget only for partitions starting below this block
+    UL physOffset = 0;               // the walk's first physical block is Start - physOffset
+    bool stopAtEnd = false;          // entries only while the physical block is at most End
+    bool activeOnly = false;         // leave inactive sockets untouched
+    // Extra per-partition limits, after the budget check.
+    std::function<void(int s, UL p)> afterBudget;
+};
+}  // namespace mpf
+
+class PartitionEngine {
+public:
+    static constexpr UL kAllOnes = 0xFFFFFFFFu;
+
+    using Lines = mpf::Lines;
+
+    PartitionEngine(BadBlockMgr& owner, const char* file, UL partitions, Lines lines = {});
+    // Returns the maps and the descriptor to the host.
+    ~PartitionEngine();
+    PartitionEngine(const PartitionEngine&) = delete;
+    PartitionEngine& operator=(const PartitionEngine&) = delete;
+
+    bool IsPartitionUsed(UL p) const { return p < m_count && m_PartStart[p] != kAllOnes; }
+    UL Count() const { return m_count; }
+
+    using Names = mpf::Names;
+    using SettingChecks = mpf::SettingChecks;
+    // For every partition: Start, End and Length as required settings, Size =
+    // End - Start + 1, then 553 "Partition End Address exceeds device size."
+    // for an End above the device that is not all ones, then `checks`, then
+    // `after` (p).
+    void ReadPartitions(const Names& names = {}, const SettingChecks& checks = {},
+                        const std::function<void(UL p)>& after = {});
+    // Refuses (553, naming the partition) a used partition whose End comes
+    // before its Start, whose Length exceeds its Size, or that overlaps an
+    // earlier used partition.
+    void RefuseUnsound(UL p);
+
+    using GapRule = mpf::GapRule;
+    // The gap deselection, from the last partition down, each gap from its
+    // highest block down; sets m_PartGapBlks. First refuses (553) what the gaps
+    // cannot describe: partition 0 unused, a used partition after an unused
+    // one, an image area reaching into the next partition's start or beyond
+    // the device.
+    void DeselectGaps(const GapRule& rule = {});
+    // Deselects every block, selects Start .. Start + Length - 1 of every used
+    // partition (`check` (p) first), one commit.
+    void SelectImageAreas(const std::function<void(UL p)>& check = {});
+
+    // ---- host memory ----
+    // Allocates each missing map (all ones until the first build); a failed
+    // allocation raises 553 `message`.
+    void AllocMaps(const char* message = "Malloc is not successful.");
+    // 553 `message` unless the main area holds one of `bytes`.
+    void CheckMainAreaBytes(std::initializer_list<UL> bytes, const char* message = "Page Size is not supported");
+    // The descriptor, once: `entries` codes, all BBMARK_POS_SKIP with
+    // BBMARK_POS_END last, in an allocation of `allocEntries` (at least
+    // `entries`). False when it exists already. A failed allocation raises 553
+    // when `failRaises`, else leaves no descriptor.
+    bool NewMarkDesc(UL entries, UL allocEntries = 0, bool failRaises = true,
+                     const char* message = "Not enough memory for the bad block mark descriptor");
+    // Code c at entry i; an entry at or beyond the end entry raises 553.
+    void SetMark(UL i, US code);
+    // c8 on an 8-bit bus, c16 on a 16-bit bus; other widths raise 553 `message`.
+    US ByWidth(US c8, US c16, const char* message = "device data width specified niether 16 nor 8!?");
+    using MarkRule = mpf::MarkRule;
+    void PlaceStandardMarks(const MarkRule& rule = {});
+
+    // ---- maps ----
+    using BudgetCompare = mpf::BudgetCompare;
+    static constexpr BudgetCompare BUDGET_UNSIGNED = mpf::BUDGET_UNSIGNED, BUDGET_SIGNED = mpf::BUDGET_SIGNED,
+                                   BUDGET_NONE = mpf::BUDGET_NONE;
+    using MapRule = mpf::MapRule;
+    // Per socket: maps and counts cleared, then for each used partition the
+    // count, the budget check, the assertions and the skip walk.
+    void MapBlocks(const MapRule& rule = {});
+    // Listed bad blocks of socket s with lo <= b <= hi.
+    UL CountBad(int s, UL lo, UL hi) const;
+    // Posts `message` (p, shown socket) and fails socket s with operation 6.
+    void FailSocket(int s, const char* message, UL p);
+    // The skip walk over one partition: for logical l from first to last,
+    // physical blocks from `phys` on, stepping over the ascending bad blocks
+    // that `bad` (i) gives for i below n. Results at or beyond the device (or
+    // above `last` with stopAtEnd) are stored as all ones.
+    template <class BadAt>
+    void SkipWalk(UL* map, UL first, UL last, UL phys, BadAt bad, UL n, bool stopAtEnd) const {
+        UL i = 0;
+        while (i < n && bad(i) < first) ++i;
+        for (u64 l = first; l <= last; ++l) {
+            while (i < n && bad(i) == phys) {
+                ++phys;
+                ++i;
+            }
+            map[l] = (phys >= m_owner.m_dev_blocks || (stopAtEnd && phys > last)) ? kAllOnes : phys;
+            ++phys;
+        }
+    }
+
+    // ---- program and read roads ----
+    // phys[s] = the map entry; all ones beyond the device or before the maps exist.
+    void Translate(UL block, UL* phys) const;
+    // Withholds the page (NULL buffer, per-socket mode) from every socket on
+    // which the block has no physical block.
+    void WithholdUnmapped(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const;
+
+    // ---- members, named as the schemes name them ----
+    std::vector<UL> m_PartStart, m_PartEnd, m_PartLength, m_PartSize, m_PartGapBlks;
+    std::vector<UL> m_PartBadBlks[MAX_SOCKET_NUM];
+    std::vector<std::string> m_PartStartName, m_PartEndName, m_PartLengthName;
+    UL* m_dwBlockMap[MAX_SOCKET_NUM];
+    US* m_SpecialBBMark_p;
+    UL m_SpecialBBMarkEntries;  // codes written, the end code included
+
+private:
+    void Raise(UL code, US line, const char* message) const;
+    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+
+    BadBlockMgr& m_owner;
+    const char* m_file;
+    UL m_count;
+    Lines m_lines;
+};

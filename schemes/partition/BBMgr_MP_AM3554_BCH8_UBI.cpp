@@ -1,0 +1,4 @@
+// "MP AM3354 BCH8 UBI": builds "Qualcomm Multiple Partition style" under a name of its own.
+#include "BBMgr_QualcommMPF.h"
+
+BBM_REGISTER_SCHEME("MP AM3354 BCH8 UBI", 0x14a, "..\\BBMgr_MP_AM3554_BCH8_UBI", &BBMgr_QualcommMPF::Construct)

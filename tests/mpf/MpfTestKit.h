@@ -1,0 +1,46 @@
+// Shared helpers of the multiple-partition tests: partition settings, an
+// independent model of where a partition's image blocks belong, and access to
+// a scheme's partition engine.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "BBMgr_GenericMPF.h"
+#include "LayoutChecker.h"
+#include "partition/BBMgr_QualcommMPF.h"
+
+namespace mpftest {
+
+constexpr UL kNone = 0xFFFFFFFFu;
+
+struct Part {
+    UL start, end, length;
+};
+
+// Partitions 1.. as given, the rest of the sixteen not used.
+inline void setParts(sim::Host& host, const std::vector<Part>& parts) {
+    for (UL n = 1; n <= 16; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const Part q = n <= parts.size() ? parts[n - 1] : Part{kNone, kNone, 0};
+        host.setValue(p + " Start", q.start);
+        host.setValue(p + " End", q.end);
+        host.setValue(p + " Length", q.length);
+    }
+}
+
+// The j-th good block at or after `start` (counting the first as 0), by
+// walking the blocks one by one; kNone when there is none below `dev`.
+inline UL goodBlock(const std::set<UL>& bad, UL start, UL j, UL dev) {
+    for (UL b = start; b < dev; ++b) {
+        if (bad.count(b)) continue;
+        if (j-- == 0) return b;
+    }
+    return kNone;
+}
+
+inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
+    if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
+    return static_cast<BBMgr_QualcommMPF*>(h.scheme())->m_mpf;
+}
+
+}  // namespace mpftest
