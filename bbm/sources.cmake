@@ -29,4 +29,9 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_ReedSolomonECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Monahans_ECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH24EC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBMark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Quintaro.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_RGB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Brevisk_Nav_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Ostrell_Nav_Skip.cpp
 )

@@ -91,6 +91,18 @@ const std::vector<SchemeRow>& schemeRows() {
         reedSolomon.setup = selectImageOnly;  // it walks one block beyond the image
         r.push_back(reedSolomon);
         for (UL id : {0xc0u, 0xfbu}) r.push_back(plain(id));
+        // Skip schemes with a special bad-block mark or a no-bad-block area.
+        SchemeRow bbMark(0x3c);
+        bbMark.setup = [](sim::Host& host, const Geometry&) { host.setValue("Bad Block Marker Offset", 3); };
+        r.push_back(bbMark);
+        r.push_back(plain(0x58));
+        SchemeRow rgb(0x5e);
+        rgb.setup = [](sim::Host& host, const Geometry&) {
+            host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_start, 2);
+            host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_size, 4);
+        };
+        r.push_back(rgb);
+        for (UL id : {0x96u, 0x17u}) r.push_back(plain(id));
         return r;
     }();
     return rows;
