@@ -10,10 +10,13 @@ BBMgr_Brevisk_Nav_Skip::BBMgr_Brevisk_Nav_Skip(BBM_CTOR_PARAMS)
 BadBlockMgr* BBMgr_Brevisk_Nav_Skip::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Brevisk_Nav_Skip>(p); }
 
 void BBMgr_Brevisk_Nav_Skip::Initialize() {
-    if (m_marks.NewMarkDesc(kMarkEntries)) {
+    if (!m_marks.m_SpecialBBMark_p) {
         // x8 parts only: x16 is refused with the width message too.
-        if (m_bytes_per_word != 1) m_marks.ByWidth(0, 0);
-        m_marks.SetMark(5, SpecialBBMarkDesc::BBMARK_POS_HIGH);
+        if (m_bytes_per_word != 1) {
+            Raise(553, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+            return;
+        }
+        if (m_marks.NewMarkDesc(kMarkEntries)) m_marks.SetMark(5, SpecialBBMarkDesc::BBMARK_POS_HIGH);
     }
     BadBlockMgr::Initialize();
 }
