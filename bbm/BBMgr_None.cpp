@@ -4,10 +4,10 @@
 
 static const char* const kFile = "..\\BBMgr_None";
 
-void BBMgr_MarkerOffsetSettingApply(BadBlockMgr& mgr, const char* file) {
+void BBMgr_MarkerOffsetSettingApply(BadBlockMgr& mgr, const char* file, UL offset) {
     UL v = 0;
     if (!mgr.m_flashapi_p->SFValueGet("Bad Block Marker Offset", &v) || v != 1) return;
-    if (mgr.m_mainarea_sz_words == 2048) mgr.m_BadBlkmarkOffset = 48;
+    if (mgr.m_mainarea_sz_words == 2048) mgr.m_BadBlkmarkOffset = offset;
     else mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Invalid setting for \"BB Marker Offset\"");
 }
 

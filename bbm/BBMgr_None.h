@@ -15,5 +15,5 @@ public:
 };
 
 // The optional setting "Bad Block Marker Offset": 1 on a 2048-word page moves
-// the scheme's mark offset to 48; 1 on any other page raises 553 (naming `file`).
-void BBMgr_MarkerOffsetSettingApply(BadBlockMgr& mgr, const char* file);
+// the scheme's mark offset to `offset`; 1 on any other page raises 553 (naming `file`).
+void BBMgr_MarkerOffsetSettingApply(BadBlockMgr& mgr, const char* file, UL offset = 48);

@@ -12,20 +12,9 @@ BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* p) {
 
 void BBMgr_Skip::BlockNumTranslate(UL block, UL* phys) { BlockNumTranslate(block, phys, 0); }
 
-void BBMgr_Skip::BlockNumTranslate(UL block, UL* phys, UL from) {
-    for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
-        phys[n] = SkipTranslateSocket(n, block, from);
-        if (phys[n] >= m_dev_blocks) {
-            Raise(40, __LINE__, kFile, nullptr);
-            return;
-        }
-    }
-}
+void BBMgr_Skip::BlockNumTranslate(UL block, UL* phys, UL from) { SkipTranslateChecked(block, phys, from, __LINE__, kFile); }
 
-UL BBMgr_Skip::NumBlocksProgGet() {
-    const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned, as the original
-    return m_img_blocks < room ? m_img_blocks : room;
-}
+UL BBMgr_Skip::NumBlocksProgGet() { return SkipBlocksProg(); }
 
 UL BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

@@ -144,7 +144,9 @@ void BadBlockMgr::NewDevicesNotify() {
     }
 }
 
-int BadBlockMgr::BadBlocksReadNotify() {
+int BadBlockMgr::BadBlocksReadNotify() { return BadBlockChecks(true); }
+
+int BadBlockMgr::BadBlockChecks(bool block0Fails) {
     int result = 0;
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
         const UL shown = SocketNumChange(UL(n) + 1);
@@ -158,6 +160,7 @@ int BadBlockMgr::BadBlocksReadNotify() {
             for (UL i = 0; i < m_BadBlkListed[n]; ++i) {
                 const UL b = m_BadBlkList_p[n][i].block;
                 if (b == 0) {
+                    if (!block0Fails) continue;
                     std::snprintf(msg, sizeof msg, "Block 0 is bad on Skt%d", int(shown));
                     break;
                 }
@@ -256,6 +259,21 @@ UL BadBlockMgr::SkipTranslateSocket(int n, UL block, UL from) const {
         phys += k;
     } while (k != 0);
     return phys;
+}
+
+void BadBlockMgr::SkipTranslateChecked(UL block, UL* phys, UL from, US line, const char* file) {
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
+        phys[n] = SkipTranslateSocket(n, block, from);
+        if (phys[n] >= m_dev_blocks) {
+            Raise(40, line, file, nullptr);
+            return;
+        }
+    }
+}
+
+UL BadBlockMgr::SkipBlocksProg() const {
+    const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned, as the original
+    return m_img_blocks < room ? m_img_blocks : room;
 }
 
 void BadBlockMgr::BlockNumTranslate_Skip(UL block, UL* phys, UL from) {

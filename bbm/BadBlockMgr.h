@@ -178,6 +178,14 @@ protected:
     void Raise(UL code, US line, const char* file, const char* message);
     // Physical block of logical `block` on socket n by the skip rule (no range test).
     UL SkipTranslateSocket(int n, UL block, UL from) const;
+    // The skip translation of all four sockets from `from`; a result beyond the
+    // device on any socket, active or not, raises 40 naming the caller's line and file.
+    void SkipTranslateChecked(UL block, UL* phys, UL from, US line, const char* file);
+    // Blocks the skip schemes program: min(image, device - allowed bad blocks).
+    UL SkipBlocksProg() const;
+    // The checks after the scan; with `block0Fails` false a bad block 0 is
+    // passed over (the other checks stay).
+    int BadBlockChecks(bool block0Fails);
 
 public:
     // Members, in declaration order.

@@ -21,4 +21,23 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_XLoader_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip_2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_EndFreePages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_with_Check_image_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SKIP_OMAP4QZ4300.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PrivateArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_ReedSolomonECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Monahans_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH24EC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBMark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Quintaro.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_RGB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Brevisk_Nav_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Ostrell_Nav_Skip.cpp
 )

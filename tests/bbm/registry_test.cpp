@@ -189,9 +189,10 @@ TEST_F(Registry, GetAllBBSchemesListsInPiecesOf1024OrMore) {
     RegistryGuard guard;
     while (BadBlockMgr::iNumBBQEntries < 40) BadBlockMgr::AddBBScheme(&Dummy);
     BadBlockMgr::AddBBScheme(&NoName);
+    const int registered = BadBlockMgr::iNumBBQEntries;  // at least 41, more as schemes are added
     auto& ch = ose::DebugChannel::instance();
     ch.clear();
-    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 41);
+    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), registered);
     const std::string& t = ch.text();
     EXPECT_EQ(t.rfind("Registered Bad Blocking schemes are:\n", 0), 0u);
     EXPECT_NE(t.find("    Skip Bad Blocks" + std::string(15, ' ') + "\tID=0x 1  FileName=..\\BBMgr_Skip" + std::string(7, ' ') + "\n"),

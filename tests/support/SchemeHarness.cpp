@@ -144,6 +144,7 @@ std::vector<u8> SchemeHarness::imagePage(UL block, UL page) const {
 void SchemeHarness::fillWindow(UL block) {
     const u64 base = u64(block) * geo.pagesPerBlk * geo.pageBytes();
     for (std::size_t i = 0; i < m_blockBuf.size(); ++i) m_blockBuf[i] = imageByte(base + i);
+    if (editImage) editImage(block, m_blockBuf);
     m_window = ImagePageInfo{};
     m_window.beg_data_p = m_blockBuf.data();
     m_window.end_data_p = m_blockBuf.data() + m_blockBuf.size() - 1;

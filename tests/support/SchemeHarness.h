@@ -126,6 +126,9 @@ public:
     BadSets bad;                 // factory bad blocks per socket
     std::vector<UC> info;        // the information array of the last power-up
     BadSets marked;              // blocks the scheme asked to mark, per socket
+    // Edits the image bytes of one block (all its pages) after the fixed
+    // pattern is laid down, e.g. to erase pages; the walks then see the edit.
+    std::function<void(UL block, std::vector<u8>& bytes)> editImage;
 
 private:
     void fillWindow(UL block);
