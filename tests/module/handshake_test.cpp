@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <regex>
+#include <algorithm>
+#include <vector>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -181,14 +184,36 @@ TEST(LoaderBlocks, SignatureBlockHasTitleAndKeyLinesInOrder) {
     EXPECT_STREQ(s, "Orvantis Corporation Algorithm");
     for (int i = 30; i < 40; ++i) EXPECT_EQ(s[i], 0);
     const std::string body(s + 40);
-    const std::regex form(
-        "OS=OSE 4\\.3\\.1\n"
-        "Compiler=[^\n]+\n"
-        "Builddate=(January|February|March|April|May|June|July|August|September|October|November|December) "
-        "[1-9][0-9]? [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\n"
-        "Encryption=1\n"
-        "Signature=[0-9A-F]{58}");
-    EXPECT_TRUE(std::regex_match(body, form)) << body;
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t nl = body.find('\n', at);
+        lines.push_back(body.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    ASSERT_EQ(lines.size(), 5u) << body;
+    EXPECT_EQ(lines[0], "OS=OSE 4.3.1");
+    EXPECT_EQ(lines[1].rfind("Compiler=", 0), 0u);
+    EXPECT_GT(lines[1].size(), 9u);
+    // "Builddate=<Month> <day> <year> <hh:mm:ss>"
+    ASSERT_EQ(lines[2].rfind("Builddate=", 0), 0u);
+    {
+        static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+        const std::string date = lines[2].substr(10);
+        const size_t sp = date.find(' ');
+        ASSERT_NE(sp, std::string::npos);
+        EXPECT_NE(std::find(std::begin(months), std::end(months), date.substr(0, sp)), std::end(months)) << date;
+        unsigned day = 0, year = 0, hh = 0, mm = 0, ss = 0;
+        char tail = 0;
+        EXPECT_EQ(std::sscanf(date.c_str() + sp, " %u %u %u:%u:%u%c", &day, &year, &hh, &mm, &ss, &tail), 5) << date;
+        EXPECT_TRUE(day >= 1 && day <= 31 && year >= 1000 && year <= 9999 && hh < 24 && mm < 60 && ss < 60) << date;
+    }
+    EXPECT_EQ(lines[3], "Encryption=1");
+    ASSERT_EQ(lines[4].rfind("Signature=", 0), 0u);
+    const std::string sig = lines[4].substr(10);
+    EXPECT_EQ(sig.size(), 58u);
+    EXPECT_EQ(sig.find_first_not_of("0123456789ABCDEF"), std::string::npos) << sig;
     for (size_t i = 40 + body.size(); i < sizeof algo_signature; ++i)
         ASSERT_EQ(reinterpret_cast<const char*>(&algo_signature)[i], 0) << i;
 }
