@@ -763,18 +763,11 @@ void StdNand::Initialize() {
 // Until their bodies are written these answer as the root interfaces do:
 // error 33 (operation not supported).
 
-int StdNand::IDCheckNoDieSwitch(const char*) { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::SetUpPrePowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
-int StdNand::SetUpPostPowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
 int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
-void StdNand::PreProgVeriBlocksFlagRestore() { NotSupported(__LINE__, kStdNandFile); }
 int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-void StdNand::PowerUp() { NotSupported(__LINE__, kStdNandFile); }
-void StdNand::PowerDown() { NotSupported(__LINE__, kStdNandFile); }
-int StdNand::IDCheck() { NotSupported(__LINE__, kStdNandFile); return 0; }
 int StdNand::BlankCheck() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Erase() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }

@@ -120,10 +120,8 @@ public:
     int Verify_SM(ImagePageInfo& info);
     // 0xFF when every socket gets data, else the mask of those that do (0 = none).
     UC CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data);
-    void PageProgramGang(const UC* data, UL words);
     void PageProgramSet(UC* const* data, UL words);
     void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
-    static UL DeviceAddrCompute(UL block, UL page) { return (block << 12) | page; }
     int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
     int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
     US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
@@ -137,14 +135,6 @@ public:
     void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
                               const US* descriptor);
     int PV_VL(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
-
-    // ---- bus primitives shared by the operations ----
-    int BlkAddSet(u8 command, bool wait, UL block, const UL* blocks, UL page, UL timeout, bool rowOnly);
-    int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
-    int ResetDie();
-    int ResetDevice();
-    void SetChipECC(UC request);
-    void GetDutsValue(US* out);
 
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;
@@ -222,6 +212,46 @@ public:
     UL m_FlightBlock = 0, m_FlightPage = 0;
     u8 m_bPageInFlight = 0, m_bPageStarted = 0;
 
+    // ---- bus primitives, power-up scan, identify, image windows, on-die ECC ----
+    // Command and address cycles for four sockets at once, each with its own
+    // block; `column` is the column of the first data word (0 = page start).
+    // 0 ok, 1 a status wait failed.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column = 0);
+    // The same with the one block translated for every socket.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool rowOnly);
+    // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
+    int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
+    int ResetDevice();  // 0 ok
+    int ResetDie();     // 0 ok
+    int IDCheckLoop(int repeats);  // 1 all passed
+    int BadBlockMemUpdate(u8* info);  // the scan; 0 ok
+    u16 SpecialBBmarkCompare(const u16* desc);
+    void AddNewBadBlocksToTable(u8* info);
+    int IsBlockBad(int socket, UL block);
+    // One page on one socket only: 0 written, 1 stopped by the host, 2 address set-up failed.
+    int PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data, UL words);
+    // One page's data cycles from one buffer.
+    void PageProgramGang(const u8* data, UL words);
+    static UL DeviceAddrCompute(UL block, UL page) { return (block << 12) | page; }
+    int CreatePseudoImagePageInfo(ImagePageInfo& impi, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& impi);
+    void SetChipECC(UC request);
+    void GetDutsValue(US* out);
+
+protected:
+    // Bus cycles on the gang port.
+    void CmdWrite(u8 cmd);
+    void AddrWrite(u8 addr);
+    void PulseCE();
+    hw::Ref<u16> CmpMaskReg() const;
+    hw::Ref<u16> CmpDataReg() const;
+    bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
+    // The scheme's scan styles (BBMARK_TABLE, BBMARK_PAGECHECK).
+    void ScanTableStyle();
+    void ScanPageCheckStyle();
+    // Reads a page for the scheme styles; false when a status wait failed.
+    bool ScanReadPage(UL block, UL* dieBlocks, UL page);
+
 protected:
     void CtorInit();
     // Error through the host (or the debug channel before the host is known).
@@ -230,9 +260,7 @@ protected:
 private:
     // Program, verify and read helpers.
     bool StdRoad() const;
-    void CmdCycle(u8 c);
     void ConfirmProgram();
-    hw::Reg<u16> CmpMaskReg() const { return hw::Reg<u16>(m_CmpMaskAddr); }
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);
     int CollectProgStatus(bool stateMachine);
@@ -240,7 +268,7 @@ private:
     void SetPageAllowance(UL block);
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
-    int PageReadSetup(UL block, const UL* dieBlocks, UL page, bool maskInterrupts);
+    int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
     int CollectVerify(UL block, UL page);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);

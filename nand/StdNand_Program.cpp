@@ -18,14 +18,8 @@ int GetNum512bPages(int bytes) { return bytes > 0 ? (bytes + 511) / 512 : 0; }
 
 bool StdNand::StdRoad() const { return (m_DevParms_p->reserved4 & 0x4) || !m_nand_api_p->SpeedUpInstalled(); }
 
-void StdNand::CmdCycle(u8 c) {
-    m_nand_api_p->SetCLE(true);
-    *m_nand_api_p->m_pGangPort = u16(c);
-    m_nand_api_p->SetCLE(false);
-}
-
 void StdNand::ConfirmProgram() {
-    CmdCycle(0x10);
+    CmdWrite(0x10);
     plat::IdleRounds(10);
 }
 
@@ -49,21 +43,8 @@ UC StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data) {
     return m == active ? 0xFF : UC(m);
 }
 
-void StdNand::PageProgramGang(const UC* data, UL words) {
-    if (m_DataWidth == 8) {
-        if (m_DevParms_p->reserved2 & 0x10) {
-            plat::IntMaskGuard noInterrupts;
-            m_nand_api_p->DataWriteBuff8(data, words);
-        } else {
-            m_nand_api_p->DataWriteBuff8(data, words);
-        }
-        return;
-    }
-    // Bus words as the image holds them: big-endian.
-    std::vector<u16> w(words);
-    for (UL i = 0; i < words; ++i) w[i] = bo::load_be16(data + 2 * i);
-    m_nand_api_p->DataWriteBuff16(w.data(), words);
-}
+// PageProgramGang, the one-buffer page data cycles, sits with the single-socket
+// page program it also serves.
 
 void StdNand::PageProgramSet(UC* const* data, UL words) {
     NANDHardwareAPI& bus = *m_nand_api_p;
@@ -111,16 +92,16 @@ void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E 
 // write-protected after prog_timeout polls (0 = all passed).
 u16 StdNand::PollProgStatus(bool preDelay) {
     *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | 0x80);
-    *CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+    CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
     if (preDelay && m_uSdelayBusyPoll) plat::IdleRounds(m_uSdelayBusyPoll * 10);
-    CmdCycle(0x70);
+    CmdWrite(0x70);
     const int polls = int(m_DevParms_p->prog_timeout);
     if (polls <= 0) return 0;
     u16 mask = 0;
     for (int i = 0; i < polls; ++i) {
         mask = u16(*m_nand_api_p->m_pGangPort & 0xFF);
         if (!mask) return 0;
-        if (m_DevParms_p->reserved4 & 0x2) CmdCycle(0x70);
+        if (m_DevParms_p->reserved4 & 0x2) CmdWrite(0x70);
         plat::IdleRounds(10);
     }
     return mask;
@@ -136,7 +117,7 @@ int StdNand::CollectProgStatus(bool stateMachine) {
     u8 compare = 0;
     if (stateMachine) {
         *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | 0x80);
-        *CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+        CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
         mask = m_nand_api_p->SM_ProgData_GetResult();
         if (m_bVerifyAfterProg) compare = m_nand_api_p->SM_InterleavedVerifyResultGet();
     } else {
@@ -283,7 +264,7 @@ int StdNand::Program_SM(ImagePageInfo& info) {
         (void)u16(*bus.m_pGangPort);
         bus.SM_Clear();
         bus.SM_SetInterleavedVerify(m_bVerifyAfterProg != 0);
-        *CmpMaskReg() = m_BBMarkCompMask;
+        CmpMaskReg() = m_BBMarkCompMask;
         for (UL b = beg; b < end && result == 0; ++b) {
             if (m_flashapi_p->SysEvtChk()) {
                 result = 1;

@@ -36,17 +36,17 @@ UL StdNand::ExcludedSpareWords(UL block) { return QueryExpOnChipECCState(int(blo
 
 // Read command and address of one page, the page loaded into the part's
 // register and the part back at data output. Non-zero: the set-up failed.
-int StdNand::PageReadSetup(UL block, const UL* dieBlocks, UL page, bool maskInterrupts) {
+int StdNand::PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts) {
     if (m_DevParms_p->reserved2 & 0x11) {
         {
             std::optional<plat::IntMaskGuard> noInterrupts;
             if (maskInterrupts) noInterrupts.emplace();
             if (BlkAddSet(0x00, false, block, dieBlocks, page, m_read_timeout, false)) return 1;
-            CmdCycle(0x30);
+            CmdWrite(0x30);
         }
         if (BusyWait(int(m_read_timeout), READ, DeviceAddrCompute(block, page), true)) return 1;
-        CmdCycle(0x00);
-        if (m_DevParms_p->reserved2 & 0x10) CmdCycle(0x30);
+        CmdWrite(0x00);
+        if (m_DevParms_p->reserved2 & 0x10) CmdWrite(0x30);
         plat::IdleRounds(10);
         return 0;
     }
@@ -128,7 +128,7 @@ US StdNand::ProcessVerifyBitFail(UL b, UL p, US failMask, const int* counts) {
 
 int StdNand::PageVerifyGang(UL b, UL p, const UC* expected, UL n) {
     NANDHardwareAPI& bus = *m_nand_api_p;
-    *CmpMaskReg() = m_BBMarkCompMask;
+    CmpMaskReg() = m_BBMarkCompMask;
     const bool wide = m_DataWidth == 16;
     std::vector<u16> w;
     if (wide) {
@@ -163,7 +163,7 @@ int StdNand::PageVerifyGang(UL b, UL p, const UC* expected, UL n) {
 
 int StdNand::PageVerifySet(UL b, UL p, UC* const* expected, UL n) {
     NANDHardwareAPI& bus = *m_nand_api_p;
-    *CmpMaskReg() = m_BBMarkCompMask;
+    CmpMaskReg() = m_BBMarkCompMask;
     const bool wide = m_DataWidth == 16;
     const u16 widthMask = wide ? 0xFFFF : 0xFF;
     int counts[MAX_SOCKET_NUM] = {};
@@ -298,7 +298,7 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
     bus.PinSet(m_pinCE, PIN_LOW);
     bus.SM_Clear();
     bus.SM_SetSwitchMask(2, 1);
-    *CmpMaskReg() = m_BBMarkCompMask;
+    CmpMaskReg() = m_BBMarkCompMask;
     for (UL b = beg; b < end && result == 0; ++b) {
         if (!m_flashapi_p->BlockEnableGet(1, b)) continue;
         if (m_flashapi_p->SysEvtChk()) {
