@@ -646,7 +646,8 @@ u8 NANDHardwareAPI::SM_ProgData_GetResult() {
         result = 0xFF;
         dbgprintf("ProgData_GetResult: unexpected failure \n");
     }
-    m_InterleavedResult = 0;
+    // A socket that timed out must not hide another socket's interleaved mismatch.
+    m_InterleavedResult = (*m_SM_PARAM_REG & 0x20u) ? u8(*m_SM_COMP_Q_REG & 0xFF) : 0;
     *m_SM_CTRL_REG |= 0x10000u;
     *m_SM_CTRL_REG &= ~0x10000u;
     return result;

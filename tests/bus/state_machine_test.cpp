@@ -239,6 +239,20 @@ TEST_F(StateMachineRoad, InterleavedVerifyResultIsKeptForTheCaller) {
     EXPECT_EQ(*api->m_SM_PARAM_REG & 0x20, 0u);
 }
 
+TEST_F(StateMachineRoad, InterleavedMismatchIsKeptWhenAnotherSocketFailsTheProgram) {
+    setUp(0xF116, 6);
+    const std::vector<u8> page = pattern(pageBytes, 10);
+    board->part(2).flipBits(130, {5});
+    board->part(3).failProgramPage(130);
+    api->SM_SetInterleavedVerify(true);
+    api->SM_SetNandAddr(record({130, 130, 130, 130}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    api->SM_DataWriteBuff8(pageBytes, false);
+    EXPECT_EQ(api->SM_ProgData_GetResult(), 0x88);
+    EXPECT_EQ(api->SM_InterleavedVerifyResultGet() & 0x4, 0x4);
+    api->SM_SetInterleavedVerify(false);
+}
+
 TEST_F(StateMachineRoad, PartialLastWordIsPaddedAndTheBufferNotOverread) {
     setUp(0xF116, 6);
     auto buf = std::make_unique<u8[]>(7);  // exactly seven bytes: a read past them is caught
