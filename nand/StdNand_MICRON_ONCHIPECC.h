@@ -113,6 +113,29 @@ public:
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
 
+    // ---- program, verify and read (StdNand_Program.cpp, StdNand_Verify.cpp) ----
+    int Program_Std(ImagePageInfo& info);
+    int Program_SM(ImagePageInfo& info);
+    int Verify_Std(ImagePageInfo& info);
+    int Verify_SM(ImagePageInfo& info);
+    // 0xFF when every socket gets data, else the mask of those that do (0 = none).
+    UC CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data);
+    void PageProgramSet(UC* const* data, UL words);
+    void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
+    int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
+    int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
+    US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
+    // Later work: bad-block marking and fill, pre-program blocks, free-page
+    // skipping, the image mark check and the accelerated road.
+    void WriteNewBadBlocks();
+    void FillBadBlock();
+    void MarkBadBlock();
+    int CheckBlockFreePages(ImagePageInfo& info, UL block);
+    bool SkipPageAsFree(UL block, UL page);
+    void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
+                              const US* descriptor);
+    int PV_VL(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;
     NANDHardwareAPI* m_nand_api_p;
@@ -184,6 +207,50 @@ public:
     u64 m_VLLastPos;
     // The one-die table built when the device file gives none.
     std::unique_ptr<NandDieInfo[]> m_DefaultDieInfo;
+    // The last page started by a program or state-machine compare, and whether
+    // its result is still to be collected (never collected twice).
+    UL m_FlightBlock = 0, m_FlightPage = 0;
+    u8 m_bPageInFlight = 0, m_bPageStarted = 0;
+
+    // ---- bus primitives, power-up scan, identify, image windows, on-die ECC ----
+    // Command and address cycles for four sockets at once, each with its own
+    // block; `column` is the column of the first data word (0 = page start).
+    // 0 ok, 1 a status wait failed.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column = 0);
+    // The same with the one block translated for every socket.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool rowOnly);
+    // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
+    int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
+    int ResetDevice();  // 0 ok
+    int ResetDie();     // 0 ok
+    int IDCheckLoop(int repeats);  // 1 all passed
+    int BadBlockMemUpdate(u8* info);  // the scan; 0 ok
+    u16 SpecialBBmarkCompare(const u16* desc);
+    void AddNewBadBlocksToTable(u8* info);
+    int IsBlockBad(int socket, UL block);
+    // One page on one socket only: 0 written, 1 stopped by the host, 2 address set-up failed.
+    int PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data, UL words);
+    // One page's data cycles from one buffer.
+    void PageProgramGang(const u8* data, UL words);
+    static UL DeviceAddrCompute(UL block, UL page) { return (block << 12) | page; }
+    int CreatePseudoImagePageInfo(ImagePageInfo& impi, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& impi);
+    void SetChipECC(UC request);
+    void GetDutsValue(US* out);
+
+protected:
+    // Bus cycles on the gang port.
+    void CmdWrite(u8 cmd);
+    void AddrWrite(u8 addr);
+    void PulseCE();
+    hw::Ref<u16> CmpMaskReg() const;
+    hw::Ref<u16> CmpDataReg() const;
+    bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
+    // The scheme's scan styles (BBMARK_TABLE, BBMARK_PAGECHECK).
+    void ScanTableStyle();
+    void ScanPageCheckStyle();
+    // Reads a page for the scheme styles; false when a status wait failed.
+    bool ScanReadPage(UL block, UL* dieBlocks, UL page);
 
     // ---- OTP area (StdNand_OTP.cpp) ----
     // A sector's start and size in bus words from the device map; false when it has none.
@@ -203,6 +270,18 @@ protected:
     void Raise(UL code, u16 line, const char* message, const char* file = kStdNandFile);
 
 private:
+    // Program, verify and read helpers.
+    bool StdRoad() const;
+    void ConfirmProgram();
+    void StartFlight(UL block, UL page);
+    u16 PollProgStatus(bool preDelay);
+    int CollectProgStatus(bool stateMachine);
+    void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
+    void SetPageAllowance(UL block);
+    UL ExcludedSpareWords(UL block);
+    UL VerifyEnd(const ImagePageInfo& info);
+    int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
+    int CollectVerify(UL block, UL page);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);
     void CheckAdapterSE();
