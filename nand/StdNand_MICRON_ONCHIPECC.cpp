@@ -764,10 +764,5 @@ void StdNand::Initialize() {
 // error 33 (operation not supported).
 
 int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
-int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::BlankCheck() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Erase() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }
