@@ -698,6 +698,7 @@ void StdNand::Initialize() {
     if (preProg > 0) {
         HostFree(reinterpret_cast<void*&>(m_PreProgFlags_p));
         m_PreProgFlags_p = static_cast<u8*>(HostAlloc(preProg + 5, "No enough memory m_PreProgFlags_p", __LINE__));
+        m_PreProgFlagsCount = preProg + 5;
         std::memset(m_PreProgFlags_p, 0, preProg + 5);
         dbgprintf("#%d blocks needs to be pre-programmed!\n", int(preProg));
     }
@@ -773,13 +774,10 @@ int StdNand::SetUpPrePowerUp() { NotSupported(__LINE__, kStdNandFile); return 1;
 int StdNand::SetUpPostPowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
 int StdNand::ProgStatusCheck() { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::GetProgResult(UL, UL*, UL) { NotSupported(__LINE__, kStdNandFile); return 6; }
-int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
 int StdNand::ProgramBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::ProgramBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::VerifyBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
 int StdNand::VerifyBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
-int StdNand::PreProgVeriBlocks() { NotSupported(__LINE__, kStdNandFile); return 6; }
-void StdNand::PreProgVeriBlocksFlagRestore() { NotSupported(__LINE__, kStdNandFile); }
 int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
@@ -789,6 +787,4 @@ int StdNand::GetRealBBMarkPage(UL, int index) { NotSupported(__LINE__, kStdNandF
 void StdNand::PowerUp() { NotSupported(__LINE__, kStdNandFile); }
 void StdNand::PowerDown() { NotSupported(__LINE__, kStdNandFile); }
 int StdNand::IDCheck() { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::BlankCheck() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Erase() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }

@@ -113,6 +113,22 @@ public:
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
 
+    // ---- erase, blank check, bad-block marking and fill (StdNand_Erase.cpp) ----
+    int EraseFullDevice();
+    int EraseUsingBBM();
+    int BlankCheck_Std();
+    int BlankCheck_SM();
+    void WriteNewBadBlocks();
+    void FillBadBlock();
+    void MarkBadBlock();
+    void SetBadBlockMarks();
+    // ---- pre-program blocks, free pages, the image's mark pages (StdNand_PreProg.cpp) ----
+    int CheckBlockFreePages(ImagePageInfo& info, UL block);
+    bool SkipPageAsFree(UL block, UL page);
+    int CheckPageFree(const UC* data, UL block, UL page, UL words);
+    void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
+                              const US* descriptor);
+
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;
     NANDHardwareAPI* m_nand_api_p;
@@ -173,6 +189,7 @@ public:
     BBMARK_STYLE_E m_BBMarkStyle;
     UL m_BBDetection;
     u8* m_PreProgFlags_p;
+    UL m_PreProgFlagsCount = 0;  // bytes of m_PreProgFlags_p
     u8 m_ChipECCState;
     u8 m_bHardwareECC;
     u8 m_bNoSafetyIDCheck;
