@@ -769,9 +769,6 @@ int StdNand::Verify(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); retu
 int StdNand::VerifySecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Read(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadSecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::IDCheckNoDieSwitch(const char*) { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::SetUpPrePowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
-int StdNand::SetUpPostPowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
 int StdNand::ProgStatusCheck() { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::GetProgResult(UL, UL*, UL) { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::ProgramBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 6; }
@@ -782,9 +779,4 @@ int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::GetBBMarkPages(UL) { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::GetRealBBMarkPage(UL, int index) { NotSupported(__LINE__, kStdNandFile); return index; }
-void StdNand::PowerUp() { NotSupported(__LINE__, kStdNandFile); }
-void StdNand::PowerDown() { NotSupported(__LINE__, kStdNandFile); }
-int StdNand::IDCheck() { NotSupported(__LINE__, kStdNandFile); return 0; }
 int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }
