@@ -1,11 +1,9 @@
 // StdNand: erase, blank check, and the bad-block marking and fill passes of
 // the first program call.
 #include <cstring>
-#include <vector>
 
 #include "LM_Phapi.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
-#include "byteorder.h"
 #include "dbg.h"
 #include "plat.h"
 
@@ -15,15 +13,6 @@ using AlgorithmTypes::BLANK_CHECK;
 using AlgorithmTypes::ERASE;
 using AlgorithmTypes::PROGRAM;
 using AlgorithmTypes::READ;
-
-// A command cycle on the gang port.
-void Command(StdNand& n, u8 c) {
-    n.m_nand_api_p->SetCLE(true);
-    *n.m_nand_api_p->m_pGangPort = u16(c);
-    n.m_nand_api_p->SetCLE(false);
-}
-
-hw::Reg<u16> CompareMask(const StdNand& n) { return hw::Reg<u16>(n.m_CmpMaskAddr); }
 
 // A host buffer released on every exit, raised errors included.
 class HostBuffer {
@@ -159,14 +148,13 @@ int StdNand::EraseUsingBBM() {
 }
 
 int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
-    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
-    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+    PulseCE();
     if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return 10;
-    Command(*this, 0xD0);
+    CmdWrite(0xD0);
     plat::IdleRounds(10);
-    Command(*this, 0x70);
-    *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | 0x80);
-    *CompareMask(*this) = u16(~(m_ReadyBit | 0x81));
+    CmdWrite(0x70);
+    CmpDataReg() = u16(m_ReadyBit | 0x80);
+    CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
     u16 mask = 0;
     for (UL n = 0; n < m_DevParms_p->erase_timeout; ++n) {
         mask = *m_nand_api_p->m_pGangPort;
@@ -177,7 +165,7 @@ int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
         dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
                   "DUT3=#%d, DUT4=#%d\n",
                   int(block), int(shownBlocks[0]), int(shownBlocks[1]), int(shownBlocks[2]), int(shownBlocks[3]));
-        if (!MisCompare(ERASE, u8(mask & 0xFF), block << 12, u16(*m_nand_api_p->m_pCmpDataReg))) return 10;
+        if (!MisCompare(ERASE, u8(mask & 0xFF), block << 12, CmpDataReg().get())) return 10;
     }
     if (!(m_DevParms_p->reserved3 & 0x8) && ResetDie() != 0) return 10;
     return 0;
@@ -224,19 +212,19 @@ int StdNand::BlankCheck_Std() {
                         result = 3;
                         break;
                     }
-                    Command(*this, 0x30);
+                    CmdWrite(0x30);
                     if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) {
                         result = 3;
                         break;
                     }
-                    Command(*this, 0x00);
+                    CmdWrite(0x00);
                     plat::IdleRounds(10);
                 } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
                     result = 3;
                     break;
                 }
-                *CompareMask(*this) = m_BBMarkCompMask;
-                *m_nand_api_p->m_pCmpDataReg = u16(0xFFFF);
+                CmpMaskReg() = m_BBMarkCompMask;
+                CmpDataReg() = u16(0xFFFF);
                 const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
                 for (UL i = 0; i < words; ++i) {
                     const u16 mask = port.get();
@@ -269,7 +257,7 @@ int StdNand::BlankCheck_SM() {
         m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
         m_nand_api_p->SM_Clear();
         m_nand_api_p->SM_SetSwitchMask(2, 1);
-        *CompareMask(*this) = m_BBMarkCompMask;
+        CmpMaskReg() = m_BBMarkCompMask;
     };
     setUp();
     {
@@ -325,12 +313,6 @@ void StdNand::WriteNewBadBlocks() {
         return;
     }
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
-    const bool wide = m_DataWidth == 16;
-    std::vector<u16> wideWords;
-    if (wide) {
-        wideWords.resize(m_PageWords);
-        for (UL i = 0; i < m_PageWords; ++i) wideWords[i] = bo::load_be16(m_FFPage_p + 2 * i);
-    }
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || !m_MarkBadLists_p[s]) continue;
         for (int k = 0; k < m_MarkBadCounts_p[s]; ++k) {
@@ -351,15 +333,8 @@ void StdNand::WriteNewBadBlocks() {
                     DisableAllDutsExcept(s, off);
                     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
                     if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
-                        if (wide) {
-                            m_nand_api_p->DataWriteBuff16(wideWords.data(), m_PageWords);
-                        } else if (m_DevParms_p->reserved2 & 0x10) {
-                            plat::IntMaskGuard masked;
-                            m_nand_api_p->DataWriteBuff8(m_FFPage_p, m_PageWords);
-                        } else {
-                            m_nand_api_p->DataWriteBuff8(m_FFPage_p, m_PageWords);
-                        }
-                        Command(*this, 0x10);
+                        PageProgramGang(m_FFPage_p, m_PageWords);
+                        CmdWrite(0x10);
                         plat::IdleRounds(10);
                         BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);
                     }
@@ -400,7 +375,7 @@ void StdNand::FillBadBlock() {
                     }
                 }
                 if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
-                    Command(*this, 0xD0);
+                    CmdWrite(0xD0);
                     plat::IdleRounds(100);
                     // The pages below are written only once the erase has ended.
                     BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
