@@ -1,6 +1,7 @@
 // The module on a small simulated board (32 blocks of 8 pages, four sockets
 // with their own factory bad blocks), driven as the host drives it.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -86,7 +87,11 @@ protected:
         w.beg_data_offset = first * kBlockBytes;
         w.beg_sector = first;
         w.num_sectors = n;
-        return host.call([&] { return nand->Program(w); });
+        auto r = host.call([&] { return nand->Program(w); });
+        if (!r && !host.errors().empty())
+            std::printf("program: error %u: %s\n", unsigned(host.errors().back().code),
+                        host.errors().back().message.c_str());
+        return r;
     }
 
     const u8* page(u32 s, u32 b, u32 p) { return board->part(s).page(b * kPages + p); }
