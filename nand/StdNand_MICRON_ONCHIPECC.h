@@ -144,6 +144,8 @@ public:
     void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
                               const US* descriptor);
     int PV_VL(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+    // Brings the mass-storage stream to the position and the page RAM's levels to their start (always 1).
+    int VL_Seek(u64 position, int& fillLevel, int& requiredLevel, int& unused, UL& pageAddress);
 
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;
@@ -261,6 +263,20 @@ protected:
     void ScanPageCheckStyle();
     // Reads a page for the scheme styles; false when a status wait failed.
     bool ScanReadPage(UL block, UL* dieBlocks, UL page);
+
+    // ---- OTP area (StdNand_OTP.cpp) ----
+    // A sector's start and size in bus words from the device map; false when it has none.
+    bool SectorAddrGet(UL sector, u64& start, u64& words) const;
+    // Whether the window covers the OTP sector.
+    static bool OTPSectorInWindow(const ImagePageInfo& info, UL sectorId) {
+        return sectorId >= info.beg_sector && sectorId - info.beg_sector < info.num_sectors;
+    }
+    // Where an OTP sector's words lie in the window; NULL when they do not fit in it.
+    u8* OTPDataPlace(const ImagePageInfo& info, UL sectorId, UL words) const;
+    // Error 40: an OTP page outside the host's window.
+    void RaiseOTPOutsideWindow(u16 line);
+    // The NAND_OTP_Info page loop: kind 0 read, 1 verify, 2 program, 3 blank check (no window).
+    int GenericOTP(int kind, ImagePageInfo* info);
 
 protected:
     void CtorInit();
