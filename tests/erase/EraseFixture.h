@@ -1,7 +1,6 @@
 // The module on a small simulated board (32 blocks of 8 pages, four sockets
 // with their own factory bad blocks), driven as the host drives it.
 #pragma once
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -79,7 +78,10 @@ protected:
     std::optional<int> blankCheck() { return host.call([&] { return alg->BlankCheck(); }); }
 
     // The image (blocks of main + spare bytes) and a program call over blocks [first, first + n).
-    void setImage(std::vector<u8> img) { image = std::move(img); }
+    void setImage(std::vector<u8> img) {
+        image = std::move(img);
+        host.setImage(image);
+    }
     std::optional<int> program(u32 first, u32 n) {
         ImagePageInfo w;
         w.beg_data_p = image.data() + size_t(first) * kBlockBytes;
@@ -87,11 +89,7 @@ protected:
         w.beg_data_offset = first * kBlockBytes;
         w.beg_sector = first;
         w.num_sectors = n;
-        auto r = host.call([&] { return nand->Program(w); });
-        if (!r && !host.errors().empty())
-            std::printf("program: error %u: %s\n", unsigned(host.errors().back().code),
-                        host.errors().back().message.c_str());
-        return r;
+        return host.call([&] { return nand->Program(w); });
     }
 
     const u8* page(u32 s, u32 b, u32 p) { return board->part(s).page(b * kPages + p); }

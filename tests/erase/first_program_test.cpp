@@ -132,26 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     host.setValue("Bad block handling type", erasetest::kProbeId);
-    // Block 20 from the image, on physical block 21 of socket 1; block 26 past
-    // the user data, written erased although the host left it out.
-    config().preProg = {{20, {20, 21, 20, 20}}, {26, {26, 26, 26, 26}}};
+    // Image block 20 on physical blocks of the scheme's choosing past the
+    // image's own; block 26 lies past the user data and is written erased
+    // although the host left it out.
+    config().preProg = {{20, {27, 26, 27, 27}}, {26, {25, 25, 25, 25}}};
     host.setJobInfo(18, std::to_string(22 * kBlockBytes));
     host.select(1, 26, false);
     start();
     setImage(patternImage(kBlocks));
     ASSERT_EQ(program(0, 22), 0);
     EXPECT_TRUE(host.verdicts().empty());
-    EXPECT_TRUE(board->protocolViolations().empty());  // block 20 was not programmed twice
+    EXPECT_TRUE(board->protocolViolations().empty());
+    // Where the skip translation would have put image block 20 on each socket.
+    const u32 skipped20[4] = {21, 22, 20, 21};
     for (u32 s = 0; s < 4; ++s) {
-        const u32 phys = s == 1 ? 21 : 20;
+        const u32 phys = s == 1 ? 26 : 27;
         for (u32 p = 0; p < kPages; ++p) {
             EXPECT_EQ(content(s, phys, p), imagePage(20, p)) << s << "/" << p;
-            EXPECT_EQ(board->part(s).programCount(phys * kPages + p), 1u);
-            EXPECT_EQ(board->part(s).programCount(26 * kPages + p), 1u);
-            EXPECT_EQ(content(s, 26, p), std::vector<u8>(kPageBytes, 0xFF));
+            EXPECT_EQ(content(s, 25, p), std::vector<u8>(kPageBytes, 0xFF)) << s << "/" << p;
+            EXPECT_EQ(board->part(s).programCount(25 * kPages + p), 1u);
+            // The main pass left the block to the pre-program pass.
+            EXPECT_EQ(page(s, skipped20[s], p), nullptr) << s << "/" << p;
         }
     }
-    // The image's own block 20 was taken out of the job and comes back at the next power-up.
+    // The block taken out of the job comes back at the next power-up.
     EXPECT_FALSE(host.selected(1, 20));
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); }));
     EXPECT_TRUE(host.selected(1, 20));
@@ -167,7 +171,10 @@ TEST_F(EraseFixture, APreProgramBlockOutsideThePartIsRefused) {
     EXPECT_EQ(program(0, 1), std::nullopt);
     ASSERT_FALSE(host.errors().empty());
     EXPECT_EQ(host.errors().back().code, 40u);
-    for (u32 s = 0; s < 4; ++s) EXPECT_EQ(board->part(s).storedPages(), s == 1 || s == 0 || s == 3 ? board->part(s).storedPages() : 0u);
+    // Nothing was written in its place (image block 0 least of all).
+    for (u32 s = 0; s < 4; ++s)
+        for (u32 b = 0; b < kBlocks; ++b)
+            for (u32 p = 1; p < kPages; ++p) EXPECT_EQ(page(s, b, p), nullptr) << s << "/" << b << "/" << p;
 }
 
 }  // namespace
