@@ -343,16 +343,3 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     bus.SM_ResetSwitchMask();
     return result;
 }
-
-// ---------------------------------------------------------------- later work
-// Bad-block marking and fill, pre-program blocks, free-page skipping and the
-// image mark check are not part of this build: the program road calls them in
-// their places and they do nothing yet.
-
-void StdNand::WriteNewBadBlocks() {}
-void StdNand::FillBadBlock() {}
-void StdNand::MarkBadBlock() {}
-int StdNand::PreProgVeriBlocks() { return 0; }
-int StdNand::CheckBlockFreePages(ImagePageInfo&, UL) { return 1; }
-bool StdNand::SkipPageAsFree(UL, UL) { return false; }
-void StdNand::CheckImageBadBlkmark(UL, UC* const*, BadBlockMgr::DATA_MODE_E, UL, UL, const US*) {}
