@@ -30,6 +30,10 @@ std::vector<u8> ImageBytes() {
         x = x * 1103515245u + 12345u;
         b = u8(x >> 16);
     }
+    // An image for this part carries no bad-block mark: the mark bytes of the
+    // mark pages (spare byte 0 of pages 0 and 1) stay erased.
+    for (u32 b = 0; b < kBlocks; ++b)
+        for (u32 p = 0; p < 2; ++p) img[b * kBlockBytes + p * kPageBytes + 4096] = 0xFF;
     return img;
 }
 std::vector<u8> OwnPage() {
@@ -142,7 +146,9 @@ class VlRoadTest : public VlTest, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(VlRoadTest, StreamedImageLandsAsOnTheProcessorRoadAndVerifyFindsABitFlip) {
     build(GetParam());
-    ASSERT_EQ(program(), 0);
+    const auto programmed = program();
+    for (auto& e : host.errors()) ADD_FAILURE() << e.code << " " << e.file << ":" << e.line << " " << e.message;
+    ASSERT_EQ(programmed, 0);
     EXPECT_TRUE(host.verdicts().empty());
     for (int s = 0; s < 4; ++s)
         for (u32 b = 0; b < kBlocks; ++b)
