@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "Fpga.h"
+#include "MassStorage.h"
+#include "StateMachine.h"
 #include "SimHost.h"
 #include "ose.h"
 #include "plat.h"
@@ -96,6 +98,8 @@ Board::Board(const BoardConfig& cfg)
         m_fpga->setPart(int(s), p.get());
         m_parts.push_back(std::move(p));
     }
+    m_sm = std::make_unique<StateMachine>(*this);
+    m_ms = std::make_unique<MassStorage>(*this, m_sm->vlRam());
 
     // Chip selects: the boot flash on CS0 unless the FPGA sits there.
     const u32 waitStates = cfg.waitStates;
@@ -164,12 +168,16 @@ void Board::attachHost(Host& host) {
 
 std::vector<std::string> Board::protocolViolations() const {
     std::vector<std::string> v = m_fpga->violations();
+    v.insert(v.end(), m_sm->violations().begin(), m_sm->violations().end());
+    v.insert(v.end(), m_ms->violations().begin(), m_ms->violations().end());
     for (auto& p : m_parts) v.insert(v.end(), p->violations().begin(), p->violations().end());
     return v;
 }
 
 void Board::clearProtocolViolations() {
     m_fpga->clearViolations();
+    m_sm->clearViolations();
+    m_ms->clearViolations();
     for (auto& p : m_parts) p->clearViolations();
 }
 

@@ -1,6 +1,7 @@
 // The simulated controller board: the bus with its region table, the
 // processor's memory controller and timer, the CPLD registers, the FPGA
-// (Fpga.h) and one NAND part per fitted socket (NandPart.h).
+// (Fpga.h) with its page state machine (StateMachine.h) and mass-storage
+// engine (MassStorage.h), and one NAND part per fitted socket (NandPart.h).
 #pragma once
 #include <array>
 #include <functional>
@@ -17,6 +18,8 @@ namespace sim {
 
 class Fpga;
 class Host;
+class MassStorage;
+class StateMachine;
 
 // A device on the bus: accesses arrive with the offset from its region's base.
 class BusDevice {
@@ -96,6 +99,9 @@ public:
     u32 sockets() const { return u32(m_parts.size()); }
     bool hasPart(u32 socket) const { return socket < m_parts.size(); }
     NandPart& part(u32 socket);  // throws std::out_of_range for an empty socket
+    // The page state machine with its RAMs, and the mass-storage engine.
+    StateMachine& stateMachine() { return *m_sm; }
+    MassStorage& massStorage() { return *m_ms; }
 
     // Supplies: a host's VCC and device power gate the parts from now on.
     void attachHost(Host& host);
@@ -142,6 +148,8 @@ private:
     std::unique_ptr<BusDevice> m_timer;
     std::unique_ptr<Fpga> m_fpga;
     std::vector<std::unique_ptr<NandPart>> m_parts;
+    std::unique_ptr<StateMachine> m_sm;
+    std::unique_ptr<MassStorage> m_ms;
     std::shared_ptr<Board*> m_self;  // host hooks reach the board through it
 };
 

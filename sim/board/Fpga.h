@@ -1,8 +1,8 @@
 // The programmer's FPGA, processor side: the host-indexed registers, the
 // version register, the gang and single-socket data ports with CE/CLE/ALE
 // decoding, and the hardware compare. Its further blocks (page state machine
-// from base + 0x80, page RAMs, address sets, bit-error records) sit in the
-// plain storage behind the registers until a device is mapped over them.
+// from base + 0x80, page RAMs, address sets, bit-error records) are mapped over
+// the plain storage behind the registers (StateMachine.h, MassStorage.h).
 //
 // Behaviour chosen where the bus object's view leaves the FPGA open:
 // - Pin modes: bit 0x10 of the NAND interface register (index 26) selects the
