@@ -768,9 +768,6 @@ int StdNand::Verify(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); retu
 int StdNand::VerifySecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Read(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadSecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::IDCheckNoDieSwitch(const char*) { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::SetUpPrePowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
-int StdNand::SetUpPostPowerUp() { NotSupported(__LINE__, kStdNandFile); return 1; }
 int StdNand::ProgStatusCheck() { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::GetProgResult(UL, UL*, UL) { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
@@ -779,16 +776,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, k
 int StdNand::VerifyBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
 int StdNand::VerifyBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
 int StdNand::PreProgVeriBlocks() { NotSupported(__LINE__, kStdNandFile); return 6; }
-void StdNand::PreProgVeriBlocksFlagRestore() { NotSupported(__LINE__, kStdNandFile); }
 int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::GetBBMarkPages(UL) { NotSupported(__LINE__, kStdNandFile); return 0; }
-int StdNand::GetRealBBMarkPage(UL, int index) { NotSupported(__LINE__, kStdNandFile); return index; }
-void StdNand::PowerUp() { NotSupported(__LINE__, kStdNandFile); }
-void StdNand::PowerDown() { NotSupported(__LINE__, kStdNandFile); }
-int StdNand::IDCheck() { NotSupported(__LINE__, kStdNandFile); return 0; }
 int StdNand::BlankCheck() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Erase() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }

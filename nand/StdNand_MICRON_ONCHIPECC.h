@@ -185,6 +185,46 @@ public:
     // The one-die table built when the device file gives none.
     std::unique_ptr<NandDieInfo[]> m_DefaultDieInfo;
 
+    // ---- bus primitives, power-up scan, identify, image windows, on-die ECC ----
+    // Command and address cycles for four sockets at once, each with its own
+    // block; `column` is the column of the first data word (0 = page start).
+    // 0 ok, 1 a status wait failed.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column = 0);
+    // The same with the one block translated for every socket.
+    int BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool rowOnly);
+    // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
+    int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
+    int ResetDevice();  // 0 ok
+    int ResetDie();     // 0 ok
+    int IDCheckLoop(int repeats);  // 1 all passed
+    int BadBlockMemUpdate(u8* info);  // the scan; 0 ok
+    u16 SpecialBBmarkCompare(const u16* desc);
+    void AddNewBadBlocksToTable(u8* info);
+    int IsBlockBad(int socket, UL block);
+    // One page on one socket only: 0 written, 1 stopped by the host, 2 address set-up failed.
+    int PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data, UL words);
+    // One page's data cycles from one buffer.
+    void PageProgramGang(const u8* data, UL words);
+    static UL DeviceAddrCompute(UL block, UL page) { return (block << 12) | page; }
+    int CreatePseudoImagePageInfo(ImagePageInfo& impi, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& impi);
+    void SetChipECC(UC request);
+    void GetDutsValue(US* out);
+
+protected:
+    // Bus cycles on the gang port.
+    void CmdWrite(u8 cmd);
+    void AddrWrite(u8 addr);
+    void PulseCE();
+    hw::Ref<u16> CmpMaskReg() const;
+    hw::Ref<u16> CmpDataReg() const;
+    bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
+    // The scheme's scan styles (BBMARK_TABLE, BBMARK_PAGECHECK).
+    void ScanTableStyle();
+    void ScanPageCheckStyle();
+    // Reads a page for the scheme styles; false when a status wait failed.
+    bool ScanReadPage(UL block, UL* dieBlocks, UL page);
+
 protected:
     void CtorInit();
     // Error through the host (or the debug channel before the host is known).

@@ -328,7 +328,7 @@ TEST_F(StdNandTest, NotYetSupportedOperationsRaise33) {
     create();
     EXPECT_EQ(host.call([&] { return root->Program(); }), std::nullopt);
     EXPECT_EQ(lastError().code, 33u);
-    EXPECT_FALSE(host.callVoid([&] { root->PowerUp(); }));
+    EXPECT_EQ(host.call([&] { return root->BlankCheck(); }), std::nullopt);
     EXPECT_EQ(lastError().code, 33u);
     EXPECT_EQ(lastError().file, "..\\stdnand");
 }
