@@ -763,19 +763,7 @@ void StdNand::Initialize() {
 // Until their bodies are written these answer as the root interfaces do:
 // error 33 (operation not supported).
 
-int StdNand::Program(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Verify(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::VerifySecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Read(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ReadSecProt() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ProgStatusCheck() { NotSupported(__LINE__, kStdNandFile); return 6; }
-int StdNand::GetProgResult(UL, UL*, UL) { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
-int StdNand::ProgramBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 6; }
-int StdNand::ProgramBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 6; }
-int StdNand::VerifyBlock_Std(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
-int StdNand::VerifyBlock_SM(ImagePageInfo&, UL, UL*) { NotSupported(__LINE__, kStdNandFile); return 11; }
-int StdNand::PreProgVeriBlocks() { NotSupported(__LINE__, kStdNandFile); return 6; }
 int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }

@@ -113,6 +113,29 @@ public:
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
 
+    // ---- program, verify and read (StdNand_Program.cpp, StdNand_Verify.cpp) ----
+    int Program_Std(ImagePageInfo& info);
+    int Program_SM(ImagePageInfo& info);
+    int Verify_Std(ImagePageInfo& info);
+    int Verify_SM(ImagePageInfo& info);
+    // 0xFF when every socket gets data, else the mask of those that do (0 = none).
+    UC CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data);
+    void PageProgramSet(UC* const* data, UL words);
+    void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
+    int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
+    int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
+    US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
+    // Later work: bad-block marking and fill, pre-program blocks, free-page
+    // skipping, the image mark check and the accelerated road.
+    void WriteNewBadBlocks();
+    void FillBadBlock();
+    void MarkBadBlock();
+    int CheckBlockFreePages(ImagePageInfo& info, UL block);
+    bool SkipPageAsFree(UL block, UL page);
+    void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
+                              const US* descriptor);
+    int PV_VL(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;
     NANDHardwareAPI* m_nand_api_p;
@@ -184,6 +207,10 @@ public:
     u64 m_VLLastPos;
     // The one-die table built when the device file gives none.
     std::unique_ptr<NandDieInfo[]> m_DefaultDieInfo;
+    // The last page started by a program or state-machine compare, and whether
+    // its result is still to be collected (never collected twice).
+    UL m_FlightBlock = 0, m_FlightPage = 0;
+    u8 m_bPageInFlight = 0, m_bPageStarted = 0;
 
     // ---- bus primitives, power-up scan, identify, image windows, on-die ECC ----
     // Command and address cycles for four sockets at once, each with its own
@@ -231,6 +258,18 @@ protected:
     void Raise(UL code, u16 line, const char* message, const char* file = kStdNandFile);
 
 private:
+    // Program, verify and read helpers.
+    bool StdRoad() const;
+    void ConfirmProgram();
+    void StartFlight(UL block, UL page);
+    u16 PollProgStatus(bool preDelay);
+    int CollectProgStatus(bool stateMachine);
+    void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
+    void SetPageAllowance(UL block);
+    UL ExcludedSpareWords(UL block);
+    UL VerifyEnd(const ImagePageInfo& info);
+    int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
+    int CollectVerify(UL block, UL page);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);
     void CheckAdapterSE();
