@@ -252,6 +252,18 @@ protected:
     // Reads a page for the scheme styles; false when a status wait failed.
     bool ScanReadPage(UL block, UL* dieBlocks, UL page);
 
+    // ---- OTP area (StdNand_OTP.cpp) ----
+    // A sector's start and size in bus words from the device map; false when it has none.
+    bool SectorAddrGet(UL sector, u64& start, u64& words) const;
+    // Whether the window covers the OTP sector.
+    static bool OTPSectorInWindow(const ImagePageInfo& info, UL sectorId) {
+        return sectorId >= info.beg_sector && sectorId - info.beg_sector < info.num_sectors;
+    }
+    // Where an OTP sector's words lie in the window; NULL when they do not fit in it.
+    u8* OTPDataPlace(const ImagePageInfo& info, UL sectorId, UL words) const;
+    // Error 40: an OTP page outside the host's window.
+    void RaiseOTPOutsideWindow(u16 line);
+
 protected:
     void CtorInit();
     // Error through the host (or the debug channel before the host is known).

@@ -1,10 +1,12 @@
 #include "StdNand_MT29FOTP.h"
 
-#include "dbg.h"
+#include <cstdio>
+#include <vector>
 
-namespace {
-const char* const kFile = "..\\StdNand_MT29FOTP";
-}
+#include "LM_Phapi.h"
+#include "byteorder.h"
+#include "dbg.h"
+#include "plat.h"
 
 StdNand_MT29FOTP::StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
                                    NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,
@@ -50,13 +52,319 @@ StdNand_MT29FOTP* StdNand_MT29FOTP::CreateObj(DEVPARMS* parms, DEVPINS* pins, DE
 
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info) { return ReadOTP(info, false); }
 
-// The OTP sequence of this part; until written, not supported (error 33).
-int StdNand_MT29FOTP::ProgStatusCheck() { NotSupported(__LINE__, kFile); return 6; }
-int StdNand_MT29FOTP::BlankCheckOTP() { NotSupported(__LINE__, kFile); return 2; }
-int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kFile); return 2; }
-int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kFile); return 2; }
-int StdNand_MT29FOTP::ReadOTP(ImagePageInfo&, bool) { NotSupported(__LINE__, kFile); return 2; }
-void StdNand_MT29FOTP::EnterOTPMode() { NotSupported(__LINE__, kFile); }
-void StdNand_MT29FOTP::ExitOTPMode() { NotSupported(__LINE__, kFile); }
-int StdNand_MT29FOTP::ReadUniqueID() { NotSupported(__LINE__, kFile); return 0; }
-int StdNand_MT29FOTP::Protect() { NotSupported(__LINE__, kFile); return 2; }
+// ---------------------------------------------------------------- bus sequences
+
+namespace {
+constexpr u8 kSetFeatures = 0xEF;
+constexpr u8 kFeatureOperationMode = 0x90;
+}  // namespace
+
+void StdNand_MT29FOTP::EnterOTPMode() {
+    static const u8 kOn[4] = {0x01, 0, 0, 0};
+    m_nand_api_p->SetCLE(true);
+    *m_nand_api_p->m_pGangPort = kSetFeatures;
+    m_nand_api_p->SetCLE(false);
+    m_nand_api_p->SetALE(true);
+    *m_nand_api_p->m_pGangPort = kFeatureOperationMode;
+    m_nand_api_p->SetALE(false);
+    m_nand_api_p->DataWriteBuff8(kOn, 4);
+}
+
+void StdNand_MT29FOTP::ExitOTPMode() {
+    static const u8 kOff[4] = {0, 0, 0, 0};
+    m_nand_api_p->SetCLE(true);
+    *m_nand_api_p->m_pGangPort = kSetFeatures;
+    m_nand_api_p->SetCLE(false);
+    m_nand_api_p->SetALE(true);
+    *m_nand_api_p->m_pGangPort = kFeatureOperationMode;
+    m_nand_api_p->SetALE(false);
+    m_nand_api_p->DataWriteBuff8(kOff, 4);
+}
+
+void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US column, bool rowOnly) {
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    bus.SetCLE(true);
+    *bus.m_pGangPort = command;
+    bus.SetCLE(false);
+    if (m_DevParms_p->reserved2 & 0x10000) {
+        bus.PinSet(m_pinCE, PIN_HIGH);
+        bus.PinSet(m_pinCE, PIN_LOW);
+    }
+    const bool twoColumns = m_AleStyle >= 2;
+    UL cycles = 5;
+    if (m_AleStyle == 0) cycles = 3;
+    else if (m_AleStyle == 1 || m_AleStyle == 2 || m_AleStyle == 4) cycles = 4;
+    const UL columnBytes = twoColumns ? 2 : 1;
+    UL rows[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) rows[s] = blocks[s] * m_PagesPerBlk + page;
+    for (UL i = rowOnly ? columnBytes : 0; i < cycles; ++i) {
+        u16 v[MAX_SOCKET_NUM];
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (i < columnBytes) v[s] = u16((column >> (8 * i)) & 0xFF);
+            else v[s] = u16((rows[s] >> (8 * (i - columnBytes))) & 0xFF);
+        }
+        if (m_DevParms_p->reserved2 & 0x100) {
+            plat::IntMaskGuard masked;
+            bus.AddrWriteSet(v);
+        } else {
+            bus.AddrWriteSet(v);
+        }
+    }
+}
+
+u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    const hw::Ref<u16> cmpMask(m_CmpMaskAddr);
+    bus.SetCLE(true);
+    *bus.m_pGangPort = 0x70;
+    bus.SetCLE(false);
+    *bus.m_pCmpDataReg = u16(protect ? 0x60 : 0xE0);
+    cmpMask = u16(protect ? 0xFF9C : 0xFF1C);
+    u16 mask = 0;
+    const UL polls = m_DevParms_p->prog_timeout;
+    bool passed = false;
+    for (UL i = 0; i < polls; ++i) {
+        mask = u16(*bus.m_pGangPort);
+        if (!mask) {
+            passed = true;
+            break;
+        }
+        plat::IdleRounds(10);
+    }
+    // Later compares count on the normal mask.
+    cmpMask = m_BBMarkCompMask;
+    if (!passed && !protect) m_flashapi_p->EvtLogPost("MT29OTP pages are protected.");
+    return mask;
+}
+
+int StdNand_MT29FOTP::ProgStatusCheck() {
+    const u16 mask = StatusCheck(false);
+    if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), 0, 0xE0)) return 6;
+    return 0;
+}
+
+// ---------------------------------------------------------------- the OTP page loop
+
+bool StdNand_MT29FOTP::OTPBegin() {
+    u32 v = 0;
+    const bool featureMode = m_flashapi_p->SFValueGet("MT29FCMD", &v) && v != 0;
+    SwitchToDie(0, nullptr);
+    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+    if (featureMode) EnterOTPMode();
+    return featureMode;
+}
+
+void StdNand_MT29FOTP::OTPEnd(bool featureMode) {
+    if (featureMode) ExitOTPMode();
+}
+
+void StdNand_MT29FOTP::OTPReadStart(bool featureMode, const NAND_OTP_SECTOR& s) {
+    const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
+    CmdAddrLatch(featureMode ? 0x00 : 0xAF, blocks, US(s.page), US(s.column), false);
+    m_nand_api_p->SetCLE(true);
+    *m_nand_api_p->m_pGangPort = 0x30;
+    m_nand_api_p->SetCLE(false);
+    plat::IdleRounds(m_read_timeout * 10 + 200);  // the ready line is not polled
+}
+
+namespace {
+UL VerdictAddress(const NAND_OTP_SECTOR& s) { return s.column + ((s.block << 12) | s.page); }
+}  // namespace
+
+int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    const bool featureMode = OTPBegin();
+    const hw::Ref<u16> port = *m_nand_api_p->m_pSingleSktPort;
+    for (UL n = 0; n < otp.num_otp_sectors; ++n) {
+        const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
+        if (!OTPSectorInWindow(info, s.sector_id)) continue;
+        if (!all && !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
+        dbgprintf("StdNand_MT29FOTP::ReadOTP() sector #%d\n", int(n));
+        u64 start = 0, words = 0;
+        SectorAddrGet(s.sector_id, start, words);
+        u8* dst = OTPDataPlace(info, s.sector_id, UL(words));
+        if (!dst) {
+            OTPEnd(featureMode);
+            RaiseOTPOutsideWindow(__LINE__);
+            return 40;
+        }
+        OTPReadStart(featureMode, s);
+        if (m_DataWidth == 16) {
+            for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
+        } else {
+            for (u64 j = 0; j < words; ++j) dst[j] = u8(port.get());
+        }
+    }
+    OTPEnd(featureMode);
+    return 0;
+}
+
+int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    const bool featureMode = OTPBegin();
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    const hw::Ref<u16> port = *bus.m_pGangPort, cmp = *bus.m_pCmpDataReg;
+    int result = 0;
+    for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
+        const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
+        if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
+        dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", int(n));
+        u64 start = 0, words = 0;
+        SectorAddrGet(s.sector_id, start, words);
+        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
+        if (!src) {
+            OTPEnd(featureMode);
+            RaiseOTPOutsideWindow(__LINE__);
+            return 40;
+        }
+        OTPReadStart(featureMode, s);
+        hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
+        const UL addr = VerdictAddress(s);
+        for (u64 j = 0; j < words; ++j) {
+            const u16 expect = m_DataWidth == 16 ? bo::load_be16(src + 2 * j) : src[j];
+            cmp = expect;
+            const u16 mask = port.get();
+            if (mask && !MisCompare(AlgorithmTypes::VERIFY, u8(mask & 0xFF), UL(j) + addr, expect)) {
+                result = 11;
+                break;
+            }
+        }
+    }
+    OTPEnd(featureMode);
+    return result;
+}
+
+int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    const bool featureMode = OTPBegin();
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    int result = 0;
+    for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
+        const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
+        if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
+        dbgprintf("StdNand_MT29FOTP::ProgramOTP() sector #%d\n", int(n));
+        u64 start = 0, words = 0;
+        SectorAddrGet(s.sector_id, start, words);
+        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
+        if (!src) {
+            OTPEnd(featureMode);
+            RaiseOTPOutsideWindow(__LINE__);
+            return 40;
+        }
+        const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
+        CmdAddrLatch(featureMode ? 0x80 : 0xA0, blocks, US(s.page), US(s.column), false);
+        if (m_DataWidth == 16) {
+            std::vector<u16> w(words);
+            for (u64 j = 0; j < words; ++j) w[j] = bo::load_be16(src + 2 * j);
+            bus.DataWriteBuff16(w.data(), UL(words));
+        } else {
+            bus.DataWriteBuff8(src, UL(words));
+        }
+        bus.SetCLE(true);
+        *bus.m_pGangPort = 0x10;
+        bus.SetCLE(false);
+        plat::IdleRounds(10);
+        const u16 mask = StatusCheck(false);
+        if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), 0, 0xE0)) result = 6;
+    }
+    OTPEnd(featureMode);
+    return result;
+}
+
+int StdNand_MT29FOTP::BlankCheckOTP() {
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    dbgprintf("StdNand_MT29FOTP::BlankCheckOTP()\n");
+    const bool featureMode = OTPBegin();
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    const hw::Ref<u16> port = *bus.m_pGangPort;
+    int result = 0;
+    for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
+        const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
+        if (!m_flashapi_p->BlockEnableGet(1, s.sector_id) && !m_bForceOTPBlankCheck) continue;
+        u64 start = 0, words = 0;
+        SectorAddrGet(s.sector_id, start, words);
+        OTPReadStart(featureMode, s);
+        hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
+        *bus.m_pCmpDataReg = u16(0xFFFF);
+        const UL addr = VerdictAddress(s);
+        for (u64 j = 0; j < words; ++j) {
+            const u16 mask = port.get();
+            if (mask && !MisCompare(AlgorithmTypes::BLANK_CHECK, u8(mask & 0xFF), UL(j) + addr, 0xFFFF)) {
+                result = 3;
+                break;
+            }
+        }
+    }
+    if (!result) dbgprintf("StdNand_MT29FOTP::BlankCheck()  BlankCheck OTP pages finished\n");
+    OTPEnd(featureMode);
+    return result;
+}
+
+int StdNand_MT29FOTP::Protect() {
+    dbgprintf("StdNand_MT29FOTP::Protect()\n");
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    const bool featureMode = OTPBegin();
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    int result = 0;
+    UL n = 0;
+    while (n < otp.num_otp_sectors && !m_flashapi_p->BlockEnableGet(2, otp.otp_sectors_p[n].sector_id)) ++n;
+    if (n < otp.num_otp_sectors) {
+        // One lock covers the whole area.
+        const UL blocks[MAX_SOCKET_NUM] = {0, 0, 0, 0};
+        CmdAddrLatch(featureMode ? 0x80 : 0xA5, blocks, 1, 0, false);
+        if (featureMode) *bus.m_pGangPort = u16(0x00);
+        bus.SetCLE(true);
+        *bus.m_pGangPort = 0x10;
+        bus.SetCLE(false);
+        plat::IdleRounds(10);
+        const u16 mask = StatusCheck(true);
+        if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, 0x60)) result = 7;
+        dbgprintf("StdNand_MT29FOTP::Protect() Done\n");
+    }
+    OTPEnd(featureMode);
+    return result;
+}
+
+int StdNand_MT29FOTP::ReadUniqueID() {
+    bool on[MAX_SOCKET_NUM], done[MAX_SOCKET_NUM] = {};
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        on[s] = m_flashapi_p->DutStateGet(BadBlockMgr::SocketNumChange(UL(s) + 1)) == 1;
+    SwitchToDie(0, nullptr);
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    bus.PinSet(m_pinCE, PIN_LOW);
+    bus.SetCLE(true);
+    *bus.m_pGangPort = 0xED;
+    bus.SetCLE(false);
+    bus.SetALE(true);
+    *bus.m_pGangPort = 0x00;
+    bus.SetALE(false);
+    m_flashapi_p->Delay(100);
+    for (int c = 0; c < 16; ++c) {
+        u8 copy[MAX_SOCKET_NUM][32];
+        for (int i = 0; i < 32; ++i) {
+            (void)u16(*bus.m_pGangPort);
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) copy[s][i] = u8(*bus.m_pSktReadReg[s]);
+        }
+        bool all = true;
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!on[s] || done[s]) continue;
+            bool good = true;
+            for (int i = 0; i < 16; ++i) good = good && (copy[s][i] ^ copy[s][i + 16]) == 0xFF;
+            if (!good) {
+                all = false;
+                continue;
+            }
+            const u8* b = copy[s];
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "Skt %d - Copy %d - Unique ID: %X, %X, %X, %X, %X, %X, %X, %X, %X, %X, %X, %X, %X, %X, "
+                          "%X, %X\n",
+                          int(BadBlockMgr::SocketNumChange(UL(s) + 1)), c, b[0], b[1], b[2], b[3], b[4], b[5], b[6],
+                          b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+            m_flashapi_p->EvtLogPost(line);
+            done[s] = true;
+        }
+        if (all) break;
+    }
+    return 0;
+}

@@ -44,6 +44,19 @@ public:
 
     // Root view.
     int Protect() override;  // 13
+
+    // The command with CLE, then the address cycles with every socket's own row
+    // (blocks[s] x pages per block + page), from the row when rowOnly is set.
+    void CmdAddrLatch(UC command, const UL blocks[4], US page, US column, bool rowOnly);
+    // READ STATUS polled until every socket passes: the mask of failing sockets (0 = pass).
+    u16 StatusCheck(bool protect);
+
+private:
+    // Die 0, chip enable low and, with "MT29FCMD", OTP mode; answers the setting.
+    bool OTPBegin();
+    void OTPEnd(bool featureMode);
+    // The read command, the address, the confirm and the fixed wait of one OTP page.
+    void OTPReadStart(bool featureMode, const NAND_OTP_SECTOR& s);
 };
 
 // The device file's factory: the algorithm built from its tables, as its root view.
