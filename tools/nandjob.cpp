@@ -35,7 +35,8 @@ constexpr u32 kSockets = 4;          // sockets on the board, numbered 1 to 4 fo
 constexpr u32 kWindowBlocks = 8;     // blocks in one image window handed to an operation
 constexpr u32 kDemoImageBlocks = 16; // the default job's generated image
 constexpr u32 kHandshakeMs = 5000;
-constexpr u32 kSeededMax = 1024;     // seeded factory bad blocks per socket, at most
+constexpr u32 kSeededMax = 1024;
+constexpr const char* kSchemeSetting = "Bad block handling type";     // seeded factory bad blocks per socket, at most
 
 // ---- the job as given ----
 
@@ -128,7 +129,7 @@ std::optional<u64> number(const std::string& text, u64 max) {
         else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
         else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
         else return std::nullopt;
-        if (v > (max - u64(d)) / u64(base)) return std::nullopt;
+        if (u64(d) > max || v > (max - u64(d)) / u64(base)) return std::nullopt;
         v = v * u64(base) + u64(d);
     }
     return v;
@@ -306,10 +307,11 @@ Job parse(const std::vector<std::string>& args) {
             job.bad[3] = {5, 6};
             job.bad[4] = {1, 9};
         }
-        const bool typeSet = std::any_of(job.settings.begin(), job.settings.end(),
-                                         [](const auto& s) { return s.first == "Bad block handling type"; });
-        if (!typeSet) job.settings.insert(job.settings.begin(), {"Bad block handling type", u32(1)});
     }
+    // Every job names its bad-block scheme; "Skip Bad Blocks" unless the job says otherwise.
+    const bool typeSet = std::any_of(job.settings.begin(), job.settings.end(),
+                                     [](const auto& s) { return s.first == kSchemeSetting; });
+    if (!typeSet) job.settings.insert(job.settings.begin(), {kSchemeSetting, u32(1)});
     auto has = [&](Op op) { return std::count(job.ops.begin(), job.ops.end(), op) > 0; };
     if (job.image.empty() && !job.defaultJob)
         for (Op op : {Op::Program, Op::Verify, Op::Read})
@@ -558,7 +560,11 @@ private:
 
     const Job& m_job;
     std::ostream& m_out;
-    [[maybe_unused]] std::ostream& m_err;
+    std::ostream& m_err;
+    std::ostream& err() {
+        m_out.flush();
+        return m_err;
+    }
     Bytes m_readBuf;
     std::optional<u32> m_readSocket;
     std::unique_ptr<sim::Board> m_board;
@@ -628,7 +634,7 @@ void Runner::runOperation(Op op) {
         m_out << name << ": skipped, no socket left in the job\n";
         return;
     }
-    m_out << name << ":\n" << std::flush;
+    m_out << "== " << name << "\n" << std::flush;
     const sim::NandGeometry g;
     const u32 imageBlocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
     const bool paged = m_alg->AlgoTypeGet() == AlgorithmTypes::ALGO_STDNAND_PAGED;
@@ -685,7 +691,8 @@ void Runner::runOperation(Op op) {
             m_host->failSocket(s, Failure{name, op == Op::Identify ? "identify" : "result " + std::to_string(result)});
     }
     std::vector<u32> now = active();
-    m_out << name << ": " << (now.size() == before.size() ? "pass" : "done") << ", sockets in the job:";
+    if (now.size() == before.size()) m_out << name << ": pass, sockets in the job:";
+    else m_out << name << ": " << before.size() - now.size() << " failed, sockets left in the job:";
     if (now.empty()) m_out << " none";
     for (u32 s : now) m_out << " " << s;
     m_out << "\n";
@@ -707,7 +714,7 @@ void Runner::compareRead() {
     why << "read data differs from the image at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
         << row % g.pagesPerBlock << ", byte " << at % g.pageBytes() << ")";
     m_out << "read: socket " << s << ": " << why.str() << "\n";
-    m_host->failSocket(s, Failure{"read", "compare", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
+    m_host->failSocket(s, Failure{"read", "compare with the image", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
 }
 
 void Runner::dump() {
@@ -845,6 +852,13 @@ int Runner::run() {
     summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
     for (u32 s : m_job.sockets)
         if (m_host->failed(s)) status = kFail;
+    if (status == kPass && !m_unsupported.empty()) {
+        // nothing failed, but the job did not run as asked
+        err() << "nandjob: job error: the algorithm does not support:";
+        for (const std::string& n : m_unsupported) err() << " " << n;
+        err() << "\n";
+        status = kJobError;
+    }
     ose::DebugChannel::instance().setEcho(false);
     return status;
 }
