@@ -16,7 +16,7 @@ class PowerUpFixture : public HostFixture {
 protected:
     PowerUpFixture() {
         probe::reset();
-        cfg.badBlocks = {{{0, 7, 4095}, {7, 100}, {}, {3, 2000, 2001, 4095}}};
+        cfg.badBlocks = {{{7, 4095}, {7, 100}, {}, {3, 2000, 2001, 4095}}};
         host.setValue("Bad block handling type", 1);
     }
     ~PowerUpFixture() override { module.reset(); }

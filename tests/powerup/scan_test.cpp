@@ -13,7 +13,8 @@ namespace {
 using testkit::PowerUpFixture;
 
 TEST_F(PowerUpFixture, ScanFindsExactlyTheMarkedBlocksAndTellsTheSchemeInOrder) {
-    cfg.randomBadBlocks = 12;  // and a dozen more per socket, different on each
+    cfg.badBlocks[0] = {0, 7, 4095};  // the first and the last block
+    cfg.randomBadBlocks = 12;         // and a dozen more per socket, different on each
     useProbe();
     start();
     ASSERT_TRUE(powerUp());
@@ -83,6 +84,7 @@ TEST_F(PowerUpFixture, WithoutMarkPageBitsPagesZeroAndOneAreReadAndAnyValueButFF
 
 TEST_F(PowerUpFixture, ReportLinesAndTheSocketsTheSchemeFails) {
     host.setValue("BB: max allowed", 3);
+    cfg.badBlocks[0] = {0, 7, 4095};
     start();
     ASSERT_TRUE(powerUp());  // only logged: the power-up itself does not raise
     EXPECT_TRUE(host.errors().empty());
