@@ -698,6 +698,7 @@ void StdNand::Initialize() {
     if (preProg > 0) {
         HostFree(reinterpret_cast<void*&>(m_PreProgFlags_p));
         m_PreProgFlags_p = static_cast<u8*>(HostAlloc(preProg + 5, "No enough memory m_PreProgFlags_p", __LINE__));
+        m_PreProgFlagsCount = preProg + 5;
         std::memset(m_PreProgFlags_p, 0, preProg + 5);
         dbgprintf("#%d blocks needs to be pre-programmed!\n", int(preProg));
     }
@@ -763,11 +764,8 @@ void StdNand::Initialize() {
 // Until their bodies are written these answer as the root interfaces do:
 // error 33 (operation not supported).
 
-int StdNand::EraseBlock(UL, UL*, UL*) { NotSupported(__LINE__, kStdNandFile); return 10; }
 int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::BlankCheck() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Erase() { NotSupported(__LINE__, kStdNandFile); return 2; }
 int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }

@@ -113,6 +113,15 @@ public:
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
 
+    // ---- erase, blank check, bad-block marking and fill (StdNand_Erase.cpp) ----
+    int EraseFullDevice();
+    int EraseUsingBBM();
+    int BlankCheck_Std();
+    int BlankCheck_SM();
+    void SetBadBlockMarks();
+    // ---- pre-program blocks, free pages (StdNand_PreProg.cpp) ----
+    int CheckPageFree(const UC* data, UL block, UL page, UL words);
+
     // ---- program, verify and read (StdNand_Program.cpp, StdNand_Verify.cpp) ----
     int Program_Std(ImagePageInfo& info);
     int Program_SM(ImagePageInfo& info);
@@ -196,6 +205,7 @@ public:
     BBMARK_STYLE_E m_BBMarkStyle;
     UL m_BBDetection;
     u8* m_PreProgFlags_p;
+    UL m_PreProgFlagsCount = 0;  // bytes of m_PreProgFlags_p
     u8 m_ChipECCState;
     u8 m_bHardwareECC;
     u8 m_bNoSafetyIDCheck;

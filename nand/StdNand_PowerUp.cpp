@@ -367,18 +367,6 @@ int StdNand::SetUpPostPowerUp() {
     return 0;
 }
 
-void StdNand::PreProgVeriBlocksFlagRestore() {
-    if (!m_PreProgFlags_p) return;
-    for (UL i = 0; i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
-        UL scratch = 0;
-        const int blk = m_bb_mgr_p->GetPreProgBlock(i, &scratch);
-        if (blk >= 0 && UL(blk) < m_ImgBlocks && m_PreProgFlags_p[i] == 1) {
-            m_flashapi_p->BlockEnableSet(1, UL(blk), 1);
-            m_PreProgFlags_p[i] = 0;
-        }
-    }
-}
-
 void StdNand::AddNewBadBlocksToTable(u8* info) {
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {

@@ -345,17 +345,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
 }
 
 // ---------------------------------------------------------------- later work
-// Bad-block marking and fill, pre-program blocks, free-page skipping, the
-// image mark check and the accelerated road are not part of this build: the
-// program road calls them in their places and they do nothing yet.
+// The accelerated road is not part of this build.
 
-void StdNand::WriteNewBadBlocks() {}
-void StdNand::FillBadBlock() {}
-void StdNand::MarkBadBlock() {}
-int StdNand::PreProgVeriBlocks() { return 0; }
-int StdNand::CheckBlockFreePages(ImagePageInfo&, UL) { return 1; }
-bool StdNand::SkipPageAsFree(UL, UL) { return false; }
-void StdNand::CheckImageBadBlkmark(UL, UC* const*, BadBlockMgr::DATA_MODE_E, UL, UL, const US*) {}
 int StdNand::PV_VL(ImagePageInfo&, AlgorithmTypes::DEV_OP_E) {
     NotSupported(__LINE__, kStdNandFile);
     return 2;

@@ -324,13 +324,12 @@ TEST_F(StdNandTest, IsSupportedNeedsTheBusObjectForTheAcceleratedQuery) {
     EXPECT_FALSE(nand->IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E(1), nullptr));
 }
 
-TEST_F(StdNandTest, NotYetSupportedOperationsRaise33) {
+TEST_F(StdNandTest, RootOperationsWithoutAWindowRaise33) {
     create();
     EXPECT_EQ(host.call([&] { return root->Program(); }), std::nullopt);
     EXPECT_EQ(lastError().code, 33u);
-    EXPECT_EQ(host.call([&] { return root->BlankCheck(); }), std::nullopt);
+    EXPECT_EQ(host.call([&] { return root->EraseBlock(3); }), std::nullopt);
     EXPECT_EQ(lastError().code, 33u);
-    EXPECT_EQ(lastError().file, "..\\stdnand");
 }
 
 TEST_F(StdNandTest, BlockTranslationGoesThroughTheSchemeInsideItsCounts) {

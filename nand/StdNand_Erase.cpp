@@ -1,0 +1,455 @@
+// StdNand: erase, blank check, and the bad-block marking and fill passes of
+// the first program call.
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "StdNand_MICRON_ONCHIPECC.h"
+#include "dbg.h"
+#include "plat.h"
+
+namespace {
+
+using AlgorithmTypes::BLANK_CHECK;
+using AlgorithmTypes::ERASE;
+using AlgorithmTypes::PROGRAM;
+using AlgorithmTypes::READ;
+
+// A host buffer released on every exit, raised errors included.
+class HostBuffer {
+public:
+    HostBuffer(FlashProgAPI* api, UL size) : m_api(api), m_p(static_cast<u8*>(api->MemAlloc(size))) {}
+    ~HostBuffer() {
+        if (m_p) m_api->MemFree(m_p);
+    }
+    HostBuffer(const HostBuffer&) = delete;
+    HostBuffer& operator=(const HostBuffer&) = delete;
+    u8* get() const { return m_p; }
+
+private:
+    FlashProgAPI* m_api;
+    u8* m_p;
+};
+
+// The window a scheme that disturbs the blank check is asked through: one
+// block, filled with erased data, and ending at the buffer's last byte.
+class ScratchWindow {
+public:
+    explicit ScratchWindow(StdNand& n) : m_nand(n) {
+        if (!n.m_bb_mgr_p->BBMDisturbBlankCheck()) return;
+        m_bytes = n.m_PagesPerBlk * n.m_PageBytes;
+        m_buf = std::make_unique<HostBuffer>(n.m_flashapi_p, m_bytes);
+        if (!m_buf->get()) {
+            n.m_flashapi_p->ExceptionThrow(553, __LINE__, kStdNandFile, "No Enough Memory!");
+            return;
+        }
+        std::memset(m_buf->get(), 0xFF, m_bytes);
+        m_win.beg_data_p = m_buf->get();
+        m_win.end_data_p = m_buf->get() + m_bytes - 1;
+        m_win.num_sectors = 1;
+        m_win.ms_offset = ~u64(0);
+    }
+
+    // The sockets to check in block b: false skips the block; `restricted`
+    // says that sockets were switched off for it.
+    bool Sockets(UL b, bool& restricted) {
+        restricted = false;
+        if (!m_buf) return true;
+        m_win.beg_sector = b;
+        m_win.beg_data_offset = b * m_bytes;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        UC* data[MAX_SOCKET_NUM] = {};
+        m_nand.m_bb_mgr_p->PageDataGet(b, 0, mode, data, m_win);
+        const UC m = UC(m_nand.CheckDutlife(mode, data) & 0xF);
+        if (m == 0xF) return true;
+        if (m == 0) return false;
+        if (!m_nand.SetDutsState(m)) {
+            m_nand.SetDutsState(0xFF);
+            return false;
+        }
+        restricted = true;
+        return true;
+    }
+
+private:
+    StdNand& m_nand;
+    UL m_bytes = 0;
+    std::unique_ptr<HostBuffer> m_buf;
+    ImagePageInfo m_win;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- erase
+
+int StdNand::Erase() {
+    SwitchToDie(0, nullptr);
+    if ((m_DevParms_p->reserved4 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
+    return EraseFullDevice();
+}
+
+int StdNand::EraseFullDevice() {
+    dbgprintf("StdNand::EraseFullDevice()\n");
+    const UL end = m_bb_mgr_p->NumBlocksProgGet();
+    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+    int result = 0;
+    for (UL d = 0; d < DieCount() && result == 0; ++d) {
+        SwitchToDie(d, nullptr);
+        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && result == 0; ++j) {
+            if (j < end && !m_flashapi_p->BlockEnableGet(0, j + m_BlkOffset)) continue;
+            if (m_flashapi_p->SysEvtChk()) {
+                result = 1;
+                break;
+            }
+            // A factory-bad block keeps its mark: it is erased with its sockets off.
+            bool off[MAX_SOCKET_NUM] = {};
+            bool anyOff = false;
+            if (m_BBMSchemeId != 0) {
+                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                    const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
+                    if (IsBlockBad(s, j) && m_flashapi_p->DutStateGet(number) == 1) {
+                        m_flashapi_p->DutStateSet(4, number);
+                        off[s] = anyOff = true;
+                    }
+                }
+            }
+            UL dieBlocks[MAX_SOCKET_NUM];
+            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
+            UL shown[MAX_SOCKET_NUM] = {j, j, j, j};
+            if (EraseBlock(j, dieBlocks, shown) != 0 && !anyOff) result = 10;
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
+        }
+    }
+    if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
+    SwitchToDie(0, nullptr);
+    return result;
+}
+
+int StdNand::EraseUsingBBM() {
+    dbgprintf("StdNand::EraseUsingBBM()\n");
+    const UL count = m_bb_mgr_p->NumBlocksProgGet();
+    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+    int result = 0;
+    for (UL i = 0; i < count && result == 0; ++i) {
+        if (!m_flashapi_p->BlockEnableGet(0, i + m_BlkOffset)) continue;
+        if (m_flashapi_p->SysEvtChk()) {
+            result = 1;
+            break;
+        }
+        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+        BlockNumTranslate(i, phys, dieBlocks, dieIndex);
+        for (UL d = 0; d < DieCount() && result == 0; ++d) {
+            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+            if (EraseBlock(i, dieBlocks, phys) != 0) result = 10;
+        }
+    }
+    if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
+    return result;
+}
+
+int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
+    PulseCE();
+    if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return 10;
+    CmdWrite(0xD0);
+    plat::IdleRounds(10);
+    CmdWrite(0x70);
+    CmpDataReg() = u16(m_ReadyBit | 0x80);
+    CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+    u16 mask = 0;
+    for (UL n = 0; n < m_DevParms_p->erase_timeout; ++n) {
+        mask = *m_nand_api_p->m_pGangPort;
+        if (mask == 0) break;
+        plat::IdleRounds(100);
+    }
+    if (mask != 0) {
+        dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
+                  "DUT3=#%d, DUT4=#%d\n",
+                  int(block), int(shownBlocks[0]), int(shownBlocks[1]), int(shownBlocks[2]), int(shownBlocks[3]));
+        if (!MisCompare(ERASE, u8(mask & 0xFF), block << 12, CmpDataReg().get())) return 10;
+    }
+    if (!(m_DevParms_p->reserved3 & 0x8) && ResetDie() != 0) return 10;
+    return 0;
+}
+
+// ---------------------------------------------------------------- blank check
+
+int StdNand::BlankCheck() {
+    SwitchToDie(0, nullptr);
+    const int r = ((m_DevParms_p->reserved4 & 0x4) || !m_nand_api_p->SpeedUpInstalled()) ? BlankCheck_Std()
+                                                                                           : BlankCheck_SM();
+    if (r) return r;
+    if (m_otp_info_p) {
+        if (const int o = BlankCheckOTP()) return o;
+    }
+    return ResetDevice() != 0 ? 3 : 0;
+}
+
+int StdNand::BlankCheck_Std() {
+    dbgprintf("StdNand::BlankCheck_Std()\n");
+    ScratchWindow scratch(*this);
+    const UL count = m_bb_mgr_p->NumBlocksProgGet();
+    SwitchToDie(0, nullptr);
+    const UL words = m_MainWords + m_SpareWords;
+    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+    const bool twoByteRead = (m_DevParms_p->reserved2 & 0x11) != 0;
+    int result = 0;
+    for (UL b = 0; b < count && result == 0; ++b) {
+        if (!m_flashapi_p->BlockEnableGet(1, b + m_BlkOffset)) continue;
+        if (m_flashapi_p->SysEvtChk()) {
+            result = 1;
+            break;
+        }
+        bool restricted = false;
+        if (!scratch.Sockets(b, restricted)) continue;
+        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        for (UL d = 0; d < DieCount() && result == 0; ++d) {
+            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+            for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
+                const UL addr = (b << 12) | p;
+                if (twoByteRead) {
+                    if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) {
+                        result = 3;
+                        break;
+                    }
+                    CmdWrite(0x30);
+                    if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) {
+                        result = 3;
+                        break;
+                    }
+                    CmdWrite(0x00);
+                    plat::IdleRounds(10);
+                } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
+                    result = 3;
+                    break;
+                }
+                CmpMaskReg() = m_BBMarkCompMask;
+                CmpDataReg() = u16(0xFFFF);
+                const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
+                for (UL i = 0; i < words; ++i) {
+                    const u16 mask = port.get();
+                    if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) {
+                        result = 3;
+                        break;
+                    }
+                }
+            }
+        }
+        if (restricted) SetDutsState(0xFF);
+    }
+    if (ResetDevice() != 0) result = 3;
+    return result;
+}
+
+int StdNand::BlankCheck_SM() {
+    dbgprintf("StdNand::BlankCheck_SM()\n");
+    const UL count = m_bb_mgr_p->NumBlocksProgGet();
+    ScratchWindow scratch(*this);
+    const UL pages = m_PagesPerBlk / m_VerifyStep;
+    if (pages < m_PagesPerBlk)
+        dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", int(pages));
+    if (ResetDevice() != 0) return 3;
+    if (m_flashapi_p->SysEvtChk()) return 1;
+
+    const UL words = m_MainWords + m_SpareWords;
+    const auto setUp = [&] {
+        (void)u16(*m_nand_api_p->m_pGangPort);
+        m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+        m_nand_api_p->SM_Clear();
+        m_nand_api_p->SM_SetSwitchMask(2, 1);
+        CmpMaskReg() = m_BBMarkCompMask;
+    };
+    setUp();
+    {
+        const UL bytes = words * m_DataWidth / 8;
+        HostBuffer erased(m_flashapi_p, bytes + 10);
+        if (!erased.get()) {
+            Raise(553, __LINE__, "No Enough Memory!");
+            return 3;
+        }
+        std::memset(erased.get(), 0xFF, bytes + 10);
+        m_nand_api_p->CopyData2BRAM(erased.get(), false, bytes);
+    }
+    setUp();
+
+    int result = 0;
+    for (UL b = 0; b < count && result == 0; ++b) {
+        if (!m_flashapi_p->BlockEnableGet(1, b)) continue;
+        if (m_flashapi_p->SysEvtChk()) {
+            result = 1;
+            break;
+        }
+        bool restricted = false;
+        if (!scratch.Sockets(b, restricted)) continue;
+        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        for (UL d = 0; d < DieCount() && result == 0; ++d) {
+            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+            for (UL p = 0; p < pages && result == 0; ++p) {
+                UL record[5] = {};
+                GenerateDevAddr(dieBlocks, p, record);
+                m_nand_api_p->SM_SetNandAddr(record, false);
+                m_nand_api_p->SM_DataCompareBuff8(words, false, true);
+                const u8 mask = m_nand_api_p->SM_VerData_GetResult();
+                if (mask) {
+                    dbgprintf("BlankCheck fail, blk %d, page %d\n", int(b), int(p));
+                    if (!MisCompare(BLANK_CHECK, mask, (b << 12) | p, 0xFFFF)) result = 3;
+                }
+            }
+        }
+        if (restricted) SetDutsState(0xFF);
+    }
+    m_nand_api_p->SM_ResetSwitchMask();
+    if (ResetDevice() != 0) result = 3;
+    return result;
+}
+
+// ---------------------------------------------------------------- bad-block marking and fill
+
+void StdNand::WriteNewBadBlocks() {
+    dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
+    if (ResetDevice() != 0) {
+        Raise(553, __LINE__, "Unknown error calling ResetDie");
+        return;
+    }
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(active & (1u << s)) || !m_MarkBadLists_p[s]) continue;
+        for (int k = 0; k < m_MarkBadCounts_p[s]; ++k) {
+            const UL b = m_MarkBadLists_p[s][k];
+            if (b >= m_DevBlocks) {
+                Raise(40, __LINE__, nullptr);
+                return;
+            }
+            if (m_BadBlockInfoCopy_p && (m_BadBlockInfoCopy_p[b] & (1u << s))) continue;
+            dbgprintf("DUT%d-%d, ", s, int(b));
+            UL dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+            BlockNumTranslate(b, nullptr, dieBlocks, dieIndex);
+            for (UL d = 0; d < DieCount(); ++d) {
+                if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+                for (UL p = 0; p < m_MarkBadExtra; ++p) {
+                    bool off[MAX_SOCKET_NUM] = {};
+                    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+                    DisableAllDutsExcept(s, off);
+                    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+                    if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
+                        PageProgramGang(m_FFPage_p, m_PageWords);
+                        CmdWrite(0x10);
+                        plat::IdleRounds(10);
+                        BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);
+                    }
+                    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+                    EnableDutsExcept(s, off);
+                    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+                }
+            }
+        }
+    }
+    if (ResetDevice() != 0) Raise(553, __LINE__, "Unknown error calling ResetDie");
+}
+
+void StdNand::FillBadBlock() {
+    HostBuffer zeros(m_flashapi_p, m_PageBytes);
+    if (!zeros.get()) {
+        Raise(553, __LINE__, "No Enough Memory!");
+        return;
+    }
+    std::memset(zeros.get(), 0, m_PageBytes);
+    const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
+    for (UL d = 0; d < DieCount(); ++d) {
+        SwitchToDie(d, nullptr);
+        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
+            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
+            UL dieBlocks[MAX_SOCKET_NUM];
+            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
+            if (eraseFirst) {
+                // Only the sockets where the block is bad are erased; the others keep their data.
+                bool off[MAX_SOCKET_NUM] = {};
+                bool any = false;
+                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                    const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
+                    if (IsBlockBad(s, j)) any = true;
+                    else if (m_flashapi_p->DutStateGet(number) == 1) {
+                        m_flashapi_p->DutStateSet(4, number);
+                        off[s] = true;
+                    }
+                }
+                if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
+                    CmdWrite(0xD0);
+                    plat::IdleRounds(100);
+                    // The pages below are written only once the erase has ended.
+                    BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
+                }
+                for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                    if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
+            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                if (!IsBlockBad(s, j)) continue;
+                for (int page = 0; page < 2; ++page) {
+                    PageProgramDut(s, j, dieBlocks, page, zeros.get(), m_PageWords);
+                    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+                    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+                }
+            }
+        }
+    }
+}
+
+void StdNand::MarkBadBlock() {
+    if (m_MainWords != 2048) {
+        Raise(552, __LINE__, "MarkBadBlock() can only run with large page device!");
+        return;
+    }
+    HostBuffer mark(m_flashapi_p, m_PageBytes);
+    if (!mark.get()) {
+        Raise(553, __LINE__, "No Enough Memory!");
+        return;
+    }
+    std::memset(mark.get(), 0xFF, m_PageBytes);
+    // Byte 5 of each of the four 16-byte spare segments after the 2048-byte main area.
+    for (UL pos : {2053u, 2069u, 2085u, 2101u})
+        if (pos < m_PageBytes) mark.get()[pos] = 0;
+    for (UL d = 0; d < DieCount(); ++d) {
+        SwitchToDie(d, nullptr);
+        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
+            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
+            UL dieBlocks[MAX_SOCKET_NUM];
+            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                if (!IsBlockBad(s, j)) continue;
+                for (UL p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, j, dieBlocks, int(p), mark.get(), m_PageWords);
+                m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+            }
+        }
+    }
+    (void)ResetDevice();
+    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+}
+
+void StdNand::SetBadBlockMarks() {
+    HostBuffer page(m_flashapi_p, m_PageBytes);
+    if (page.get()) std::memset(page.get(), 0xFF, m_PageBytes);
+    m_bb_mgr_p->NewDevicesNotify();
+    BadBlockMemUpdate(m_PrimaryBadBlockInfo_p);
+    for (UL b = 0; b < m_DevBlocks; ++b) {
+        if (m_PrimaryBadBlockInfo_p[b] && m_bb_mgr_p->ReportBadBlock(m_PrimaryBadBlockInfo_p[b], b) != 0) {
+            Raise(553, __LINE__, "Unknown error calling ReportBadBlock");
+            return;
+        }
+    }
+    m_bb_mgr_p->PostBadBlockInfo();
+    if (m_bb_mgr_p->BadBlocksReadNotify() != 0) {
+        Raise(553, __LINE__, "unexpected number or position of bad blocks see eventlog");
+        return;
+    }
+    Erase();
+    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+    // Further blocks to mark: none are built in.
+    constexpr UL kMaxListed = 10;
+    const UL listed = 0;
+    if (listed > kMaxListed) {
+        Raise(32, __LINE__, "assert failed: num_bad_blocks <= sizeof(badblocks)/sizeof(badblocks[0])");
+        return;
+    }
+    if (ResetDevice() != 0) Raise(553, __LINE__, "Unknown error calling ResetDie");
+}
