@@ -760,12 +760,3 @@ void StdNand::Initialize() {
     }
 }
 
-// ---------------------------------------------------------------- operations of later work
-// Until their bodies are written these answer as the root interfaces do:
-// error 33 (operation not supported).
-
-int StdNand::BlankCheckOTP() { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ProgramOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::VerifyOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::ReadOTP(ImagePageInfo&) { NotSupported(__LINE__, kStdNandFile); return 2; }
-int StdNand::Protect() { NotSupported(__LINE__, kStdNandFile); return 2; }

@@ -273,6 +273,8 @@ protected:
     u8* OTPDataPlace(const ImagePageInfo& info, UL sectorId, UL words) const;
     // Error 40: an OTP page outside the host's window.
     void RaiseOTPOutsideWindow(u16 line);
+    // The NAND_OTP_Info page loop: kind 0 read, 1 verify, 2 program, 3 blank check (no window).
+    int GenericOTP(int kind, ImagePageInfo* info);
 
 protected:
     void CtorInit();

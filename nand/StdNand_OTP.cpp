@@ -2,6 +2,9 @@
 // window.
 #include "StdNand_MICRON_ONCHIPECC.h"
 
+#include "byteorder.h"
+#include "dbg.h"
+
 bool StdNand::SectorAddrGet(UL sector, u64& start, u64& words) const {
     if (m_DevSectors_p) {
         start = m_DevSectors_p[sector].start;
@@ -34,3 +37,103 @@ u8* StdNand::OTPDataPlace(const ImagePageInfo& info, UL sectorId, UL words) cons
 }
 
 void StdNand::RaiseOTPOutsideWindow(u16 line) { Raise(40, line, nullptr); }
+
+// ---------------------------------------------------------------- the generic OTP page loop
+
+namespace {
+enum class OtpOp { Read, Verify, Program, BlankCheck };
+UL OtpVerdictAddress(const NAND_OTP_SECTOR& s) { return s.column + ((s.block << 12) | s.page); }
+}  // namespace
+
+int StdNand::GenericOTP(int kind, ImagePageInfo* info) {
+    const OtpOp op = OtpOp(kind);
+    const NAND_OTP_Info& otp = *m_otp_info_p;
+    NANDHardwareAPI& bus = *m_nand_api_p;
+    const hw::Ref<u16> port = *bus.m_pGangPort;
+    const bool readLike = op != OtpOp::Program;
+    bool firstRead = true;
+    for (UL n = 0; n < otp.num_otp_sectors; ++n) {
+        const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
+        if (op == OtpOp::BlankCheck) {
+            if (!m_flashapi_p->BlockEnableGet(1, s.sector_id) && !m_bForceOTPBlankCheck) continue;
+        } else if (!OTPSectorInWindow(*info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) {
+            continue;
+        }
+        if (op == OtpOp::Read) dbgprintf("StdNand::ReadOTP() sector #%d\n", int(n));
+        else if (op == OtpOp::Program) dbgprintf("StdNand::ProgramOTP() sector #%d\n", int(n));
+        u64 start = 0, words = 0;
+        SectorAddrGet(s.sector_id, start, words);
+        u8* data = nullptr;
+        if (op != OtpOp::BlankCheck) {
+            data = OTPDataPlace(*info, s.sector_id, UL(words));
+            if (!data) {
+                RaiseOTPOutsideWindow(__LINE__);
+                return 40;
+            }
+        }
+        const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
+        const UL addr = OtpVerdictAddress(s);
+        for (UL d = 0; d < DieCount(); ++d) {
+            if (!CheckDieExist(d, nullptr) || !SwitchToDie(d, nullptr)) continue;
+            bus.PinSet(m_pinCE, PIN_LOW);
+            if (ResetDie()) return op == OtpOp::Program ? 6 : 12;
+            if (op == OtpOp::Read && firstRead) m_flashapi_p->DelayLong(50000);
+            firstRead = false;
+            bus.PinSet(m_pinCE, PIN_LOW);
+            for (UL i = 0; i < otp.otp_cmd_len && i < sizeof otp.otp_cmd; ++i) CmdWrite(otp.otp_cmd[i]);
+            BlkAddSet(readLike ? 0x00 : 0x80, false, s.block, const_cast<UL*>(blocks), s.page, 0, false, s.column);
+            if (readLike) {
+                if (otp.otp_flags & 1) CmdWrite(otp.otp_rd_end_cmd);
+            } else {
+                if (m_DataWidth == 16) {
+                    for (u64 j = 0; j < words; ++j) port = bo::load_be16(data + 2 * j);
+                } else {
+                    bus.DataWriteBuff8(data, UL(words));
+                }
+                if (otp.otp_flags & 2) CmdWrite(otp.otp_pg_end_cmd);
+            }
+            bus.PinSet(m_pinCE, PIN_LOW);
+            m_flashapi_p->Delay(5);
+
+            if (op == OtpOp::Read) {
+                const hw::Ref<u16> single = *bus.m_pSingleSktPort;
+                if (m_DataWidth == 16) {
+                    for (u64 j = 0; j < words; ++j) bo::store_be16(data + 2 * j, single.get());
+                } else {
+                    for (u64 j = 0; j < words; ++j) data[j] = u8(single.get());
+                }
+            } else if (readLike) {
+                const bool verify = op == OtpOp::Verify;
+                CmpMaskReg() = m_BBMarkCompMask;
+                if (!verify) CmpDataReg() = u16(0xFFFF);
+                for (u64 j = 0; j < words; ++j) {
+                    u16 expect = 0xFFFF;
+                    if (verify) {
+                        expect = m_DataWidth == 16 ? bo::load_be16(data + 2 * j) : data[j];
+                        CmpDataReg() = expect;
+                    }
+                    const u16 mask = port.get();
+                    if (mask && !MisCompare(verify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANK_CHECK,
+                                            u8(mask & 0xFF), UL(j) + addr, expect))
+                        return verify ? 11 : 3;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int StdNand::ReadOTP(ImagePageInfo& info) { return GenericOTP(int(OtpOp::Read), &info); }
+int StdNand::VerifyOTP(ImagePageInfo& info) { return GenericOTP(int(OtpOp::Verify), &info); }
+int StdNand::ProgramOTP(ImagePageInfo& info) { return GenericOTP(int(OtpOp::Program), &info); }
+int StdNand::BlankCheckOTP() {
+    dbgprintf("StdNand::BlankCheckOTP()\n");
+    const int r = GenericOTP(int(OtpOp::BlankCheck), nullptr);
+    if (!r) dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
+    return r;
+}
+
+int StdNand::Protect() {
+    SwitchToDie(0, nullptr);
+    return 0;
+}

@@ -167,6 +167,29 @@ TEST_P(OtpCommandSetTest, ProgramVerifyReadAndBlankCheckOnFourSockets) {
     expectClean();
 }
 
+TEST_F(OtpTest, TheHostsProgramVerifyAndReadFinishWithTheOtpPagesOfTheirWindow) {
+    StdNand_MT29FOTP* nand = start(true);
+    ASSERT_TRUE(host.callVoid([&] { root->PowerUp(); }));
+    Window w = Window::otp(0x1004, 2);
+    const auto p0 = Pattern(8), p1 = Pattern(9);
+    std::copy(p0.begin(), p0.end(), w.page(0));
+    std::copy(p1.begin(), p1.end(), w.page(1));
+    AlgImagePaging* paged = nand;
+    ASSERT_EQ(host.call([&] { return paged->Program(w.info); }), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(part(s).readOtpPage(6), p0) << s;
+        EXPECT_EQ(part(s).readOtpPage(7), p1) << s;
+        EXPECT_EQ(part(s).storedPages(), 0u) << s;  // no block page was written
+    }
+    EXPECT_EQ(host.call([&] { return paged->Verify(w.info); }), 0);
+    LM_Phapi::SetSingleSktMode(3);
+    Window r = Window::otp(0x1004, 2);
+    EXPECT_EQ(host.call([&] { return paged->Read(r.info); }), 0);
+    EXPECT_EQ(r.data, w.data);
+    EXPECT_TRUE(host.verdicts().empty());
+    expectClean();
+}
+
 INSTANTIATE_TEST_SUITE_P(CommandSets, OtpCommandSetTest, ::testing::Bool(),
                          [](const auto& i) { return i.param ? "FeatureMode" : "LegacyCommands"; });
 
@@ -323,6 +346,63 @@ TEST_F(OtpTest, UniqueIdIsPostedOncePerSocketThatIsOn) {
                       id[12], id[13], id[14], id[15]);
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The generic page loop of StdNand over a table of two OTP pages whose reads
+// end with 0x30 and programs with 0x10; the parts are put in OTP mode beforehand.
+// The loop waits a fixed 5 us for read data, so the parts here read that fast.
+TEST_F(OtpTest, GenericPageLoopFollowsTheOtpTable) {
+    sim::BoardConfig cfg;
+    cfg.part.timing.readNs = 4000;
+    useBoard(std::make_unique<sim::Board>(cfg));
+    LM_Phapi::SetGangSktMode(0xF);
+    NAND_OTP_SECTOR sectors[2] = {{0x1000, 0, 2, 0}, {0x1001, 0, 3, 0}};
+    NAND_OTP_Info table{};
+    table.num_otp_sectors = 2;
+    table.otp_flags = 3;
+    table.otp_rd_end_cmd = 0x30;
+    table.otp_pg_end_cmd = 0x10;
+    table.otp_sectors_p = sectors;
+    StdNand* nand = StdNand::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, &table, nullptr, nullptr,
+                                       AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
+    root = nand;
+    root->ProgApiPtrSet(&host);
+    ASSERT_TRUE(host.callVoid([&] { root->Initialize(); }));
+    for (int s = 0; s < 4; ++s) {
+        part(s).command(0xEF);
+        part(s).address(0x90);
+        for (u16 v : {1, 0, 0, 0}) part(s).dataIn(v);
+    }
+    ose::VirtualClock::instance().advanceNs(10000);
+
+    Window w = Window::otp(0x1000, 2);
+    const auto p0 = Pattern(3), p1 = Pattern(4);
+    std::copy(p0.begin(), p0.end(), w.page(0));
+    std::copy(p1.begin(), p1.end(), w.page(1));
+    ASSERT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(part(s).readOtpPage(2), p0) << s;
+        EXPECT_EQ(part(s).readOtpPage(3), p1) << s;
+    }
+    EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 0);
+    LM_Phapi::SetSingleSktMode(2);
+    Window r = Window::otp(0x1000, 2);
+    ASSERT_EQ(host.call([&] { return nand->ReadOTP(r.info); }), 0);
+    EXPECT_EQ(r.data, w.data);
+    LM_Phapi::SetGangSktMode(0xF);
+    EXPECT_TRUE(host.verdicts().empty());
+
+    w.page(1)[7] ^= 0x10;
+    EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 11);
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    EXPECT_EQ(host.verdicts()[0].address, 3u + 7u);
+    EXPECT_EQ(host.call([&] { return root->Protect(); }), 0);  // no lock in the generic loop
+    EXPECT_FALSE(part(0).otpLocked());
+    EXPECT_TRUE(board->protocolViolations().empty());
 }
 
 }  // namespace
