@@ -641,7 +641,10 @@ void Runner::runOperation(Op op) {
     if ((op == Op::Program || op == Op::Verify || op == Op::Read) && !paged)
         throw JobError(std::string(name) + ": the algorithm has no image-window interface");
 
-    m_host->beginOperation(name, op == Op::Erase ? g.totalBlocks() : (op == Op::PowerUp || op == Op::PowerDown || op == Op::Identify || op == Op::Protect) ? 0 : imageBlocks);
+    u32 total = 0;  // blocks, for the progress line
+    if (op == Op::Erase || (op == Op::Blank && !imageBlocks)) total = g.totalBlocks();
+    else if (op == Op::Blank || op == Op::Program || op == Op::Verify || op == Op::Read) total = imageBlocks;
+    m_host->beginOperation(name, total);
     m_host->setStep(0);
     bool passWord = true;  // the result is a pass/fail word
     int result = 0;
@@ -747,14 +750,14 @@ void Runner::dump() {
 }
 
 void Runner::summary(double cpuSeconds, u64 deviceNs) {
-    m_out << "\nsocket  result  failed in                 address     bad blocks found\n";
+    m_out << "\nsocket  result  failed in                      address     bad blocks found\n";
     for (u32 s : m_job.sockets) {
         const auto& f = m_host->failure(s);
         std::string where = f ? f->during + ": " + f->what : "";
         std::string addr = f && f->addressed ? hex(f->address) : "";
         auto bad = m_host->badBlocksFound(s);
         char line[160];
-        std::snprintf(line, sizeof line, "%-7u %-7s %-25s %-11s %s\n", s, f ? "FAIL" : "pass", where.c_str(),
+        std::snprintf(line, sizeof line, "%-7u %-7s %-30s %-11s %s\n", s, f ? "FAIL" : "pass", where.c_str(),
                       addr.c_str(), bad ? std::to_string(*bad).c_str() : "-");
         m_out << line;
     }
@@ -802,6 +805,11 @@ int Runner::run() {
     m_host->setJobInfo(18, std::to_string(image().size()));
     const bool programJob = std::count(m_job.ops.begin(), m_job.ops.end(), Op::Program) > 0;
     m_host->setJobType(programJob ? 1 : 0);
+    // Program, verify, read and blank check cover the image's blocks (schemes may select more).
+    if (const u32 blocks = u32(image().size() / blockBytes)) {
+        m_host->selectDefault(1, false);
+        for (u32 b = 0; b < blocks; ++b) m_host->select(1, b, true);
+    }
     m_board->attachHost(*m_host);
     if (m_job.fpga.version == 0xF117) m_board->massStorage().connect(*m_host);
     u16 mask = 0;

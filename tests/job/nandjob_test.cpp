@@ -71,7 +71,7 @@ TEST_F(JobTest, AJobOfTwoSocketsProgramsVerifiesAndReadsBackTheImage) {
     const std::string settings = writeFile("job.txt", "# the scheme\nBad block handling type = 1\n\n");
     const std::string readTo = (dir / "read.bin").string();
     ASSERT_EQ(run({"--sockets", "1,3", "--bad", "3:1", "--settings", settings, "--image", img, "--read-to", readTo,
-                   "powerup", "program", "verify", "read", "powerdown"}),
+                   "powerup", "erase", "blank", "program", "verify", "read", "powerdown"}),
               nandjob::kPass)
         << out.str() << err.str();
     EXPECT_NE(out.str().find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
