@@ -729,9 +729,11 @@ void Runner::dump() {
     for (u32 s : m_job.sockets) {
         const sim::NandPart& part = m_board->part(kSockets - s);
         const sim::NandGeometry& g = part.geometry();
-        u32 end = 0;  // blocks up to the last one that is not erased
+        // Blocks up to the last one that is not erased; factory bad blocks keep
+        // their marks whatever happens and do not lengthen the dump.
+        u32 end = 0;
         for (u32 row = g.rows(); row-- > 0;)
-            if (part.page(row)) {
+            if (part.page(row) && !part.isFactoryBad(row / g.pagesPerBlock)) {
                 end = row / g.pagesPerBlock + 1;
                 break;
             }
@@ -913,7 +915,8 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          stuck-busy, wrong-id, write-protect, otp-locked
   --read-to FILE         where read data goes
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
-                         is not erased; DIR/socketS.bad: its factory bad blocks
+                         is not erased (factory bad blocks aside, which keep their marks);
+                         DIR/socketS.bad: its factory bad blocks, one a line
   --list-schemes         identifier, name and file of every bad-block scheme
   --verbose              also print the algorithm's trace text (to stderr)
   --help                 this text

@@ -138,8 +138,8 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
 
 TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslation) {
     const std::string img = writeImage(6);
-    const std::vector<std::vector<u32>> bad = {{}, {2, 5}, {}, {1}, {}};
-    ASSERT_EQ(run({"--sockets", "1,3", "--bad", "1:2,5", "--bad", "3:1", "--image", img, "--dump", dir.string(),
+    const std::vector<std::vector<u32>> bad = {{}, {2, 5}, {}, {1, 4000}, {}};
+    ASSERT_EQ(run({"--sockets", "1,3", "--bad", "1:2,5", "--bad", "3:1,4000", "--image", img, "--dump", dir.string(),
                    "powerup", "program", "powerdown"}),
               nandjob::kPass)
         << out.str() << err.str();
@@ -163,8 +163,11 @@ TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslati
                 ASSERT_TRUE(std::equal(want, want + kPage, have)) << "socket " << s << " block " << logical;
             }
         }
-        EXPECT_EQ(raw.size(), phys * kBlock) << "the dump ends with the last block written";
-        for (u32 b : listed) EXPECT_EQ(raw[b * kBlock + 4096], 0x00) << "block " << b << " keeps its mark";
+        // the last block written ends the dump (a marked bad block beyond it does not)
+        EXPECT_EQ(raw.size(), phys * kBlock);
+        for (u32 b : listed) {
+            if (b < phys) EXPECT_EQ(raw[b * kBlock + 4096], 0x00) << "block " << b << " keeps its mark";
+        }
     }
 }
 
