@@ -166,7 +166,9 @@ TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslati
         // the last block written ends the dump (a marked bad block beyond it does not)
         EXPECT_EQ(raw.size(), phys * kBlock);
         for (u32 b : listed) {
-            if (b < phys) EXPECT_EQ(raw[b * kBlock + 4096], 0x00) << "block " << b << " keeps its mark";
+            if (b < phys) {
+                EXPECT_EQ(raw[b * kBlock + 4096], 0x00) << "block " << b << " keeps its mark";
+            }
         }
     }
 }
