@@ -190,3 +190,26 @@ TEST_F(PowerUpFixture, ASpecialMarkDescriptorPlacesTheMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PowerUpFixture, ABusySocketIsFailedWhileTheOthersAreScannedAndAFailedResetIsOnlyLogged) {
+    start();
+    board->part(2).setStuckBusy(true);
+    ASSERT_TRUE(powerUp());
+    ASSERT_TRUE(host.socketVerdict(2));
+    EXPECT_EQ(host.socketVerdict(2)->op, AlgorithmTypes::READ);
+    EXPECT_EQ(host.socketVerdict(2)->address, 0u);  // the reset's wait
+    EXPECT_EQ(host.verdicts().size(), 1u);
+    EXPECT_EQ(info(), expectedInfo());  // socket index 2 has no bad blocks
+
+    ASSERT_TRUE(powerDown());
+    for (u32 s = 0; s < 4; ++s) board->part(s).setStuckBusy(true);
+    host.clearEventLog();
+    ASSERT_TRUE(powerUp());
+    EXPECT_TRUE(host.errors().empty());
+    EXPECT_TRUE(host.logContains("Unknown error calling ResetDie, line "));
+    EXPECT_FALSE(host.logContains("bad blocks="));  // the scheme was told nothing
+}
+
+}  // namespace
