@@ -759,4 +759,3 @@ void StdNand::Initialize() {
         m_flashapi_p->EvtLogPost(line.c_str());
     }
 }
-

@@ -144,6 +144,8 @@ public:
     void CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
                               const US* descriptor);
     int PV_VL(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+    // Brings the mass-storage stream to the position and the page RAM's levels to their start (always 1).
+    int VL_Seek(u64 position, int& fillLevel, int& requiredLevel, int& unused, UL& pageAddress);
 
     // ---- members, in order ----
     BadBlockMgr* m_bb_mgr_p;

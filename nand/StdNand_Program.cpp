@@ -343,11 +343,3 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     bus.SM_ResetSwitchMask();
     return result;
 }
-
-// ---------------------------------------------------------------- later work
-// The accelerated road is not part of this build.
-
-int StdNand::PV_VL(ImagePageInfo&, AlgorithmTypes::DEV_OP_E) {
-    NotSupported(__LINE__, kStdNandFile);
-    return 2;
-}
