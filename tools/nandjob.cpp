@@ -612,8 +612,13 @@ int Runner::windows(Op op, u8* base, u32 step) {
         w.beg_data_offset_hi = u32(off >> 32);
         w.beg_sector = first;
         w.num_sectors = n;
-        // the Velocitor road may stream the image from the host's mass storage
-        w.data_src_type = m_job.fpga.version == 0xF117 && op != Op::Read ? 4 : 1;
+        // The Velocitor road may stream the image from the host's mass storage;
+        // the host primes its stream at the window it presents.
+        w.data_src_type = 1;
+        if (m_job.fpga.version == 0xF117 && op != Op::Read) {
+            w.data_src_type = 4;
+            m_board->massStorage().seek(off);
+        }
         int r = 0;
         switch (op) {
             case Op::Program: r = paged->Program(w); break;
@@ -630,7 +635,7 @@ int Runner::windows(Op op, u8* base, u32 step) {
 void Runner::runOperation(Op op) {
     const char* name = label(op);
     const std::vector<u32> before = active();
-    if (before.empty()) {
+    if (before.empty() && op != Op::PowerDown) {
         m_out << name << ": skipped, no socket left in the job\n";
         return;
     }
@@ -833,11 +838,6 @@ int Runner::run() {
                            " line " + std::to_string(e.line()) + (e.message().empty() ? "" : ": " + e.message()));
         }
         for (Op op : m_job.ops) {
-            const bool last = op == Op::PowerDown;
-            if (active().empty() && !last) {
-                m_out << label(op) << ": skipped, no socket left in the job\n";
-                continue;
-            }
             runOperation(op);
         }
         if (!module.destroy()) m_out << "warning: the module did not answer the destroy signal\n";

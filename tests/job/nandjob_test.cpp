@@ -86,6 +86,17 @@ TEST_F(JobTest, AJobOfTwoSocketsProgramsVerifiesAndReadsBackTheImage) {
     EXPECT_TRUE(back == image);
 }
 
+TEST_F(JobTest, EveryFpgaKindProgramsTheImageThatReadsBack) {
+    const std::string img = writeImage(2);
+    for (const char* fpga : {"accelerated", "velocitor"}) {
+        EXPECT_EQ(run({"--fpga", fpga, "--sockets", "2,4", "--image", img, "powerup", "program", "verify", "read",
+                       "powerdown"}),
+                  nandjob::kPass)
+            << fpga << "\n" << out.str() << err.str();
+        EXPECT_NE(out.str().find("read: socket 2 matches the image"), std::string::npos) << fpga;
+    }
+}
+
 TEST_F(JobTest, AnInjectedProgramFailureFailsItsSocketOnlyAndNamesIt) {
     const std::string img = writeImage(3);
     EXPECT_EQ(run({"--image", img, "--fault", "2:program-page-fail:1:5", "powerup", "program", "verify", "powerdown"}),
