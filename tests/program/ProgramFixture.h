@@ -41,6 +41,9 @@ enum class Road { Cpu, StateMachine };
 
 class ProgramFixture : public testkit::HostFixture {
 protected:
+    // The images are pseudo-random and do not keep their mark positions clear:
+    // the check of the image's bad-block marks is off here (tests/erase covers it).
+    ProgramFixture() { host.setValue("Check BB Marker In DataFile", 0); }
     ~ProgramFixture() override;
 
     // Builds the board, the algorithm (no OTP table) and powers up. Geometry:
