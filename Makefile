@@ -17,8 +17,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 demo: build
-	@if [ -x $(BUILD)/tools/nandjob ]; then $(BUILD)/tools/nandjob; \
-	else echo "demo: the job runner (tools/nandjob) is not built yet"; exit 1; fi
+	$(BUILD)/tools/nandjob
 
 clean:
 	rm -rf $(BUILD) build-san

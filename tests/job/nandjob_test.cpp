@@ -1,0 +1,205 @@
+// The job runner: whole jobs from argv on the simulated programmer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nandjob.h"
+#include "types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kPage = 4096 + 224;
+constexpr size_t kBlock = 64 * kPage;
+
+class JobTest : public ::testing::Test {
+protected:
+    JobTest() {
+        dir = fs::path(::testing::TempDir()) /
+              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~JobTest() override { fs::remove_all(dir); }
+
+    // An image of whole blocks: distinct main bytes per page, erased spare bytes.
+    std::string writeImage(size_t blocks) {
+        image.assign(blocks * kBlock, 0xFF);
+        for (size_t row = 0; row < blocks * 64; ++row)
+            for (size_t i = 0; i < 4096; ++i) image[row * kPage + i] = u8((row * 131 + i * 7 + (i >> 8)) & 0xFF);
+        const std::string path = (dir / "image.bin").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+        return path;
+    }
+    std::string writeFile(const std::string& name, const std::string& text) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return nandjob::run(args, out, err);
+    }
+    // The summary row of a socket.
+    std::string row(int socket) const {
+        std::istringstream in(out.str());
+        std::string line;
+        bool table = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("socket  result", 0) == 0) table = true;
+            else if (table && line.rfind(std::to_string(socket) + " ", 0) == 0) return line;
+        }
+        return "";
+    }
+
+    fs::path dir;
+    std::vector<u8> image;
+    std::ostringstream out, err;
+};
+
+TEST_F(JobTest, AJobOfTwoSocketsProgramsVerifiesAndReadsBackTheImage) {
+    const std::string img = writeImage(3);
+    const std::string settings = writeFile("job.txt", "# the scheme\nBad block handling type = 1\n\n");
+    const std::string readTo = (dir / "read.bin").string();
+    ASSERT_EQ(run({"--sockets", "1,3", "--bad", "3:1", "--settings", settings, "--image", img, "--read-to", readTo,
+                   "powerup", "erase", "blank", "program", "verify", "read", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("Bad blocking scheme = Skip Bad Blocks"), std::string::npos);
+    EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos);
+    EXPECT_NE(row(1).find("pass"), std::string::npos) << out.str();
+    EXPECT_NE(row(3).find("pass"), std::string::npos);
+    EXPECT_EQ(row(2), "");  // not in the job
+    EXPECT_EQ(row(3).substr(row(3).size() - 1), "1");  // its bad block found
+    EXPECT_NE(out.str().find("virtual device time"), std::string::npos);
+    std::ifstream in(readTo, std::ios::binary);
+    std::vector<u8> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(back == image);
+}
+
+TEST_F(JobTest, EveryFpgaKindProgramsTheImageThatReadsBack) {
+    const std::string img = writeImage(2);
+    for (const char* fpga : {"accelerated", "velocitor"}) {
+        EXPECT_EQ(run({"--fpga", fpga, "--sockets", "2,4", "--image", img, "powerup", "program", "verify", "read",
+                       "powerdown"}),
+                  nandjob::kPass)
+            << fpga << "\n" << out.str() << err.str();
+        EXPECT_NE(out.str().find("read: socket 2 matches the image"), std::string::npos) << fpga;
+    }
+}
+
+TEST_F(JobTest, AnInjectedProgramFailureFailsItsSocketOnlyAndNamesIt) {
+    const std::string img = writeImage(3);
+    EXPECT_EQ(run({"--image", img, "--fault", "2:program-page-fail:1:5", "powerup", "program", "verify", "powerdown"}),
+              nandjob::kFail)
+        << out.str();
+    EXPECT_NE(out.str().find("socket 2: FAIL program at 0x00001005 (block 1, page 5)"), std::string::npos)
+        << out.str();
+    EXPECT_NE(row(2).find("FAIL    program: program"), std::string::npos) << row(2);
+    EXPECT_NE(row(2).find("0x00001005"), std::string::npos);
+    for (int s : {1, 3, 4}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
+}
+
+TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
+    const std::string img = writeImage(1);
+    const std::string big = (dir / "big.bin").string();
+    std::ofstream(big).put('x');
+    fs::resize_file(big, 4096ull * kBlock + 1);  // sparse: one byte more than the part holds
+    const std::string badLine = writeFile("bad.txt", "Verify Level=10\nthis line has no value\n");
+    const std::string badValue = writeFile("value.txt", "Verify Level=ten\n");
+    const std::string refused = writeFile("refused.txt", "Verify Level=75\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--sockets", "5"}, "socket '5' is not 1 to 4"},
+        {{"--sockets", "1,1"}, "socket 1 given twice"},
+        {{"--bad", "2:x"}, "'x' is not a number"},
+        {{"--bad", "2:4096"}, "'4096' is not a number from 0 to 4095"},
+        {{"--fpga", "turbo"}, "unknown kind"},
+        {{"--fault", "1:melt"}, "unknown kind 'melt'"},
+        {{"--fault", "1:erase-fail"}, "expected S:erase-fail:BLOCK"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--image"}, "--image needs a value"},
+        {{"format"}, "unknown operation 'format'"},
+        {{"program"}, "program needs an image"},
+        {{"--image", img, "--read-to", "x", "program"}, "--read-to needs the read operation"},
+        {{"--image", (dir / "missing.bin").string(), "program"}, "missing.bin: no such file"},
+        {{"--image", big, "program"}, "is larger than the part"},
+        {{"--settings", (dir / "none.txt").string()}, "cannot open"},
+        {{"--settings", badLine}, "bad.txt:2: expected NAME=VALUE, got 'this line has no value'"},
+        {{"--settings", badValue}, "'Verify Level' has the value 'ten', which is not a number"},
+        {{"--settings", refused, "powerup"}, "initialisation failed: error 553"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), nandjob::kJobError) << c.args[0];
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.args.back() << ": " << err.str();
+    }
+}
+
+TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslation) {
+    const std::string img = writeImage(6);
+    const std::vector<std::vector<u32>> bad = {{}, {2, 5}, {}, {1, 4000}, {}};
+    ASSERT_EQ(run({"--sockets", "1,3", "--bad", "1:2,5", "--bad", "3:1,4000", "--image", img, "--dump", dir.string(),
+                   "powerup", "program", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    for (int s : {1, 3}) {
+        const std::vector<u32>& listed = bad[size_t(s)];
+        std::ifstream badFile(dir / ("socket" + std::to_string(s) + ".bad"));
+        std::vector<u32> got;
+        for (u32 b; badFile >> b;) got.push_back(b);
+        EXPECT_EQ(got, listed);
+
+        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+        std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        // logical block L lies on the L-th good block
+        u32 phys = 0;
+        for (u32 logical = 0; logical < 6; ++logical, ++phys) {
+            while (std::count(listed.begin(), listed.end(), phys)) ++phys;
+            ASSERT_GE(raw.size(), (phys + 1) * kBlock) << s;
+            for (size_t p = 0; p < 64; ++p) {
+                const u8* want = image.data() + logical * kBlock + p * kPage;
+                const u8* have = raw.data() + phys * kBlock + p * kPage;
+                ASSERT_TRUE(std::equal(want, want + kPage, have)) << "socket " << s << " block " << logical;
+            }
+        }
+        // the last block written ends the dump (a marked bad block beyond it does not)
+        EXPECT_EQ(raw.size(), phys * kBlock);
+        for (u32 b : listed) {
+            if (b < phys) {
+                EXPECT_EQ(raw[b * kBlock + 4096], 0x00) << "block " << b << " keeps its mark";
+            }
+        }
+    }
+}
+
+TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
+    EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
+    EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("..\\BBMgr_Skip"), std::string::npos);
+    EXPECT_EQ(run({"--help"}), nandjob::kPass);
+    EXPECT_NE(out.str().find("usage: nandjob"), std::string::npos);
+}
+
+TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {
+    const std::string exe = NANDJOB_EXE;
+    auto status = [&](const std::string& args) {
+        const int r = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+    };
+    EXPECT_EQ(status("--sockets 0"), 2);
+    EXPECT_EQ(status("--help"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,955 @@
+#include "nandjob.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <variant>
+
+#include "BadBlockMgr.h"
+#include "Board.h"
+#include "FlashAlg64.h"
+#include "MassStorage.h"
+#include "SimHost.h"
+#include "TestReset.h"
+#include "address_map.h"
+#include "lm_alg.h"
+#include "ose.h"
+#include "ose_signals.h"
+
+namespace nandjob {
+namespace {
+
+constexpr u32 kSockets = 4;          // sockets on the board, numbered 1 to 4 for the operator
+constexpr u32 kWindowBlocks = 8;     // blocks in one image window handed to an operation
+constexpr u32 kDemoImageBlocks = 16; // the default job's generated image
+constexpr u32 kHandshakeMs = 5000;
+constexpr u32 kSeededMax = 1024;
+constexpr const char* kSchemeSetting = "Bad block handling type";     // seeded factory bad blocks per socket, at most
+
+// ---- the job as given ----
+
+enum class Op { PowerUp, Identify, Erase, Blank, Program, Verify, Read, Protect, PowerDown };
+
+struct OpName {
+    Op op;
+    const char* word;   // on the command line
+    const char* label;  // in the output
+};
+constexpr OpName kOps[] = {
+    {Op::PowerUp, "powerup", "power-up"},   {Op::Identify, "identify", "identify"},
+    {Op::Erase, "erase", "erase"},          {Op::Blank, "blank", "blank check"},
+    {Op::Program, "program", "program"},    {Op::Verify, "verify", "verify"},
+    {Op::Read, "read", "read"},             {Op::Protect, "protect", "protect"},
+    {Op::PowerDown, "powerdown", "power-down"},
+};
+const char* label(Op op) {
+    for (const OpName& o : kOps)
+        if (o.op == op) return o.label;
+    return "?";
+}
+
+struct Fault {
+    u32 socket;  // operator's number
+    std::string kind;
+    std::vector<u32> args;
+};
+
+struct Seeded {
+    u64 seed;
+    u32 count;
+};
+
+using Setting = std::variant<u32, std::string>;
+
+struct FpgaKind {
+    const char* name;
+    u16 version;
+    u8 revision;
+};
+constexpr FpgaKind kFpgas[] = {{"standard", 0x000C, 0}, {"accelerated", 0xF116, 6}, {"velocitor", 0xF117, 2}};
+
+struct Job {
+    std::vector<u32> sockets = {1, 2, 3, 4};
+    std::array<std::vector<u32>, kSockets + 1> bad;  // by operator's number
+    std::array<std::optional<Seeded>, kSockets + 1> seeded;
+    std::vector<std::pair<std::string, Setting>> settings;
+    FpgaKind fpga = kFpgas[0];
+    std::string image;
+    std::vector<Op> ops;
+    std::vector<Fault> faults;
+    std::string readTo, dumpDir;
+    bool listSchemes = false, help = false, verbose = false;
+    bool defaultJob = false;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t k = s.find(sep, start);
+        parts.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
+        if (k == std::string::npos) return parts;
+        start = k + 1;
+    }
+}
+
+// A number in decimal or 0x hex, the whole text, at most max.
+std::optional<u64> number(const std::string& text, u64 max) {
+    const std::string t = trim(text);
+    if (t.empty()) return std::nullopt;
+    int base = 10;
+    size_t i = 0;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) base = 16, i = 2;
+    u64 v = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        if (u64(d) > max || v > (max - u64(d)) / u64(base)) return std::nullopt;
+        v = v * u64(base) + u64(d);
+    }
+    return v;
+}
+
+u64 need(const std::string& text, u64 max, const std::string& what) {
+    if (auto v = number(text, max)) return *v;
+    throw UsageError(what + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
+}
+
+u32 socketNumber(const std::string& text, const std::string& what) {
+    auto v = number(text, kSockets);
+    if (!v || *v < 1) throw UsageError(what + ": socket '" + text + "' is not 1 to 4");
+    return u32(*v);
+}
+
+// NAME=VALUE: a number (decimal, 0x hex, or negative decimal) or text in double quotes.
+std::pair<std::string, Setting> parseSetting(const std::string& text, const std::string& where) {
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) throw UsageError(where + ": expected NAME=VALUE, got '" + text + "'");
+    const std::string name = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
+    if (name.empty()) throw UsageError(where + ": setting without a name in '" + text + "'");
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return {name, value.substr(1, value.size() - 2)};
+    if (auto v = number(value, 0xFFFFFFFFu)) return {name, u32(*v)};
+    if (!value.empty() && value[0] == '-')
+        if (auto v = number(value.substr(1), 0x80000000u)) return {name, u32(0u - u32(*v))};
+    throw UsageError(where + ": setting '" + name + "' has the value '" + value +
+                     "', which is not a number (write text in double quotes)");
+}
+
+void readSettingsFile(const std::string& path, Job& job) {
+    std::ifstream in(path);
+    if (!in) throw UsageError("--settings " + path + ": cannot open the file");
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const std::string t = trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        job.settings.push_back(parseSetting(t, path + ":" + std::to_string(n)));
+    }
+}
+
+Fault parseFault(const std::string& text) {
+    const std::vector<std::string> f = split(text, ':');
+    if (f.size() < 2) throw UsageError("--fault " + text + ": expected S:KIND[:ARGS]");
+    Fault fault{socketNumber(f[0], "--fault"), f[1], {}};
+    const sim::NandGeometry g;
+    // kind, argument count, and the upper bound of each argument
+    struct Kind {
+        const char* name;
+        size_t args;
+        std::array<u64, 3> max;
+        const char* form;
+    };
+    static const Kind kinds[] = {
+        {"program-fail", 1, {4095}, "program-fail:BLOCK"},
+        {"program-page-fail", 2, {4095, 63}, "program-page-fail:BLOCK:PAGE"},
+        {"erase-fail", 1, {4095}, "erase-fail:BLOCK"},
+        {"bit-flips", 3, {4095, 63, 0}, "bit-flips:BLOCK:PAGE:BIT[,BIT...]"},
+        {"grow-bad", 2, {4095, 0xFFFF}, "grow-bad:BLOCK:ERASES"},
+        {"stuck-busy", 0, {}, "stuck-busy"},
+        {"wrong-id", 0, {}, "wrong-id"},
+        {"write-protect", 0, {}, "write-protect"},
+        {"otp-locked", 0, {}, "otp-locked"},
+    };
+    for (const Kind& k : kinds) {
+        if (fault.kind != k.name) continue;
+        if (f.size() != 2 + k.args) throw UsageError("--fault " + text + ": expected S:" + k.form);
+        for (size_t i = 0; i < k.args; ++i) {
+            if (fault.kind == "bit-flips" && i == 2) {
+                for (const std::string& b : split(f[2 + i], ','))
+                    fault.args.push_back(u32(need(b, u64(g.pageBytes()) * 8 - 1, "--fault bit")));
+            } else {
+                fault.args.push_back(u32(need(f[2 + i], k.max[i], "--fault " + text)));
+            }
+        }
+        return fault;
+    }
+    std::string names;
+    for (const Kind& k : kinds) names += std::string(" ") + k.form;
+    throw UsageError("--fault " + text + ": unknown kind '" + fault.kind + "'; kinds:" + names);
+}
+
+Job parse(const std::vector<std::string>& args) {
+    Job job;
+    bool anyBad = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0) {
+            if (size_t eq = a.find('='); eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto arg = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) throw UsageError(a + " needs a value (see --help)");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            job.help = true;
+        } else if (a == "--list-schemes") {
+            job.listSchemes = true;
+        } else if (a == "--verbose") {
+            job.verbose = true;
+        } else if (a == "--sockets") {
+            const std::string v = arg();
+            job.sockets.clear();
+            for (const std::string& s : split(v, ',')) {
+                const u32 n = socketNumber(s, "--sockets");
+                if (std::count(job.sockets.begin(), job.sockets.end(), n))
+                    throw UsageError("--sockets: socket " + std::to_string(n) + " given twice");
+                job.sockets.push_back(n);
+            }
+            std::sort(job.sockets.begin(), job.sockets.end());
+        } else if (a == "--bad") {
+            const std::string v = arg();
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) throw UsageError("--bad " + v + ": expected S:B[,B...]");
+            const u32 s = socketNumber(v.substr(0, colon), "--bad");
+            for (const std::string& b : split(v.substr(colon + 1), ','))
+                job.bad[s].push_back(u32(need(b, sim::NandGeometry().totalBlocks() - 1, "--bad " + v)));
+            anyBad = true;
+        } else if (a == "--bad-random") {
+            const std::string v = arg();
+            const std::vector<std::string> f = split(v, ':');
+            if (f.size() != 3) throw UsageError("--bad-random " + v + ": expected S:SEED:COUNT");
+            const u32 s = socketNumber(f[0], "--bad-random");
+            job.seeded[s] = Seeded{need(f[1], ~u64(0), "--bad-random seed"),
+                                   u32(need(f[2], kSeededMax, "--bad-random count"))};
+            anyBad = true;
+        } else if (a == "--set") {
+            job.settings.push_back(parseSetting(arg(), "--set"));
+        } else if (a == "--settings") {
+            readSettingsFile(arg(), job);
+        } else if (a == "--fpga") {
+            const std::string v = arg();
+            auto it = std::find_if(std::begin(kFpgas), std::end(kFpgas),
+                                   [&](const FpgaKind& k) { return v == k.name; });
+            if (it == std::end(kFpgas))
+                throw UsageError("--fpga " + v + ": unknown kind (standard, accelerated or velocitor)");
+            job.fpga = *it;
+        } else if (a == "--image") {
+            job.image = arg();
+        } else if (a == "--fault") {
+            job.faults.push_back(parseFault(arg()));
+        } else if (a == "--read-to") {
+            job.readTo = arg();
+        } else if (a == "--dump") {
+            job.dumpDir = arg();
+        } else if (!a.empty() && a[0] == '-') {
+            throw UsageError("unknown option '" + a + "' (see --help)");
+        } else {
+            auto it = std::find_if(std::begin(kOps), std::end(kOps), [&](const OpName& o) { return a == o.word; });
+            if (it == std::end(kOps))
+                throw UsageError("unknown operation '" + a +
+                                 "' (operations: powerup identify erase blank program verify read protect "
+                                 "powerdown)");
+            job.ops.push_back(it->op);
+        }
+    }
+    if (job.help || job.listSchemes) return job;
+
+    if (job.ops.empty()) {
+        // The default job.
+        job.defaultJob = true;
+        job.ops = {Op::PowerUp, Op::Erase, Op::Blank, Op::Program, Op::Verify, Op::Read, Op::PowerDown};
+        if (!anyBad) {
+            const u32 counts[kSockets + 1] = {0, 3, 4, 5, 6};
+            for (u32 s = 1; s <= kSockets; ++s) job.seeded[s] = Seeded{100 + s, counts[s]};
+            // and a few inside the image, so that the skipping shows
+            job.bad[2] = {3};
+            job.bad[3] = {5, 6};
+            job.bad[4] = {1, 9};
+        }
+    }
+    // Every job names its bad-block scheme; "Skip Bad Blocks" unless the job says otherwise.
+    const bool typeSet = std::any_of(job.settings.begin(), job.settings.end(),
+                                     [](const auto& s) { return s.first == kSchemeSetting; });
+    if (!typeSet) job.settings.insert(job.settings.begin(), {kSchemeSetting, u32(1)});
+    auto has = [&](Op op) { return std::count(job.ops.begin(), job.ops.end(), op) > 0; };
+    if (job.image.empty() && !job.defaultJob)
+        for (Op op : {Op::Program, Op::Verify, Op::Read})
+            if (has(op)) throw UsageError(std::string(label(op)) + " needs an image (--image FILE)");
+    if (!job.readTo.empty() && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
+    return job;
+}
+
+// ---- the host ----
+
+struct Failure {
+    std::string during;  // the job's operation
+    std::string what;    // the verdict's operation or the reason
+    u64 address = 0;
+    bool addressed = false;
+};
+
+const char* devOpName(AlgorithmTypes::DEV_OP_E op) {
+    switch (op) {
+        case AlgorithmTypes::IDENTIFY: return "identify";
+        case AlgorithmTypes::BLANK_CHECK: return "blank check";
+        case AlgorithmTypes::ERASE: return "erase";
+        case AlgorithmTypes::PROGRAM: return "program";
+        case AlgorithmTypes::PROTECT: return "protect";
+        case AlgorithmTypes::VERIFY: return "verify";
+        case AlgorithmTypes::READ: return "read";
+        case AlgorithmTypes::BB_SCAN: return "bad-block scan";
+        default: return "operation";
+    }
+}
+
+std::string hex(u64 v, int width = 8) {
+    std::ostringstream s;
+    s << "0x" << std::uppercase << std::hex << std::setw(width) << std::setfill('0') << v;
+    return s.str();
+}
+
+// The programmer's host for one job: the simulated host with the operator's
+// view (event log as it comes, verdicts, progress) and the job's sockets.
+class JobHost : public sim::Host {
+public:
+    JobHost(std::ostream& out, const std::vector<u32>& sockets) : m_out(out) {
+        for (u32 s : sockets) m_inJob[s] = true;
+    }
+
+    bool inJob(u32 socket) const { return socket >= 1 && socket <= kSockets && m_inJob[socket]; }
+    const std::optional<Failure>& failure(u32 socket) const { return m_fail[socket]; }
+    bool failed(u32 socket) const { return m_fail[socket].has_value(); }
+    std::optional<u32> badBlocksFound(u32 socket) const { return m_badFound[socket]; }
+
+    // The host itself fails a socket (an error ended the operation, a result without verdict, a compare).
+    void failSocket(u32 socket, Failure f) {
+        if (failed(socket)) return;
+        m_out << "  socket " << socket << ": FAIL " << f.what << " during " << f.during << "\n";
+        m_fail[socket] = std::move(f);
+        const u32 bit = kSockets - socket;
+        u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
+        hw::write<u16>(sim::amap::kSktModeCtrl, u16(ctrl & ~(1u << (12 + bit))));
+        Host::DutStateSet(4, socket);
+    }
+
+    // The operation now running and its length in blocks (0 = no progress line).
+    void beginOperation(const char* name, u32 totalBlocks) {
+        m_op = name;
+        m_total = totalBlocks;
+        m_done = 0;
+        m_polls = 0;
+        m_quarter = 0;
+    }
+    void blocksDone(u32 n) {
+        if (n <= m_done) return;
+        m_done = std::min(n, m_total);
+        if (m_total < 64) return;
+        const u32 q = u32(u64(m_done) * 4 / m_total);
+        if (q > m_quarter) {
+            m_quarter = q;
+            m_out << "  [" << m_op << "] " << m_done << "/" << m_total << " blocks\n" << std::flush;
+        }
+    }
+
+    // ---- FlashProgAPI, as the operator sees it ----
+    void EvtLogPost(const char* line) override {
+        Host::EvtLogPost(line);
+        std::string t = line ? line : "";
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        m_out << "  | " << t << "\n" << std::flush;
+        // "SktN bad blocks= < n>": the bad-block report of power-up
+        unsigned skt = 0, n = 0;
+        if (std::sscanf(t.c_str(), "Skt%u bad blocks= <%u>", &skt, &n) == 2 && skt >= 1 && skt <= kSockets)
+            m_badFound[skt] = n;
+    }
+    int SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address, u32 value) override {
+        const int left = Host::SocketFailSet(op, socketMask, address, value);
+        for (u32 bit = 0; bit < kSockets; ++bit) {
+            if (!(socketMask & (1u << bit))) continue;
+            const u32 s = kSockets - bit;
+            m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (block "
+                  << (address >> 12) << ", page " << (address & 0xFFF) << "), value " << hex(value, 4) << "\n";
+            if (!m_fail[s]) m_fail[s] = Failure{m_op, devOpName(op), address, true};
+        }
+        return left;
+    }
+    int SysEvtChk() override {
+        blocksDone(++m_polls);
+        return Host::SysEvtChk();
+    }
+    int BlockEnableGet(u32 kind, u32 block) override {
+        blocksDone(block + 1);
+        return Host::BlockEnableGet(kind, block);
+    }
+    // Sockets outside the job stay off whatever the algorithm asks.
+    void DutStateSet(u32 state, u32 socket) override {
+        if (socket >= 1 && socket <= kSockets && !inJob(socket)) return;
+        Host::DutStateSet(state, socket);
+    }
+    u32 DutStateGet(u32 socket) override {
+        if (socket >= 1 && socket <= kSockets && !inJob(socket)) return 0;
+        return Host::DutStateGet(socket);
+    }
+
+private:
+    std::ostream& m_out;
+    std::array<bool, kSockets + 1> m_inJob{};
+    std::array<std::optional<Failure>, kSockets + 1> m_fail;
+    std::array<std::optional<u32>, kSockets + 1> m_badFound;
+    std::string m_op = "set-up";
+    u32 m_total = 0, m_done = 0, m_polls = 0, m_quarter = 0;
+};
+
+// ---- image ----
+
+using Bytes = std::vector<u8>;
+
+Bytes generatedImage(u32 blocks) {
+    const sim::NandGeometry g;
+    Bytes img(u64(blocks) * g.pagesPerBlock * g.pageBytes(), 0xFF);
+    u64 x = 0x9E3779B97F4A7C15ull;
+    for (u64 row = 0; row < u64(blocks) * g.pagesPerBlock; ++row) {
+        u8* page = img.data() + row * g.pageBytes();
+        for (u32 i = 0; i < g.mainBytes; ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            page[i] = u8(x >> 24);
+        }
+        // main data only; the spare area stays erased (no bad-block marks in the image)
+    }
+    return img;
+}
+
+// The image file, padded with 0xFF to whole blocks.
+Bytes loadImage(const std::string& path) {
+    const sim::NandGeometry g;
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+    const u64 partBytes = blockBytes * g.totalBlocks();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw UsageError("--image " + path + ": no such file");
+    const u64 size = std::filesystem::file_size(path, ec);
+    if (ec) throw UsageError("--image " + path + ": cannot read its size");
+    if (size == 0) throw UsageError("--image " + path + ": the image is empty");
+    if (size > partBytes)
+        throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
+                         " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError("--image " + path + ": cannot open the file");
+    Bytes img((size + blockBytes - 1) / blockBytes * blockBytes, 0xFF);
+    if (!in.read(reinterpret_cast<char*>(img.data()), std::streamsize(size)))
+        throw UsageError("--image " + path + ": read failed");
+    return img;
+}
+
+// ---- the job ----
+
+struct JobError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void applyFault(sim::NandPart& part, const Fault& f) {
+    const u32 ppb = part.geometry().pagesPerBlock;
+    if (f.kind == "program-fail") part.failProgramBlock(f.args[0]);
+    else if (f.kind == "program-page-fail") part.failProgramPage(f.args[0] * ppb + f.args[1]);
+    else if (f.kind == "erase-fail") part.failEraseBlock(f.args[0]);
+    else if (f.kind == "bit-flips") part.flipBits(f.args[0] * ppb + f.args[1], {f.args.begin() + 2, f.args.end()});
+    else if (f.kind == "grow-bad") part.goBadAfterErases(f.args[0], f.args[1]);
+    else if (f.kind == "stuck-busy") part.setStuckBusy(true);
+    else if (f.kind == "wrong-id") part.setId({0x2C, 0x00, 0x00, 0x00, 0x00});
+    else if (f.kind == "write-protect") part.setWriteProtect(true);
+    else if (f.kind == "otp-locked") part.lockOtp();
+}
+
+// The module's process and the hand-shake, as the host loads it; the
+// algorithm is destroyed and the process stopped when this goes.
+class Module {
+public:
+    Module() { m_pid = ose::create_process("6618203E", &lm_alg_main); }
+    ~Module() {
+        if (m_alg) destroy();
+        ose::kill_and_join(m_pid);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    ZLAlgorithm* handshake(FlashProgAPI* api) {
+        ose::SIGNAL* s = ose::alloc(sizeof(LM_PTR_SIGNAL), LM_SIG_HANDSHAKE);
+        reinterpret_cast<LM_PTR_SIGNAL*>(s)->ptr = api;
+        ose::send(&s, m_pid);
+        const ose::SIGSELECT sel[] = {1, LM_SIG_HANDSHAKE};
+        ose::SIGNAL* r = ose::receive_w_tmo(kHandshakeMs, sel);
+        if (!r) return nullptr;
+        m_alg = static_cast<ZLAlgorithm*>(reinterpret_cast<LM_PTR_SIGNAL*>(r)->ptr);
+        ose::free_buf(&r);
+        return m_alg;
+    }
+    bool destroy() {
+        ose::SIGNAL* s = ose::alloc(sizeof(ose::SIGSELECT), LM_SIG_DESTROY);
+        ose::send(&s, m_pid);
+        const ose::SIGSELECT sel[] = {1, LM_SIG_DESTROY};
+        ose::SIGNAL* r = ose::receive_w_tmo(kHandshakeMs, sel);
+        m_alg = nullptr;
+        if (!r) return false;
+        ose::free_buf(&r);
+        return true;
+    }
+
+private:
+    ose::PROCESS m_pid = 0;
+    ZLAlgorithm* m_alg = nullptr;
+};
+
+class Runner {
+public:
+    Runner(const Job& job, std::ostream& out, std::ostream& err) : m_job(job), m_out(out), m_err(err) {}
+    int run();
+
+private:
+    void buildBoard();
+    void runOperation(Op op);
+    int windows(Op op, u8* base, u32 step);
+    std::vector<u32> active() const;
+    void compareRead();
+    void dump();
+    void summary(double cpuSeconds, u64 deviceNs);
+
+    // The image, as the host holds it.
+    const Bytes& image() const { return m_host->image(); }
+    u8* imageData() const { return const_cast<u8*>(m_host->image().data()); }  // programs and verifies only read it
+
+    const Job& m_job;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    std::ostream& err() {
+        m_out.flush();
+        return m_err;
+    }
+    Bytes m_readBuf;
+    std::optional<u32> m_readSocket;
+    std::unique_ptr<sim::Board> m_board;
+    std::unique_ptr<JobHost> m_host;
+    ZLAlgorithm* m_alg = nullptr;
+    std::vector<std::string> m_unsupported;
+    bool m_jobError = false;
+};
+
+std::vector<u32> Runner::active() const {
+    std::vector<u32> v;
+    for (u32 s : m_job.sockets)
+        if (!m_host->failed(s)) v.push_back(s);
+    return v;
+}
+
+void Runner::buildBoard() {
+    sim::BoardConfig cfg;
+    cfg.sockets = kSockets;
+    cfg.fpgaVersion = m_job.fpga.version;
+    cfg.fpgaRevision = m_job.fpga.revision;
+    cfg.powered = false;
+    for (u32 s = 1; s <= kSockets; ++s) cfg.badBlocks[kSockets - s] = m_job.bad[s];
+    m_board = std::make_unique<sim::Board>(cfg);
+    for (u32 s = 1; s <= kSockets; ++s)
+        if (m_job.seeded[s]) m_board->part(kSockets - s).seedFactoryBad(m_job.seeded[s]->count, m_job.seeded[s]->seed);
+    for (const Fault& f : m_job.faults) applyFault(m_board->part(kSockets - f.socket), f);
+    m_board->install();
+}
+
+// Hands the image to the operation window by window; the first non-zero result ends it.
+int Runner::windows(Op op, u8* base, u32 step) {
+    const sim::NandGeometry g;
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+    const u32 blocks = u32(image().size() / blockBytes);
+    auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
+    m_host->setStep(step);
+    for (u32 first = 0; first < blocks; first += kWindowBlocks) {
+        const u32 n = std::min(kWindowBlocks, blocks - first);
+        const u64 off = u64(first) * blockBytes;
+        ImagePageInfo w;
+        w.beg_data_p = base + off;
+        w.end_data_p = base + off + u64(n) * blockBytes - 1;
+        w.beg_data_offset = u32(off);
+        w.beg_data_offset_hi = u32(off >> 32);
+        w.beg_sector = first;
+        w.num_sectors = n;
+        // The Velocitor road may stream the image from the host's mass storage;
+        // the host primes its stream at the window it presents.
+        w.data_src_type = 1;
+        if (m_job.fpga.version == 0xF117 && op != Op::Read) {
+            w.data_src_type = 4;
+            m_board->massStorage().seek(off);
+        }
+        int r = 0;
+        switch (op) {
+            case Op::Program: r = paged->Program(w); break;
+            case Op::Verify: r = paged->Verify(w); break;
+            default: r = paged->Read(w); break;
+        }
+        m_host->blocksDone(first + n);
+        if (r != 0) return r;
+        if (active().empty()) return 0;
+    }
+    return 0;
+}
+
+void Runner::runOperation(Op op) {
+    const char* name = label(op);
+    const std::vector<u32> before = active();
+    if (before.empty() && op != Op::PowerDown) {
+        m_out << name << ": skipped, no socket left in the job\n";
+        return;
+    }
+    m_out << "== " << name << "\n" << std::flush;
+    const sim::NandGeometry g;
+    const u32 imageBlocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
+    const bool paged = m_alg->AlgoTypeGet() == AlgorithmTypes::ALGO_STDNAND_PAGED;
+    if ((op == Op::Program || op == Op::Verify || op == Op::Read) && !paged)
+        throw JobError(std::string(name) + ": the algorithm has no image-window interface");
+
+    u32 total = 0;  // blocks, for the progress line
+    if (op == Op::Erase || (op == Op::Blank && !imageBlocks)) total = g.totalBlocks();
+    else if (op == Op::Blank || op == Op::Program || op == Op::Verify || op == Op::Read) total = imageBlocks;
+    m_host->beginOperation(name, total);
+    m_host->setStep(0);
+    bool passWord = true;  // the result is a pass/fail word
+    int result = 0;
+    try {
+        switch (op) {
+            case Op::PowerUp: m_alg->PowerUp(); passWord = false; break;
+            case Op::PowerDown: m_alg->PowerDown(); passWord = false; break;
+            case Op::Identify: result = m_alg->IDCheck() == 1 ? 0 : 1; break;
+            case Op::Erase: result = m_alg->Erase(); break;
+            case Op::Blank: result = m_alg->BlankCheck(); break;
+            case Op::Protect: result = m_alg->Protect(); break;
+            case Op::Program: result = windows(op, imageData(), 3); break;
+            case Op::Verify: result = windows(op, imageData(), 10); break;
+            case Op::Read: {
+                // the read socket: the first socket of the job still in it
+                m_readSocket = before.front();
+                const u32 bit = kSockets - *m_readSocket;
+                const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
+                hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & ~0x0300u) | (bit << 8)));
+                m_readBuf.assign(image().size(), 0xFF);
+                m_out << "  reading socket " << *m_readSocket << "\n";
+                result = windows(op, m_readBuf.data(), 0);
+                break;
+            }
+        }
+    } catch (const HostError& e) {
+        const std::string where = e.file() + " line " + std::to_string(e.line());
+        if (e.code() == 33) {
+            m_out << name << ": not supported by the algorithm (error 33 at " << where << ")\n";
+            m_unsupported.push_back(name);
+            if (op == Op::Read) m_readSocket.reset();
+            return;
+        }
+        const std::string text = "error " + std::to_string(e.code()) + (e.message().empty() ? "" : " \"" + e.message() + "\"");
+        m_out << name << ": " << text << " at " << where << "\n";
+        for (u32 s : active()) m_host->failSocket(s, Failure{name, text});
+        return;
+    }
+    if (passWord && result == 1 && op != Op::Identify) {
+        m_out << name << ": stopped\n";
+        for (u32 s : active()) m_host->failSocket(s, Failure{name, "stopped"});
+        return;
+    }
+    if (passWord && result != 0) {
+        // sockets the algorithm gave no verdict to fail with the operation's result
+        for (u32 s : active())
+            m_host->failSocket(s, Failure{name, op == Op::Identify ? "identify" : "result " + std::to_string(result)});
+    }
+    std::vector<u32> now = active();
+    if (now.size() == before.size()) m_out << name << ": pass, sockets in the job:";
+    else m_out << name << ": " << before.size() - now.size() << " failed, sockets left in the job:";
+    if (now.empty()) m_out << " none";
+    for (u32 s : now) m_out << " " << s;
+    m_out << "\n";
+    if (op == Op::Read && m_readSocket && m_host->failed(*m_readSocket)) m_readSocket.reset();
+}
+
+void Runner::compareRead() {
+    if (!m_readSocket || m_readBuf.empty()) return;
+    const sim::NandGeometry g;
+    const u32 s = *m_readSocket;
+    auto diff = std::mismatch(m_readBuf.begin(), m_readBuf.end(), image().begin());
+    if (diff.first == m_readBuf.end()) {
+        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes)\n";
+        return;
+    }
+    const u64 at = u64(diff.first - m_readBuf.begin());
+    const u64 row = at / g.pageBytes();
+    std::ostringstream why;
+    why << "read data differs from the image at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
+        << row % g.pagesPerBlock << ", byte " << at % g.pageBytes() << ")";
+    m_out << "read: socket " << s << ": " << why.str() << "\n";
+    m_host->failSocket(s, Failure{"read", "compare with the image", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
+}
+
+void Runner::dump() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(m_job.dumpDir, ec);
+    if (ec || !fs::is_directory(m_job.dumpDir))
+        throw JobError("--dump " + m_job.dumpDir + ": cannot create the directory");
+    for (u32 s : m_job.sockets) {
+        const sim::NandPart& part = m_board->part(kSockets - s);
+        const sim::NandGeometry& g = part.geometry();
+        // Blocks up to the last one that is not erased; factory bad blocks keep
+        // their marks whatever happens and do not lengthen the dump.
+        u32 end = 0;
+        for (u32 row = g.rows(); row-- > 0;)
+            if (part.page(row) && !part.isFactoryBad(row / g.pagesPerBlock)) {
+                end = row / g.pagesPerBlock + 1;
+                break;
+            }
+        const std::string base = (fs::path(m_job.dumpDir) / ("socket" + std::to_string(s))).string();
+        std::ofstream bin(base + ".bin", std::ios::binary);
+        for (u32 row = 0; row < end * g.pagesPerBlock && bin; ++row) {
+            const std::vector<u8> p = part.readPage(row);
+            bin.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+        }
+        std::ofstream bad(base + ".bad");
+        for (u32 b : part.factoryBadBlocks()) bad << b << "\n";
+        if (!bin || !bad) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".bin/.bad");
+        m_out << "dump: socket " << s << ": " << end << " blocks to " << base << ".bin, "
+              << part.factoryBadBlocks().size() << " factory bad blocks to " << base << ".bad\n";
+    }
+}
+
+void Runner::summary(double cpuSeconds, u64 deviceNs) {
+    m_out << "\nsocket  result  failed in                      address     bad blocks found\n";
+    for (u32 s : m_job.sockets) {
+        const auto& f = m_host->failure(s);
+        std::string where = f ? f->during + ": " + f->what : "";
+        std::string addr = f && f->addressed ? hex(f->address) : "";
+        auto bad = m_host->badBlocksFound(s);
+        char line[160];
+        std::snprintf(line, sizeof line, "%-7u %-7s %-30s %-11s %s\n", s, f ? "FAIL" : "pass", where.c_str(),
+                      addr.c_str(), bad ? std::to_string(*bad).c_str() : "-");
+        m_out << line;
+    }
+    char times[160];
+    std::snprintf(times, sizeof times, "virtual device time %.3f s, host CPU time %.3f s\n", double(deviceNs) / 1e9,
+                  cpuSeconds);
+    m_out << times;
+    if (!m_unsupported.empty()) {
+        m_out << "not supported by the algorithm:";
+        for (const std::string& n : m_unsupported) m_out << " " << n;
+        m_out << "\n";
+    }
+}
+
+int Runner::run() {
+    const std::clock_t cpu0 = std::clock();
+    const u64 ns0 = ose::VirtualClock::instance().nowNs();
+    const sim::NandGeometry g;
+
+    Bytes img;
+    if (!m_job.image.empty()) img = loadImage(m_job.image);
+    else if (m_job.defaultJob) img = generatedImage(kDemoImageBlocks);
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+
+    // A fresh load of the module: its module-wide state at load-time values.
+    testreset::resetAll();
+    ose::DebugChannel::instance().clear();
+    ose::DebugChannel::instance().setEcho(m_job.verbose);
+
+    m_out << "job: sockets";
+    for (u32 s : m_job.sockets) m_out << " " << s;
+    m_out << ", FPGA " << m_job.fpga.name << " (" << hex(m_job.fpga.version, 4) << ")";
+    if (!img.empty())
+        m_out << ", image " << (m_job.image.empty() ? std::string("generated") : m_job.image) << " ("
+              << img.size() / blockBytes << " blocks)";
+    m_out << "\n";
+
+    buildBoard();
+    m_host = std::make_unique<JobHost>(m_out, m_job.sockets);
+    for (const auto& [name, value] : m_job.settings) {
+        if (auto v = std::get_if<u32>(&value)) m_host->setValue(name, *v);
+        else m_host->setString(name, std::get<std::string>(value));
+    }
+    m_host->setImage(std::move(img));  // windows, byte-offset reads and the mass-storage stream
+    m_host->setJobInfo(18, std::to_string(image().size()));
+    const bool programJob = std::count(m_job.ops.begin(), m_job.ops.end(), Op::Program) > 0;
+    m_host->setJobType(programJob ? 1 : 0);
+    // Program, verify, read and blank check cover the image's blocks (schemes may select more).
+    if (const u32 blocks = u32(image().size() / blockBytes)) {
+        m_host->selectDefault(1, false);
+        for (u32 b = 0; b < blocks; ++b) m_host->select(1, b, true);
+    }
+    m_board->attachHost(*m_host);
+    if (m_job.fpga.version == 0xF117) m_board->massStorage().connect(*m_host);
+    u16 mask = 0;
+    for (u32 s : m_job.sockets) mask = u16(mask | (1u << (kSockets - s)));
+    hw::write<u16>(sim::amap::kSktModeCtrl, u16(mask << 12));
+    for (u32 s = 1; s <= kSockets; ++s)
+        if (!m_host->inJob(s)) m_host->sim::Host::DutStateSet(4, s);
+
+    int status = kPass;
+    {
+        Module module;
+        m_alg = module.handshake(m_host.get());
+        if (!m_alg) throw JobError("the module did not answer the hand-shake (no algorithm)");
+        m_host->beginOperation("initialisation", 0);
+        try {
+            m_alg->Initialize();
+        } catch (const HostError& e) {
+            throw JobError("initialisation failed: error " + std::to_string(e.code()) + " at " + e.file() +
+                           " line " + std::to_string(e.line()) + (e.message().empty() ? "" : ": " + e.message()));
+        }
+        for (Op op : m_job.ops) {
+            runOperation(op);
+        }
+        if (!module.destroy()) m_out << "warning: the module did not answer the destroy signal\n";
+        m_alg = nullptr;
+    }
+    compareRead();
+    if (!m_job.readTo.empty() && !m_readBuf.empty()) {
+        std::ofstream out(m_job.readTo, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(m_readBuf.data()), std::streamsize(m_readBuf.size()));
+        if (!out) throw JobError("--read-to " + m_job.readTo + ": cannot write the file");
+        m_out << "read data: " << m_readBuf.size() << " bytes to " << m_job.readTo << "\n";
+    }
+    if (!m_job.dumpDir.empty()) dump();
+
+    if (size_t n = m_host->liveAllocations()) m_out << "warning: " << n << " host allocations not freed\n";
+    for (const std::string& e : m_host->memoryErrors()) m_out << "warning: host memory: " << e << "\n";
+    const auto violations = m_board->protocolViolations();
+    if (!violations.empty())
+        m_out << "warning: " << violations.size() << " protocol violations on the board, the first: "
+              << violations.front() << "\n";
+
+    summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
+    for (u32 s : m_job.sockets)
+        if (m_host->failed(s)) status = kFail;
+    if (status == kPass && !m_unsupported.empty()) {
+        // nothing failed, but the job did not run as asked
+        err() << "nandjob: job error: the algorithm does not support:";
+        for (const std::string& n : m_unsupported) err() << " " << n;
+        err() << "\n";
+        status = kJobError;
+    }
+    ose::DebugChannel::instance().setEcho(false);
+    return status;
+}
+
+void listSchemes(std::ostream& out) {
+    out << "identifier  name                                      file\n";
+    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+        BadBlockMgr::BBQueryFunc q = BadBlockMgr::BBQ_Ptrs[i];
+        void* name = nullptr;
+        void* id = nullptr;
+        void* file = nullptr;
+        if (!q || !q(BadBlockMgr::BBQ_NAME, &name) || !q(BadBlockMgr::BBQ_UNIQUE_ID, &id) ||
+            !q(BadBlockMgr::BBQ_FILE_NAME, &file))
+            continue;
+        char line[256];
+        const unsigned v = unsigned(UL(std::uintptr_t(id)));
+        std::snprintf(line, sizeof line, "%-4u 0x%-5X %-41s %s\n", v, v, name ? static_cast<const char*>(name) : "",
+                      file ? static_cast<const char*>(file) : "");
+        out << line;
+    }
+}
+
+}  // namespace
+
+std::string usage() {
+    return R"(usage: nandjob [OPTIONS] [OPERATION ...]
+Runs one programming job on the simulated programmer (four sockets, the
+MT29F8G08ABBCAH in each). With no operation it runs the default job.
+
+  OPERATION              powerup identify erase blank program verify read protect
+                         powerdown, run in the order given
+  --sockets LIST         sockets in the job, numbered 1 to 4, e.g. 1,3 (default all four)
+  --bad S:B[,B...]       factory bad blocks of socket S (repeatable)
+  --bad-random S:SEED:COUNT  COUNT seeded factory bad blocks on socket S
+  --set NAME=VALUE       a job setting by name (repeatable); VALUE is a number in
+                         decimal or 0x hex, or text in double quotes
+  --settings FILE        settings, one NAME=VALUE a line ('#' starts a comment line)
+  --fpga KIND            standard (default), accelerated or velocitor
+  --image FILE           the image: pages of 4096 + 224 bytes (main then spare), block
+                         after block; padded with 0xFF to whole blocks
+  --fault S:KIND[:ARGS]  a fault of the part in socket S: program-fail:BLOCK,
+                         program-page-fail:BLOCK:PAGE, erase-fail:BLOCK,
+                         bit-flips:BLOCK:PAGE:BIT[,BIT...], grow-bad:BLOCK:ERASES,
+                         stuck-busy, wrong-id, write-protect, otp-locked
+  --read-to FILE         where read data goes
+  --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
+                         is not erased (factory bad blocks aside, which keep their marks);
+                         DIR/socketS.bad: its factory bad blocks, one a line
+  --list-schemes         identifier, name and file of every bad-block scheme
+  --verbose              also print the algorithm's trace text (to stderr)
+  --help                 this text
+
+Exit status: 0 every socket passed, 1 a socket failed, 2 a usage or job error.
+)";
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        const Job job = parse(args);
+        if (job.help) {
+            out << usage();
+            return kPass;
+        }
+        if (job.listSchemes) {
+            listSchemes(out);
+            return kPass;
+        }
+        Runner runner(job, out, err);
+        return runner.run();
+    } catch (const UsageError& e) {
+        err << "nandjob: " << e.what() << "\n";
+        return kJobError;
+    } catch (const JobError& e) {
+        out << std::flush;
+        err << "nandjob: " << e.what() << "\n";
+        return kJobError;
+    } catch (const std::exception& e) {
+        out << std::flush;
+        err << "nandjob: job error: " << e.what() << "\n";
+        return kJobError;
+    }
+}
+
+}  // namespace nandjob

@@ -1,0 +1,26 @@
+// nandjob: one programmer job on the simulated platform, from the command line
+// and files. The runner is the programmer's host: it builds the board, loads
+// the module over the hand-shake signals, runs the operations in order and
+// reports verdicts and a summary.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace nandjob {
+
+// Exit status of a job.
+enum Status : int {
+    kPass = 0,      // every socket in the job passed
+    kFail = 1,      // a socket failed
+    kJobError = 2,  // usage or job error (bad arguments, missing image, ...)
+};
+
+// Runs one job from its arguments (without the program name). The job's
+// output goes to out, messages about bad input and job errors to err.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The text of --help.
+std::string usage();
+
+}  // namespace nandjob
