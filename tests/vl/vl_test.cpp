@@ -94,7 +94,6 @@ protected:
         LM_Phapi::SetGangSktMode(0xF);
         host.setValue("Bad block handling type", 1);
         // The image is pseudo-random and does not keep its mark positions clear.
-        host.setValue("Check BB Marker In DataFile", 0);
         image = ImageBytes();
         host.setImage(image);
         board->massStorage().connect(host);
