@@ -93,7 +93,6 @@ protected:
         registerHost();
         LM_Phapi::SetGangSktMode(0xF);
         host.setValue("Bad block handling type", 1);
-        // The image is pseudo-random and does not keep its mark positions clear.
         image = ImageBytes();
         host.setImage(image);
         board->massStorage().connect(host);
