@@ -353,7 +353,7 @@ u16 NandPart::dataOutSlow() {
             return status();
         case Out::Page:
             if (busyNow()) violation("data output while busy");
-            else violation("data output beyond the page end");
+            else ++m_readsBeyondEnd;
             return idle;
         case Out::Id: {
             const auto& id = m_cfg.id;

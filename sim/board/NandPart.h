@@ -167,6 +167,10 @@ public:
 
     // ---- protocol checking ----
     const std::vector<std::string>& violations() const { return m_violations; }
+    // Read cycles past the page's last column: a real part drives undefined
+    // data there, and the bus object makes such dummy reads by design, so they
+    // are counted rather than reported as violations.
+    u64 readsBeyondPageEnd() const { return m_readsBeyondEnd; }
     void clearViolations() { m_violations.clear(); }
 
 private:
@@ -239,6 +243,8 @@ private:
     bool m_stuckBusy = false;
 
     std::vector<std::string> m_violations;
+
+    u64 m_readsBeyondEnd = 0;
 };
 
 // CRC-32 (IEEE 802.3, reflected, as zlib) of the part's ECC parity.

@@ -349,6 +349,22 @@ TEST_F(BoardTest, ProtocolViolationsAreReported) {
     }
 }
 
+TEST_F(BoardTest, ReadsPastThePageEndAreCountedNotReported) {
+    build(small());
+    const sim::NandGeometry& g = board->part(0).geometry();
+    const u32 last = g.mainBytes + g.spareBytes - 1;
+    bus.cmd(0x00);
+    bus.pageAddr({0, 0, 0, 0}, last);
+    bus.cmd(0x30);
+    bus.waitReady();
+    bus.cmd(0x00);  // back to data output after the status read
+    *bus.cmpData = 0xFF;
+    (void)(*bus.gang).get();  // the last column
+    (void)(*bus.gang).get();  // one past it: a dummy read
+    EXPECT_TRUE(board->protocolViolations().empty());
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board->part(s).readsBeyondPageEnd(), 1u) << s;
+}
+
 TEST_F(BoardTest, AFullSizePartSetStoresOnlyWrittenPages) {
     sim::BoardConfig cfg;  // 4 sockets of 4096 blocks x 64 pages x 4320 bytes
     cfg.randomBadBlocks = 20;

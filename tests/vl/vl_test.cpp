@@ -130,9 +130,7 @@ protected:
         return std::vector<u8>(at, at + kPageBytes);
     }
     void expectViolationsFree() {
-        // The verify pass's dummy gang reads follow a compare that read the whole page.
-        for (const auto& v : board->protocolViolations())
-            if (v.find("data output beyond the page end") == std::string::npos) ADD_FAILURE() << v;
+        for (const auto& v : board->protocolViolations()) ADD_FAILURE() << v;
         for (const auto& v : board->massStorage().violations()) ADD_FAILURE() << v;
     }
 
