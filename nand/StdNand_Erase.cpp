@@ -2,6 +2,7 @@
 // the first program call.
 #include <cstring>
 
+#include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
@@ -13,22 +14,6 @@ using AlgorithmTypes::BLANK_CHECK;
 using AlgorithmTypes::ERASE;
 using AlgorithmTypes::PROGRAM;
 using AlgorithmTypes::READ;
-
-// A host buffer released on every exit, raised errors included.
-class HostBuffer {
-public:
-    HostBuffer(FlashProgAPI* api, UL size) : m_api(api), m_p(static_cast<u8*>(api->MemAlloc(size))) {}
-    ~HostBuffer() {
-        if (m_p) m_api->MemFree(m_p);
-    }
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
-    u8* get() const { return m_p; }
-
-private:
-    FlashProgAPI* m_api;
-    u8* m_p;
-};
 
 // The window a scheme that disturbs the blank check is asked through: one
 // block, filled with erased data, and ending at the buffer's last byte.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "TestReset.h"
@@ -27,24 +28,6 @@ struct MarkPages {
 MarkPages s_markPages;
 void resetMarkPages() { s_markPages = MarkPages{}; }
 [[maybe_unused]] const bool s_markPagesHook = testreset::add(&resetMarkPages);
-
-// A host buffer released when it goes out of scope (a raise unwinds through it).
-class HostBuffer {
-public:
-    HostBuffer(FlashProgAPI* api, UL bytes) : m_api(api), m_p(api->MemAlloc(bytes)) {}
-    ~HostBuffer() {
-        if (m_p) m_api->MemFree(m_p);
-    }
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
-    explicit operator bool() const { return m_p != nullptr; }
-    u8* bytes() const { return static_cast<u8*>(m_p); }
-    u16* words() const { return static_cast<u16*>(m_p); }
-
-private:
-    FlashProgAPI* m_api;
-    void* m_p;
-};
 
 constexpr u8 kReadMainArray = 0x00;
 constexpr u8 kReadConfirm = 0x30;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "TestReset.h"
@@ -16,21 +17,6 @@ namespace {
 UL s_LastScannedBlock = 0;
 void resetLastScanned() { s_LastScannedBlock = 0; }
 bool s_reset = testreset::add(&resetLastScanned);
-
-class HostBuffer {
-public:
-    HostBuffer(FlashProgAPI* api, UL size) : m_api(api), m_p(static_cast<u8*>(api->MemAlloc(size))) {}
-    ~HostBuffer() {
-        if (m_p) m_api->MemFree(m_p);
-    }
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
-    u8* get() const { return m_p; }
-
-private:
-    FlashProgAPI* m_api;
-    u8* m_p;
-};
 
 }  // namespace
 
