@@ -11,10 +11,7 @@ BadBlockMgr* BBMgr_Skip_PRA::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew
 void BBMgr_Skip_PRA::Initialize() {
     dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");
     BadBlockMgr::Initialize();
-    if (m_spare_sz_words != 64) {
-        Raise(553, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
-        return;
-    }
+    if (!LargePageOnly(__LINE__, kFile)) return;
     if (!m_flashapi_p->SFValueGet("Blocks of Private Area", &m_PrivateAreaBlocks)) {
         Raise(553, __LINE__, kFile, "Missed Special Feature 'Blocks of Private Area'");
         return;

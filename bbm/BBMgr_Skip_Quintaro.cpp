@@ -7,7 +7,7 @@ static const char* const kFile = "..\\BBMgr_Skip_Quintaro";
 int BBGoodAreaReportBadBlock(BadBlockMgr& mgr, US socketMask, UL block, UL start, UL num, const char* scheme,
                              const char* file) {
     if (!mgr.m_bInitialized) {
-        mgr.m_flashapi_p->ExceptionThrow(32, __LINE__, file, "not intialized");
+        mgr.Raise(32, __LINE__, file, "not intialized");
         return 0;
     }
     int result = 0;
@@ -27,27 +27,28 @@ int BBGoodAreaReportBadBlock(BadBlockMgr& mgr, US socketMask, UL block, UL start
     return result;
 }
 
+void BBGoodAreaMarks(PartitionEngine& marks, UL entries, std::initializer_list<UL> x8Entries, US x8Code) {
+    using namespace SpecialBBMarkDesc;
+    if (!marks.NewMarkDesc(entries)) return;
+    if (marks.ByWidth(1, 2) == 1)
+        for (UL i : x8Entries) marks.SetMark(i, x8Code);
+    else
+        marks.SetMark(0, BBMARK_POS_WORD);
+}
+
 BBMgr_Skip_Quintaro::BBMgr_Skip_Quintaro(BBM_CTOR_PARAMS)
     : BadBlockMgr(BBM_CTOR_ARGS), m_GoodAreaStart(0), m_GoodAreaNum(0), m_marks(*this, kFile, 0) {}
 
 BadBlockMgr* BBMgr_Skip_Quintaro::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_Quintaro>(p); }
 
 void BBMgr_Skip_Quintaro::Initialize() {
-    using namespace SpecialBBMarkDesc;
     dbgprintf("BBMgr_CedrixMP::Initialize ()\n");
     BadBlockMgr::Initialize();
-    if (m_spare_sz_words != 64) {
-        Raise(553, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
-        return;
-    }
+    if (!LargePageOnly(__LINE__, kFile)) return;
     m_GoodAreaStart = 0;
     m_GoodAreaNum = 10;
-    if (!m_marks.NewMarkDesc(m_spare_sz_words)) return;
-    // x8: byte 5 of each 16-byte quarter of the spare area; x16: the first word.
-    if (m_marks.ByWidth(1, 2) == 1)
-        for (UL i : {5u, 21u, 37u, 53u}) m_marks.SetMark(i, BBMARK_POS_HIGH2);
-    else
-        m_marks.SetMark(0, BBMARK_POS_WORD);
+    // x8: byte 5 of each 16-byte quarter of the spare area.
+    BBGoodAreaMarks(m_marks, m_spare_sz_words, {5, 21, 37, 53}, SpecialBBMarkDesc::BBMARK_POS_HIGH2);
 }
 
 int BBMgr_Skip_Quintaro::ReportBadBlock(US socketMask, UL block) {

@@ -10,6 +10,10 @@
 int BBGoodAreaReportBadBlock(BadBlockMgr& mgr, US socketMask, UL block, UL start, UL num, const char* scheme,
                              const char* file);
 
+// Their descriptor, once, of `entries` codes: on x8 parts `x8Code` at each of
+// `x8Entries`, on x16 parts BBMARK_POS_WORD at entry 0; other widths raise 553.
+void BBGoodAreaMarks(PartitionEngine& marks, UL entries, std::initializer_list<UL> x8Entries, US x8Code);
+
 class BBMgr_Skip_Quintaro : public BadBlockMgr {
 public:
     explicit BBMgr_Skip_Quintaro(BBM_CTOR_PARAMS);

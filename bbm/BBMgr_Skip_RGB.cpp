@@ -11,13 +11,9 @@ BBMgr_Skip_RGB::BBMgr_Skip_RGB(BBM_CTOR_PARAMS)
 BadBlockMgr* BBMgr_Skip_RGB::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_RGB>(p); }
 
 void BBMgr_Skip_RGB::Initialize() {
-    using namespace SpecialBBMarkDesc;
     dbgprintf("BBMgr_CedrixMP::Initialize ()\n");
     BadBlockMgr::Initialize();
-    if (m_spare_sz_words != 64) {
-        Raise(553, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
-        return;
-    }
+    if (!LargePageOnly(__LINE__, kFile)) return;
     if (!m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_GoodAreaStart)) {
         Raise(553, __LINE__, kFile, "Missed Special Feature 'Required good block area: Start block'");
         return;
@@ -28,11 +24,7 @@ void BBMgr_Skip_RGB::Initialize() {
     }
     dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n", int(m_GoodAreaStart),
               int(m_GoodAreaNum));
-    if (!m_marks.NewMarkDesc(m_spare_sz_words)) return;
-    if (m_marks.ByWidth(1, 2) == 1)
-        m_marks.SetMark(5, BBMARK_POS_HIGH);
-    else
-        m_marks.SetMark(0, BBMARK_POS_WORD);
+    BBGoodAreaMarks(m_marks, m_spare_sz_words, {5}, SpecialBBMarkDesc::BBMARK_POS_HIGH);
 }
 
 int BBMgr_Skip_RGB::ReportBadBlock(US socketMask, UL block) {

@@ -271,6 +271,12 @@ void BadBlockMgr::SkipTranslateChecked(UL block, UL* phys, UL from, US line, con
     }
 }
 
+bool BadBlockMgr::LargePageOnly(US line, const char* file) {
+    if (m_spare_sz_words == 64) return true;
+    Raise(553, line, file, "Only Large page devices supportted by this BBM now");
+    return false;
+}
+
 UL BadBlockMgr::SkipBlocksProg() const {
     const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned, as the original
     return m_img_blocks < room ? m_img_blocks : room;

@@ -70,10 +70,7 @@ PartitionEngine::~PartitionEngine() {
     m_SpecialBBMark_p = nullptr;
 }
 
-void PartitionEngine::Raise(UL code, US line, const char* message) const {
-    if (m_owner.m_flashapi_p) m_owner.m_flashapi_p->ExceptionThrow(code, line, m_file, message);
-    else ExcErrorMsg(code, line, m_file, message);
-}
+void PartitionEngine::Raise(UL code, US line, const char* message) const { m_owner.Raise(code, line, m_file, message); }
 
 void PartitionEngine::Raisef(US line, const char* fmt, ...) const {
     char msg[160];
