@@ -7,7 +7,17 @@
 
 static const char* const kFile = "..\\BBMgr_1000_Logical_Block_Skip";
 
-int BBZoneLimitCheck(BadBlockMgr& mgr, UL zones, UL limit) {
+void BBZonedInitialize(BadBlockMgr& mgr, UL zones, US line, const char* file) {
+    if (zones == 0) {
+        mgr.Raise(553, line, file, "Device does not contain the correct number of blocks for this method");
+        return;
+    }
+    mgr.BadBlockMgr::Initialize();
+}
+
+int BBZonedReadNotify(BadBlockMgr& mgr, UL zones, UL limit) {
+    const int base = mgr.BadBlockMgr::BadBlocksReadNotify();
+    if (base != 0) return base;
     int result = 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const BB_LIST_ENTRY* list = mgr.m_BadBlkList_p[s].get();
@@ -37,13 +47,7 @@ BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* p) {
     return BBSchemeNew<BBMgr_1000_Logical_Block_Skip>(p);
 }
 
-void BBMgr_1000_Logical_Block_Skip::Initialize() {
-    if (m_ZoneCount == 0) {
-        Raise(553, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
-        return;
-    }
-    BadBlockMgr::Initialize();
-}
+void BBMgr_1000_Logical_Block_Skip::Initialize() { BBZonedInitialize(*this, m_ZoneCount, __LINE__, kFile); }
 
 // Zone 0 holds logical blocks 0 to 1000, zone z >= 1 blocks 1000z + 1 to
 // 1000z + 1000; a block's skip translation counts the bad blocks of its zone.
@@ -60,11 +64,7 @@ UL BBMgr_1000_Logical_Block_Skip::NumBlocksProgGet() {
 
 UL BBMgr_1000_Logical_Block_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
-int BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
-    const int base = BadBlockMgr::BadBlocksReadNotify();
-    if (base != 0) return base;
-    return BBZoneLimitCheck(*this, m_ZoneCount, 22);
-}
+int BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() { return BBZonedReadNotify(*this, m_ZoneCount, 22); }
 
 BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() {
     dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");

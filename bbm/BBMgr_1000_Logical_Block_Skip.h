@@ -6,10 +6,15 @@
 // Physical blocks per zone.
 constexpr UL kBBZoneBlocks = 1024;
 
-// The zone limit after the base checks: at a socket's first whole zone with
-// more than `limit` listed bad blocks, posts "Too many bad blocks in DUT%d
-// (Zone %d: %d blks)" and fails the socket. 1 when no socket is left.
-int BBZoneLimitCheck(BadBlockMgr& mgr, UL zones, UL limit);
+// Initialize of the zoned schemes: without a whole zone raises 553 (the
+// caller's line and file), else the base Initialize.
+void BBZonedInitialize(BadBlockMgr& mgr, UL zones, US line, const char* file);
+
+// BadBlocksReadNotify of the zoned schemes: the base checks, then the zone
+// limit: at a socket's first whole zone with more than `limit` listed bad
+// blocks, posts "Too many bad blocks in DUT%d (Zone %d: %d blks)" and fails
+// the socket. 1 when no socket is left.
+int BBZonedReadNotify(BadBlockMgr& mgr, UL zones, UL limit);
 
 class BBMgr_1000_Logical_Block_Skip : public BadBlockMgr {
 public:

@@ -14,11 +14,7 @@ BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* p) {
 
 void BBMgr_2_1000_LogBlock_Skip::Initialize() {
     m_ZoneCount = US(m_dev_blocks / kBBZoneBlocks);
-    if (m_ZoneCount == 0) {
-        Raise(553, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
-        return;
-    }
-    BadBlockMgr::Initialize();
+    BBZonedInitialize(*this, m_ZoneCount, __LINE__, kFile);
 }
 
 // Zone z holds logical blocks 1000z to 1000z + 999 in blocks 1024z to 1024z + 1023.
@@ -37,11 +33,7 @@ UL BBMgr_2_1000_LogBlock_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 // A zone absorbs 24 bad blocks; with more its last logical blocks would land
 // on blocks of the next zone that that zone's own logical blocks use, so the
 // socket fails instead.
-int BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
-    const int base = BadBlockMgr::BadBlocksReadNotify();
-    if (base != 0) return base;
-    return BBZoneLimitCheck(*this, m_ZoneCount, 24);
-}
+int BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() { return BBZonedReadNotify(*this, m_ZoneCount, 24); }
 
 BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
 
