@@ -39,8 +39,7 @@ void BBMgr_GenericMPF::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(b
 UL BBMgr_GenericMPF::NumBlocksProgGet() { return m_dev_blocks; }
 
 void BBMgr_GenericMPF::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    m_mpf.WithholdUnmapped(block, mode, buf);
+    m_mpf.PageDataGet(block, page, mode, buf, impi);
 }
 
 int BBMgr_GenericMPF::BadBlocksReadNotify() {

@@ -337,3 +337,9 @@ void PartitionEngine::WithholdUnmapped(UL block, BadBlockMgr::DATA_MODE_E& mode,
         mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
     }
 }
+
+void PartitionEngine::PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                                  ImagePageInfo& impi) const {
+    m_owner.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
+    WithholdUnmapped(block, mode, buf);
+}

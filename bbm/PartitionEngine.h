@@ -197,6 +197,8 @@ public:
     // Withholds the page (NULL buffer, per-socket mode) from every socket on
     // which the block has no physical block.
     void WithholdUnmapped(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const;
+    // The owner's page by the base PageDataGet, then withheld as above.
+    void PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) const;
 
     // ---- members, named as the schemes name them ----
     std::vector<UL> m_PartStart, m_PartEnd, m_PartLength, m_PartSize, m_PartGapBlks;

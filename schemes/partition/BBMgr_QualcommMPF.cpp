@@ -23,8 +23,7 @@ void BBMgr_QualcommMPF::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(
 UL BBMgr_QualcommMPF::NumBlocksProgGet() { return m_dev_blocks; }
 
 void BBMgr_QualcommMPF::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    m_mpf.WithholdUnmapped(block, mode, buf);
+    m_mpf.PageDataGet(block, page, mode, buf, impi);
 }
 
 int BBMgr_QualcommMPF::BadBlocksReadNotify() {
