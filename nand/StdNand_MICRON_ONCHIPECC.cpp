@@ -327,6 +327,10 @@ int StdNand::QueryExpOnChipECCState(int block) {
 }
 
 int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
+    return TranslateBlock(block, phys, dieBlock, dieIndex, LM_Phapi::ActiveDUTMaskGet());
+}
+
+int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
     const bool inRange =
         m_bb_mgr_p && (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());
     UL work[MAX_SOCKET_NUM];
@@ -339,10 +343,9 @@ int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
     if (phys && inRange) {
         m_bb_mgr_p->BlockNumTranslate(block, work);
         // A page must never go to a row the scheme did not mean: an answer
-        // outside the part for a socket in the job ends the operation.
-        const u16 active = LM_Phapi::ActiveDUTMaskGet();
+        // outside the part for a guarded socket ends the operation.
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            if ((active & (1u << s)) && work[s] >= m_DevBlocks) {
+            if ((guarded & (1u << s)) && work[s] >= m_DevBlocks) {
                 Raise(40, __LINE__, nullptr);
                 return 1;
             }

@@ -295,6 +295,8 @@ private:
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
+    // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
+    int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
     int CollectVerify(UL block, UL page);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);

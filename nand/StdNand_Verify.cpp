@@ -400,6 +400,9 @@ int StdNand::Read(ImagePageInfo& info) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     bus.PinSet(m_pinCE, PIN_LOW);
     const bool wide = m_DataWidth == 16;
+    u16 readDut = 1;
+    LM_Phapi::ActiveReadDUTGet(&readDut);
+    const UL readSocket = UL(readDut - 1);
     int result = 0;
     for (UL b = beg; b < end && result == 0; ++b) {
         if (m_flashapi_p->SysEvtChk()) {
@@ -407,7 +410,10 @@ int StdNand::Read(ImagePageInfo& info) {
             break;
         }
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        // Only the socket read counts: a block its scheme maps to no block of
+        // the part (a gap between partitions, say) holds nothing to read there.
+        TranslateBlock(b, phys, dieBlocks, dieIndex, 0);
+        if (phys[readSocket] >= m_DevBlocks) continue;
         for (UL d = 0; d < DieCount() && result == 0; ++d) {
             if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
             for (UL p = 0; p < m_PagesPerBlk; ++p) {

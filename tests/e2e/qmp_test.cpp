@@ -1,0 +1,102 @@
+// A three-partition job with the QMP pattern: each partition's image starts at
+// the partition's first good block on every socket, whatever the other
+// partitions' bad blocks are.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "BoardJob.h"
+
+namespace {
+
+using e2e::BoardJob;
+
+struct Partition {
+    u32 start, end, length;
+};
+
+class QmpJob : public BoardJob {
+protected:
+    // Partition p is setting number p + 1; the thirteen others are not used.
+    void settings(const std::vector<Partition>& parts) {
+        host.setValue("Bad block handling type", 0x1a);
+        for (u32 p = 0; p < 16; ++p) {
+            const std::string n = std::to_string(p + 1);
+            const Partition use = p < parts.size() ? parts[p] : Partition{~0u, ~0u, ~0u};
+            host.setValue("QMP Partition " + n + " Start", use.start);
+            host.setValue("QMP Partition " + n + " End", use.end);
+            host.setValue("QMP Partition " + n + " Length", use.length);
+        }
+    }
+    // Where each image block goes on socket s: per partition, the first
+    // Length good blocks from its start, in order.
+    std::map<u32, u32> placement(u32 s, const std::vector<Partition>& parts) const {
+        std::map<u32, u32> at;
+        for (const Partition& p : parts) {
+            u32 q = p.start;
+            for (u32 l = p.start; l < p.start + p.length; ++l, ++q) {
+                while (bad[s].count(q)) ++q;
+                at[l] = q;
+            }
+        }
+        return at;
+    }
+};
+
+TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
+    geometry(48, 8, 8);
+    // Reserves 3, 4 and 6 blocks; gaps 7-9, 18-23 and 34-47 are not programmed.
+    const std::vector<Partition> parts = {{0, 9, 7}, {10, 21, 8}, {24, 39, 10}};
+    // Socket index 0: the last block of partition 1 and the first of partition 2.
+    // Socket index 1: one inside partition 1, the end of partition 2, the start of 3.
+    // Socket index 2: partition 1's whole reserve, one in 2's reserve, one inside 3.
+    // Socket index 3: five in partition 2, one more than its reserve.
+    bad = {{{9, 10}, {3, 21, 24}, {6, 7, 8, 18, 30}, {12, 13, 14, 15, 16}}};
+    settings(parts);
+    start(patternImage(34));
+
+    // The socket beyond its reserve fails at power-up, named with the partition
+    // counted from 0 and the operator's socket number.
+    EXPECT_TRUE(host.logContains("Not enough blocks in partition 1 on SKT 1 \n"));
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    EXPECT_EQ(host.verdicts()[0].op, AlgorithmTypes::READ);
+    EXPECT_EQ(host.verdicts()[0].mask, 0x8u);
+    EXPECT_EQ(host.verdicts()[0].address, 0u);
+
+    eraseProgramVerify();
+    EXPECT_EQ(host.verdicts().size(), 1u) << "verify or program failed a socket";
+
+    // Hand-worked placements at the boundaries, then every block of every part.
+    EXPECT_EQ(placement(0, parts).at(10), 11u);  // partition 2 moves past bad block 10
+    EXPECT_EQ(placement(0, parts).at(6), 6u);    // bad 9 is partition 1's reserve
+    EXPECT_EQ(placement(1, parts).at(6), 7u);
+    EXPECT_EQ(placement(1, parts).at(24), 25u);
+    EXPECT_EQ(placement(1, parts).at(33), 34u);
+    EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
+    EXPECT_EQ(placement(2, parts).at(29), 29u);
+    EXPECT_EQ(placement(2, parts).at(30), 31u);
+    for (u32 s = 0; s < 3; ++s) {
+        const std::map<u32, u32> at = placement(s, parts);
+        std::map<u32, u32> holds;  // physical -> logical
+        for (const auto& [l, q] : at) holds[q] = l;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
+            if (bad[s].count(q)) {
+                EXPECT_TRUE(untouched(s, q));
+            } else if (auto it = holds.find(q); it != holds.end()) {
+                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
+            } else {
+                EXPECT_TRUE(erased(s, q));
+            }
+        }
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
+    // The failed socket was left alone.
+    for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
+    finish();
+}
+
+}  // namespace
