@@ -285,6 +285,16 @@ protected:
 
 private:
     // Program, verify and read helpers.
+    // One page of the image as the scheme gives it.
+    struct PageImage {
+        UL words = 0;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        UC* data[MAX_SOCKET_NUM] = {};
+        bool switched = false;  // sockets without data are switched off for the page
+    };
+    // The page's words and data; false when no socket gets data. Sockets
+    // without data are switched off (switched back on by the caller).
+    bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
     bool StdRoad() const;
     void ConfirmProgram();
     void StartFlight(UL block, UL page);

@@ -43,6 +43,16 @@ UC StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data) {
     return m == active ? 0xFF : UC(m);
 }
 
+bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
+    img.words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    m_bb_mgr_p->PageDataGet(b, p, img.mode, img.data, info);
+    const UC m = CheckDutlife(img.mode, img.data);
+    if ((m & 0xF) == 0) return false;
+    img.switched = (m & 0xF) != 0xF;
+    if (img.switched) SetDutsState(m & 0xF);
+    return true;
+}
+
 // PageProgramGang, the one-buffer page data cycles, sits with the single-socket
 // page program it also serves.
 
@@ -219,29 +229,23 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         if (SkipPageAsFree(b, p)) continue;
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
-        CheckMarkPage(words, data, mode, b, p);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
+        CheckMarkPage(img.words, img.data, img.mode, b, p);
         result = GetProgResult(b, dieBlocks, p);
         if (result == 0) {
             if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
                 // Sockets switched off for this page do not stay off.
-                if (switched) SetDutsState(0xFF);
+                if (img.switched) SetDutsState(0xFF);
                 return 2;
             }
-            if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data[0], words);
-            else PageProgramSet(data, words);
+            if (img.mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(img.data[0], img.words);
+            else PageProgramSet(img.data, img.words);
             ConfirmProgram();
             StartFlight(b, p);
             if (m_DevParms_p->reserved2 & 0x1000) result = GetProgResult(b, dieBlocks, p);
         }
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     return result;
 }
@@ -304,30 +308,24 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         if (SkipPageAsFree(b, p)) continue;
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
-        CheckMarkPage(words, data, mode, b, p);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
+        CheckMarkPage(img.words, img.data, img.mode, b, p);
 
         UL record[5] = {};
         GenerateDevAddr(dieBlocks, p, record);
         bus.SM_SetNandAddr(record, half);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            bus.CopyData2BRAM(data[0], half, words * m_DataWidth / 8);
+        if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
+            bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
             result = GetProgResult(b, dieBlocks, p);
-            bus.SM_DataWriteBuff8(words, half);
+            bus.SM_DataWriteBuff8(img.words, half);
             StartFlight(b, p);
         } else {
             result = GetProgResult(b, dieBlocks, p);
             if (result == 0) {
                 bus.SM_ResetSwitchMask();
                 if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
-                    PageProgramSet(data, words);
+                    PageProgramSet(img.data, img.words);
                     ConfirmProgram();
                     // Written by the processor: its status (ready and pass) is read here.
                     StartFlight(b, p);
@@ -337,7 +335,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
             }
         }
         half = !half;
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0) result = GetProgResult(b, dieBlocks, m_PagesPerBlk);
     bus.SM_ResetSwitchMask();

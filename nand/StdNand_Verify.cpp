@@ -257,22 +257,16 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
         if (PageReadSetup(b, dieBlocks, p, maskInts)) {
             result = 2;
         } else {
-            const UL n = words > excluded ? words - excluded : 0;
-            result = mode == BadBlockMgr::DATA_MODE_GANG ? PageVerifyGang(b, p, data[0], n)
-                                                         : PageVerifySet(b, p, data, n);
+            const UL n = img.words > excluded ? img.words - excluded : 0;
+            result = img.mode == BadBlockMgr::DATA_MODE_GANG ? PageVerifyGang(b, p, img.data[0], n)
+                                                             : PageVerifySet(b, p, img.data, n);
         }
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0 && (m_DevParms_p->reserved3 & 0x10) && ResetDie()) result = 11;
     return result;
@@ -347,36 +341,31 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     UL flightPage = 0;
     int result = 0;
     for (UL p = 0; p < pages && result == 0; ++p) {
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
         UL record[5] = {};
         GenerateDevAddr(dieBlocks, p, record);
         bus.SM_SetNandAddr(record, half);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) bus.CopyData2BRAM(data[0], half, words * m_DataWidth / 8);
+        if (img.mode == BadBlockMgr::DATA_MODE_GANG)
+            bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
         if (inFlight) {
             inFlight = false;
             result = CollectVerify(b, flightPage);
         }
-        const UL n = words > excluded ? words - excluded : 0;
+        const UL n = img.words > excluded ? img.words - excluded : 0;
         if (result == 0) {
-            if (mode == BadBlockMgr::DATA_MODE_GANG) {
+            if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
                 bus.SM_DataCompareBuff8(n, half, true);
                 inFlight = true;
                 flightPage = p;
             } else {
                 bus.SM_ResetSwitchMask();
-                result = PageReadSetup(b, dieBlocks, p, maskInts) ? 2 : PageVerifySet(b, p, data, n);
+                result = PageReadSetup(b, dieBlocks, p, maskInts) ? 2 : PageVerifySet(b, p, img.data, n);
                 bus.SM_SetSwitchMask(2, 1);
             }
         }
         half = !half;
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0 && inFlight) result = CollectVerify(b, flightPage);
     return result;
