@@ -123,10 +123,7 @@ int StdNand::EraseUsingBBM() {
         }
         UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(i, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (EraseBlock(i, dieBlocks, phys) != 0) result = 10;
-        }
+        result = OnEveryDie(dieIndex, [&] { return EraseBlock(i, dieBlocks, phys) != 0 ? 10 : 0; });
     }
     if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
     return result;

@@ -112,6 +112,17 @@ public:
     // The scheme's on-die ECC state for the block, low four bits forced on with "Hardware ECC".
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
+    // Runs `work` on every die a translated block lives on (those CheckDieExist
+    // and SwitchToDie accept); the first non-zero result of `work` ends the
+    // walk and is returned.
+    template <class Work>
+    int OnEveryDie(UL* dieIndex, Work&& work) {
+        for (UL d = 0; d < DieCount(); ++d) {
+            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+            if (const int r = work()) return r;
+        }
+        return 0;
+    }
 
     // ---- erase, blank check, bad-block marking and fill (StdNand_Erase.cpp) ----
     int EraseFullDevice();

@@ -209,13 +209,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
             UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
             BlockNumTranslate(b, phys, dieBlocks, dieIndex);
             SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-            for (UL d = 0; d < DieCount(); ++d) {
-                if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-                if (ProgramBlock_Std(info, b, dieBlocks)) {
-                    result = 6;
-                    break;
-                }
-            }
+            result = OnEveryDie(dieIndex, [&] { return ProgramBlock_Std(info, b, dieBlocks) ? 6 : 0; });
         }
         if (result == 0) result = ProgStatusCheck();
     }
@@ -279,13 +273,7 @@ int StdNand::Program_SM(ImagePageInfo& info) {
             BlockNumTranslate(b, phys, dieBlocks, dieIndex);
             bus.SM_ResetSwitchMask();
             SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-            for (UL d = 0; d < DieCount(); ++d) {
-                if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-                if (ProgramBlock_SM(info, b, dieBlocks)) {
-                    result = 6;
-                    break;
-                }
-            }
+            result = OnEveryDie(dieIndex, [&] { return ProgramBlock_SM(info, b, dieBlocks) ? 6 : 0; });
         }
     }
     bus.SM_ResetSwitchMask();

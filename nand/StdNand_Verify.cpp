@@ -235,13 +235,7 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(b, phys, dieBlocks, dieIndex);
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-        for (UL d = 0; d < DieCount(); ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_Std(info, b, dieBlocks)) {
-                result = 11;
-                break;
-            }
-        }
+        result = OnEveryDie(dieIndex, [&] { return VerifyBlock_Std(info, b, dieBlocks) ? 11 : 0; });
     }
     return ResetDevice() ? 11 : result;
 }
@@ -304,13 +298,7 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
         bus.SM_ResetSwitchMask();
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
         bus.SM_SetSwitchMask(2, 1);
-        for (UL d = 0; d < DieCount(); ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_SM(info, b, dieBlocks)) {
-                result = 11;
-                break;
-            }
-        }
+        result = OnEveryDie(dieIndex, [&] { return VerifyBlock_SM(info, b, dieBlocks) ? 11 : 0; });
     }
     bus.SM_ResetSwitchMask();
     return ResetDevice() ? 11 : result;
@@ -397,18 +385,14 @@ int StdNand::Read(ImagePageInfo& info) {
         }
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+        result = OnEveryDie(dieIndex, [&] {
             for (UL p = 0; p < m_PagesPerBlk; ++p) {
                 const UL words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
                 UC* dest = nullptr;
                 m_bb_mgr_p->PageDataGetRead(b, p, dest, info);
                 if (!dest) continue;
                 m_flashapi_p->ReadPhaseSet(1);
-                if (PageReadSetup(b, dieBlocks, p, false)) {
-                    result = 12;
-                    break;
-                }
+                if (PageReadSetup(b, dieBlocks, p, false)) return 12;
                 m_flashapi_p->ReadPhaseSet(2);
                 const hw::Ref<u16> port = *bus.m_pSingleSktPort;
                 if (wide)
@@ -416,7 +400,8 @@ int StdNand::Read(ImagePageInfo& info) {
                 else
                     for (UL i = 0; i < words; ++i) dest[i] = u8(port.get());
             }
-        }
+            return 0;
+        });
     }
     if (result == 0 && m_otp_info_p) result = ReadOTP(info);
     m_flashapi_p->ReadPhaseSet(1);
