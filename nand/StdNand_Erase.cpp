@@ -62,6 +62,25 @@ private:
     ImagePageInfo m_win;
 };
 
+// The blank check's block walk: the host's selection (of block + offset), the
+// stop poll, the sockets to check, the translation and `checkPages` (block,
+// dieBlocks) on every die. 1 when stopped, else the first failure.
+template <class CheckPages>
+int BlankCheckBlocks(StdNand& n, ScratchWindow& scratch, UL count, UL offset, CheckPages&& checkPages) {
+    int result = 0;
+    for (UL b = 0; b < count && result == 0; ++b) {
+        if (!n.m_flashapi_p->BlockEnableGet(1, b + offset)) continue;
+        if (n.m_flashapi_p->SysEvtChk()) return 1;
+        bool restricted = false;
+        if (!scratch.Sockets(b, restricted)) continue;
+        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+        n.BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        result = n.OnEveryDie(dieIndex, [&] { return checkPages(b, dieBlocks); });
+        if (restricted) n.SetDutsState(0xFF);
+    }
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- erase
@@ -174,51 +193,28 @@ int StdNand::BlankCheck_Std() {
     const UL words = m_MainWords + m_SpareWords;
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
     const bool twoByteRead = (m_DevParms_p->reserved2 & 0x11) != 0;
-    int result = 0;
-    for (UL b = 0; b < count && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(1, b + m_BlkOffset)) continue;
-        if (m_flashapi_p->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        bool restricted = false;
-        if (!scratch.Sockets(b, restricted)) continue;
-        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-                const UL addr = (b << 12) | p;
-                if (twoByteRead) {
-                    if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdWrite(0x30);
-                    if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdWrite(0x00);
-                    plat::IdleRounds(10);
-                } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
-                    result = 3;
-                    break;
-                }
-                CmpMaskReg() = m_BBMarkCompMask;
-                CmpDataReg() = u16(0xFFFF);
-                const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
-                for (UL i = 0; i < words; ++i) {
-                    const u16 mask = port.get();
-                    if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) {
-                        result = 3;
-                        break;
-                    }
-                }
+    int result = BlankCheckBlocks(*this, scratch, count, m_BlkOffset, [&](UL b, UL* dieBlocks) {
+        for (UL p = 0; p < m_PagesPerBlk; ++p) {
+            const UL addr = (b << 12) | p;
+            if (twoByteRead) {
+                if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) return 3;
+                CmdWrite(0x30);
+                if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) return 3;
+                CmdWrite(0x00);
+                plat::IdleRounds(10);
+            } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
+                return 3;
+            }
+            CmpMaskReg() = m_BBMarkCompMask;
+            CmpDataReg() = u16(0xFFFF);
+            const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
+            for (UL i = 0; i < words; ++i) {
+                const u16 mask = port.get();
+                if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) return 3;
             }
         }
-        if (restricted) SetDutsState(0xFF);
-    }
+        return 0;
+    });
     if (ResetDevice() != 0) result = 3;
     return result;
 }
@@ -254,33 +250,20 @@ int StdNand::BlankCheck_SM() {
     }
     setUp();
 
-    int result = 0;
-    for (UL b = 0; b < count && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(1, b)) continue;
-        if (m_flashapi_p->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        bool restricted = false;
-        if (!scratch.Sockets(b, restricted)) continue;
-        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (UL p = 0; p < pages && result == 0; ++p) {
-                UL record[5] = {};
-                GenerateDevAddr(dieBlocks, p, record);
-                m_nand_api_p->SM_SetNandAddr(record, false);
-                m_nand_api_p->SM_DataCompareBuff8(words, false, true);
-                const u8 mask = m_nand_api_p->SM_VerData_GetResult();
-                if (mask) {
-                    dbgprintf("BlankCheck fail, blk %d, page %d\n", int(b), int(p));
-                    if (!MisCompare(BLANK_CHECK, mask, (b << 12) | p, 0xFFFF)) result = 3;
-                }
+    int result = BlankCheckBlocks(*this, scratch, count, 0, [&](UL b, UL* dieBlocks) {
+        for (UL p = 0; p < pages; ++p) {
+            UL record[5] = {};
+            GenerateDevAddr(dieBlocks, p, record);
+            m_nand_api_p->SM_SetNandAddr(record, false);
+            m_nand_api_p->SM_DataCompareBuff8(words, false, true);
+            const u8 mask = m_nand_api_p->SM_VerData_GetResult();
+            if (mask) {
+                dbgprintf("BlankCheck fail, blk %d, page %d\n", int(b), int(p));
+                if (!MisCompare(BLANK_CHECK, mask, (b << 12) | p, 0xFFFF)) return 3;
             }
         }
-        if (restricted) SetDutsState(0xFF);
-    }
+        return 0;
+    });
     m_nand_api_p->SM_ResetSwitchMask();
     if (ResetDevice() != 0) result = 3;
     return result;
