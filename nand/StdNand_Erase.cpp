@@ -299,8 +299,7 @@ void StdNand::WriteNewBadBlocks() {
                     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
                     if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
                         PageProgramGang(m_FFPage_p, m_PageWords);
-                        CmdWrite(0x10);
-                        plat::IdleRounds(10);
+                        ConfirmProgram();
                         BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);
                     }
                     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);

@@ -266,6 +266,8 @@ protected:
     void CmdWrite(u8 cmd);
     void AddrWrite(u8 addr);
     void PulseCE();
+    // The page program confirm 0x10 and the short wait after it.
+    void ConfirmProgram();
     hw::Ref<u16> CmpMaskReg() const;
     hw::Ref<u16> CmpDataReg() const;
     bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
@@ -307,7 +309,6 @@ private:
     // without data are switched off (switched back on by the caller).
     bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
     bool StdRoad() const;
-    void ConfirmProgram();
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);
     int CollectProgStatus(bool stateMachine);

@@ -52,6 +52,8 @@ public:
     u16 StatusCheck(bool protect);
 
 private:
+    // SET FEATURES of the operation mode with its four parameter bytes.
+    void SetOperationMode(const u8 (&params)[4]);
     // Die 0, chip enable low and, with "MT29FCMD", OTP mode; answers the setting.
     bool OTPBegin();
     void OTPEnd(bool featureMode);

@@ -36,7 +36,6 @@ constexpr u8 kReset = 0xFF;
 constexpr u8 kReadStatus = 0x70;
 constexpr u8 kReadId = 0x90;
 constexpr u8 kPageProgram = 0x80;
-constexpr u8 kProgramConfirm = 0x10;
 constexpr u8 kSetFeatures = 0xEF;
 constexpr u8 kGetFeatures = 0xEE;
 constexpr u8 kFeatureOnDieEcc = 0x90;
@@ -721,8 +720,7 @@ int StdNand::PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data
         result = 1;
     } else {
         PageProgramGang(data, words);
-        CmdWrite(kProgramConfirm);
-        plat::IdleRounds(10);
+        ConfirmProgram();
         BusyWait(int(progTimeout), AlgorithmTypes::PROGRAM, DeviceAddrCompute(block, UL(page)), false);
     }
     EnableDutsExcept(socket, off);
