@@ -159,6 +159,21 @@ namespace {
 UL VerdictAddress(const NAND_OTP_SECTOR& s) { return s.column + ((s.block << 12) | s.page); }
 }  // namespace
 
+u8* StdNand_MT29FOTP::SectorInWindow(const char* op, UL n, const ImagePageInfo& info, bool featureMode, u64& words,
+                                     u16 line) {
+    const NAND_OTP_SECTOR& s = m_otp_info_p->otp_sectors_p[n];
+    dbgprintf("StdNand_MT29FOTP::%s() sector #%d\n", op, int(n));
+    u64 start = 0;
+    words = 0;
+    SectorAddrGet(s.sector_id, start, words);
+    u8* place = OTPDataPlace(info, s.sector_id, UL(words));
+    if (!place) {
+        OTPEnd(featureMode);
+        RaiseOTPOutsideWindow(line);
+    }
+    return place;
+}
+
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
     const bool featureMode = OTPBegin();
@@ -167,15 +182,9 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id)) continue;
         if (!all && !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::ReadOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        u8* dst = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!dst) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        u8* dst = SectorInWindow("ReadOTP", n, info, featureMode, words, __LINE__);
+        if (!dst) return 40;
         OTPReadStart(featureMode, s);
         if (m_DataWidth == 16) {
             for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
@@ -196,15 +205,9 @@ int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!src) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        const u8* src = SectorInWindow("VerifyOTP", n, info, featureMode, words, __LINE__);
+        if (!src) return 40;
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         const UL addr = VerdictAddress(s);
@@ -230,15 +233,9 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::ProgramOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!src) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        const u8* src = SectorInWindow("ProgramOTP", n, info, featureMode, words, __LINE__);
+        if (!src) return 40;
         const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
         CmdAddrLatch(featureMode ? 0x80 : 0xA0, blocks, US(s.page), US(s.column), false);
         if (m_DataWidth == 16) {
