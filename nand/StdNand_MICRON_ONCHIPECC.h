@@ -308,6 +308,9 @@ private:
     // The page's words and data; false when no socket gets data. Sockets
     // without data are switched off (switched back on by the caller).
     bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
+    // The same for a page to program: free pages are skipped, and the image's
+    // bad-block mark pages are checked.
+    bool ProgramPageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
     bool StdRoad() const;
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);

@@ -53,6 +53,12 @@ bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
     return true;
 }
 
+bool StdNand::ProgramPageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
+    if (SkipPageAsFree(b, p) || !PageImageGet(info, b, p, img)) return false;
+    CheckMarkPage(img.words, img.data, img.mode, b, p);
+    return true;
+}
+
 // PageProgramGang, the one-buffer page data cycles, sits with the single-socket
 // page program it also serves.
 
@@ -222,10 +228,8 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     CheckBlockFreePages(info, b);
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        if (SkipPageAsFree(b, p)) continue;
         PageImage img;
-        if (!PageImageGet(info, b, p, img)) continue;
-        CheckMarkPage(img.words, img.data, img.mode, b, p);
+        if (!ProgramPageGet(info, b, p, img)) continue;
         result = GetProgResult(b, dieBlocks, p);
         if (result == 0) {
             if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
@@ -295,10 +299,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     bool half = false;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        if (SkipPageAsFree(b, p)) continue;
         PageImage img;
-        if (!PageImageGet(info, b, p, img)) continue;
-        CheckMarkPage(img.words, img.data, img.mode, b, p);
+        if (!ProgramPageGet(info, b, p, img)) continue;
 
         UL record[5] = {};
         GenerateDevAddr(dieBlocks, p, record);
