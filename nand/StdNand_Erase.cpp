@@ -81,6 +81,21 @@ int BlankCheckBlocks(StdNand& n, ScratchWindow& scratch, UL count, UL offset, Ch
     return result;
 }
 
+// Every factory-bad block (power-up information not 0), die by die: `write`
+// (block, dieBlocks) with the die selected and the block translated.
+template <class Write>
+void ForEachFactoryBadBlock(StdNand& n, Write&& write) {
+    for (UL d = 0; d < n.DieCount(); ++d) {
+        n.SwitchToDie(d, nullptr);
+        for (UL j = n.m_DieInfo_p[d].first_block; j <= n.m_DieInfo_p[d].last_block && j < n.m_DevBlocks; ++j) {
+            if (n.m_PrimaryBadBlockInfo_p[j] == 0) continue;
+            UL dieBlocks[MAX_SOCKET_NUM];
+            n.BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
+            write(j, dieBlocks);
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- erase
@@ -320,43 +335,37 @@ void StdNand::FillBadBlock() {
     }
     std::memset(zeros.get(), 0, m_PageBytes);
     const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
-    for (UL d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
-            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
-            UL dieBlocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
-            if (eraseFirst) {
-                // Only the sockets where the block is bad are erased; the others keep their data.
-                bool off[MAX_SOCKET_NUM] = {};
-                bool any = false;
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                    const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
-                    if (IsBlockBad(s, j)) any = true;
-                    else if (m_flashapi_p->DutStateGet(number) == 1) {
-                        m_flashapi_p->DutStateSet(4, number);
-                        off[s] = true;
-                    }
-                }
-                if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
-                    CmdWrite(0xD0);
-                    plat::IdleRounds(100);
-                    // The pages below are written only once the erase has ended.
-                    BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
-                }
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-                    if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
-            }
+    ForEachFactoryBadBlock(*this, [&](UL j, UL* dieBlocks) {
+        if (eraseFirst) {
+            // Only the sockets where the block is bad are erased; the others keep their data.
+            bool off[MAX_SOCKET_NUM] = {};
+            bool any = false;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(s, j)) continue;
-                for (int page = 0; page < 2; ++page) {
-                    PageProgramDut(s, j, dieBlocks, page, zeros.get(), m_PageWords);
-                    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
-                    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+                const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
+                if (IsBlockBad(s, j)) any = true;
+                else if (m_flashapi_p->DutStateGet(number) == 1) {
+                    m_flashapi_p->DutStateSet(4, number);
+                    off[s] = true;
                 }
+            }
+            if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
+                CmdWrite(0xD0);
+                plat::IdleRounds(100);
+                // The pages below are written only once the erase has ended.
+                BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
+            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(s, j)) continue;
+            for (int page = 0; page < 2; ++page) {
+                PageProgramDut(s, j, dieBlocks, page, zeros.get(), m_PageWords);
+                m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+                m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
             }
         }
-    }
+    });
 }
 
 void StdNand::MarkBadBlock() {
@@ -373,19 +382,13 @@ void StdNand::MarkBadBlock() {
     // Byte 5 of each of the four 16-byte spare segments after the 2048-byte main area.
     for (UL pos : {2053u, 2069u, 2085u, 2101u})
         if (pos < m_PageBytes) mark.get()[pos] = 0;
-    for (UL d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
-            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
-            UL dieBlocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(s, j)) continue;
-                for (UL p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, j, dieBlocks, int(p), mark.get(), m_PageWords);
-                m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-            }
+    ForEachFactoryBadBlock(*this, [&](UL j, UL* dieBlocks) {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(s, j)) continue;
+            for (UL p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, j, dieBlocks, int(p), mark.get(), m_PageWords);
+            m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
         }
-    }
+    });
     (void)ResetDevice();
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
 }
