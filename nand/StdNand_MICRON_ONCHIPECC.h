@@ -109,6 +109,9 @@ public:
     void EnableDutsExcept(int keep, const bool* switchedOff);
     static UL GetSocketEnumFromWord(u16 n) { return n <= 4 ? n : 0; }
     void InitAPIParams(NAND_API_PARMS* p);
+    // The state machine's defaults and page geometry (when it is installed),
+    // then the control pins.
+    void BusSetUp();
     // The scheme's on-die ECC state for the block, low four bits forced on with "Hardware ECC".
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }

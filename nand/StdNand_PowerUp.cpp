@@ -261,6 +261,16 @@ void StdNand::PowerUp() {
     m_VLLastPos = ~u64(0);
 }
 
+void StdNand::BusSetUp() {
+    if (m_nand_api_p->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_nand_api_p->SetFPGADefaults();
+        m_nand_api_p->SM_InitNandParameters(&parms);
+    }
+    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+}
+
 int StdNand::SetUpPrePowerUp() {
     dbgprintf("StdNand::SetUpPrePowerUp\n");
     m_PowerUpFlags = 0xFF;
@@ -274,13 +284,7 @@ int StdNand::SetUpPrePowerUp() {
     if (m_PrimaryBadBlockInfo_p) std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     if (m_SecondaryBadBlockInfo_p) std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    BusSetUp();
 
     if (m_flashapi_p->PinValidChk(m_pinSE)) m_flashapi_p->PinSet(m_pinSE, 0, 0, 0);
     m_flashapi_p->PinSet(12, 0, 0, 0);
