@@ -267,9 +267,7 @@ int StdNand::BlankCheck_SM() {
 
     int result = BlankCheckBlocks(*this, scratch, count, 0, [&](UL b, UL* dieBlocks) {
         for (UL p = 0; p < pages; ++p) {
-            UL record[5] = {};
-            GenerateDevAddr(dieBlocks, p, record);
-            m_nand_api_p->SM_SetNandAddr(record, false);
+            SetSMPageAddr(dieBlocks, p, false);
             m_nand_api_p->SM_DataCompareBuff8(words, false, true);
             const u8 mask = m_nand_api_p->SM_VerData_GetResult();
             if (mask) {

@@ -145,6 +145,8 @@ public:
     UC CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data);
     void PageProgramSet(UC* const* data, UL words);
     void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
+    // The page's address record into the given half of the state machine.
+    void SetSMPageAddr(const UL* dieBlocks, UL page, bool half);
     int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
     int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
     US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
@@ -320,6 +322,8 @@ private:
     int CollectProgStatus(bool stateMachine);
     void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
     void SetPageAllowance(UL block);
+    // The page allowance and every socket's block budget from the scheme.
+    void SetBlockAllowances(UL block);
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);

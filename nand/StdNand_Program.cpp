@@ -89,6 +89,12 @@ void StdNand::GenerateDevAddr(const UL* physBlocks, UL page, UL* record) {
     }
 }
 
+void StdNand::SetSMPageAddr(const UL* dieBlocks, UL page, bool half) {
+    UL record[5] = {};
+    GenerateDevAddr(dieBlocks, page, record);
+    m_nand_api_p->SM_SetNandAddr(record, half);
+}
+
 void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page) {
     if (!m_bCheckBBMarkInFile || m_bProgramDone) return;
     const int n = GetBBMarkPages(block);
@@ -290,11 +296,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     CheckBlockFreePages(info, b);
     // The state machine compares while it programs: the block's allowances apply.
-    if (m_bVerifyAfterProg) {
-        SetPageAllowance(b);
-        const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-        for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
-    }
+    if (m_bVerifyAfterProg) SetBlockAllowances(b);
     bus.SM_SetSwitchMask(2, 1);
     bool half = false;
     int result = 0;
@@ -302,9 +304,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
         PageImage img;
         if (!ProgramPageGet(info, b, p, img)) continue;
 
-        UL record[5] = {};
-        GenerateDevAddr(dieBlocks, p, record);
-        bus.SM_SetNandAddr(record, half);
+        SetSMPageAddr(dieBlocks, p, half);
         if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
             bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
             result = GetProgResult(b, dieBlocks, p);

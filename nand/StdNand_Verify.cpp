@@ -32,6 +32,12 @@ void StdNand::SetPageAllowance(UL block) {
     m_ErrBitsPerPage = a <= m_ErrBitsPerPageLimit ? a : m_ErrBitsPerPageLimit;
 }
 
+void StdNand::SetBlockAllowances(UL block) {
+    SetPageAllowance(block);
+    const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(block));
+    for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
+}
+
 UL StdNand::ExcludedSpareWords(UL block) { return QueryExpOnChipECCState(int(block)) ? m_SpareWords : 0; }
 
 // Read command and address of one page, the page loaded into the part's
@@ -317,9 +323,7 @@ int StdNand::CollectVerify(UL b, UL p) {
 
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     NANDHardwareAPI& bus = *m_nand_api_p;
-    SetPageAllowance(b);
-    const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-    for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
+    SetBlockAllowances(b);
     const UL pages = m_PagesPerBlk / m_VerifyStep;
     const UL excluded = ExcludedSpareWords(b);
     const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
@@ -331,9 +335,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     for (UL p = 0; p < pages && result == 0; ++p) {
         PageImage img;
         if (!PageImageGet(info, b, p, img)) continue;
-        UL record[5] = {};
-        GenerateDevAddr(dieBlocks, p, record);
-        bus.SM_SetNandAddr(record, half);
+        SetSMPageAddr(dieBlocks, p, half);
         if (img.mode == BadBlockMgr::DATA_MODE_GANG)
             bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
         if (inFlight) {
