@@ -62,6 +62,40 @@ private:
     ImagePageInfo m_win;
 };
 
+// The blank check's block walk: the host's selection (of block + offset), the
+// stop poll, the sockets to check, the translation and `checkPages` (block,
+// dieBlocks) on every die. 1 when stopped, else the first failure.
+template <class CheckPages>
+int BlankCheckBlocks(StdNand& n, ScratchWindow& scratch, UL count, UL offset, CheckPages&& checkPages) {
+    int result = 0;
+    for (UL b = 0; b < count && result == 0; ++b) {
+        if (!n.m_flashapi_p->BlockEnableGet(1, b + offset)) continue;
+        if (n.m_flashapi_p->SysEvtChk()) return 1;
+        bool restricted = false;
+        if (!scratch.Sockets(b, restricted)) continue;
+        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+        n.BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        result = n.OnEveryDie(dieIndex, [&] { return checkPages(b, dieBlocks); });
+        if (restricted) n.SetDutsState(0xFF);
+    }
+    return result;
+}
+
+// Every factory-bad block (power-up information not 0), die by die: `write`
+// (block, dieBlocks) with the die selected and the block translated.
+template <class Write>
+void ForEachFactoryBadBlock(StdNand& n, Write&& write) {
+    for (UL d = 0; d < n.DieCount(); ++d) {
+        n.SwitchToDie(d, nullptr);
+        for (UL j = n.m_DieInfo_p[d].first_block; j <= n.m_DieInfo_p[d].last_block && j < n.m_DevBlocks; ++j) {
+            if (n.m_PrimaryBadBlockInfo_p[j] == 0) continue;
+            UL dieBlocks[MAX_SOCKET_NUM];
+            n.BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
+            write(j, dieBlocks);
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- erase
@@ -123,10 +157,7 @@ int StdNand::EraseUsingBBM() {
         }
         UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(i, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (EraseBlock(i, dieBlocks, phys) != 0) result = 10;
-        }
+        result = OnEveryDie(dieIndex, [&] { return EraseBlock(i, dieBlocks, phys) != 0 ? 10 : 0; });
     }
     if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
     return result;
@@ -177,51 +208,28 @@ int StdNand::BlankCheck_Std() {
     const UL words = m_MainWords + m_SpareWords;
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
     const bool twoByteRead = (m_DevParms_p->reserved2 & 0x11) != 0;
-    int result = 0;
-    for (UL b = 0; b < count && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(1, b + m_BlkOffset)) continue;
-        if (m_flashapi_p->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        bool restricted = false;
-        if (!scratch.Sockets(b, restricted)) continue;
-        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-                const UL addr = (b << 12) | p;
-                if (twoByteRead) {
-                    if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdWrite(0x30);
-                    if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) {
-                        result = 3;
-                        break;
-                    }
-                    CmdWrite(0x00);
-                    plat::IdleRounds(10);
-                } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
-                    result = 3;
-                    break;
-                }
-                CmpMaskReg() = m_BBMarkCompMask;
-                CmpDataReg() = u16(0xFFFF);
-                const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
-                for (UL i = 0; i < words; ++i) {
-                    const u16 mask = port.get();
-                    if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) {
-                        result = 3;
-                        break;
-                    }
-                }
+    int result = BlankCheckBlocks(*this, scratch, count, m_BlkOffset, [&](UL b, UL* dieBlocks) {
+        for (UL p = 0; p < m_PagesPerBlk; ++p) {
+            const UL addr = (b << 12) | p;
+            if (twoByteRead) {
+                if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) return 3;
+                CmdWrite(0x30);
+                if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) return 3;
+                CmdWrite(0x00);
+                plat::IdleRounds(10);
+            } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
+                return 3;
+            }
+            CmpMaskReg() = m_BBMarkCompMask;
+            CmpDataReg() = u16(0xFFFF);
+            const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
+            for (UL i = 0; i < words; ++i) {
+                const u16 mask = port.get();
+                if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) return 3;
             }
         }
-        if (restricted) SetDutsState(0xFF);
-    }
+        return 0;
+    });
     if (ResetDevice() != 0) result = 3;
     return result;
 }
@@ -257,33 +265,18 @@ int StdNand::BlankCheck_SM() {
     }
     setUp();
 
-    int result = 0;
-    for (UL b = 0; b < count && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(1, b)) continue;
-        if (m_flashapi_p->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        bool restricted = false;
-        if (!scratch.Sockets(b, restricted)) continue;
-        UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
-        BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            for (UL p = 0; p < pages && result == 0; ++p) {
-                UL record[5] = {};
-                GenerateDevAddr(dieBlocks, p, record);
-                m_nand_api_p->SM_SetNandAddr(record, false);
-                m_nand_api_p->SM_DataCompareBuff8(words, false, true);
-                const u8 mask = m_nand_api_p->SM_VerData_GetResult();
-                if (mask) {
-                    dbgprintf("BlankCheck fail, blk %d, page %d\n", int(b), int(p));
-                    if (!MisCompare(BLANK_CHECK, mask, (b << 12) | p, 0xFFFF)) result = 3;
-                }
+    int result = BlankCheckBlocks(*this, scratch, count, 0, [&](UL b, UL* dieBlocks) {
+        for (UL p = 0; p < pages; ++p) {
+            SetSMPageAddr(dieBlocks, p, false);
+            m_nand_api_p->SM_DataCompareBuff8(words, false, true);
+            const u8 mask = m_nand_api_p->SM_VerData_GetResult();
+            if (mask) {
+                dbgprintf("BlankCheck fail, blk %d, page %d\n", int(b), int(p));
+                if (!MisCompare(BLANK_CHECK, mask, (b << 12) | p, 0xFFFF)) return 3;
             }
         }
-        if (restricted) SetDutsState(0xFF);
-    }
+        return 0;
+    });
     m_nand_api_p->SM_ResetSwitchMask();
     if (ResetDevice() != 0) result = 3;
     return result;
@@ -319,8 +312,7 @@ void StdNand::WriteNewBadBlocks() {
                     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
                     if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
                         PageProgramGang(m_FFPage_p, m_PageWords);
-                        CmdWrite(0x10);
-                        plat::IdleRounds(10);
+                        ConfirmProgram();
                         BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);
                     }
                     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
@@ -341,43 +333,37 @@ void StdNand::FillBadBlock() {
     }
     std::memset(zeros.get(), 0, m_PageBytes);
     const bool eraseFirst = m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1;
-    for (UL d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
-            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
-            UL dieBlocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
-            if (eraseFirst) {
-                // Only the sockets where the block is bad are erased; the others keep their data.
-                bool off[MAX_SOCKET_NUM] = {};
-                bool any = false;
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                    const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
-                    if (IsBlockBad(s, j)) any = true;
-                    else if (m_flashapi_p->DutStateGet(number) == 1) {
-                        m_flashapi_p->DutStateSet(4, number);
-                        off[s] = true;
-                    }
-                }
-                if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
-                    CmdWrite(0xD0);
-                    plat::IdleRounds(100);
-                    // The pages below are written only once the erase has ended.
-                    BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
-                }
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-                    if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
-            }
+    ForEachFactoryBadBlock(*this, [&](UL j, UL* dieBlocks) {
+        if (eraseFirst) {
+            // Only the sockets where the block is bad are erased; the others keep their data.
+            bool off[MAX_SOCKET_NUM] = {};
+            bool any = false;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(s, j)) continue;
-                for (int page = 0; page < 2; ++page) {
-                    PageProgramDut(s, j, dieBlocks, page, zeros.get(), m_PageWords);
-                    m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
-                    m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+                const UL number = BadBlockMgr::SocketNumChange(UL(s) + 1);
+                if (IsBlockBad(s, j)) any = true;
+                else if (m_flashapi_p->DutStateGet(number) == 1) {
+                    m_flashapi_p->DutStateSet(4, number);
+                    off[s] = true;
                 }
+            }
+            if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
+                CmdWrite(0xD0);
+                plat::IdleRounds(100);
+                // The pages below are written only once the erase has ended.
+                BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);
+            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(s, j)) continue;
+            for (int page = 0; page < 2; ++page) {
+                PageProgramDut(s, j, dieBlocks, page, zeros.get(), m_PageWords);
+                m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
+                m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
             }
         }
-    }
+    });
 }
 
 void StdNand::MarkBadBlock() {
@@ -394,19 +380,13 @@ void StdNand::MarkBadBlock() {
     // Byte 5 of each of the four 16-byte spare segments after the 2048-byte main area.
     for (UL pos : {2053u, 2069u, 2085u, 2101u})
         if (pos < m_PageBytes) mark.get()[pos] = 0;
-    for (UL d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (UL j = m_DieInfo_p[d].first_block; j <= m_DieInfo_p[d].last_block && j < m_DevBlocks; ++j) {
-            if (m_PrimaryBadBlockInfo_p[j] == 0) continue;
-            UL dieBlocks[MAX_SOCKET_NUM];
-            BlockNumTranslate(j, nullptr, dieBlocks, nullptr);
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!IsBlockBad(s, j)) continue;
-                for (UL p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, j, dieBlocks, int(p), mark.get(), m_PageWords);
-                m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-            }
+    ForEachFactoryBadBlock(*this, [&](UL j, UL* dieBlocks) {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!IsBlockBad(s, j)) continue;
+            for (UL p = 0; p < m_PagesPerBlk; ++p) PageProgramDut(s, j, dieBlocks, int(p), mark.get(), m_PageWords);
+            m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
         }
-    }
+    });
     (void)ResetDevice();
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
 }

@@ -503,13 +503,7 @@ void StdNand::Initialize() {
     m_uSdelayBusyPoll = 50 * ((1u << n) - 1);
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", int(m_uSdelayBusyPoll));
 
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS p;
-        InitAPIParams(&p);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&p);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    BusSetUp();
 
     BadBlockMgr::GetAllBBSchemes();
     if (!m_bb_mgr_p) {

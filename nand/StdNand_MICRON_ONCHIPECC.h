@@ -109,9 +109,23 @@ public:
     void EnableDutsExcept(int keep, const bool* switchedOff);
     static UL GetSocketEnumFromWord(u16 n) { return n <= 4 ? n : 0; }
     void InitAPIParams(NAND_API_PARMS* p);
+    // The state machine's defaults and page geometry (when it is installed),
+    // then the control pins.
+    void BusSetUp();
     // The scheme's on-die ECC state for the block, low four bits forced on with "Hardware ECC".
     int QueryExpOnChipECCState(int block);
     UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
+    // Runs `work` on every die a translated block lives on (those CheckDieExist
+    // and SwitchToDie accept); the first non-zero result of `work` ends the
+    // walk and is returned.
+    template <class Work>
+    int OnEveryDie(UL* dieIndex, Work&& work) {
+        for (UL d = 0; d < DieCount(); ++d) {
+            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+            if (const int r = work()) return r;
+        }
+        return 0;
+    }
 
     // ---- erase, blank check, bad-block marking and fill (StdNand_Erase.cpp) ----
     int EraseFullDevice();
@@ -131,6 +145,8 @@ public:
     UC CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data);
     void PageProgramSet(UC* const* data, UL words);
     void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
+    // The page's address record into the given half of the state machine.
+    void SetSMPageAddr(const UL* dieBlocks, UL page, bool half);
     int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
     int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
     US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
@@ -255,6 +271,8 @@ protected:
     void CmdWrite(u8 cmd);
     void AddrWrite(u8 addr);
     void PulseCE();
+    // The page program confirm 0x10 and the short wait after it.
+    void ConfirmProgram();
     hw::Ref<u16> CmpMaskReg() const;
     hw::Ref<u16> CmpDataReg() const;
     bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
@@ -285,13 +303,27 @@ protected:
 
 private:
     // Program, verify and read helpers.
+    // One page of the image as the scheme gives it.
+    struct PageImage {
+        UL words = 0;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        UC* data[MAX_SOCKET_NUM] = {};
+        bool switched = false;  // sockets without data are switched off for the page
+    };
+    // The page's words and data; false when no socket gets data. Sockets
+    // without data are switched off (switched back on by the caller).
+    bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
+    // The same for a page to program: free pages are skipped, and the image's
+    // bad-block mark pages are checked.
+    bool ProgramPageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
     bool StdRoad() const;
-    void ConfirmProgram();
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);
     int CollectProgStatus(bool stateMachine);
     void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
     void SetPageAllowance(UL block);
+    // The page allowance and every socket's block budget from the scheme.
+    void SetBlockAllowances(UL block);
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);

@@ -59,33 +59,25 @@ constexpr u8 kSetFeatures = 0xEF;
 constexpr u8 kFeatureOperationMode = 0x90;
 }  // namespace
 
+void StdNand_MT29FOTP::SetOperationMode(const u8 (&params)[4]) {
+    CmdWrite(kSetFeatures);
+    AddrWrite(kFeatureOperationMode);
+    m_nand_api_p->DataWriteBuff8(params, 4);
+}
+
 void StdNand_MT29FOTP::EnterOTPMode() {
     static const u8 kOn[4] = {0x01, 0, 0, 0};
-    m_nand_api_p->SetCLE(true);
-    *m_nand_api_p->m_pGangPort = kSetFeatures;
-    m_nand_api_p->SetCLE(false);
-    m_nand_api_p->SetALE(true);
-    *m_nand_api_p->m_pGangPort = kFeatureOperationMode;
-    m_nand_api_p->SetALE(false);
-    m_nand_api_p->DataWriteBuff8(kOn, 4);
+    SetOperationMode(kOn);
 }
 
 void StdNand_MT29FOTP::ExitOTPMode() {
     static const u8 kOff[4] = {0, 0, 0, 0};
-    m_nand_api_p->SetCLE(true);
-    *m_nand_api_p->m_pGangPort = kSetFeatures;
-    m_nand_api_p->SetCLE(false);
-    m_nand_api_p->SetALE(true);
-    *m_nand_api_p->m_pGangPort = kFeatureOperationMode;
-    m_nand_api_p->SetALE(false);
-    m_nand_api_p->DataWriteBuff8(kOff, 4);
+    SetOperationMode(kOff);
 }
 
 void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US column, bool rowOnly) {
     NANDHardwareAPI& bus = *m_nand_api_p;
-    bus.SetCLE(true);
-    *bus.m_pGangPort = command;
-    bus.SetCLE(false);
+    CmdWrite(command);
     if (m_DevParms_p->reserved2 & 0x10000) {
         bus.PinSet(m_pinCE, PIN_HIGH);
         bus.PinSet(m_pinCE, PIN_LOW);
@@ -115,9 +107,7 @@ void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US 
 u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     const hw::Ref<u16> cmpMask(m_CmpMaskAddr);
-    bus.SetCLE(true);
-    *bus.m_pGangPort = 0x70;
-    bus.SetCLE(false);
+    CmdWrite(0x70);
     *bus.m_pCmpDataReg = u16(protect ? 0x60 : 0xE0);
     cmpMask = u16(protect ? 0xFF9C : 0xFF1C);
     u16 mask = 0;
@@ -161,15 +151,28 @@ void StdNand_MT29FOTP::OTPEnd(bool featureMode) {
 void StdNand_MT29FOTP::OTPReadStart(bool featureMode, const NAND_OTP_SECTOR& s) {
     const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
     CmdAddrLatch(featureMode ? 0x00 : 0xAF, blocks, US(s.page), US(s.column), false);
-    m_nand_api_p->SetCLE(true);
-    *m_nand_api_p->m_pGangPort = 0x30;
-    m_nand_api_p->SetCLE(false);
+    CmdWrite(0x30);
     plat::IdleRounds(m_read_timeout * 10 + 200);  // the ready line is not polled
 }
 
 namespace {
 UL VerdictAddress(const NAND_OTP_SECTOR& s) { return s.column + ((s.block << 12) | s.page); }
 }  // namespace
+
+u8* StdNand_MT29FOTP::SectorInWindow(const char* op, UL n, const ImagePageInfo& info, bool featureMode, u64& words,
+                                     u16 line) {
+    const NAND_OTP_SECTOR& s = m_otp_info_p->otp_sectors_p[n];
+    dbgprintf("StdNand_MT29FOTP::%s() sector #%d\n", op, int(n));
+    u64 start = 0;
+    words = 0;
+    SectorAddrGet(s.sector_id, start, words);
+    u8* place = OTPDataPlace(info, s.sector_id, UL(words));
+    if (!place) {
+        OTPEnd(featureMode);
+        RaiseOTPOutsideWindow(line);
+    }
+    return place;
+}
 
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
@@ -179,15 +182,9 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id)) continue;
         if (!all && !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::ReadOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        u8* dst = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!dst) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        u8* dst = SectorInWindow("ReadOTP", n, info, featureMode, words, __LINE__);
+        if (!dst) return 40;
         OTPReadStart(featureMode, s);
         if (m_DataWidth == 16) {
             for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
@@ -208,15 +205,9 @@ int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!src) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        const u8* src = SectorInWindow("VerifyOTP", n, info, featureMode, words, __LINE__);
+        if (!src) return 40;
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         const UL addr = VerdictAddress(s);
@@ -242,15 +233,9 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id) || !m_flashapi_p->BlockEnableGet(1, s.sector_id)) continue;
-        dbgprintf("StdNand_MT29FOTP::ProgramOTP() sector #%d\n", int(n));
-        u64 start = 0, words = 0;
-        SectorAddrGet(s.sector_id, start, words);
-        const u8* src = OTPDataPlace(info, s.sector_id, UL(words));
-        if (!src) {
-            OTPEnd(featureMode);
-            RaiseOTPOutsideWindow(__LINE__);
-            return 40;
-        }
+        u64 words = 0;
+        const u8* src = SectorInWindow("ProgramOTP", n, info, featureMode, words, __LINE__);
+        if (!src) return 40;
         const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
         CmdAddrLatch(featureMode ? 0x80 : 0xA0, blocks, US(s.page), US(s.column), false);
         if (m_DataWidth == 16) {
@@ -260,10 +245,7 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
         } else {
             bus.DataWriteBuff8(src, UL(words));
         }
-        bus.SetCLE(true);
-        *bus.m_pGangPort = 0x10;
-        bus.SetCLE(false);
-        plat::IdleRounds(10);
+        ConfirmProgram();
         const u16 mask = StatusCheck(false);
         if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), 0, 0xE0)) result = 6;
     }
@@ -313,10 +295,7 @@ int StdNand_MT29FOTP::Protect() {
         const UL blocks[MAX_SOCKET_NUM] = {0, 0, 0, 0};
         CmdAddrLatch(featureMode ? 0x80 : 0xA5, blocks, 1, 0, false);
         if (featureMode) *bus.m_pGangPort = u16(0x00);
-        bus.SetCLE(true);
-        *bus.m_pGangPort = 0x10;
-        bus.SetCLE(false);
-        plat::IdleRounds(10);
+        ConfirmProgram();
         const u16 mask = StatusCheck(true);
         if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, 0x60)) result = 7;
         dbgprintf("StdNand_MT29FOTP::Protect() Done\n");
@@ -332,12 +311,8 @@ int StdNand_MT29FOTP::ReadUniqueID() {
     SwitchToDie(0, nullptr);
     NANDHardwareAPI& bus = *m_nand_api_p;
     bus.PinSet(m_pinCE, PIN_LOW);
-    bus.SetCLE(true);
-    *bus.m_pGangPort = 0xED;
-    bus.SetCLE(false);
-    bus.SetALE(true);
-    *bus.m_pGangPort = 0x00;
-    bus.SetALE(false);
+    CmdWrite(0xED);
+    AddrWrite(0x00);
     m_flashapi_p->Delay(100);
     for (int c = 0; c < 16; ++c) {
         u8 copy[MAX_SOCKET_NUM][32];

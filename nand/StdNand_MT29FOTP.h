@@ -52,11 +52,17 @@ public:
     u16 StatusCheck(bool protect);
 
 private:
+    // SET FEATURES of the operation mode with its four parameter bytes.
+    void SetOperationMode(const u8 (&params)[4]);
     // Die 0, chip enable low and, with "MT29FCMD", OTP mode; answers the setting.
     bool OTPBegin();
     void OTPEnd(bool featureMode);
     // The read command, the address, the confirm and the fixed wait of one OTP page.
     void OTPReadStart(bool featureMode, const NAND_OTP_SECTOR& s);
+    // The operation's trace of sector n, the sector's size in words and its
+    // place in the window; NULL (OTP mode left, error 40 raised at the
+    // caller's line) when the words do not fit in the window.
+    u8* SectorInWindow(const char* op, UL n, const ImagePageInfo& info, bool featureMode, u64& words, u16 line);
 };
 
 // The device file's factory: the algorithm built from its tables, as its root view.

@@ -36,7 +36,6 @@ constexpr u8 kReset = 0xFF;
 constexpr u8 kReadStatus = 0x70;
 constexpr u8 kReadId = 0x90;
 constexpr u8 kPageProgram = 0x80;
-constexpr u8 kProgramConfirm = 0x10;
 constexpr u8 kSetFeatures = 0xEF;
 constexpr u8 kGetFeatures = 0xEE;
 constexpr u8 kFeatureOnDieEcc = 0x90;
@@ -262,6 +261,16 @@ void StdNand::PowerUp() {
     m_VLLastPos = ~u64(0);
 }
 
+void StdNand::BusSetUp() {
+    if (m_nand_api_p->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_nand_api_p->SetFPGADefaults();
+        m_nand_api_p->SM_InitNandParameters(&parms);
+    }
+    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+}
+
 int StdNand::SetUpPrePowerUp() {
     dbgprintf("StdNand::SetUpPrePowerUp\n");
     m_PowerUpFlags = 0xFF;
@@ -275,13 +284,7 @@ int StdNand::SetUpPrePowerUp() {
     if (m_PrimaryBadBlockInfo_p) std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     if (m_SecondaryBadBlockInfo_p) std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
-    m_nand_api_p->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    BusSetUp();
 
     if (m_flashapi_p->PinValidChk(m_pinSE)) m_flashapi_p->PinSet(m_pinSE, 0, 0, 0);
     m_flashapi_p->PinSet(12, 0, 0, 0);
@@ -721,8 +724,7 @@ int StdNand::PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data
         result = 1;
     } else {
         PageProgramGang(data, words);
-        CmdWrite(kProgramConfirm);
-        plat::IdleRounds(10);
+        ConfirmProgram();
         BusyWait(int(progTimeout), AlgorithmTypes::PROGRAM, DeviceAddrCompute(block, UL(page)), false);
     }
     EnableDutsExcept(socket, off);

@@ -219,6 +219,15 @@ void StdNand::CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_
         if (descriptor) {
             enum { UNDECIDED, GOOD, BAD } verdict = UNDECIDED;
             bool must = false;
+            // Codes 1, 3 and 5 pass on an erased mark; 2, 4 and 6 fail on any other.
+            const auto judge = [&](US code, bool ff) {
+                if (code % 2) {
+                    if (ff) verdict = GOOD;
+                } else {
+                    must = true;
+                    if (!ff) verdict = BAD;
+                }
+            };
             int i = 0;
             if (descriptor[0] == 15) {
                 verdict = BAD;
@@ -232,29 +241,17 @@ void StdNand::CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_
                         case 2:
                             if (pos + 2 > pageBytes) break;
                             ff = bo::load_be16(buf + pos) == 0xFFFF;
-                            if (code == 1 && ff) verdict = GOOD;
-                            if (code == 2) {
-                                must = true;
-                                if (!ff) verdict = BAD;
-                            }
+                            judge(code, ff);
                             break;
                         case 3:
                         case 4:
                             if (!byteIs(bpw == 2 ? pos + 1 : pos, ff)) break;
-                            if (code == 3 && ff) verdict = GOOD;
-                            if (code == 4) {
-                                must = true;
-                                if (!ff) verdict = BAD;
-                            }
+                            judge(code, ff);
                             break;
                         case 5:
                         case 6:
                             if (!byteIs(pos, ff)) break;
-                            if (code == 5 && ff) verdict = GOOD;
-                            if (code == 6) {
-                                must = true;
-                                if (!ff) verdict = BAD;
-                            }
+                            judge(code, ff);
                             break;
                         default:
                             break;

@@ -43,6 +43,22 @@ UC StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data) {
     return m == active ? 0xFF : UC(m);
 }
 
+bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
+    img.words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    m_bb_mgr_p->PageDataGet(b, p, img.mode, img.data, info);
+    const UC m = CheckDutlife(img.mode, img.data);
+    if ((m & 0xF) == 0) return false;
+    img.switched = (m & 0xF) != 0xF;
+    if (img.switched) SetDutsState(m & 0xF);
+    return true;
+}
+
+bool StdNand::ProgramPageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
+    if (SkipPageAsFree(b, p) || !PageImageGet(info, b, p, img)) return false;
+    CheckMarkPage(img.words, img.data, img.mode, b, p);
+    return true;
+}
+
 // PageProgramGang, the one-buffer page data cycles, sits with the single-socket
 // page program it also serves.
 
@@ -71,6 +87,12 @@ void StdNand::GenerateDevAddr(const UL* physBlocks, UL page, UL* record) {
         const UL row = page + physBlocks[s] * m_PagesPerBlk;
         for (int k = 0; k < 3; ++k) record[first + k] |= ((row >> (8 * k)) & 0xFF) << (8 * s);
     }
+}
+
+void StdNand::SetSMPageAddr(const UL* dieBlocks, UL page, bool half) {
+    UL record[5] = {};
+    GenerateDevAddr(dieBlocks, page, record);
+    m_nand_api_p->SM_SetNandAddr(record, half);
 }
 
 void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page) {
@@ -199,13 +221,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
             UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
             BlockNumTranslate(b, phys, dieBlocks, dieIndex);
             SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-            for (UL d = 0; d < DieCount(); ++d) {
-                if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-                if (ProgramBlock_Std(info, b, dieBlocks)) {
-                    result = 6;
-                    break;
-                }
-            }
+            result = OnEveryDie(dieIndex, [&] { return ProgramBlock_Std(info, b, dieBlocks) ? 6 : 0; });
         }
         if (result == 0) result = ProgStatusCheck();
     }
@@ -218,30 +234,22 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     CheckBlockFreePages(info, b);
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        if (SkipPageAsFree(b, p)) continue;
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
-        CheckMarkPage(words, data, mode, b, p);
+        PageImage img;
+        if (!ProgramPageGet(info, b, p, img)) continue;
         result = GetProgResult(b, dieBlocks, p);
         if (result == 0) {
             if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
                 // Sockets switched off for this page do not stay off.
-                if (switched) SetDutsState(0xFF);
+                if (img.switched) SetDutsState(0xFF);
                 return 2;
             }
-            if (mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(data[0], words);
-            else PageProgramSet(data, words);
+            if (img.mode == BadBlockMgr::DATA_MODE_GANG) PageProgramGang(img.data[0], img.words);
+            else PageProgramSet(img.data, img.words);
             ConfirmProgram();
             StartFlight(b, p);
             if (m_DevParms_p->reserved2 & 0x1000) result = GetProgResult(b, dieBlocks, p);
         }
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     return result;
 }
@@ -275,13 +283,7 @@ int StdNand::Program_SM(ImagePageInfo& info) {
             BlockNumTranslate(b, phys, dieBlocks, dieIndex);
             bus.SM_ResetSwitchMask();
             SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-            for (UL d = 0; d < DieCount(); ++d) {
-                if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-                if (ProgramBlock_SM(info, b, dieBlocks)) {
-                    result = 6;
-                    break;
-                }
-            }
+            result = OnEveryDie(dieIndex, [&] { return ProgramBlock_SM(info, b, dieBlocks) ? 6 : 0; });
         }
     }
     bus.SM_ResetSwitchMask();
@@ -294,40 +296,26 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     CheckBlockFreePages(info, b);
     // The state machine compares while it programs: the block's allowances apply.
-    if (m_bVerifyAfterProg) {
-        SetPageAllowance(b);
-        const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-        for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
-    }
+    if (m_bVerifyAfterProg) SetBlockAllowances(b);
     bus.SM_SetSwitchMask(2, 1);
     bool half = false;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        if (SkipPageAsFree(b, p)) continue;
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
-        CheckMarkPage(words, data, mode, b, p);
+        PageImage img;
+        if (!ProgramPageGet(info, b, p, img)) continue;
 
-        UL record[5] = {};
-        GenerateDevAddr(dieBlocks, p, record);
-        bus.SM_SetNandAddr(record, half);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) {
-            bus.CopyData2BRAM(data[0], half, words * m_DataWidth / 8);
+        SetSMPageAddr(dieBlocks, p, half);
+        if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
+            bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
             result = GetProgResult(b, dieBlocks, p);
-            bus.SM_DataWriteBuff8(words, half);
+            bus.SM_DataWriteBuff8(img.words, half);
             StartFlight(b, p);
         } else {
             result = GetProgResult(b, dieBlocks, p);
             if (result == 0) {
                 bus.SM_ResetSwitchMask();
                 if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
-                    PageProgramSet(data, words);
+                    PageProgramSet(img.data, img.words);
                     ConfirmProgram();
                     // Written by the processor: its status (ready and pass) is read here.
                     StartFlight(b, p);
@@ -337,7 +325,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
             }
         }
         half = !half;
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0) result = GetProgResult(b, dieBlocks, m_PagesPerBlk);
     bus.SM_ResetSwitchMask();

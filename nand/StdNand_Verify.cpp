@@ -32,6 +32,12 @@ void StdNand::SetPageAllowance(UL block) {
     m_ErrBitsPerPage = a <= m_ErrBitsPerPageLimit ? a : m_ErrBitsPerPageLimit;
 }
 
+void StdNand::SetBlockAllowances(UL block) {
+    SetPageAllowance(block);
+    const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(block));
+    for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
+}
+
 UL StdNand::ExcludedSpareWords(UL block) { return QueryExpOnChipECCState(int(block)) ? m_SpareWords : 0; }
 
 // Read command and address of one page, the page loaded into the part's
@@ -235,13 +241,7 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(b, phys, dieBlocks, dieIndex);
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
-        for (UL d = 0; d < DieCount(); ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_Std(info, b, dieBlocks)) {
-                result = 11;
-                break;
-            }
-        }
+        result = OnEveryDie(dieIndex, [&] { return VerifyBlock_Std(info, b, dieBlocks) ? 11 : 0; });
     }
     return ResetDevice() ? 11 : result;
 }
@@ -257,22 +257,16 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
         if (PageReadSetup(b, dieBlocks, p, maskInts)) {
             result = 2;
         } else {
-            const UL n = words > excluded ? words - excluded : 0;
-            result = mode == BadBlockMgr::DATA_MODE_GANG ? PageVerifyGang(b, p, data[0], n)
-                                                         : PageVerifySet(b, p, data, n);
+            const UL n = img.words > excluded ? img.words - excluded : 0;
+            result = img.mode == BadBlockMgr::DATA_MODE_GANG ? PageVerifyGang(b, p, img.data[0], n)
+                                                             : PageVerifySet(b, p, img.data, n);
         }
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0 && (m_DevParms_p->reserved3 & 0x10) && ResetDie()) result = 11;
     return result;
@@ -310,13 +304,7 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
         bus.SM_ResetSwitchMask();
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
         bus.SM_SetSwitchMask(2, 1);
-        for (UL d = 0; d < DieCount(); ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-            if (VerifyBlock_SM(info, b, dieBlocks)) {
-                result = 11;
-                break;
-            }
-        }
+        result = OnEveryDie(dieIndex, [&] { return VerifyBlock_SM(info, b, dieBlocks) ? 11 : 0; });
     }
     bus.SM_ResetSwitchMask();
     return ResetDevice() ? 11 : result;
@@ -335,9 +323,7 @@ int StdNand::CollectVerify(UL b, UL p) {
 
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     NANDHardwareAPI& bus = *m_nand_api_p;
-    SetPageAllowance(b);
-    const s32 budget = m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(b));
-    for (auto& left : m_pdwErrorBitsAllowLeftInBlock) left = budget;
+    SetBlockAllowances(b);
     const UL pages = m_PagesPerBlk / m_VerifyStep;
     const UL excluded = ExcludedSpareWords(b);
     const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
@@ -347,36 +333,29 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     UL flightPage = 0;
     int result = 0;
     for (UL p = 0; p < pages && result == 0; ++p) {
-        const UL words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        UC* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const UC m = CheckDutlife(mode, data);
-        if ((m & 0xF) == 0) continue;
-        const bool switched = (m & 0xF) != 0xF;
-        if (switched) SetDutsState(m & 0xF);
-        UL record[5] = {};
-        GenerateDevAddr(dieBlocks, p, record);
-        bus.SM_SetNandAddr(record, half);
-        if (mode == BadBlockMgr::DATA_MODE_GANG) bus.CopyData2BRAM(data[0], half, words * m_DataWidth / 8);
+        PageImage img;
+        if (!PageImageGet(info, b, p, img)) continue;
+        SetSMPageAddr(dieBlocks, p, half);
+        if (img.mode == BadBlockMgr::DATA_MODE_GANG)
+            bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
         if (inFlight) {
             inFlight = false;
             result = CollectVerify(b, flightPage);
         }
-        const UL n = words > excluded ? words - excluded : 0;
+        const UL n = img.words > excluded ? img.words - excluded : 0;
         if (result == 0) {
-            if (mode == BadBlockMgr::DATA_MODE_GANG) {
+            if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
                 bus.SM_DataCompareBuff8(n, half, true);
                 inFlight = true;
                 flightPage = p;
             } else {
                 bus.SM_ResetSwitchMask();
-                result = PageReadSetup(b, dieBlocks, p, maskInts) ? 2 : PageVerifySet(b, p, data, n);
+                result = PageReadSetup(b, dieBlocks, p, maskInts) ? 2 : PageVerifySet(b, p, img.data, n);
                 bus.SM_SetSwitchMask(2, 1);
             }
         }
         half = !half;
-        if (switched) SetDutsState(0xFF);
+        if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0 && inFlight) result = CollectVerify(b, flightPage);
     return result;
@@ -414,18 +393,14 @@ int StdNand::Read(ImagePageInfo& info) {
         // the part (a gap between partitions, say) holds nothing to read there.
         TranslateBlock(b, phys, dieBlocks, dieIndex, 0);
         if (phys[readSocket] >= m_DevBlocks) continue;
-        for (UL d = 0; d < DieCount() && result == 0; ++d) {
-            if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
+        result = OnEveryDie(dieIndex, [&] {
             for (UL p = 0; p < m_PagesPerBlk; ++p) {
                 const UL words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
                 UC* dest = nullptr;
                 m_bb_mgr_p->PageDataGetRead(b, p, dest, info);
                 if (!dest) continue;
                 m_flashapi_p->ReadPhaseSet(1);
-                if (PageReadSetup(b, dieBlocks, p, false)) {
-                    result = 12;
-                    break;
-                }
+                if (PageReadSetup(b, dieBlocks, p, false)) return 12;
                 m_flashapi_p->ReadPhaseSet(2);
                 const hw::Ref<u16> port = *bus.m_pSingleSktPort;
                 if (wide)
@@ -433,7 +408,8 @@ int StdNand::Read(ImagePageInfo& info) {
                 else
                     for (UL i = 0; i < words; ++i) dest[i] = u8(port.get());
             }
-        }
+            return 0;
+        });
     }
     if (result == 0 && m_otp_info_p) result = ReadOTP(info);
     m_flashapi_p->ReadPhaseSet(1);
