@@ -108,27 +108,15 @@ bool RsEncoder::remainder(std::span<const u8> data, const RsSymbols& how, std::s
         }, rem.data());
         return true;
     }
-    const std::size_t g = std::size_t(how.group);
-    const int shift = m - 8;
+    // Reversing groups of 2 or 4 bytes: symbol k comes from byte k XOR (group - 1).
+    const std::size_t flip = how.group ? std::size_t(how.group) - 1 : 0;
+    const u8 x = how.xorMask;
+    std::size_t k = 0;
     if (how.reverseBits) {
-        const u8 x = how.xorMask;
-        std::size_t k = 0;
-        divide(count, [&] {
-            const std::size_t at = g ? (k / g) * g + (g - 1 - k % g) : k;
-            ++k;
-            return u32(kMirror[u8(p[at] ^ x)]) << shift;
-        }, rem.data());
-    } else if (g) {
-        const u8 x = how.xorMask;
-        std::size_t k = 0;
-        divide(count, [&] {
-            const std::size_t at = (k / g) * g + (g - 1 - k % g);
-            ++k;
-            return u32(u8(p[at] ^ x));
-        }, rem.data());
+        const int shift = m - 8;
+        divide(count, [&] { return u32(kMirror[u8(p[k++ ^ flip] ^ x)]) << shift; }, rem.data());
     } else {
-        const u8 x = how.xorMask;
-        divide(count, [&] { return u32(u8(*p++ ^ x)); }, rem.data());
+        divide(count, [&] { return u32(u8(p[k++ ^ flip] ^ x)); }, rem.data());
     }
     return true;
 }
