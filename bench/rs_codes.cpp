@@ -32,91 +32,65 @@ void serialDivide(const std::vector<u32>& sym, const u32* g, int nroots, int m, 
     }
 }
 
-void BM_Rs9Sector_calc_ecc(benchmark::State& st) {
-    const auto data = sector(519);
-    u8 spare[16];
+// Encodes one sector of `bytes` random bytes per iteration with run(data, out).
+template <class Run>
+void sectorBench(benchmark::State& st, std::size_t bytes, Run run) {
+    auto data = sector(bytes);
+    u8 out[600] = {};
     for (auto _ : st) {
-        Rs9Ecc519::calc_ecc(data.data(), spare);
-        benchmark::DoNotOptimize(spare);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 519);
-}
-BENCHMARK(BM_Rs9Sector_calc_ecc);
-
-void BM_Rs9Sector_serial(benchmark::State& st) {
-    const auto data = sector(519);
-    static constexpr u32 g[8] = {0x0C5, 0x0A2, 0x17D, 0x003, 0x09E, 0x13A, 0x1AD, 0x1FE};
-    std::vector<u32> sym(462);
-    u32 rem[8];
-    for (auto _ : st) {
-        for (std::size_t k = 0; k < 4152; ++k) {
-            if (k % 9 == 0) sym[k / 9] = 0;
-            sym[k / 9] |= u32(((data[k / 8] >> (k % 8)) & 1) ^ 1) << (k % 9);
-        }
-        serialDivide(sym, g, 8, 9, 0x211, rem);
-        benchmark::DoNotOptimize(rem);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 519);
-}
-BENCHMARK(BM_Rs9Sector_serial);
-
-void BM_Rs10Sector_Compute512_ReedSolomon(benchmark::State& st) {
-    const auto data = sector(512);
-    u8 ecc[10];
-    for (auto _ : st) {
-        Compute512_ReedSolomon(data.data(), ecc);
-        benchmark::DoNotOptimize(ecc);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 512);
-}
-BENCHMARK(BM_Rs10Sector_Compute512_ReedSolomon);
-
-void BM_Rs10Sector_serial(benchmark::State& st) {
-    const auto data = sector(512);
-    static constexpr u32 g[8] = {0x344, 0x24B, 0x03A, 0x3A0, 0x297, 0x143, 0x033, 0x1FE};
-    std::vector<u32> sym(512);
-    u32 rem[8];
-    for (auto _ : st) {
-        for (std::size_t k = 0; k < 512; ++k) sym[k] = data[k];
-        serialDivide(sym, g, 8, 10, 0x409, rem);
-        benchmark::DoNotOptimize(rem);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 512);
-}
-BENCHMARK(BM_Rs10Sector_serial);
-
-// The other faces over the same encoder, per sector.
-void BM_Rs10Ecc512(benchmark::State& st) {
-    const auto data = sector(512);
-    u8 ecc[10];
-    for (auto _ : st) {
-        Rs10Ecc512::Encode(data.data(), 512, ecc);
-        benchmark::DoNotOptimize(ecc);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 512);
-}
-BENCHMARK(BM_Rs10Ecc512);
-
-void BM_Calculate_ECC(benchmark::State& st) {
-    const auto data = sector(528);
-    u8 spare[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (auto _ : st) {
-        RbaQtx14Rs::Calculate_ECC(data.data(), spare);
-        benchmark::DoNotOptimize(spare);
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 518);
-}
-BENCHMARK(BM_Calculate_ECC);
-
-void BM_shm_gen_ecc520(benchmark::State& st) {
-    const auto data = sector(520);
-    u8 out[528];
-    for (auto _ : st) {
-        RuskaraRs::shm_gen_ecc520(data.data(), out);
+        run(data.data(), out);
         benchmark::DoNotOptimize(out);
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * 520);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(bytes));
 }
+
+// The symbols of each serial row, formed as plainly as the division works.
+std::vector<u32> rs9Symbols(const u8* data) {
+    std::vector<u32> sym(462, 0);
+    for (std::size_t k = 0; k < 4152; ++k) sym[k / 9] |= u32(((data[k / 8] >> (k % 8)) & 1) ^ 1) << (k % 9);
+    return sym;
+}
+std::vector<u32> byteSymbols(const u8* data) { return std::vector<u32>(data, data + 512); }
+
+constexpr u32 kRs9Gen[8] = {0x0C5, 0x0A2, 0x17D, 0x003, 0x09E, 0x13A, 0x1AD, 0x1FE};
+constexpr u32 kRs10Gen[8] = {0x344, 0x24B, 0x03A, 0x3A0, 0x297, 0x143, 0x033, 0x1FE};
+
+void BM_Rs9Sector_calc_ecc(benchmark::State& st) {
+    sectorBench(st, 519, [](const u8* d, u8* o) { Rs9Ecc519::calc_ecc(d, o); });
+}
+void BM_Rs9Sector_serial(benchmark::State& st) {
+    sectorBench(st, 519, [](const u8* d, u8* o) {
+        u32 rem[8];
+        serialDivide(rs9Symbols(d), kRs9Gen, 8, 9, 0x211, rem);
+        o[0] = u8(rem[0]);
+    });
+}
+void BM_Rs10Sector_Compute512_ReedSolomon(benchmark::State& st) {
+    sectorBench(st, 512, [](const u8* d, u8* o) { Compute512_ReedSolomon(d, o); });
+}
+void BM_Rs10Sector_serial(benchmark::State& st) {
+    sectorBench(st, 512, [](const u8* d, u8* o) {
+        u32 rem[8];
+        serialDivide(byteSymbols(d), kRs10Gen, 8, 10, 0x409, rem);
+        o[0] = u8(rem[0]);
+    });
+}
+// The other faces over the same encoder.
+void BM_Rs10Ecc512(benchmark::State& st) {
+    sectorBench(st, 512, [](const u8* d, u8* o) { Rs10Ecc512::Encode(d, 512, o); });
+}
+void BM_Calculate_ECC(benchmark::State& st) {
+    sectorBench(st, 512, [](const u8* d, u8* o) { RbaQtx14Rs::Calculate_ECC(d, o); });
+}
+void BM_shm_gen_ecc520(benchmark::State& st) {
+    sectorBench(st, 520, [](const u8* d, u8* o) { RuskaraRs::shm_gen_ecc520(d, o); });
+}
+BENCHMARK(BM_Rs9Sector_calc_ecc);
+BENCHMARK(BM_Rs9Sector_serial);
+BENCHMARK(BM_Rs10Sector_Compute512_ReedSolomon);
+BENCHMARK(BM_Rs10Sector_serial);
+BENCHMARK(BM_Rs10Ecc512);
+BENCHMARK(BM_Calculate_ECC);
 BENCHMARK(BM_shm_gen_ecc520);
 
 }  // namespace

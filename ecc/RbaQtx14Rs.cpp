@@ -4,18 +4,9 @@
 #include <span>
 
 namespace RbaQtx14Rs {
-namespace {
-
-const ecc::RsEncoder& code() {
-    static const ecc::RsEncoder* const enc = ecc::rsCode(kCode);
-    return *enc;
-}
-
-}  // namespace
-
 void rs_enc(unsigned int* sym) {
     u32 rem[8];
-    code().remainder(std::span<const u32>(sym, kInfoSymbols), rem);
+    ecc::rsEncoder<kCode>().remainder(std::span<const u32>(sym, kInfoSymbols), rem);
     for (int i = 0; i < 8; ++i) sym[kInfoSymbols + i] = rem[7 - i];
 }
 
@@ -23,8 +14,9 @@ void Calculate_ECC(const unsigned char* d, unsigned char* s) {
     u8 info[kInfoSymbols];
     std::memcpy(info, d, 512);
     std::memcpy(info + 512, s, 6);
-    code().encode(info, ecc::RsSymbols::bytes(0, false, 2), std::span<u8>(s + 6, 10),
-                  {.highFirst = true, .symbolMsbFirst = true, .byteMsbFirst = true, .le16Words = true});
+    ecc::rsEncoder<kCode>().encode(
+        info, ecc::RsSymbols::bytes(0, false, 2), std::span<u8>(s + 6, 10),
+        {.highFirst = true, .symbolMsbFirst = true, .byteMsbFirst = true, .le16Words = true});
 }
 
 }  // namespace RbaQtx14Rs

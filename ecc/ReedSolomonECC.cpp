@@ -8,19 +8,14 @@ namespace {
 
 constexpr ecc::RsPacking kPacking{.highFirst = false};
 
-const ecc::RsEncoder& code() {
-    static const ecc::RsEncoder* const enc = ecc::rsCode(ReedSolomonECC::kCode);
-    return *enc;
-}
-
 }  // namespace
 
 void Compute512_ReedSolomon(const unsigned char* data, unsigned char* ecc) {
-    code().encode(std::span<const u8>(data, ReedSolomonECC::k), ecc::RsSymbols::bytes(), std::span<u8>(ecc, 10),
-                  kPacking);
+    ecc::rsEncoder<ReedSolomonECC::kCode>().encode(std::span<const u8>(data, ReedSolomonECC::k),
+                                                   ecc::RsSymbols::bytes(), std::span<u8>(ecc, 10), kPacking);
 }
 
-BinaryGaloisField::BinaryGaloisField() : m_field(&code().field()) {}
+BinaryGaloisField::BinaryGaloisField() : m_field(&ecc::rsEncoder<ReedSolomonECC::kCode>().field()) {}
 
 u32 BinaryGaloisField::Multiply(u32 a, u32 b) const {
     // b reduced first (1 * b), so that the shift-and-reduce product stays exact.
@@ -31,6 +26,6 @@ u32 BinaryGaloisField::Multiply(u32 a, u32 b) const {
 u32 BinaryGaloisField::Order(u32 v) { return v > 1 ? u32(std::bit_width(v) - 1) : 0; }
 
 ReedSolomonECC::ReedSolomonECC() {
-    const auto g = code().generator();
+    const auto g = ecc::rsEncoder<ReedSolomonECC::kCode>().generator();
     std::copy(g.begin(), g.end(), m_g.begin());
 }

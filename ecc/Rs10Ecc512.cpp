@@ -5,9 +5,8 @@
 namespace Rs10Ecc512 {
 
 bool Encode(const unsigned char* msg, std::size_t len, unsigned char* parity) {
-    static const ecc::RsEncoder* const enc = ecc::rsCode(kCode);
-    return enc->encode(std::span<const u8>(msg, len), ecc::RsSymbols::bytes(0xFF),
-                       std::span<u8>(parity, kParityBytes), {.highFirst = true, .complement = true});
+    return ecc::rsEncoder<kCode>().encode(std::span<const u8>(msg, len), ecc::RsSymbols::bytes(0xFF),
+                                          std::span<u8>(parity, kParityBytes), {.highFirst = true, .complement = true});
 }
 
 }  // namespace Rs10Ecc512

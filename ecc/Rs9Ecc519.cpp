@@ -9,16 +9,12 @@ namespace {
 
 constexpr const char* kFile = "..\\Rs9Ecc519";
 
-const ecc::RsEncoder& code() {
-    static const ecc::RsEncoder* const enc = ecc::rsCode(kCode);
-    return *enc;
-}
-
 }  // namespace
 
 void sectorEcc(const unsigned char* sector, std::size_t streamBits, unsigned char* ecc) {
-    code().encode(std::span<const u8>(sector, (streamBits + 7) / 8),
-                  ecc::RsSymbols::bitStream(streamBits, true), std::span<u8>(ecc, kEccBytes), kPacking);
+    ecc::rsEncoder<kCode>().encode(std::span<const u8>(sector, (streamBits + 7) / 8),
+                                   ecc::RsSymbols::bitStream(streamBits, true), std::span<u8>(ecc, kEccBytes),
+                                   kPacking);
 }
 
 int calc_ecc(const unsigned char* sector, unsigned char* spare) {
@@ -33,8 +29,8 @@ int calc_spare(int flag, int n, const unsigned int* parity, unsigned char* secto
         return -1;
     }
     if (flag) return 0;
-    code().pack(std::span<const u32>(parity, 2 * std::size_t(n)), std::span<u8>(sector + kEccOffset, kEccBytes),
-                kPacking);
+    ecc::rsEncoder<kCode>().pack(std::span<const u32>(parity, 2 * std::size_t(n)),
+                                 std::span<u8>(sector + kEccOffset, kEccBytes), kPacking);
     return 0;
 }
 

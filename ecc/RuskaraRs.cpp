@@ -3,21 +3,12 @@
 #include <span>
 
 namespace RuskaraRs {
-namespace {
-
-const ecc::RsEncoder& code() {
-    static const ecc::RsEncoder* const enc = ecc::rsCode(kCode);
-    return *enc;
-}
-
-}  // namespace
-
-void init_gf_table() { (void)code(); }
+void init_gf_table() { (void)ecc::rsEncoder<kCode>(); }
 
 void ecc_gen_ecc(const u8* in, u8* out) {
     u8 parity[kParityBytes];
-    code().encode(std::span<const u8>(in, kPieceBytes), ecc::RsSymbols::bytes(0, true, 4), parity,
-                  {.highFirst = true, .byteMsbFirst = true, .leadZeroBits = 4});
+    ecc::rsEncoder<kCode>().encode(std::span<const u8>(in, kPieceBytes), ecc::RsSymbols::bytes(0, true, 4), parity,
+                                   {.highFirst = true, .byteMsbFirst = true, .leadZeroBits = 4});
     for (int w = 0; w < kPieceBytes; w += 4) {
         const u8 g[4] = {in[w], in[w + 1], in[w + 2], in[w + 3]};
         for (int t = 0; t < 4; ++t) out[w + t] = g[3 - t];

@@ -125,4 +125,11 @@ private:
 // nullptr when the code is not valid.
 const RsEncoder* rsCode(const RsCode& code);
 
+// The encoder of a valid code fixed at build time, looked up once.
+template <RsCode C>
+const RsEncoder& rsEncoder() {
+    static const RsEncoder* const enc = rsCode(C);
+    return *enc;
+}
+
 }  // namespace ecc

@@ -54,6 +54,20 @@ Bytes hex(const std::string& s) {
 
 Bytes filled(std::size_t n, u8 v) { return Bytes(n, v); }
 
+// n bytes of fill, the listed places set.
+Bytes bytesWith(std::size_t n, u8 fill, std::initializer_list<std::pair<std::size_t, u8>> set = {}) {
+    Bytes b(n, fill);
+    for (auto [at, v] : set) b[at] = v;
+    return b;
+}
+
+// Byte i = i mod 256 for the first `count` bytes of n bytes of fill.
+Bytes ramp(std::size_t n, std::size_t count, u8 fill) {
+    Bytes b(n, fill);
+    for (std::size_t i = 0; i < count; ++i) b[i] = u8(i);
+    return b;
+}
+
 unsigned bitOf(const Bytes& b, std::size_t k) { return (b[k / 8] >> (k % 8)) & 1; }
 
 // Inverted stream of the first L bits, 9-bit symbols from bit 0.
@@ -178,25 +192,19 @@ TEST(ReedSolomonECC, ParametersAndGeneratorBuiltOneFactorAtATime) {
 
 struct Vector {
     const char* name;
-    std::function<Bytes()> input;
+    Bytes input;
     const char* ecc;
 };
 
 // 6.103's sector code: calc_ecc writes spare[7 .. 15] only.
 TEST(Rs9Ecc519, WorkedVectors) {
     const Vector cases[] = {
-        {"519 x FF", [] { return filled(519, 0xFF); }, "FF FF FF FF FF FF FF FF FF"},
-        {"abc then FF",
-         [] {
-             Bytes b = filled(519, 0xFF);
-             std::memcpy(b.data(), "abc", 3);
-             return b;
-         },
-         "CF 69 B3 A3 4B 2E 9A 76 B3"},
+        {"519 x FF", filled(519, 0xFF), "FF FF FF FF FF FF FF FF FF"},
+        {"abc then FF", bytesWith(519, 0xFF, {{0, 'a'}, {1, 'b'}, {2, 'c'}}), "CF 69 B3 A3 4B 2E 9A 76 B3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes in = c.input();
+        const Bytes& in = c.input;
         Bytes spare = filled(16, 0x5A);
         EXPECT_EQ(Rs9Ecc519::calc_ecc(in.data(), spare.data()), 0);
         EXPECT_EQ(Bytes(spare.begin(), spare.begin() + 7), filled(7, 0x5A));
@@ -230,8 +238,7 @@ TEST(Rs9Ecc519, OnlyBytes0To518CountAndBit0OfByte0IsTheFirstSymbol) {
 
 TEST(Rs9Ecc519, CalcSparePacksRegistersAndRefusesOtherLengths) {
     // Registers of the "abc" vector (reg[i] the coefficient of x^i), from libfec.
-    Bytes in = filled(519, 0xFF);
-    std::memcpy(in.data(), "abc", 3);
+    const Bytes in = bytesWith(519, 0xFF, {{0, 'a'}, {1, 'b'}, {2, 'c'}});
     Syms data = rs9Symbols(in, 4152), parity(8);
     void* rs = init_rs_int(9, 0x211, 1, 1, 8, 511 - 8 - int(data.size()));
     ASSERT_NE(rs, nullptr);
@@ -275,52 +282,35 @@ TEST_F(Rs9Assert, CalcSpareWithNOtherThan4RaisesAndStoresNothing) {
 // 8.120's two variants over one 528-byte sector (and 8.173's table sectors).
 struct ImxVector {
     const char* name;
-    std::function<Bytes()> sector;
+    Bytes sector;
     const char* imx25;
     const char* imx35;
 };
 
-Bytes sectorWith(std::initializer_list<std::pair<int, u8>> bytes, u8 fill = 0xFF) {
-    Bytes s = filled(528, fill);
-    for (auto [at, v] : bytes) s[std::size_t(at)] = v;
-    return s;
+// A table sector: bytes 0 to 511 of 0xFF but byte 0, then "Bbt0", 01, FF, FF.
+Bytes tableSector(u8 byte0) {
+    return bytesWith(528, 0xFF, {{0, byte0}, {512, 0x42}, {513, 0x62}, {514, 0x74}, {515, 0x30}, {516, 0x01}});
 }
 
 TEST(ImxNfcRsEcc, WorkedVectorsOfBothVariants) {
-    auto zeros = [] {
-        Bytes s = filled(528, 0xFF);
-        std::fill_n(s.begin(), 512, 0);
-        return s;
-    };
-    auto ramp = [] {
-        Bytes s = filled(528, 0xFF);
-        for (int i = 0; i < 512; ++i) s[std::size_t(i)] = u8(i);
-        return s;
-    };
-    auto table = [](u8 byte0) {
-        Bytes s = sectorWith({{512, 0x42}, {513, 0x62}, {514, 0x74}, {515, 0x30}, {516, 0x01}});
-        s[0] = byte0;
-        return s;
-    };
+    Bytes zeros = filled(528, 0xFF);
+    std::fill_n(zeros.begin(), 512, 0);
     const ImxVector cases[] = {
-        {"erased", [] { return filled(528, 0xFF); }, "FF FF FF FF FF FF FF FF FF", "FF FF FF FF FF FF FF FF FF"},
+        {"erased", filled(528, 0xFF), "FF FF FF FF FF FF FF FF FF", "FF FF FF FF FF FF FF FF FF"},
         {"zero data", zeros, "0C E7 1C A0 93 3F 41 13 8F", "0C E7 1C A0 93 3F 41 13 8F"},
-        {"ramp data", ramp, "2E 67 96 7C 27 30 F7 27 9A", "2E 67 96 7C 27 30 F7 27 9A"},
-        {"byte 0 FE", [] { return sectorWith({{0, 0xFE}}); }, "D3 9C 56 54 FE 1B 91 89 CC",
+        {"ramp data", ramp(528, 512, 0xFF), "2E 67 96 7C 27 30 F7 27 9A", "2E 67 96 7C 27 30 F7 27 9A"},
+        {"byte 0 FE", bytesWith(528, 0xFF, {{0, 0xFE}}), "D3 9C 56 54 FE 1B 91 89 CC",
          "D3 9C 56 54 FE 1B 91 89 CC"},
-        {"byte 519 00", [] { return sectorWith({{519, 0x00}}); }, "FF FF FF FF FF FF FF FF FF",
+        {"byte 519 00", bytesWith(528, 0xFF, {{519, 0x00}}), "FF FF FF FF FF FF FF FF FF",
          "D2 D4 C8 45 65 DE 2C D7 D3"},
-        {"table, no bad blocks", [=] { return table(0xFF); }, "C8 7C A1 AC F5 D9 62 B7 EB",
-         "C8 7C A1 AC F5 D9 62 B7 EB"},
-        {"table, bad blocks 1-3", [=] { return table(0x03); }, "28 A8 36 05 0B 37 4F 36 2F",
-         "28 A8 36 05 0B 37 4F 36 2F"},
+        {"table, no bad blocks", tableSector(0xFF), "C8 7C A1 AC F5 D9 62 B7 EB", "C8 7C A1 AC F5 D9 62 B7 EB"},
+        {"table, bad blocks 1-3", tableSector(0x03), "28 A8 36 05 0B 37 4F 36 2F", "28 A8 36 05 0B 37 4F 36 2F"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The sector at offset 528 of a page whose other bytes must not count.
         Bytes page = randomBytes(4 * 528, 3);
-        const Bytes s = c.sector();
-        std::copy(s.begin(), s.end(), page.begin() + 528);
+        std::copy(c.sector.begin(), c.sector.end(), page.begin() + 528);
         const Bytes before = page;
         Bytes e25(9), e35(9);
         ImxNfcRsEcc::ComputeNFC_ECC_IMX25(page.data(), e25.data(), 528);
@@ -362,27 +352,15 @@ TEST_F(ImxTrace, Imx25TracesItsNineBytesInOneLine) {
 
 TEST(Rs10Sector, WorkedVectors) {
     const Vector cases[] = {
-        {"zeros", [] { return filled(512, 0); }, "00 00 00 00 00 00 00 00 00 00"},
-        {"byte 511 = 1",
-         [] {
-             Bytes b(512, 0);
-             b[511] = 1;
-             return b;
-         },
-         "44 2F A9 03 E8 97 0E 35 83 7F"},
-        {"FF", [] { return filled(512, 0xFF); }, "3F 27 56 F5 29 D8 61 D9 9D 14"},
-        {"byte 0 = 1",
-         [] {
-             Bytes b(512, 0);
-             b[0] = 1;
-             return b;
-         },
-         "5C 5C D9 72 C7 93 07 A1 BD 73"},
+        {"zeros", filled(512, 0), "00 00 00 00 00 00 00 00 00 00"},
+        {"byte 511 = 1", bytesWith(512, 0, {{511, 1}}), "44 2F A9 03 E8 97 0E 35 83 7F"},
+        {"FF", filled(512, 0xFF), "3F 27 56 F5 29 D8 61 D9 9D 14"},
+        {"byte 0 = 1", bytesWith(512, 0, {{0, 1}}), "5C 5C D9 72 C7 93 07 A1 BD 73"},
     };
     const ReedSolomonECC rs;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes in = c.input();
+        const Bytes& in = c.input;
         Bytes a = filled(12, 0xEE), b(10);
         Compute512_ReedSolomon(in.data(), a.data());
         rs.Encode(in.data(), b.data());
@@ -415,42 +393,19 @@ TEST(RbaQtx14Rs, WorkedVectorAndSpareBytesKept) {
 }
 
 TEST(RuskaraRs, WorkedVectors) {
-    struct Case {
-        const char* name;
-        std::function<Bytes()> input;
-        const char* parity;
-    };
-    const Case cases[] = {
-        {"zeros", [] { return filled(520, 0); }, "00 00 00 00 00 00 00 00"},
-        {"FF", [] { return filled(520, 0xFF); }, "0A DD C5 F4 61 41 F2 CB"},
-        {"ramp",
-         [] {
-             Bytes b(520);
-             for (int i = 0; i < 520; ++i) b[std::size_t(i)] = u8(i);
-             return b;
-         },
-         "06 DF 47 63 80 20 F7 41"},
-        {"01 first",
-         [] {
-             Bytes b(520, 0);
-             b[0] = 1;
-             return b;
-         },
-         "0A D0 81 D5 D0 98 9E 4D"},
-        {"01 last",
-         [] {
-             Bytes b(520, 0);
-             b[519] = 1;
-             return b;
-         },
-         "0F 95 91 F0 AC D0 C7 4B"},
+    const Vector cases[] = {
+        {"zeros", filled(520, 0), "00 00 00 00 00 00 00 00"},
+        {"FF", filled(520, 0xFF), "0A DD C5 F4 61 41 F2 CB"},
+        {"ramp", ramp(520, 520, 0), "06 DF 47 63 80 20 F7 41"},
+        {"01 first", bytesWith(520, 0, {{0, 1}}), "0A D0 81 D5 D0 98 9E 4D"},
+        {"01 last", bytesWith(520, 0, {{519, 1}}), "0F 95 91 F0 AC D0 C7 4B"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes in = c.input();
+        const Bytes& in = c.input;
         Bytes out = filled(530, 0xEE);
         RuskaraRs::shm_gen_ecc520(in.data(), out.data());
-        EXPECT_EQ(Bytes(out.begin() + 520, out.begin() + 528), hex(c.parity));
+        EXPECT_EQ(Bytes(out.begin() + 520, out.begin() + 528), hex(c.ecc));
         EXPECT_EQ(Bytes(out.begin() + 528, out.end()), filled(2, 0xEE));
         for (int w = 0; w < 520; w += 4)
             for (int t = 0; t < 4; ++t) ASSERT_EQ(out[std::size_t(w + t)], in[std::size_t(w + 3 - t)]);
@@ -460,9 +415,9 @@ TEST(RuskaraRs, WorkedVectors) {
         RuskaraRs::ecc_gen_ecc(inPlace.data(), inPlace.data());
         EXPECT_EQ(inPlace, Bytes(out.begin(), out.begin() + 528));
     }
-    Bytes ramp(520), out(528);
-    for (int i = 0; i < 520; ++i) ramp[std::size_t(i)] = u8(i);
-    RuskaraRs::shm_gen_ecc520(ramp.data(), out.data());
+    const Bytes in = ramp(520, 520, 0);
+    Bytes out(528);
+    RuskaraRs::shm_gen_ecc520(in.data(), out.data());
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), hex("03 02 01 00 07 06 05 04"));
 }
 
