@@ -23,12 +23,12 @@ int calc_ecc(const unsigned char* sector, unsigned char* spare) {
 }
 
 int calc_spare(int flag, int n, const unsigned int* parity, unsigned char* sector) {
+    if (flag) return 0;
     if (n != 4) {
         // 9n/4 bytes from byte 519 fit the sector only for n = 4.
         ExcErrorMsg(32, __LINE__, kFile, "assert failed: n==4");
         return -1;
     }
-    if (flag) return 0;
     ecc::rsEncoder<kCode>().pack(std::span<const u32>(parity, 2 * std::size_t(n)),
                                  std::span<u8>(sector + kEccOffset, kEccBytes), kPacking);
     return 0;

@@ -47,7 +47,7 @@ int calc_ecc(const unsigned char* sector, unsigned char* spare);
 
 // Packs parity[2n-1] down to parity[0] (parity[i] the coefficient of x^i) into
 // 9n/4 bytes, inverted, at sector[519 ..]; with a non-zero flag nothing is stored.
-// Only n = 4 fits a 528-byte sector: any other n raises 32 and stores nothing
+// Only n = 4 fits a 528-byte sector: storing with any other n raises 32 instead
 // (-1 when the raise returns). Returns 0.
 int calc_spare(int flag, int n, const unsigned int* parity, unsigned char* sector);
 

@@ -121,8 +121,9 @@ bool RsEncoder::remainder(std::span<const u8> data, const RsSymbols& how, std::s
     return true;
 }
 
-void RsEncoder::pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const {
+bool RsEncoder::pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const {
     const std::size_t bytes = packedBytes(how);
+    if (!valid() || rem.size() < std::size_t(m_nroots) || out.size() < bytes) return false;
     const int m = this->m();
     std::fill_n(out.begin(), bytes, u8(0));
     std::size_t pos = std::size_t(how.leadZeroBits);
@@ -135,14 +136,14 @@ void RsEncoder::pack(std::span<const u32> rem, std::span<u8> out, const RsPackin
     }
     if (how.le16Words)
         for (std::size_t b = 0; b + 1 < bytes; b += 2) std::swap(out[b], out[b + 1]);
+    return true;
 }
 
 bool RsEncoder::encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out,
                        const RsPacking& how) const {
     std::array<u32, kMaxRoots> rem;
     if (out.size() < packedBytes(how) || !remainder(data, sym, rem)) return false;
-    pack(rem, out, how);
-    return true;
+    return pack(rem, out, how);
 }
 
 const RsEncoder* rsCode(const RsCode& code) {

@@ -105,8 +105,9 @@ public:
     // The same for the message `how` reads from data. False, rem untouched, when
     // symbolCount is 0 or above maxSymbols.
     bool remainder(std::span<const u8> data, const RsSymbols& how, std::span<u32> rem) const;
-    // rem[0 .. nroots-1] packed into out[0 .. packedBytes-1].
-    void pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const;
+    // rem[0 .. nroots-1] packed into out[0 .. packedBytes-1]; false, nothing
+    // written, when rem or out is shorter.
+    bool pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const;
     // remainder, then pack; false and nothing written on a refused message.
     bool encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out,
                 const RsPacking& how) const;

@@ -212,28 +212,20 @@ TEST(Rs9Ecc519, WorkedVectors) {
     }
 }
 
-TEST(Rs9Ecc519, OnlyBytes0To518CountAndBit0OfByte0IsTheFirstSymbol) {
+// Every bit of bytes 0 to 518 counts (bits 5 to 7 of byte 518 are the last
+// symbol); the inputs are exactly 519 bytes, so a read beyond is caught by the
+// sanitizer build. The symbol order itself is checked against libfec below.
+TEST(Rs9Ecc519, EveryBitOfTheSectorImageCounts) {
     const Bytes base = randomBytes(519, 11);
     Bytes ref(16), out(16);
     Rs9Ecc519::calc_ecc(base.data(), ref.data());
-    // The last symbol holds bits 5 to 7 of byte 518: bits 0 to 4 belong to symbol 460.
-    for (int bit = 0; bit < 8; ++bit) {
-        Bytes b = base;
-        b[518] ^= u8(1 << bit);
-        Rs9Ecc519::calc_ecc(b.data(), out.data());
-        EXPECT_NE(out, ref) << bit;
-    }
-    // A change in the first stream bit is a change of alpha^0 in the highest symbol:
-    // the check symbols change by x^(461+8) mod g, which equals what the code gives
-    // for a message that has only that bit set (linearity, inverted stream).
-    Bytes b = base;
-    b[0] ^= 1;
-    Rs9Ecc519::calc_ecc(b.data(), out.data());
-    Bytes one = filled(519, 0xFF), zero = filled(519, 0xFF), e1(16), e0(16);
-    one[0] = 0xFE;
-    Rs9Ecc519::calc_ecc(one.data(), e1.data());
-    Rs9Ecc519::calc_ecc(zero.data(), e0.data());
-    for (int i = 7; i < 16; ++i) EXPECT_EQ(u8(out[i] ^ ref[i]), u8(e1[i] ^ e0[i]));
+    for (std::size_t at : {0u, 1u, 258u, 517u, 518u})
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes b = base;
+            b[at] ^= u8(1 << bit);
+            Rs9Ecc519::calc_ecc(b.data(), out.data());
+            EXPECT_NE(out, ref) << at << " " << bit;
+        }
 }
 
 TEST(Rs9Ecc519, CalcSparePacksRegistersAndRefusesOtherLengths) {
@@ -268,6 +260,7 @@ TEST_F(Rs9Assert, CalcSpareWithNOtherThan4RaisesAndStoresNothing) {
         EXPECT_EQ(Rs9Ecc519::calc_spare(0, n, reg, sector.data()), -1) << n;
         EXPECT_EQ(ImxNfcRsEcc::calc_spare(n, reg, sector.data()), -1) << n;
     }
+    EXPECT_EQ(Rs9Ecc519::calc_spare(1, 5, reg, sector.data()), 0);  // stores nothing anyway
     EXPECT_EQ(sector, filled(540, 0x33));
     EXPECT_NE(debugText().find("assert failed: n==4"), std::string::npos);
     registerHost();
@@ -472,9 +465,13 @@ TEST(RsEncoder, PackingLaysTheStreamAsDescribed) {
     };
     for (const auto& c : cases) {
         Bytes out(rs.packedBytes(c.how), 0xEE);
-        rs.pack(rem, out, c.how);
+        EXPECT_TRUE(rs.pack(rem, out, c.how));
         EXPECT_EQ(out, hex(c.bytes)) << c.bytes;
     }
+    Bytes shortOut(1, 0xEE);
+    EXPECT_FALSE(rs.pack(rem, shortOut, {.leadZeroBits = 4}));
+    EXPECT_FALSE(rs.pack(std::span<const u32>(rem, 1), shortOut, {}));
+    EXPECT_EQ(shortOut, filled(1, 0xEE));
 }
 
 // ---------------- libfec as the independent reference ----------------
