@@ -56,6 +56,7 @@ std::size_t RsEncoder::symbolCount(std::size_t bytes, const RsSymbols& how) cons
 }
 
 std::size_t RsEncoder::packedBytes(const RsPacking& how) const {
+    if (how.leadZeroBits < 0) return 0;
     return (std::size_t(how.leadZeroBits) + std::size_t(m_nroots) * std::size_t(m()) + 7) / 8;
 }
 
@@ -123,7 +124,7 @@ bool RsEncoder::remainder(std::span<const u8> data, const RsSymbols& how, std::s
 
 bool RsEncoder::pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const {
     const std::size_t bytes = packedBytes(how);
-    if (!valid() || rem.size() < std::size_t(m_nroots) || out.size() < bytes) return false;
+    if (!valid() || bytes == 0 || rem.size() < std::size_t(m_nroots) || out.size() < bytes) return false;
     const int m = this->m();
     std::fill_n(out.begin(), bytes, u8(0));
     std::size_t pos = std::size_t(how.leadZeroBits);

@@ -96,7 +96,7 @@ public:
     // Message symbols that `how` reads from `bytes` data bytes (0 when it cannot:
     // too few bytes for the stream, a partial byte group, m < 8 for byte symbols).
     std::size_t symbolCount(std::size_t bytes, const RsSymbols& how) const;
-    // Bytes of a packed remainder.
+    // Bytes of a packed remainder (0 for a negative leadZeroBits, which pack refuses).
     std::size_t packedBytes(const RsPacking& how) const;
 
     // Check symbols of a message of symbols (each < 2^m), highest first, into

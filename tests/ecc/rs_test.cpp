@@ -1,6 +1,6 @@
 // Reed-Solomon codes: each generator against its constants, each face against its
 // worked vectors, and every face against Debian's libfec (the test forms the
-// symbols and the packing itself from the codes' descriptions): libfec's parity
+// symbols and the packing itself, bit by bit as each code is defined): libfec's parity
 // must equal ours, and libfec's decoder must restore our codeword with nroots / 2
 // symbols corrupted.
 #include <gtest/gtest.h>
@@ -174,7 +174,7 @@ TEST(ReedSolomonECC, ParametersAndGeneratorBuiltOneFactorAtATime) {
     EXPECT_EQ(ReedSolomonECC::n, 520);
     EXPECT_EQ(ReedSolomonECC::k, 512);
     EXPECT_EQ(ReedSolomonECC::t, 4);
-    // The build of the description, through the field's own operations.
+    // The generator multiplied out one factor at a time through the field's own operations.
     const BinaryGaloisField& f = rs.Field();
     std::array<u32, 9> g{1};
     u32 sum = 0;
@@ -196,7 +196,7 @@ struct Vector {
     const char* ecc;
 };
 
-// 6.103's sector code: calc_ecc writes spare[7 .. 15] only.
+// The nine-byte sector code: calc_ecc writes spare[7 .. 15] only.
 TEST(Rs9Ecc519, WorkedVectors) {
     const Vector cases[] = {
         {"519 x FF", filled(519, 0xFF), "FF FF FF FF FF FF FF FF FF"},
@@ -272,7 +272,8 @@ TEST_F(Rs9Assert, CalcSpareWithNOtherThan4RaisesAndStoresNothing) {
     EXPECT_EQ(sector, filled(540, 0x33));
 }
 
-// 8.120's two variants over one 528-byte sector (and 8.173's table sectors).
+// The controller's two variants over one 528-byte sector (and the table sectors of
+// the NFC table scheme).
 struct ImxVector {
     const char* name;
     Bytes sector;
@@ -376,7 +377,7 @@ TEST(Rs10Ecc512, AllFFMessagesHaveAllFFParityAndLengthsAreChecked) {
     EXPECT_EQ(p, filled(10, 0x77));
 }
 
-// 11.132: parity of d[0..511], s[0..5] into s[6..15].
+// RBAQTX14: parity of d[0..511], s[0..5] into s[6..15].
 TEST(RbaQtx14Rs, WorkedVectorAndSpareBytesKept) {
     const Bytes d(512, 0);
     Bytes s = filled(16, 0xFF);
@@ -471,13 +472,14 @@ TEST(RsEncoder, PackingLaysTheStreamAsDescribed) {
     Bytes shortOut(1, 0xEE);
     EXPECT_FALSE(rs.pack(rem, shortOut, {.leadZeroBits = 4}));
     EXPECT_FALSE(rs.pack(std::span<const u32>(rem, 1), shortOut, {}));
+    EXPECT_FALSE(rs.pack(rem, shortOut, {.leadZeroBits = -1}));
     EXPECT_EQ(shortOut, filled(1, 0xEE));
 }
 
 // ---------------- libfec as the independent reference ----------------
 
-// A code face as the test sees it: the message symbols its description forms
-// from the bytes, the face's check bytes, and the description's packing.
+// A code face as the test sees it: the message symbols its definition forms from
+// the bytes, the face's check bytes, and the packing of its definition.
 struct Face {
     const char* name;
     int m;
