@@ -102,6 +102,16 @@ struct MarkCase {
     const char* message;
 };
 
+// A descriptor of one code per spare word (224 here) without its end code:
+// the first word tested, then words read and ignored. What follows it in
+// memory is not the descriptor's; here more skip codes, then an end code.
+std::vector<US> withoutEndCode() {
+    std::vector<US> d(224 + 5000, 0);
+    d[0] = 3;
+    d.back() = 15;
+    return d;
+}
+
 class ImageMark : public EraseFixture, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(ImageMark, AnImageWithAMarkInAMarkPageIsRefused) {
@@ -127,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"FactoryPosition", {}, "Datafile has invalid bad block mark: blk=1, page=0\n",
                  "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n"},
         MarkCase{"Descriptor", {2, 15}, "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n",
-                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n"}),
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n"},
+        // The walk ends with the spare area's words: no verdict, a bad mark.
+        MarkCase{"DescriptorWithoutItsEndCode", withoutEndCode(),
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  224\n",
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  224\n"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
@@ -160,6 +174,33 @@ TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); }));
     EXPECT_TRUE(host.selected(1, 20));
     EXPECT_TRUE(host.memoryErrors().empty());
+}
+
+// With a sector table (DEVSECTORS) the pre-program pass reads a block's start
+// and size as the OTP area does: entry k holds sector k's start and its size
+// in bus words. (Read as an end, the size of block 20 came out negative and
+// the block was written erased instead of with its image data.)
+TEST_F(EraseFixture, PreProgramBlocksReadTheSectorTableAsTheOtpAreaDoes) {
+    host.setValue("Bad block handling type", erasetest::kProbeId);
+    config().preProg = {{20, {27, 26, 27, 27}}, {26, {25, 25, 25, 25}}};
+    host.setJobInfo(18, std::to_string(22 * kBlockBytes));
+    host.select(1, 26, false);
+    start();
+    std::vector<DEVSECTORS> table(nand->m_DevParms_p->num_sectors, DEVSECTORS{0, 0});
+    for (u32 k = 0; k < kBlocks; ++k) table[k] = {k * kBlockBytes, kBlockBytes};
+    for (u32 k = 0; k < 30; ++k) table[kBlocks + k] = {kBlocks * kBlockBytes + k * kPageBytes, kPageBytes};
+    nand->m_DevSectors_p = table.data();
+    setImage(patternImage(kBlocks));
+    ASSERT_EQ(program(0, 22), 0);
+    nand->m_DevSectors_p = nullptr;
+    EXPECT_TRUE(host.verdicts().empty());
+    for (u32 s = 0; s < 4; ++s)
+        for (u32 p = 0; p < kPages; ++p) {
+            EXPECT_EQ(content(s, s == 1 ? 26 : 27, p), imagePage(20, p)) << s << "/" << p;
+            EXPECT_EQ(content(s, 25, p), std::vector<u8>(kPageBytes, 0xFF)) << s << "/" << p;
+            EXPECT_EQ(board->part(s).programCount(25 * kPages + p), 1u);
+        }
+    EXPECT_FALSE(host.selected(1, 20));
 }
 
 TEST_F(EraseFixture, APreProgramBlockOutsideThePartIsRefused) {
