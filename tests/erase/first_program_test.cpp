@@ -144,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  224\n"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
+// The device map the pass reads: the sector groups of this part, or a sector
+// table (DEVSECTORS) that describes the same sectors. With a table the pass
+// reads a block's start and size as the OTP area does: entry k holds sector
+// k's start and its size in bus words. (Read as an end, the size of block 20
+// came out negative and the block was written erased instead of with its
+// image data.)
+class PreProgramJob : public EraseFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreProgramJob, BlocksAreWrittenBeforeTheImage) {
     host.setValue("Bad block handling type", erasetest::kProbeId);
     // Image block 20 on physical blocks of the scheme's choosing past the
     // image's own; block 26 lies past the user data and is written erased
@@ -153,6 +161,10 @@ TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     host.setJobInfo(18, std::to_string(22 * kBlockBytes));
     host.select(1, 26, false);
     start();
+    std::vector<DEVSECTORS> table(nand->m_DevParms_p->num_sectors, DEVSECTORS{0, 0});
+    for (u32 k = 0; k < kBlocks; ++k) table[k] = {k * kBlockBytes, kBlockBytes};
+    for (u32 k = 0; k < 30; ++k) table[kBlocks + k] = {kBlocks * kBlockBytes + k * kPageBytes, kPageBytes};
+    if (GetParam()) nand->m_DevSectors_p = table.data();
     setImage(patternImage(kBlocks));
     ASSERT_EQ(program(0, 22), 0);
     EXPECT_TRUE(host.verdicts().empty());
@@ -174,34 +186,11 @@ TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); }));
     EXPECT_TRUE(host.selected(1, 20));
     EXPECT_TRUE(host.memoryErrors().empty());
+    nand->m_DevSectors_p = nullptr;
 }
 
-// With a sector table (DEVSECTORS) the pre-program pass reads a block's start
-// and size as the OTP area does: entry k holds sector k's start and its size
-// in bus words. (Read as an end, the size of block 20 came out negative and
-// the block was written erased instead of with its image data.)
-TEST_F(EraseFixture, PreProgramBlocksReadTheSectorTableAsTheOtpAreaDoes) {
-    host.setValue("Bad block handling type", erasetest::kProbeId);
-    config().preProg = {{20, {27, 26, 27, 27}}, {26, {25, 25, 25, 25}}};
-    host.setJobInfo(18, std::to_string(22 * kBlockBytes));
-    host.select(1, 26, false);
-    start();
-    std::vector<DEVSECTORS> table(nand->m_DevParms_p->num_sectors, DEVSECTORS{0, 0});
-    for (u32 k = 0; k < kBlocks; ++k) table[k] = {k * kBlockBytes, kBlockBytes};
-    for (u32 k = 0; k < 30; ++k) table[kBlocks + k] = {kBlocks * kBlockBytes + k * kPageBytes, kPageBytes};
-    nand->m_DevSectors_p = table.data();
-    setImage(patternImage(kBlocks));
-    ASSERT_EQ(program(0, 22), 0);
-    nand->m_DevSectors_p = nullptr;
-    EXPECT_TRUE(host.verdicts().empty());
-    for (u32 s = 0; s < 4; ++s)
-        for (u32 p = 0; p < kPages; ++p) {
-            EXPECT_EQ(content(s, s == 1 ? 26 : 27, p), imagePage(20, p)) << s << "/" << p;
-            EXPECT_EQ(content(s, 25, p), std::vector<u8>(kPageBytes, 0xFF)) << s << "/" << p;
-            EXPECT_EQ(board->part(s).programCount(25 * kPages + p), 1u);
-        }
-    EXPECT_FALSE(host.selected(1, 20));
-}
+INSTANTIATE_TEST_SUITE_P(DeviceMap, PreProgramJob, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "SectorTable" : "SectorGroups"); });
 
 TEST_F(EraseFixture, APreProgramBlockOutsideThePartIsRefused) {
     host.setValue("Bad block handling type", erasetest::kProbeId);
