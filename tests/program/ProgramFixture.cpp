@@ -82,7 +82,8 @@ void ProgramFixture::start(Road road, UL blocks, UL pages, UL maxBad) {
     np.img_blocks = blocks;
     np.pages_per_blk = pages;
     np.max_bad_blks = maxBad;
-    nand = StdNand::CreateObj(&parms, _pins, IntPellSectorGroups, &np, nullptr, nullptr, nullptr,
+    // The shipped device class, so that its overrides are the ones tested.
+    nand = StdNand_MT29FOTP::CreateObj(&parms, _pins, IntPellSectorGroups, &np, nullptr, nullptr, nullptr,
                                        AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
     ASSERT_NE(nand, nullptr);
     nand->ProgApiPtrSet(&host);
@@ -124,6 +125,7 @@ ProgramFixture::Window ProgramFixture::window(UL first, UL n) const {
 
 int ProgramFixture::program(UL first, UL n) {
     Window w = window(first, n);
+    host.watchWindow(w.info);
     const int r = host.call([&] { return nand->Program(w.info); }).value_or(-1);
     if (r < 0) ADD_FAILURE() << "program raised " << host.errors().back().code << " " << host.errors().back().message
                              << " line " << host.errors().back().line;
@@ -132,6 +134,7 @@ int ProgramFixture::program(UL first, UL n) {
 
 int ProgramFixture::verify(UL first, UL n) {
     Window w = window(first, n);
+    host.watchWindow(w.info);
     return host.call([&] { return nand->Verify(w.info); }).value_or(-1);
 }
 

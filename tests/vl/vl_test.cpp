@@ -123,8 +123,14 @@ protected:
     }
     ~VlTest() override { ZLAlgorithm::AlgorithmDestruct(root); }
 
-    std::optional<int> program() { return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Program(window); }); }
-    std::optional<int> verify() { return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Verify(window); }); }
+    std::optional<int> program() {
+        host.watchWindow(window);
+        return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Program(window); });
+    }
+    std::optional<int> verify() {
+        host.watchWindow(window);
+        return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Verify(window); });
+    }
     std::vector<u8> imagePage(u32 b, u32 p) const {
         auto at = image.begin() + std::ptrdiff_t((b * kPages + p) * kPageBytes);
         return std::vector<u8>(at, at + kPageBytes);
