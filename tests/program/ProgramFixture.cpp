@@ -69,8 +69,8 @@ void ProgramFixture::start(Road road, UL blocks, UL pages, UL maxBad) {
     pagesPerBlk = pages;
     cfg.part.geo.blocks = blocks;
     cfg.part.geo.pagesPerBlock = pages;
-    cfg.fpgaVersion = road == Road::Cpu ? 0x000C : 0xF116;
-    cfg.fpgaRevision = road == Road::Cpu ? 0 : 4;  // two page-RAM halves that hold a 4320-byte page
+    cfg.fpgaVersion = road == Road::Cpu ? 0x000C : smVersion;
+    cfg.fpgaRevision = road == Road::Cpu ? 0 : smRevision;
     for (int s = 0; s < 4; ++s) cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
     useBoard(std::make_unique<sim::Board>(cfg));
     board->attachHost(host);

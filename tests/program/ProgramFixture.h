@@ -46,7 +46,7 @@ protected:
     ProgramFixture() { host.setValue("Check BB Marker In DataFile", 0); }
     ~ProgramFixture() override;
 
-    // Builds the board, the algorithm (no OTP table) and powers up. Geometry:
+    // Builds the board, the shipped device class (no OTP table) and powers up. Geometry:
     // `blocks` of `pages` pages of 4096 + 224 bytes.
     void start(Road road, UL blocks = 64, UL pages = 8, UL maxBad = 6);
     bool powerUp();
@@ -71,6 +71,9 @@ protected:
     int verdictsFor(int socketBit) const;
 
     sim::BoardConfig cfg;
+    // The FPGA of the state-machine road: two page-RAM halves that hold a 4320-byte page.
+    u16 smVersion = 0xF116;
+    u8 smRevision = 4;
     std::array<std::set<UL>, 4> bad{{{5, 9, 63}, {3, 30}, {}, {1, 2, 31, 40}}};
     DEVPARMS parms{};
     StdNandParamsPins np{};

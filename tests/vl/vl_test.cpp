@@ -201,6 +201,9 @@ TEST_F(VlTest, ANewStreamIsReadToTheWindowsEndAndASecondPassDoesNotSeek) {
     EXPECT_EQ(ms.endOfPassPosition(), u64(kBlocks) * kBlockBytes - 0x2000);
     EXPECT_EQ(board->part(0).page(2 * kPages), nullptr);
     EXPECT_TRUE(debugText().find("_VL() blk 2 to 3 - Calc CRC\n") != std::string::npos);
+    // The drained pages went to the module's own buffer: the host's window is as it was handed out.
+    EXPECT_TRUE(windowData == image);
+    EXPECT_TRUE(host.windowErrors().empty());
     ose::DebugChannel::instance().clear();
     ASSERT_EQ(verify(), 0);
     EXPECT_EQ(ms.endOfPassPosition(), u64(2) * kBlockBytes - 0x2000);  // no drain
