@@ -340,7 +340,9 @@ private:
     // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
     int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
     int CollectVerify(UL block, UL page);
-    int VerifySocketPage(UL block, UL* dieBlocks, UL page, const PageImage& img);
+    // A page with per-socket data compared by the processor (the excluded
+    // spare words left out): 2 when the read set-up failed, 11 when no socket is left.
+    int VerifySocketPage(UL block, UL* dieBlocks, UL page, UC* const* data, UL words);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);
     void CheckAdapterSE();

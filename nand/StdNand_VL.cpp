@@ -109,7 +109,6 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
     if (beg < end) dbgprintf("StdNand::%s_VL() blk %d to %d\n", label, int(beg), int(end - 1));
     bus.SM_Clear();
 
-    const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
     bool half = false;
     UL b = beg;
     for (; b < end && result == 0; ++b) {
@@ -211,10 +210,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                                              DeviceAddrCompute(b, p), true))
                                     result = failCode;
                             }
-                        } else if (PageReadSetup(b, dieBlocks, p, maskInts)) {
-                            result = 2;
                         } else {
-                            result = PageVerifySet(b, p, scratch, n);
+                            result = VerifySocketPage(b, dieBlocks, p, scratch, words);
                         }
                         bus.SM_SetSwitchMask(2, 0);
                     }

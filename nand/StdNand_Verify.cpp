@@ -324,11 +324,11 @@ int StdNand::CollectVerify(UL b, UL p) {
 // A page with per-socket data compared by the processor while the state
 // machine has handed the bus back: 2 when the read set-up failed, 11 when no
 // socket is left.
-int StdNand::VerifySocketPage(UL b, UL* dieBlocks, UL p, const PageImage& img) {
+int StdNand::VerifySocketPage(UL b, UL* dieBlocks, UL p, UC* const* data, UL words) {
     const UL excluded = ExcludedSpareWords(b);
-    const UL n = img.words > excluded ? img.words - excluded : 0;
+    const UL n = words > excluded ? words - excluded : 0;
     if (PageReadSetup(b, dieBlocks, p, (m_DevParms_p->reserved4 & (1u << 30)) != 0)) return 2;
-    return PageVerifySet(b, p, img.data, n);
+    return PageVerifySet(b, p, data, n);
 }
 
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
@@ -365,7 +365,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
                 flightPage = p;
             } else {
                 bus.SM_ResetSwitchMask();
-                result = VerifySocketPage(b, dieBlocks, p, img);
+                result = VerifySocketPage(b, dieBlocks, p, img.data, img.words);
                 bus.SM_SetSwitchMask(2, 1);
             }
         }

@@ -160,6 +160,14 @@ std::vector<u8> ProgramFixture::stored(int s, UL block, UL page) const {
     return board->part(u32(s)).readPage(row(block, page));
 }
 
+void ProgramFixture::expectOneVerdict(AlgorithmTypes::DEV_OP_E op, u32 socketBits, u64 address) const {
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    const auto& v = host.verdicts()[0];
+    EXPECT_EQ(v.op, op);
+    EXPECT_EQ(v.mask & 0xF, socketBits);
+    EXPECT_EQ(v.address, address) << std::hex << "0x" << v.address;
+}
+
 int ProgramFixture::verdictsFor(int socketBit) const {
     int n = 0;
     for (const auto& v : host.verdicts()) n += (v.mask >> socketBit) & 1;

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "HostFixture.h"
@@ -38,6 +39,11 @@ inline u8 imageByte(u64 off) {
 }
 
 enum class Road { Cpu, StateMachine };
+struct RoadName {
+    std::string operator()(const ::testing::TestParamInfo<Road>& i) const {
+        return i.param == Road::Cpu ? "Cpu" : "StateMachine";
+    }
+};
 
 class ProgramFixture : public testkit::HostFixture {
 protected:
@@ -69,6 +75,8 @@ protected:
     u32 row(UL block, UL page) const { return block * pagesPerBlk + page; }
     std::vector<u8> stored(int s, UL block, UL page) const;
     int verdictsFor(int socketBit) const;
+    // The host got exactly one verdict, this one (socket bits in the low four bits of the mask).
+    void expectOneVerdict(AlgorithmTypes::DEV_OP_E op, u32 socketBits, u64 address) const;
 
     sim::BoardConfig cfg;
     // The FPGA of the state-machine road: two page-RAM halves that hold a 4320-byte page.

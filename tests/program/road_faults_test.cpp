@@ -41,9 +41,7 @@ TEST_P(StateMachineFpgas, EveryPageLandsOnItsRowAndVerifyNamesAFlippedPage) {
     EXPECT_TRUE(host.verdicts().empty());
     board->part(2).flipBits(row(skipPhys(2, 28), 3), {8 * 4200});
     EXPECT_EQ(verify(27, 3), 0);
-    ASSERT_EQ(host.verdicts().size(), 1u);
-    EXPECT_EQ(host.verdicts()[0].mask & 0xF, 0x4u);
-    EXPECT_EQ(host.verdicts()[0].address, (28u << 12) | 3);
+    expectOneVerdict(AlgorithmTypes::VERIFY, 0x4u, (28u << 12) | 3);
     for (const auto& v : board->protocolViolations()) ADD_FAILURE() << v;
     for (const auto& v : board->violations()) ADD_FAILURE() << v;
 }
@@ -53,12 +51,6 @@ INSTANTIATE_TEST_SUITE_P(, StateMachineFpgas,
                                            FpgaCase{0xF116, 4}, FpgaCase{0xF110, 6}),
                          FpgaName);
 
-struct RoadName {
-    std::string operator()(const ::testing::TestParamInfo<Road>& i) const {
-        return i.param == Road::Cpu ? "Cpu" : "StateMachine";
-    }
-};
-
 class RoadFaults : public ProgramFixture, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(RoadFaults, TheWindowsLastPageFailsAtItsOwnAddress) {
@@ -67,10 +59,7 @@ TEST_P(RoadFaults, TheWindowsLastPageFailsAtItsOwnAddress) {
     ASSERT_NE(dynamic_cast<StdNand_MT29FOTP*>(nand), nullptr);
     board->part(1).failProgramPage(row(skipPhys(1, 29), 7));
     EXPECT_EQ(program(27, 3), 0);
-    ASSERT_EQ(host.verdicts().size(), 1u);
-    EXPECT_EQ(host.verdicts()[0].op, AlgorithmTypes::PROGRAM);
-    EXPECT_EQ(host.verdicts()[0].mask & 0xF, 0x2u);
-    EXPECT_EQ(host.verdicts()[0].address, (29u << 12) | 7);
+    expectOneVerdict(AlgorithmTypes::PROGRAM, 0x2u, (29u << 12) | 7);
 }
 
 TEST_P(RoadFaults, ASocketFailingThePageBeforeOneWithoutItsDataFailsAtItsOwnPage) {
@@ -79,10 +68,7 @@ TEST_P(RoadFaults, ASocketFailingThePageBeforeOneWithoutItsDataFailsAtItsOwnPage
     // Page 3 has no data for sockets 1 and 3; socket 1 fails page 2.
     board->part(1).failProgramPage(row(skipPhys(1, 28), perSocket().partialPage - 1));
     EXPECT_EQ(program(27, 3), 0);
-    ASSERT_EQ(host.verdicts().size(), 1u);
-    EXPECT_EQ(host.verdicts()[0].op, AlgorithmTypes::PROGRAM);
-    EXPECT_EQ(host.verdicts()[0].mask & 0xF, 0x2u);
-    EXPECT_EQ(host.verdicts()[0].address, (28u << 12) | (perSocket().partialPage - 1));
+    expectOneVerdict(AlgorithmTypes::PROGRAM, 0x2u, (28u << 12) | (perSocket().partialPage - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RoadFaults, ::testing::Values(Road::Cpu, Road::StateMachine), RoadName());
@@ -94,10 +80,7 @@ TEST_F(ProgramFixture, VerifyAfterProgrammingComparesThePagesWrittenPerSocket) {
     // A bit that reads back wrong on socket 2's page 2 of block 28, written by the processor.
     board->part(2).flipBits(row(skipPhys(2, 28), 2), {8 * 1234 + 5});
     EXPECT_EQ(program(27, 3), 0);
-    ASSERT_EQ(host.verdicts().size(), 1u);
-    EXPECT_EQ(host.verdicts()[0].op, AlgorithmTypes::VERIFY);
-    EXPECT_EQ(host.verdicts()[0].mask & 0xF, 0x4u);
-    EXPECT_EQ(host.verdicts()[0].address, (28u << 12) | 2);
+    expectOneVerdict(AlgorithmTypes::VERIFY, 0x4u, (28u << 12) | 2);
     // The separate verify is skipped: nothing more.
     host.setStep(10);
     EXPECT_EQ(verify(27, 3), 0);
