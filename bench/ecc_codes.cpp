@@ -3,6 +3,7 @@
 // bit-serial register that shifts one message bit per step.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -39,39 +40,133 @@ void serialEncode(const ecc::BinPoly& g, const u8* data, std::size_t len, std::v
         }
 }
 
+// Distinct random chunks: every iteration takes the next page of a 1 MiB buffer,
+// so neither the data nor the parity repeats between iterations.
+constexpr std::size_t kPool = 1 << 20;
+const std::vector<u8>& pool() {
+    static const std::vector<u8> p = page(kPool);
+    return p;
+}
+template <class F>
+void overPages(benchmark::State& st, std::size_t pageBytes, std::size_t chunk, F&& f) {
+    const u8* base = pool().data();
+    std::size_t at = 0;
+    for (auto _ : st) {
+        if (at + pageBytes > kPool) at = 0;
+        for (std::size_t off = 0; off < pageBytes; off += chunk) f(base + at + off);
+        at += pageBytes;
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(pageBytes));
+}
+
+// The table encoder as it first landed, kept as the baseline: four byte tables
+// fold 32 bits a step, and the parity is taken out one bit at a time.
+class BaselineEncoder {
+public:
+    explicit BaselineEncoder(const ecc::BinPoly& g) : m_r(int(g.size()) - 1), m_w(std::size_t(m_r + 31) / 32) {
+        const std::size_t W = m_w;
+        std::vector<u32> low(W, 0), basis(32 * W);
+        for (int i = 0; i < m_r; ++i)
+            if (g[std::size_t(i)]) low[std::size_t((m_r - 1 - i) >> 5)] |= 0x80000000u >> ((m_r - 1 - i) & 31);
+        std::copy(low.begin(), low.end(), basis.begin());
+        for (std::size_t q = 1; q < 32; ++q) {
+            const u32* prev = &basis[(q - 1) * W];
+            u32* cur = &basis[q * W];
+            for (std::size_t i = 0; i < W; ++i) cur[i] = (prev[i] << 1) | (i + 1 < W ? prev[i + 1] >> 31 : 0);
+            if (prev[0] >> 31)
+                for (std::size_t i = 0; i < W; ++i) cur[i] ^= low[i];
+        }
+        m_tab.assign(4 * 256 * W, 0);
+        for (std::size_t p = 0; p < 4; ++p)
+            for (unsigned v = 1; v < 256; ++v)
+                for (std::size_t i = 0; i < W; ++i)
+                    m_tab[(p * 256 + v) * W + i] = m_tab[(p * 256 + (v & (v - 1))) * W + i] ^
+                                                   basis[(8 * p + unsigned(__builtin_ctz(v))) * W + i];
+    }
+    // Chunks are whole words; bit 7 of each byte first, parity highest first from bit 7.
+    void encode(const u8* p, std::size_t len, u8* out) const {
+        const std::size_t W = m_w;
+        u32 R[32] = {};
+        const u32* t = m_tab.data();
+        for (; len >= 4; len -= 4, p += 4) {
+            const u32 x = R[0] ^ (u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]);
+            const u32* a = t + (x & 0xFF) * W;
+            const u32* b = t + (256 + ((x >> 8) & 0xFF)) * W;
+            const u32* c = t + (512 + ((x >> 16) & 0xFF)) * W;
+            const u32* d = t + (768 + (x >> 24)) * W;
+            for (std::size_t i = 0; i + 1 < W; ++i) R[i] = R[i + 1] ^ a[i] ^ b[i] ^ c[i] ^ d[i];
+            R[W - 1] = a[W - 1] ^ b[W - 1] ^ c[W - 1] ^ d[W - 1];
+        }
+        for (int b = 0; b < (m_r + 7) / 8; ++b) {
+            u8 v = 0;
+            for (int k = 0; k < 8; ++k) {
+                const int s = 8 * b + k;
+                if (s < m_r && ((R[s >> 5] >> (31 - (s & 31))) & 1)) v |= u8(0x80 >> k);
+            }
+            out[b] = v;
+        }
+    }
+
+private:
+    int m_r;
+    std::size_t m_w;
+    std::vector<u32> m_tab;
+};
+
 // Args: m, t, page bytes.
+void BM_BchBaseline(benchmark::State& st) {
+    const int m = int(st.range(0)), t = int(st.range(1));
+    const BaselineEncoder code(ecc::bchGenerator(m, polyOf(m), t));
+    u8 out[160];
+    overPages(st, std::size_t(st.range(2)), kChunk, [&](const u8* c) {
+        code.encode(c, kChunk, out);
+        benchmark::DoNotOptimize(out);
+    });
+}
+
+// Also prints the baseline's time over as many pages as a ratio (goal: at least 2).
 void BM_BchTable(benchmark::State& st) {
     const int m = int(st.range(0)), t = int(st.range(1));
-    const auto data = page(std::size_t(st.range(2)));
     const ecc::BchEncoder& code = *ecc::bchCode(m, polyOf(m), t);
     std::vector<u8> out(std::size_t(code.parityBytes()));
-    for (auto _ : st) {
-        for (std::size_t off = 0; off < data.size(); off += kChunk) {
-            code.encode(std::span<const u8>(data.data() + off, kChunk), ecc::BitOrder::MsbFirst, out);
+    const auto t0 = std::chrono::steady_clock::now();
+    overPages(st, std::size_t(st.range(2)), kChunk, [&](const u8* c) {
+        code.encode(std::span<const u8>(c, kChunk), ecc::BitOrder::MsbFirst, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+    const auto t1 = std::chrono::steady_clock::now();
+    const BaselineEncoder base(code.generator());
+    const u8* pool0 = pool().data();
+    const std::size_t pageBytes = std::size_t(st.range(2));
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < std::size_t(st.iterations()); ++n, at += pageBytes) {
+        if (at + pageBytes > kPool) at = 0;
+        for (std::size_t off = 0; off < pageBytes; off += kChunk) {
+            base.encode(pool0 + at + off, kChunk, out.data());
             benchmark::DoNotOptimize(out.data());
         }
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * st.range(2));
+    const auto t2 = std::chrono::steady_clock::now();
+    st.counters["vs_baseline"] = std::chrono::duration<double>(t2 - t1).count() /
+                                 std::chrono::duration<double>(t1 - t0).count();
 }
 
 void BM_BchSerial(benchmark::State& st) {
     const int m = int(st.range(0)), t = int(st.range(1));
-    const auto data = page(std::size_t(st.range(2)));
     const ecc::BinPoly g = ecc::bchGenerator(m, polyOf(m), t);
     std::vector<u8> reg(g.size() - 1);
-    for (auto _ : st) {
-        for (std::size_t off = 0; off < data.size(); off += kChunk) {
-            serialEncode(g, data.data() + off, kChunk, reg);
-            benchmark::DoNotOptimize(reg.data());
-        }
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * st.range(2));
+    overPages(st, std::size_t(st.range(2)), kChunk, [&](const u8* c) {
+        serialEncode(g, c, kChunk, reg);
+        benchmark::DoNotOptimize(reg.data());
+    });
 }
 
 void bchArgs(benchmark::internal::Benchmark* b) {
-    for (auto [m, t] : {std::pair{13, 8}, {13, 16}, {14, 4}, {14, 8}, {14, 24}, {14, 40}, {15, 16}, {15, 24}})
+    for (auto [m, t] : {std::pair{13, 4}, {13, 8}, {13, 16}, {14, 4}, {14, 8}, {14, 18}, {14, 24}, {14, 40},
+                        {15, 16}, {15, 24}})
         for (int bytes : {512, 4096}) b->Args({m, t, bytes});
 }
+BENCHMARK(BM_BchBaseline)->Apply(bchArgs);
 BENCHMARK(BM_BchTable)->Apply(bchArgs);
 BENCHMARK(BM_BchSerial)->Apply(bchArgs);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "BCH_ECC_iMX.h"
@@ -190,6 +191,82 @@ TEST(BchEncoder, PackingLaysTheParityAsDescribed) {
         std::array<u8, 3> out{0xEE, 0xEE, 0xEE};
         enc->encode(one, BitOrder::MsbFirst, out, c.layout);
         EXPECT_EQ(out, c.want);
+    }
+}
+
+// Message bits of the adapted input forms, written out here bit by bit.
+Word formBits(const Bytes& d, const ecc::MessageForm& f) {
+    Bytes order = d;
+    if (f.swap16)
+        for (std::size_t i = 0; i + 1 < order.size(); i += 2) std::swap(order[i], order[i + 1]);
+    Word w = messageBits(order, f.bits == ecc::BitOrder::LsbFirst);
+    if (f.invert)
+        for (auto& b : w) b ^= 1;
+    return w;
+}
+
+TEST(BchEncoder, InputFormsMatchTheirBitStreams) {
+    unsigned seed = 50;
+    for (int t : {4, 8, 16, 40}) {
+        const ecc::BchEncoder* enc = ecc::bchCode(13, 0x201B, t);
+        for (std::size_t len : {1u, 2u, 3u, 8u, 9u, 15u, 16u, 515u, 524u}) {
+            const Bytes d = randomBytes(len, seed++);
+            for (int k = 0; k < 8; ++k) {
+                const ecc::MessageForm f{k & 4 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst, (k & 2) != 0,
+                                         (k & 1) != 0};
+                ecc::BchEncoder::Remainder rem{};
+                const std::span<u32> r(rem.data(), enc->words());
+                enc->update(r, d, f);
+                const auto want = serialParity(enc->generator(), formBits(d, f));
+                for (int i = 0; i < enc->parityBits(); ++i)
+                    ASSERT_EQ(enc->coefficient(r, i), want[std::size_t(i)] != 0)
+                        << "t " << t << " len " << len << " form " << k << " x^" << i;
+            }
+        }
+    }
+}
+
+// The packing rule bit by bit: output bit q (byte q / 8, bit 7 - q % 8 or q % 8)
+// is stream bit q + off, with padding outside the stream.
+Bytes packBitByBit(const ecc::BchEncoder& enc, std::span<const u32> rem, std::size_t bytes,
+                   const ecc::ParityLayout& L) {
+    const long r = enc.parityBits(), bits = long(bytes) * 8;
+    const long off = L.padFront ? r - bits : 0;
+    Bytes out(bytes, 0);
+    const long cover = L.words16Le ? (bits + 15) / 16 * 16 : bits;  // a cut word's low byte comes second
+    for (long q = 0; q < cover; ++q) {
+        const long s = q + off;
+        bool v = L.padOnes;
+        if (s >= 0 && s < r) v = enc.coefficient(rem, int(L.highFirst ? r - 1 - s : s)) != L.complement;
+        std::size_t byte = std::size_t(q / 8);
+        if (L.words16Le) byte ^= 1;
+        if (byte >= bytes) continue;  // the high byte of a cut last word
+        if (v) out[byte] |= u8(L.bits == ecc::BitOrder::MsbFirst ? 0x80 >> (q % 8) : 1 << (q % 8));
+    }
+    return out;
+}
+
+TEST(BchEncoder, EveryPackingMatchesTheRuleBitByBit) {
+    unsigned seed = 300;
+    for (auto [m, poly, t] : {std::tuple{13, 0x201Bu, 1}, {13, 0x201Bu, 4}, {13, 0x201Bu, 8}, {14, 0x5803u, 18},
+                              {13, 0x201Bu, 16}, {14, 0x5803u, 40}, {5, 0x25u, 2}}) {
+        const ecc::BchEncoder* enc = ecc::bchCode(m, poly, t);
+        ASSERT_NE(enc, nullptr);
+        const Bytes d = randomBytes(37, seed++);
+        ecc::BchEncoder::Remainder rem{};
+        const std::span<u32> r(rem.data(), enc->words());
+        enc->update(r, d, ecc::BitOrder::MsbFirst);
+        const std::size_t pb = std::size_t(enc->parityBytes());
+        for (std::size_t bytes : {std::size_t(1), pb - 1, pb, pb + 1, pb + 2, pb + 5, pb + 9}) {
+            if (bytes == 0) continue;
+            for (int k = 0; k < 64; ++k) {
+                const ecc::ParityLayout L{(k & 1) != 0, k & 2 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst,
+                                          (k & 4) != 0, (k & 8) != 0, (k & 16) != 0, (k & 32) != 0};
+                Bytes out(bytes, 0x5A);
+                enc->pack(r, out, L);
+                ASSERT_EQ(out, packBitByBit(*enc, r, bytes, L)) << m << "/" << t << " bytes " << bytes << " layout " << k;
+            }
+        }
     }
 }
 
