@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BCH_ECC_iMX.h"
+#include "BchCodes.h"
 #include "BootRomBch.h"
 #include "BrcmBch.h"
 #include "HammingEcc.h"
@@ -162,13 +163,30 @@ void BM_BchSerial(benchmark::State& st) {
 }
 
 void bchArgs(benchmark::internal::Benchmark* b) {
-    for (auto [m, t] : {std::pair{13, 4}, {13, 8}, {13, 16}, {14, 4}, {14, 8}, {14, 18}, {14, 24}, {14, 40},
-                        {15, 16}, {15, 24}})
+    for (auto [m, t] : {std::pair{13, 4}, {13, 8}, {13, 12}, {13, 16}, {14, 4}, {14, 8}, {14, 16}, {14, 18},
+                        {14, 24}, {14, 40}, {15, 16}, {15, 24}})
         for (int bytes : {512, 4096}) b->Args({m, t, bytes});
 }
 BENCHMARK(BM_BchBaseline)->Apply(bchArgs);
 BENCHMARK(BM_BchTable)->Apply(bchArgs);
 BENCHMARK(BM_BchSerial)->Apply(bchArgs);
+
+// The schemes' codes with adapted input or packing, per chunk of a 4096-byte page
+// (the bit-serial rows above with the same m and t are their reference).
+template <std::size_t Chunk, std::size_t Out, void (*F)(const u8*, u8*)>
+void BM_SchemeCode(benchmark::State& st) {
+    u8 out[Out];
+    overPages(st, 4096 / Chunk * Chunk, Chunk, [&](const u8* c) {
+        F(c, out);
+        benchmark::DoNotOptimize(out);
+    });
+}
+void spwt515(const u8* d, u8* o) { SpwtBch13::Ecc_13B_BCH(d, o, 515); }
+BENCHMARK(BM_SchemeCode<524, 14, Mx51Bch8Ecc14::ECC_Skip_MX51_14BYTE>)->Name("BM_ECC_Skip_MX51_14BYTE");
+BENCHMARK(BM_SchemeCode<515, 13, spwt515>)->Name("BM_Ecc_13B_BCH");
+BENCHMARK(BM_SchemeCode<1024, 32, Bch18Ecc1k::Ecc_bch_1kIn_Out32Byte>)->Name("BM_Ecc_bch_1kIn_Out32Byte");
+BENCHMARK(BM_SchemeCode<518, 20, Bch12Ecc518::encode>)->Name("BM_Bch12Ecc518");
+BENCHMARK(BM_SchemeCode<1024, 28, Bch16Ecc1k::ECC_Calculate>)->Name("BM_ECC_Calculate");
 
 // The named faces, per 512-byte chunk of a page (the boot-ROM code per 2080-byte stretch).
 void BM_CalBootRomEcc(benchmark::State& st) {
