@@ -55,6 +55,7 @@ void make_ecc_512_4bit_v31(u8* sector);
 // written, for the layouts the format leaves open: mainBytes not a positive
 // multiple of 1024, rawBytes above 8192 or too short for the stream, or marker
 // outside (n - 1) * 512 .. n * 512 - 2 (n = mainBytes / 512).
+// out must not overlap page.
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out);
 }  // namespace ImxBch4Page
 

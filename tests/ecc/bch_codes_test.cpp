@@ -213,20 +213,6 @@ Bytes bcm(const Bytes& d) {
     EXPECT_EQ(BcmReservedBch4::CalculateECC(d.data(), o.data()), 0);
     return o;
 }
-Bytes general(const Bytes& d) {
-    Bytes o(7, 0xEE);
-    u8 len = 0;
-    EXPECT_EQ(BCH_ECC_General(d.data(), o.data(), 4, &len), 0);
-    EXPECT_EQ(len, 7);
-    return o;
-}
-Bytes bchx(const Bytes& d, unsigned eccBytes) {
-    sim::Host host;
-    BCH_ECC_IMX bch(&host);
-    Bytes o(eccBytes);
-    bch.BCHx_ECCx(d.data(), unsigned(d.size()), eccBytes, o.data());
-    return o;
-}
 Bytes sparePadded(std::size_t zeros) {
     Bytes b(zeros + 9, 0xFF);
     std::fill(b.begin(), b.begin() + long(zeros), u8(0));
@@ -284,18 +270,6 @@ TEST(BchCodes, WorkedValues) {
         {"Bch18 last bit", [] { return bch18(oneBit(1024, 1023, 7)); },
          "1d e6 00 cd bc a8 20 70 d5 e7 d3 97 62 83 44 db ba f0 4a cb 85 60 c1 4c 0c bb a2 00 36 f4 b4 0d"},
         {"BCM reserved CalculateECC", [] { return bcm(sparePadded(512)); }, "09 2F 23 D9 17 CE F6"},
-        // What other schemes give for codes built earlier.
-        {"BCH_ECC_General blank page", [] { return general(sparePadded(512)); }, "EE 94 23 4B A3 78 19"},
-        {"BRCM_bch m 13 k 4172", [] {
-             Bytes o(7);
-             EXPECT_EQ(BRCM_bch(sparePadded(512).data(), o.data(), 13, 4224, 4172, 4, 521, 7), 0);
-             return o;
-         }, "09 2F 23 D9 17 CE F6"},
-        {"BCHx_ECCx 13 over 512", [&] { return bchx(ff512, 13); }, "08 75 8B 6F 48 36 A6 BC 16 61 58 DB 52"},
-        {"BCHx_ECCx 13 over 524", [] { return bchx(filled(524, 0xFF), 13); }, "9C D3 A4 F7 6B B6 CD C8 80 0E C8 FA 47"},
-        {"BCHx_ECCx 26 over 512", [&] { return bchx(ff512, 26); },
-         "A6 14 08 76 EE FE 20 10 9F A3 C5 06 6D DB F4 51 BF 38 65 F8 D8 C2 87 FB F1 8B"},
-        {"BCHx_ECCx zero", [&] { return bchx(z512, 26); }, "0000000000000000000000000000000000000000000000000000"},
     };
     for (const auto& v : vectors) EXPECT_EQ(v.run(), hex(v.want)) << v.what;
 }

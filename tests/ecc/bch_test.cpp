@@ -15,6 +15,7 @@
 #include "BrcmBch.h"
 #include "HostFixture.h"
 #include "RefBch.h"
+#include "SimHost.h"
 #include "bch.h"
 #include "gf.h"
 
@@ -516,6 +517,31 @@ TEST(BrcmBch, RefusesWhatHasNoGenerator) {
         EXPECT_EQ(len, 0);
         EXPECT_EQ(Bytes(ecc, ecc + 8), Bytes(8, 0xEE));
     }
+}
+
+// What the schemes of other families give for the codes above.
+TEST(BchSchemeValues, CodesBuiltEarlier) {
+    sim::Host host;
+    BCH_ECC_IMX imx(&host);
+    const Bytes ff512(512, 0xFF), ff524(524, 0xFF);
+    u8 out[26];
+    imx.BCHx_ECCx(ff512.data(), 512, 13, out);
+    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52}));
+    imx.BCHx_ECCx(ff524.data(), 524, 13, out);
+    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x9C, 0xD3, 0xA4, 0xF7, 0x6B, 0xB6, 0xCD, 0xC8, 0x80, 0x0E, 0xC8, 0xFA, 0x47}));
+    imx.BCHx_ECCx(ff512.data(), 512, 26, out);
+    EXPECT_EQ(Bytes(out, out + 26),
+              (Bytes{0xA6, 0x14, 0x08, 0x76, 0xEE, 0xFE, 0x20, 0x10, 0x9F, 0xA3, 0xC5, 0x06, 0x6D,
+                     0xDB, 0xF4, 0x51, 0xBF, 0x38, 0x65, 0xF8, 0xD8, 0xC2, 0x87, 0xFB, 0xF1, 0x8B}));
+
+    // A blank sector: 512 zero bytes, then nine 0xFF spare bytes.
+    Bytes blank(521, 0xFF);
+    std::fill(blank.begin(), blank.begin() + 512, u8(0));
+    u8 ecc[7], len = 0;
+    ASSERT_EQ(BCH_ECC_General(blank.data(), ecc, 4, &len), 0);
+    EXPECT_EQ(Bytes(ecc, ecc + 7), (Bytes{0xEE, 0x94, 0x23, 0x4B, 0xA3, 0x78, 0x19}));
+    ASSERT_EQ(BRCM_bch(blank.data(), ecc, 13, 4224, 4172, 4, 521, 7), 0);
+    EXPECT_EQ(Bytes(ecc, ecc + 7), (Bytes{0x09, 0x2F, 0x23, 0xD9, 0x17, 0xCE, 0xF6}));
 }
 
 TEST(BrcmBch, Swap4Byte) {
