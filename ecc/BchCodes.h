@@ -30,6 +30,7 @@ int CalculateECC(u8* output, const u8* data, int length);
 // Remainder of m(x) x^53 by g(x) = (x + 1) g4(x), g4 the code above: 53 bits, MSB
 // stream, left-aligned in 7 bytes (low 3 bits of byte 6 zero).
 namespace PocketMoryBchEcc {
+// A negative length counts as 0.
 void enc_reg(int length, const u8* data, u8* out);
 // f(x) x^53 mod g(x) of one byte f, in the same 7-byte form.
 void enc_mult(u8 f, u8* out);
@@ -107,7 +108,8 @@ namespace IceraBch4Ecc {
 // length in bytes, a multiple of 4 with at most 8136 bits (callers pass 528 and
 // 520): returns 0; -1, nothing written, for any other length.
 int CalculateParity(const u8* data, u32 length, u8* ecc);
-// Chunks of 528 bytes (the last 520) from page byte 0, each chunk's 8 bytes at
+// The page in its natural byte order (a 16-bit part's pages swapped by the caller):
+// chunks of 528 bytes (the last 520) from page byte 0, each chunk's 8 bytes at
 // mainBytes + 8 + 16j, computed in order; chunks = pageBytes / 528. Returns 0; -1,
 // nothing written, when a check field would reach past pageBytes.
 int Calculate4bitECC(u8* page, u32 mainBytes, u32 pageBytes);
