@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "Checksums.h"
+#include "RefParity.h"
 #include "byteorder.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
 
-Bytes randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = u8(rng());
-    return b;
-}
+using ref::randomBytes;
 
 TEST(Checksums, ByteSums) {
     const Bytes d = {0xFF, 0xFF, 0x01, 0x80};

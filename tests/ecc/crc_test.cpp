@@ -16,12 +16,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-Bytes randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = u8(rng());
-    return b;
-}
+using ref::randomBytes;
 Bytes ascii(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
 // The bad-block page CRC as its format states it, one bit at a time.

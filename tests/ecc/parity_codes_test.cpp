@@ -31,12 +31,7 @@ Bytes text(std::size_t n, const char* s, u8 fill = 0) {
     std::memcpy(b.data(), s, std::strlen(s));
     return b;
 }
-Bytes randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& v : b) v = u8(rng());
-    return b;
-}
+using ref::randomBytes;
 Bytes le16(u32 v) { return {u8(v), u8(v >> 8)}; }
 Bytes le32(u32 v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; }
 Bytes be32(u32 v) { return {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)}; }

@@ -1,5 +1,6 @@
 #include "RefParity.h"
 
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,6 +57,13 @@ std::vector<u8> pack(const BlockParity& p, const std::vector<const char*>& bytes
         out.push_back(u8(v));
     }
     return out;
+}
+
+std::vector<u8> randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<u8> b(n);
+    for (auto& v : b) v = u8(rng());
+    return b;
 }
 
 u32 crcBitSerial(const u8* data, std::size_t n, unsigned width, u32 poly, u32 init, bool reflected, u32 xorOut) {

@@ -32,6 +32,9 @@ int bitOf(const BlockParity& p, const std::string& token);
 // Code bytes, each given as eight space-separated tokens from bit 7 down.
 std::vector<u8> pack(const BlockParity& p, const std::vector<const char*>& bytes);
 
+// n bytes from a seeded generator.
+std::vector<u8> randomBytes(std::size_t n, unsigned seed);
+
 // Bit-serial CRC register: width 16 or 32, poly most significant bit first;
 // reflected: bits of each byte taken least significant first into a right-
 // shifting register (init in that register's form).
