@@ -2,8 +2,7 @@
 
 namespace yqlt {
 u32 WordCrc(std::span<const u32> words) {
-    if (words.empty()) return 0xFFFFFFFF;
-    u32 reg = ~words[0];
+    u32 reg = ~(words.empty() ? 0u : words[0]);
     for (std::size_t i = 1; i < words.size(); ++i) {
         for (int k = 0; k < 4; ++k) reg = crctab4YQLT[reg & 0xFF] ^ (reg >> 8);
         reg ^= words[i];

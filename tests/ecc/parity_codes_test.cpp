@@ -699,6 +699,39 @@ TEST(ParityCodes, FlippedBitIsFoundFromTheSyndrome) {
         }
 }
 
+// Codes over bit addresses: a flipped bit changes them by its own address.
+TEST(ParityCodes, BitAddressCodesNameAFlippedBit) {
+    struct Case {
+        const char* what;
+        std::size_t n;
+        std::function<u32(const u8*)> code;
+        std::function<u32(u32 address)> change;  // of the code, for the bit at address 8 x byte + bit
+    };
+    auto reversedGroups = [](u32 a) { return (a & ~31u) | ((3 - ((a >> 3) & 3)) << 3) | (a & 7); };
+    const Case cases[] = {
+        {"Hamming256Ecc2 bits 0-10", 256, [](const u8* d) { return u32(kz_bbt::Hamming256Ecc2(d)) & 0x7FF; },
+         [](u32 a) { return a; }},
+        {"calculate_ecc1", 256, [](const u8* d) { return u32(znq::calculate_ecc1(d)); }, [](u32 a) { return a; }},
+        {"calculate_ecc2", 256, [](const u8* d) { return u32(znq::calculate_ecc2(d)); },
+         [](u32 a) { return ~a & 0x7FF; }},
+        {"GenerateECCandCRC_512 word", 512, [](const u8* d) { return pristane::GenerateECCandCRC_512(d).ecc; },
+         [&](u32 a) { return reversedGroups(a) | (4095 - reversedGroups(a)) << 16; }},
+        {"CalculateECC_SpareArea", 2048, [](const u8* d) { return hcc_effs::CalculateECC_SpareArea(d, 2048); },
+         [](u32 a) { return 0xFFFFu * (a + 1); }},
+        {"IceraChunkEcc16 position bits", 528,
+         [](const u8* d) { return u32(icera::mphalnand_ECCCalculate(d, 528)) >> 4; }, [](u32 a) { return a >> 3; }},
+    };
+    std::mt19937 rng(3);
+    for (const auto& c : cases)
+        for (int round = 0; round < 16; ++round) {
+            Bytes d = randomBytes(c.n, 40 + unsigned(round));
+            const u32 before = c.code(d.data());
+            const u32 a = u32(rng() % (8 * c.n));
+            d[a / 8] ^= u8(1 << (a % 8));
+            EXPECT_EQ(before ^ c.code(d.data()), c.change(a)) << c.what << ", address " << a;
+        }
+}
+
 // ---- placement ----
 
 TEST(ParityCodes, LargeBlockPlacementAndItsRefusal) {
