@@ -138,8 +138,11 @@ namespace xilinx {
 // P0 in bits 0-11, P1 in 12-23, complemented when the total parity is even: the
 // same bytes as the complemented P1-low/P0-high code.
 void Compute512_Xil(const u8* page, u8* code, int offset) { bcm5892::SectorCode(page + offset, code); }
-void Compute512_MPC8313(const u8* page, u8* code, int offset) { EccGen_S(page + offset, code); }
 }  // namespace xilinx
+
+namespace mpc8313 {
+void Compute512_MPC8313(const u8* page, u8* code, int offset) { EccGen_S(page + offset, code); }
+}  // namespace mpc8313
 
 namespace imx {
 u8 Hamming13_8Parity(u8 d) {

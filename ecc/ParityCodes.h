@@ -54,8 +54,10 @@ void ECC_Hamming_3BYTE(const u8* data, u8* ecc, u8 width);
 // Controller codes of the 512 bytes page[offset ..].
 namespace xilinx {
 void Compute512_Xil(const u8* page, u8* code, int offset);
+}
+namespace mpc8313 {
 void Compute512_MPC8313(const u8* page, u8* code, int offset);
-}  // namespace xilinx
+}
 
 // i.MX boot control block codes.
 namespace imx {

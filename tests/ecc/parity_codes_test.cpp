@@ -78,7 +78,7 @@ const Code kXil = [](const u8* d) {
 };
 const Code kMpc8313 = [](const u8* d) {
     Bytes e(3);
-    xilinx::Compute512_MPC8313(d, e.data(), 0);
+    mpc8313::Compute512_MPC8313(d, e.data(), 0);
     return e;
 };
 const Code kBcmSector = out<3>(bcm5892::SectorCode);
