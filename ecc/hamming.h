@@ -54,8 +54,9 @@ struct AddrBit {
 constexpr AddrBit ix(unsigned k) { return {true, u8(k)}; }
 constexpr AddrBit bt(unsigned k) { return {false, u8(k)}; }
 
-// For the address a code names (address[a], a = 0 ..): bit a of p0 / p1 is the
-// parity of the data bits whose address bit a is 0 / 1.
+// For the address a code names (address[a], a = 0 .. 31): bit a of p0 / p1 is
+// the parity of the data bits whose address bit a is 0 / 1 (an index bit above
+// the block's: P1 = 0, P0 = the total parity).
 struct PairParity {
     u32 p0 = 0;
     u32 p1 = 0;
