@@ -21,6 +21,7 @@ protected:
             smPins();
             api->SM_Clear();
             api->SM_SetSwitchMask(2, 1);
+            statusCompare();
         }));
     }
     // The address record: column 0 (two cycles), then each socket's row.
@@ -100,7 +101,10 @@ TEST_F(StateMachineRoad, CompareWithInjectedErrorsGivesResultCountsAndRecords) {
     api->SM_DataCompareBuff8(pageBytes, false, true);
     const u64 reads = sm().ctrlReads();
     EXPECT_EQ(api->SM_VerData_GetResult(), 0x5);
-    EXPECT_EQ(sm().ctrlReads() - reads, 4u);  // three busy polls, then idle
+    // Busy over 00, five address cycles and 30, the read time, then the page's
+    // reads; a poll of the busy machine takes 1 us.
+    const u64 busyNs = 7 * 50 + sim::NandTiming().readNs + u64(pageBytes) * 50;
+    EXPECT_EQ(sm().ctrlReads() - reads, (busyNs + 999) / 1000 + 1);
     EXPECT_EQ(*api->m_ERRB_REG, 4u | (4u << 16));
     const u32 expectRecords[] = {(10u << 16) | 1, (600u << 16) | 0x102, (2000u << 16) | 0x300, (4116u << 16) | 1};
     for (u32 k = 0; k < 4; ++k) EXPECT_EQ(api->m_FPGA_ERRB_RECORDS_p[k], expectRecords[k]) << k;
