@@ -66,7 +66,7 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
         auto t = L.translation.find(b);
         if (t == L.translation.end()) continue;  // its raise is among the errors
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            if ((L.activeMask & (1u << s)) && t->second[s] >= dev)
+            if ((L.activeMask & (1u << s)) && t->second[s] >= dev && t->second[s] != ~UL(0))
                 faults.push_back(sk(s) + "selected block " + std::to_string(b) + " translated to " +
                                  std::to_string(t->second[s]) + ", outside the part");
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LayoutChecker.h"
+#include "Zt4471Layout.h"
 
 namespace testkit {
 
@@ -208,6 +209,15 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(rgb);
         for (UL id : {0x96u, 0x17u}) r.push_back(plain(id));
+        // Reserved-area schemes.
+        SchemeRow zt(0x11F);  // 2048 + 64 bytes, 64 pages a block
+        zt.geo.devBlocks = 256;
+        zt.geo.imgBlocks = 240;
+        zt.geo.pagesPerBlk = 64;
+        zt.geo.maxBadBlks = 8;
+        zt.setup = ztRowSetup;
+        zt.tables = ztRowTables;
+        r.push_back(zt);
         return r;
     }();
     return rows;
