@@ -48,6 +48,14 @@ u32 le32(const std::vector<u8>& b, std::size_t at) {
     return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
 }
 
+// The base layout with one edit.
+template <class Edit>
+std::vector<ZtPartition> with(Edit edit) {
+    std::vector<ZtPartition> p = base();
+    edit(p);
+    return p;
+}
+
 // Little-endian bytes of a word, worked out here.
 void putLE(std::vector<u8>& b, std::size_t at, u32 v) {
     b[at] = u8(v), b[at + 1] = u8(v >> 8), b[at + 2] = u8(v >> 16), b[at + 3] = u8(v >> 24);
@@ -68,6 +76,17 @@ protected:
         hh.bad = bad;
         EXPECT_EQ(hh.powerUp(), 0) << lastError();
         return hh;
+    }
+    // Initialize refuses with 553 and this message, and every buffer goes back.
+    void expectRefused(const Geometry& g, const std::string& message) {
+        SchemeHarness& hh = harness(g);
+        EXPECT_FALSE(hh.build(0x11F));
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back().code, 553u);
+        EXPECT_EQ(host.errors().back().message, message);
+        EXPECT_EQ(host.errors().back().file, "..\\BBMgr_Mixed_ZT4471");
+        hh.destroy();
+        EXPECT_EQ(host.liveAllocations(), 0u);
     }
     std::string lastError() const { return host.errors().empty() ? "no error" : host.errors().back().message; }
     BBMgr_Mixed_ZT4471& scheme() const { return *static_cast<BBMgr_Mixed_ZT4471*>(h->scheme()); }
@@ -137,13 +156,11 @@ TEST_F(Zt4471, GeometriesTakenAndRefused) {
                      std::to_string(c.g.dataWidth));
         host.clearSettings();
         setZtPartitions(host, base());
-        SchemeHarness& hh = harness(c.g);
-        EXPECT_EQ(hh.build(0x11F), c.taken) << lastError();
-        if (c.taken) continue;
-        ASSERT_FALSE(host.errors().empty());
-        EXPECT_EQ(host.errors().back().code, 553u);
-        EXPECT_EQ(host.errors().back().message, "Only Large page devices supportted by this BBM now");
-        EXPECT_EQ(host.errors().back().file, "..\\BBMgr_Mixed_ZT4471");
+        if (c.taken) {
+            EXPECT_TRUE(harness(c.g).build(0x11F)) << lastError();
+        } else {
+            expectRefused(c.g, "Only Large page devices supportted by this BBM now");
+        }
     }
 }
 
@@ -427,11 +444,6 @@ TEST_F(Zt4471, TooManyBadBlocksFailsTheSocket) {
 }
 
 TEST_F(Zt4471, RaisesAtPowerUp) {
-    auto with = [](auto edit) {
-        std::vector<ZtPartition> p = base();
-        edit(p);
-        return p;
-    };
     struct Case {
         const char* name;
         std::vector<ZtPartition> parts;
@@ -477,11 +489,6 @@ TEST_F(Zt4471, KrbBeyondTheDeviceIsNotMapped) {
 
 // Initialize refuses what the settings cannot lay out, with 553.
 TEST_F(Zt4471, RefusedSettings) {
-    auto with = [](auto edit) {
-        std::vector<ZtPartition> p = base();
-        edit(p);
-        return p;
-    };
     struct Case {
         std::vector<ZtPartition> parts;
         std::string message;
@@ -512,13 +519,7 @@ TEST_F(Zt4471, RefusedSettings) {
         SCOPED_TRACE(c.message);
         host.clearSettings();
         setZtPartitions(host, c.parts);
-        SchemeHarness& hh = harness(zt());
-        EXPECT_FALSE(hh.build(0x11F));
-        ASSERT_FALSE(host.errors().empty());
-        EXPECT_EQ(host.errors().back().code, 553u);
-        EXPECT_EQ(host.errors().back().message, c.message);
-        hh.destroy();
-        EXPECT_EQ(host.liveAllocations(), 0u);
+        expectRefused(zt(), c.message);
     }
 }
 
@@ -542,11 +543,7 @@ TEST_F(Zt4471, RequiredAndCheckedSettings) {
         host.clearSettings();
         setZtPartitions(host, base(), c.reserved);
         if (c.remove) host.removeSetting(c.remove);
-        SchemeHarness& hh = harness(zt());
-        EXPECT_FALSE(hh.build(0x11F));
-        ASSERT_FALSE(host.errors().empty());
-        EXPECT_EQ(host.errors().back().code, 553u);
-        EXPECT_EQ(host.errors().back().message, c.message);
+        expectRefused(zt(), c.message);
     }
     host.clearSettings();
     setZtPartitions(host, base(), 510);  // 4 x 510 + 4 is below 2048
