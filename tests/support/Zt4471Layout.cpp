@@ -50,6 +50,15 @@ void ztRowSetup(sim::Host& host, const Geometry& g) {
     }
 }
 
+u64 ztRowImageOffset(const SchemeHarness& h, UL block, UL page) {
+    const UL from = (block >= 1 && block <= 3 && page > 0) ? page - 1 : page;
+    return (u64(block) * h.geo.pagesPerBlk + from) * h.geo.pageBytes();
+}
+
+std::vector<UL> ztRowBoundaries() {
+    return {2, kRaw + 1, kKrb[0] + 4, kKrb[0] + 24, kKrb[1] + 2, kKrb[1] + 24, kDspCompanion + 3, kDsp + 79};
+}
+
 namespace {
 u32 le32at(const std::vector<u8>& b, std::size_t at) {
     return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;

@@ -25,6 +25,11 @@ void setZtPartitions(sim::Host& host, const std::vector<ZtPartition>& parts, u32
 // them left out of the job.
 std::vector<ZtPartition> ztRowPartitions();
 void ztRowSetup(sim::Host& host, const Geometry& geo);
+// Pages 1-63 of blocks 1-3 hold the image pages before them (a boot header leads).
+u64 ztRowImageOffset(const SchemeHarness& h, UL block, UL page);
+// Blocks 1-3, the RAW window, the ends of the KRB contents and areas, of the
+// ARM DSP companion and of the ARM DSP area.
+std::vector<UL> ztRowBoundaries();
 // Each passing socket's information page, in the last page of block 0 and in
 // page 0 of the RAW partition's first block, against the row's settings and
 // the translation.
