@@ -21,6 +21,15 @@ struct SchemeRow {
     bool dataOnBadBlocks = false;
     // A bad block 0 still takes logical block 0.
     bool dataOnBadBlock0 = false;
+    // Where the image page of logical block b, page p comes from, when the
+    // scheme places it elsewhere than at (b x pages per block + p) x page bytes.
+    std::function<u64(const SchemeHarness&, UL block, UL page)> imageOffset;
+    // A selected block may stay without data on a socket that passes (the
+    // scheme's own rule, e.g. free pages it leaves blank).
+    bool mayLeaveUnwritten = false;
+    // A known fault of the scheme, still to be mended: its layout rows are
+    // disabled (skipped, naming the fault) until then.
+    const char* knownFault = nullptr;
     // For schemes that generate tables: adds a fault for every generated page
     // that disagrees with the translation.
     std::function<void(const SchemeHarness&, const Layout&, std::vector<std::string>& faults)> tables;
@@ -41,10 +50,14 @@ struct BadPattern {
 // and a different pattern per socket.
 std::vector<BadPattern> standardPatterns(const Geometry& geo);
 
-// The invariants: no image data on a listed bad block, no physical block
-// holding two logical blocks, every selected block translated inside the
-// part, failed sockets receiving nothing, generated tables agreeing with the
-// translation. Returns one text per fault.
+// The invariants, for every socket that passes: each image page the scheme
+// places lands once, with the image bytes of its own logical block and page;
+// no image data on a listed bad block or outside the part; no physical block
+// holding two logical blocks; every selected block written (a block without a
+// physical block only with every page withheld); generated tables agreeing
+// with the translation. Failed sockets receive nothing, and no data is handed
+// for a socket after its verdict. Returns one text per fault, naming socket,
+// block and page.
 std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& layout, const SchemeRow& row);
 
 }  // namespace testkit

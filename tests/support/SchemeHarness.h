@@ -72,6 +72,14 @@ struct Layout {
     std::array<std::map<UL, std::vector<BlockWrite>>, MAX_SOCKET_NUM> phys;
     std::vector<std::string> errors;                  // raises during the walk
     u16 activeMask = 0;                               // sockets in the job during the walk
+    // Host-selected image blocks the walk never reached (at or past `walked`).
+    std::vector<UL> unwalked;
+    // Pages that landed on a socket after its verdict (it stayed in the job).
+    struct Handed {
+        int socket;
+        UL block, page;
+    };
+    std::vector<Handed> afterVerdict;
 };
 
 // One page of the read walk: where PageDataGetRead stores it.
@@ -83,8 +91,9 @@ struct ReadPage {
 
 class SchemeHarness {
 public:
+    // Scheme calls made directly, with `bad` written into the information array.
     SchemeHarness(sim::Host& host, const Geometry& geo);
-    ~SchemeHarness();
+    virtual ~SchemeHarness();
     SchemeHarness(const SchemeHarness&) = delete;
     SchemeHarness& operator=(const SchemeHarness&) = delete;
 
@@ -117,6 +126,8 @@ public:
     static void setActive(u16 mask);
     // Sockets failed with a verdict since the last power-up began.
     u16 failedMask() const;
+    // Sockets with a verdict on record since the harness was built.
+    u16 failedEver() const;
     // Blocks listed as bad per socket at the last power-up: the information array's bits.
     BadSets listedBad() const;
 
@@ -129,6 +140,19 @@ public:
     // Edits the image bytes of one block (all its pages) after the fixed
     // pattern is laid down, e.g. to erase pages; the walks then see the edit.
     std::function<void(UL block, std::vector<u8>& bytes)> editImage;
+    // Blocks per image window the walks hand the scheme, as a host hands them
+    // (windows start at multiples of this count and end at the image's end).
+    UL windowBlocks = 1;
+
+protected:
+    // The walks run on a scheme the harness does not own (the device algorithm's).
+    void adopt(BadBlockMgr* scheme) { m_scheme = scheme, m_owned = false; }
+    // Called by program() for every page handed to socket s, in walk order.
+    virtual void landed(int /*s*/, UL /*phys*/, UL /*page*/, const PageSource& /*src*/) {}
+    // Called by read() for every page it stores: the page's bytes as the
+    // walk reads them back from socket s (default: none to compare).
+    virtual bool readBack(int /*s*/, UL /*phys*/, UL /*page*/, std::vector<u8>& /*bytes*/) { return false; }
+    size_t m_verdictsAtStart = 0;
 
 private:
     void fillWindow(UL block);
@@ -136,6 +160,8 @@ private:
     void cleanUpMarks();
 
     BadBlockMgr* m_scheme = nullptr;
+    bool m_owned = true;
+    UL m_windowFirst = 0;
     std::vector<u8> m_blockBuf;
     ImagePageInfo m_window;
     size_t m_verdictsAtPowerUp = 0;

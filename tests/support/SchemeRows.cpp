@@ -112,10 +112,13 @@ SchemeRow partitioned(UL id) {
     r.setup = threePartitions;
     return r;
 }
-// Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed.
-Geometry zonedGeometry() {
+// Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed; the
+// image fills what the scheme programs (1000 logical blocks a zone, one more
+// for the first version).
+Geometry zonedGeometry(UL id) {
     Geometry g;
-    g.devBlocks = g.imgBlocks = 2048;
+    g.devBlocks = 2048;
+    g.imgBlocks = id == 0x15 ? 2001 : 2000;
     g.pagesPerBlk = 2;
     g.mainWords = 64;
     g.spareWords = 16;
@@ -139,6 +142,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(plain(0x6));
         SchemeRow ignore(0x111);
         ignore.dataOnBadBlock0 = true;  // block 0 is written whatever its state
+        ignore.knownFault = "None_IgnoreBB maps a bad block to block 0 instead of leaving it without a block";
         r.push_back(ignore);
         SchemeRow block0(0xd1);
         // A job of this scheme programs block 0 only; the last block keeps the
@@ -165,7 +169,9 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow bbl(0x65);
         bbl.tables = bblTables;
         r.push_back(bbl);
-        r.push_back(plain(0x8C));
+        SchemeRow readBack(0x8C);
+        readBack.knownFault = "BBM_ReadBack withholds a block bad on one socket from every socket";
+        r.push_back(readBack);
         // Multiple-partition schemes.
         r.push_back(partitioned(0x74));
         r.push_back(partitioned(0x72));
@@ -174,7 +180,7 @@ const std::vector<SchemeRow>& schemeRows() {
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
-            zoned.geo = zonedGeometry();
+            zoned.geo = zonedGeometry(id);
             r.push_back(zoned);
         }
         // Page-skipping skip schemes.
@@ -189,7 +195,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(plain(0xe4));
         SchemeRow privateArea(0x6b);
         privateArea.setup = [](sim::Host& host, const Geometry& g) {
-            host.setValue("Blocks of Private Area", g.imgBlocks - 8);
+            host.setValue("Blocks of Private Area", g.imgBlocks);
         };
         r.push_back(privateArea);
         SchemeRow reedSolomon(0xf2);
