@@ -188,6 +188,18 @@ PageSource SchemeHarness::classify(const UC* p, UL words) const {
     return src;
 }
 
+std::vector<u8> SchemeHarness::sourceBytes(const PageSource& src) const {
+    std::vector<u8> out(geo.pageBytes(), 0xFF);
+    const std::size_t n = std::min<std::size_t>(out.size(), std::size_t(src.words) * (geo.dataWidth / 8));
+    if (src.kind == PageSource::Generated) {
+        std::copy_n(src.bytes.begin(), std::min(n, src.bytes.size()), out.begin());
+    } else if (src.kind == PageSource::Image) {
+        const u64 at = src.imageOffset - m_window.begOffset();
+        for (std::size_t i = 0; i < n && at + i < m_blockBuf.size(); ++i) out[i] = m_blockBuf[std::size_t(at + i)];
+    }
+    return out;
+}
+
 namespace {
 std::string raised(const char* what, UL block, UL page, const HostError& e) {
     return std::string(what) + " block " + std::to_string(block) + " page " + std::to_string(page) + ": " +
