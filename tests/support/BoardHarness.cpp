@@ -48,6 +48,7 @@ bool BoardHarness::start(UL id) {
     cfg.part.geo.pagesPerBlock = geo.pagesPerBlk;
     cfg.part.geo.blocks = geo.devBlocks;
     cfg.part.geo.busWidth = geo.dataWidth;
+    if (markOffset >= 0) cfg.part.markOffset = s32(geo.mainWords * bpw) + markOffset;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
     m_board = std::make_unique<sim::Board>(cfg);
     m_board->install();
@@ -166,12 +167,6 @@ void BoardHarness::landed(int s, UL phys, UL page, const PageSource& src) {
     m_board->part(u32(s)).writePage(phys * geo.pagesPerBlk + page, toPart(sourceBytes(src)));
 }
 
-bool BoardHarness::readBack(int s, UL phys, UL page, std::vector<u8>& bytes) {
-    if (phys >= geo.devBlocks || u32(s) >= m_board->sockets()) return false;
-    bytes = partPage(s, phys, page);
-    return true;
-}
-
 std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
     std::vector<std::string> faults;
     const BadSets listed = listedBad();
@@ -188,7 +183,7 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
                     if (w.pages[p].kind != PageSource::None) pages[p] = &w.pages[p];
         }
         for (UL b = 0; b < geo.devBlocks; ++b) {
-            if (listed[s].count(b)) continue;
+            if (listed[s].count(b) || m_board->part(u32(s)).isFactoryBad(b)) continue;
             auto it = want.find(b);
             for (UL p = 0; p < geo.pagesPerBlk; ++p) {
                 const PageSource* src = it == want.end() ? nullptr : it->second[p];

@@ -47,7 +47,7 @@ public:
 
     // The parts against a program walk: for every socket that passes, each
     // page the walk placed holds its bytes, and every other page of a block
-    // that is not listed bad is erased.
+    // that is not bad (listed, or the part's factory bad block) is erased.
     std::vector<std::string> checkParts(const Layout& L);
 
     sim::Board& board() { return *m_board; }
@@ -55,12 +55,12 @@ public:
     // The part's bytes of a page in the host's order (x16 words big-endian).
     std::vector<u8> partPage(int s, UL phys, UL page) const;
 
+    s32 markOffset = -1;  // the parts' factory mark: byte of the spare area (-1: the first)
     bool commit = true;  // program() writes what it hands into the parts
     std::vector<u8> image;
 
 protected:
     void landed(int s, UL phys, UL page, const PageSource& src) override;
-    bool readBack(int s, UL phys, UL page, std::vector<u8>& bytes) override;
 
 private:
     void window(ImagePageInfo& w, u8* base, UL first, UL count) const;

@@ -22,12 +22,40 @@ std::vector<BadPattern> standardPatterns(const Geometry& geo) {
     std::vector<BadPattern> v;
     v.push_back({"none", {}});
     v.push_back({"block 0", sets({0}, {}, {}, {})});
+    v.push_back({"blocks 0-3", sets({}, {}, {0, 1, 2, 3}, {})});
     v.push_back({"runs", sets({3, 4, 5}, {}, {10, 11}, {})});
+    std::set<UL> alternate;
+    for (UL b = 1; b < 40 && b < dev && alternate.size() < max; b += 2) alternate.insert(b);
+    v.push_back({"alternate blocks in the first 40", sets({}, {}, {}, alternate)});
     v.push_back({"last block", sets({dev - 1}, {dev - 1}, {dev - 1}, {dev - 1})});
+    std::set<UL> last;
+    for (UL b = dev - std::min<UL>(dev - 1, std::min<UL>(max, 4)); b < dev; ++b) last.insert(b);
+    v.push_back({"last blocks", sets({}, last, {}, {})});
     if (max >= 1) v.push_back({"max - 1", sets({}, spread(max - 1), {}, {})});
     v.push_back({"max", sets({}, spread(max), {}, {})});
     v.push_back({"max + 1", sets({}, spread(max + 1), {}, {})});
     v.push_back({"per socket", sets({1}, {2, 3}, {dev - 2, dev - 1}, {})});
+    // Seeded, a different set on each socket, never block 0, at most half the allowance.
+    BadSets random;
+    u32 x = 0x2545F491u;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        for (UL i = 0; i < max / 2 && dev > 1; ++i) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            random[size_t(s)].insert(1 + x % (dev - 1));
+        }
+    v.push_back({"seeded random", random});
+    return v;
+}
+
+std::vector<BadPattern> standardPatterns(const Geometry& geo, const SchemeRow& row) {
+    std::vector<BadPattern> v = standardPatterns(geo);
+    for (UL b : row.boundaries) {
+        if (b == 0 || b + 1 >= geo.devBlocks) continue;
+        BadPattern p{"run across block " + std::to_string(b), {}};
+        p.bad[1] = {b - 1, b};
+        p.bad[2] = {b, b + 1};
+        v.push_back(p);
+    }
     return v;
 }
 
@@ -134,6 +162,36 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
     for (const auto& a : L.afterVerdict)
         faults.push_back(sk(a.socket) + at(a.block, a.page) + " handed to the socket after its verdict");
     if (row.tables) row.tables(h, L, faults);
+    return faults;
+}
+
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read) {
+    std::vector<std::string> faults;
+    const u16 failed = h.failedMask();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
+        for (const ReadPage& r : read) {
+            if (r.dest.kind != PageSource::Image) continue;
+            const PageSource* wrote = nullptr;
+            bool withheld = false;  // the program walk gave that block this physical block, and no data for the page
+            if (auto it = L.phys[s].find(r.phys[s]); it != L.phys[s].end())
+                for (const auto& w : it->second) {
+                    if (r.page >= w.pages.size()) continue;
+                    if (w.pages[r.page].kind != PageSource::None) wrote = &w.pages[r.page];
+                    else if (w.logical == r.block) withheld = true;
+                }
+            if (!wrote && withheld) continue;  // reads erased
+            if (!wrote) {
+                if (L.translation.count(r.block))
+                    faults.push_back(sk(s) + "read of " + at(r.block, r.page) + " from physical " +
+                                     std::to_string(r.phys[s]) + ", where the program walk wrote nothing");
+                continue;
+            }
+            if (wrote->kind == PageSource::Image && wrote->imageOffset != r.dest.imageOffset)
+                faults.push_back(sk(s) + "read of " + at(r.block, r.page) + " from physical " +
+                                 std::to_string(r.phys[s]) + " gets another image page");
+        }
+    }
     return faults;
 }
 

@@ -3,6 +3,7 @@
 // scheme's row).
 #pragma once
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,23 @@ struct SchemeRow {
     // A selected block may stay without data on a socket that passes (the
     // scheme's own rule, e.g. free pages it leaves blank).
     bool mayLeaveUnwritten = false;
+    // Blocks per image window the sweep hands (0: 8, as the job runner does).
+    UL windowBlocks = 0;
+    // First blocks of the partitions or reserve areas the settings give: the
+    // standard patterns put runs of bad blocks across each.
+    std::vector<UL> boundaries;
+    // Where the parts of the board carry their factory marks (byte of the
+    // spare area; -1: its first byte), when the scheme scans for them elsewhere.
+    s32 partMarkOffset = -1;
+    // The scheme takes any number of bad blocks (no socket fails at max + 1).
+    bool noBadBlockLimit = false;
+    // The scheme refuses this part's geometry with this error at Initialize
+    // (its layout is then checked on its own geometry only).
+    struct Refusal {
+        UL code;
+        const char* message;
+    };
+    std::optional<Refusal> refusal;
     // A known fault of the scheme, still to be mended: its layout rows are
     // disabled (skipped, naming the fault) until then.
     const char* knownFault = nullptr;
@@ -46,9 +64,13 @@ struct BadPattern {
     std::string name;
     BadSets bad;
 };
-// None, block 0, runs, the last block, max - 1, max and max + 1 listed blocks,
-// and a different pattern per socket.
+// None, block 0, blocks 0-3, runs, alternate blocks in the first 40, the
+// last block and the last blocks, max - 1, max and max + 1 listed blocks
+// (on socket index 1), a different pattern per socket and seeded random ones,
+// different on each socket; with a row, also runs across each of its
+// boundaries.
 std::vector<BadPattern> standardPatterns(const Geometry& geo);
+std::vector<BadPattern> standardPatterns(const Geometry& geo, const SchemeRow& row);
 
 // The invariants, for every socket that passes: each image page the scheme
 // places lands once, with the image bytes of its own logical block and page;
@@ -59,5 +81,11 @@ std::vector<BadPattern> standardPatterns(const Geometry& geo);
 // for a socket after its verdict. Returns one text per fault, naming socket,
 // block and page.
 std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& layout, const SchemeRow& row);
+
+// The read walk against the program walk: every page read into the image
+// from a socket that passes comes from the physical page where the program
+// walk put that image page (pages the scheme withheld or generated are not
+// image data there, and are not compared).
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& layout, const std::vector<ReadPage>& read);
 
 }  // namespace testkit

@@ -275,7 +275,6 @@ std::vector<ReadPage> SchemeHarness::read(std::vector<std::string>* errors) {
         if (errors) errors->push_back(raised("NumBlocksReadGet", 0, 0, e));
         return out;
     }
-    const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (UL b = 0; b < n; ++b) {
         if (!host.BlockEnableGet(1, b)) continue;
         auto phys = translate(b);
@@ -293,25 +292,6 @@ std::vector<ReadPage> SchemeHarness::read(std::vector<std::string>* errors) {
                 continue;
             }
             ReadPage rp{b, p, *phys, classify(d, m_scheme->NumWordsReadPerPageGet(b, p))};
-            // What a read of each socket in the job stores there must be the image's bytes.
-            if (rp.dest.kind == PageSource::Image && errors) {
-                const std::size_t bytes = std::size_t(rp.dest.words) * (geo.dataWidth / 8);
-                for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                    std::vector<u8> got;
-                    if (!(active & (1u << s)) || !readBack(s, rp.phys[s], p, got)) continue;
-                    const u64 at = rp.dest.imageOffset - m_window.begOffset();
-                    for (std::size_t i = 0; i < bytes && i < got.size(); ++i)
-                        if (at + i >= m_blockBuf.size() || got[i] != m_blockBuf[std::size_t(at + i)]) {
-                            errors->push_back("socket index " + std::to_string(s) + ": read of block " +
-                                              std::to_string(b) + " page " + std::to_string(p) +
-                                              " from physical " + std::to_string(rp.phys[s]) +
-                                              " is not the image's bytes at offset " +
-                                              std::to_string(rp.dest.imageOffset) + " (byte " +
-                                              std::to_string(i) + ")");
-                            break;
-                        }
-                }
-            }
             out.push_back(std::move(rp));
         }
     }

@@ -93,10 +93,10 @@ void bblTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>
     }
 }
 
-// Three partitions over the whole part, the first 3/4 of each for the image;
-// partitions 4 to 16 not used.
+// Three partitions over the image's blocks (the whole part where the image
+// is as large), the first 3/4 of each for the image; partitions 4 to 16 not used.
 void threePartitions(sim::Host& host, const Geometry& g) {
-    const UL d = g.devBlocks, cut[4] = {0, d / 4, d / 2, d};
+    const UL d = g.imgBlocks, cut[4] = {0, d / 4, d / 2, d};
     for (UL n = 1; n <= 16; ++n) {
         const std::string p = "QMP Partition " + std::to_string(n);
         const bool used = n <= 3;
@@ -110,6 +110,7 @@ SchemeRow partitioned(UL id) {
     SchemeRow r(id);
     r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
     r.setup = threePartitions;
+    r.boundaries = {r.geo.devBlocks / 4, r.geo.devBlocks / 2};
     return r;
 }
 // Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed; the
@@ -137,6 +138,7 @@ const std::vector<SchemeRow>& schemeRows() {
         // Base skip schemes.
         SchemeRow none(0x0);
         none.dataOnBadBlocks = true;  // no bad-block handling at all
+        none.noBadBlockLimit = true;
         r.push_back(none);
         r.push_back(plain(0x1));
         r.push_back(plain(0x6));
@@ -155,6 +157,7 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow kelmo(0x10B);
         kelmo.setup = [](sim::Host& host, const Geometry&) { kelmoRowSettings(host); };
         kelmo.tables = kelmoTables;
+        kelmo.boundaries = {10};
         r.push_back(kelmo);
         SchemeRow qln(0x10D);
         qln.setup = [](sim::Host& host, const Geometry&) {
@@ -187,6 +190,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {0x62u, 0x8au, 0xb0u, 0xbau, 0x8bu}) r.push_back(plain(id));
         SchemeRow endFree(0x155);
         endFree.setup = selectImageOnly;  // the job's last block is the image's last
+        endFree.windowBlocks = ~UL(0);    // it asks for the last block on its first page: one window
         r.push_back(endFree);
         // Plain skip variants.
         SchemeRow checkImage(0xfe);
@@ -213,7 +217,10 @@ const std::vector<SchemeRow>& schemeRows() {
             host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_size, 4);
         };
         r.push_back(rgb);
-        for (UL id : {0x96u, 0x17u}) r.push_back(plain(id));
+        SchemeRow brevisk(0x96);
+        brevisk.partMarkOffset = 5;  // its mark descriptor's byte
+        r.push_back(brevisk);
+        r.push_back(plain(0x17));
         return r;
     }();
     return rows;
