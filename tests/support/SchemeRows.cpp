@@ -126,6 +126,8 @@ Geometry zonedGeometry(UL id) {
     g.maxBadBlks = 24;
     return g;
 }
+// The refusal of schemes made for 2048-byte pages only.
+SchemeRow::Refusal largePageOnly() { return {553, "Only Large page devices supportted by this BBM now"}; }
 // A job that selects the image's blocks only.
 void selectImageOnly(sim::Host& host, const Geometry& g) {
     for (UL b = g.imgBlocks; b < g.devBlocks; ++b) host.select(1, b, false);
@@ -167,8 +169,12 @@ const std::vector<SchemeRow>& schemeRows() {
             }
         };
         r.push_back(qln);
-        r.push_back(plain(0x122));  // 2048 + 64 bytes, 8-bit: the default geometry
-        r.push_back(plain(0x136));  // 2048-byte main areas
+        SchemeRow mtk(0x122);  // 2048 + 64 bytes, 8-bit: the default geometry
+        mtk.refusal = SchemeRow::Refusal{553, "Current only support 2048+64 8bit."};
+        r.push_back(mtk);
+        SchemeRow segger(0x136);  // 2048-byte main areas
+        segger.refusal = SchemeRow::Refusal{553, "Current only support 2048 bytes devices."};
+        r.push_back(segger);
         SchemeRow bbl(0x65);
         bbl.tables = bblTables;
         r.push_back(bbl);
@@ -201,6 +207,7 @@ const std::vector<SchemeRow>& schemeRows() {
         privateArea.setup = [](sim::Host& host, const Geometry& g) {
             host.setValue("Blocks of Private Area", g.imgBlocks);
         };
+        privateArea.refusal = largePageOnly();
         r.push_back(privateArea);
         SchemeRow reedSolomon(0xf2);
         reedSolomon.setup = selectImageOnly;  // it walks one block beyond the image
@@ -210,12 +217,15 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow bbMark(0x3c);
         bbMark.setup = [](sim::Host& host, const Geometry&) { host.setValue("Bad Block Marker Offset", 3); };
         r.push_back(bbMark);
-        r.push_back(plain(0x58));
+        SchemeRow quintaro(0x58);
+        quintaro.refusal = largePageOnly();
+        r.push_back(quintaro);
         SchemeRow rgb(0x5e);
         rgb.setup = [](sim::Host& host, const Geometry&) {
             host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_start, 2);
             host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_size, 4);
         };
+        rgb.refusal = largePageOnly();
         r.push_back(rgb);
         SchemeRow brevisk(0x96);
         brevisk.partMarkOffset = 5;  // its mark descriptor's byte

@@ -96,9 +96,9 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
     if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
     const std::vector<BadPattern> all = standardPatterns(g, row);
     for (const auto& pattern : all) {
-        if (pattern.name != "none" && pattern.name != "per socket" && pattern.name != "seeded random" &&
-            pattern.name != "max + 1" && pattern.name.rfind("run across", 0) != 0)
-            continue;
+        // Two patterns keep the whole-job rows short: a different set on each
+        // socket, and one socket beyond the allowance.
+        if (pattern.name != "seeded random" && pattern.name != "max + 1") continue;
         SCOPED_TRACE(pattern.name);
         sim::Host h;
         if (row.setup) row.setup(h, g);
