@@ -31,6 +31,26 @@ public:
     }
 };
 
+template <UL F>
+class Unmapped : public BBMgr_Skip {
+public:
+    explicit Unmapped(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Unmapped<F>>(p); }
+    using BBMgr_Skip::BlockNumTranslate;
+
+    void BlockNumTranslate(UL block, UL* phys) override {
+        BBMgr_Skip::BlockNumTranslate(block, phys);
+        if (block == 2) phys[1] = ~UL(0);
+    }
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {
+        BBMgr_Skip::PageDataGet(block, page, mode, buf, impi);
+        if (F != broken::UnmappedWithheld || block != 2) return;
+        mode = DATA_MODE_PER_SOCKET;
+        for (int s = 1; s < MAX_SOCKET_NUM; ++s) buf[s] = buf[0];
+        buf[1] = nullptr;
+    }
+};
+
 }  // namespace
 
 #define BROKEN(F, NAME)                                                                       \
@@ -43,3 +63,12 @@ BROKEN(WritesBadBlock, "Broken: writes a bad block")
 BROKEN(WrongPageData, "Broken: wrong page data")
 BROKEN(LeavesBlockUnwritten, "Broken: leaves a block unwritten")
 BROKEN(WritesAfterFailure, "Broken: writes after a failure")
+
+namespace unmapped_withheld {
+BBM_REGISTER_SCHEME("Test: unmapped, withheld", broken::UnmappedWithheld, "..\\unmapped_withheld",
+                    &Unmapped<broken::UnmappedWithheld>::Construct)
+}
+namespace unmapped_handed {
+BBM_REGISTER_SCHEME("Test: unmapped, handed", broken::UnmappedHanded, "..\\unmapped_handed",
+                    &Unmapped<broken::UnmappedHanded>::Construct)
+}

@@ -14,4 +14,12 @@ enum Fault : UL {
     WritesAfterFailure,       // fails socket index 2 at block 2 and keeps it in the job
 };
 
+// Test schemes that leave logical block 2 without a block on socket index 1
+// (an all-ones answer): one withholds its pages from that socket, as the rule
+// asks; the other hands them to every socket.
+enum Unmapped : UL {
+    UnmappedWithheld = 0xF10,
+    UnmappedHanded,
+};
+
 }  // namespace broken

@@ -38,8 +38,9 @@ UL windowOf(const SchemeRow& row) { return row.windowBlocks ? row.windowBlocks :
 
 // Socket index 1 holds max + 1 bad blocks in that pattern: it must fail, cleanly.
 void expectMaxPlusOneFails(const SchemeRow& row, const BadPattern& p, const SchemeHarness& hh) {
-    if (p.name == "max + 1" && !row.noBadBlockLimit)
+    if (p.name == "max + 1" && !row.noBadBlockLimit) {
         EXPECT_TRUE(hh.failedMask() & 0x2) << "max + 1 bad blocks on socket index 1 and it passes";
+    }
 }
 
 }  // namespace
