@@ -203,3 +203,16 @@ TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {
 }
 
 }  // namespace
+
+// The read-back compare goes by what the scheme placed: the pages "Skip Bad
+// Blocks for MLC" withholds read erased and are reported as such; a page
+// that reads back otherwise still fails the socket.
+TEST_F(JobTest, ReadBackKnowsThePagesTheSchemeWithholds) {
+    const std::string img = writeImage(2);
+    ASSERT_EQ(run({"--sockets", "1,2", "--set", "Bad block handling type=0x62", "--image", img, "powerup", "erase",
+                   "program", "verify", "read", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("read: socket 1 matches the image ("), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" pages the scheme withholds read erased)"), std::string::npos) << out.str();
+}
