@@ -182,14 +182,18 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
                 for (UL p = 0; p < w.pages.size(); ++p)
                     if (w.pages[p].kind != PageSource::None) pages[p] = &w.pages[p];
         }
+        const sim::NandPart& part = m_board->part(u32(s));
         for (UL b = 0; b < geo.devBlocks; ++b) {
-            if (listed[s].count(b) || m_board->part(u32(s)).isFactoryBad(b)) continue;
+            if (listed[s].count(b) || part.isFactoryBad(b)) continue;
             auto it = want.find(b);
             for (UL p = 0; p < geo.pagesPerBlk; ++p) {
                 const PageSource* src = it == want.end() ? nullptr : it->second[p];
-                const std::vector<u8> got = partPage(s, b, p);
+                const u32 row = b * geo.pagesPerBlk + p;
                 bool same = true;
-                if (src) {
+                if (!src) {
+                    same = part.page(row) == nullptr;  // the part stores written pages only
+                } else {
+                    const std::vector<u8> got = partPage(s, b, p);
                     if (src->kind == PageSource::Image) {
                         const std::size_t n = std::size_t(src->words) * (geo.dataWidth / 8);
                         for (std::size_t i = 0; i < n && i < got.size() && same; ++i)
@@ -197,8 +201,6 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
                     } else {
                         same = std::equal(src->bytes.begin(), src->bytes.end(), got.begin());
                     }
-                } else {
-                    same = std::all_of(got.begin(), got.end(), [](u8 v) { return v == 0xFF; });
                 }
                 if (!same)
                     faults.push_back("socket index " + std::to_string(s) + ": physical block " + std::to_string(b) +

@@ -27,10 +27,10 @@ std::string lastError(const sim::Host& h) {
     return "error " + std::to_string(e.code) + ": " + e.message;
 }
 
-// This part, with an image of 48 blocks.
+// This part, with an image of 16 blocks (two windows).
 Geometry onPart() {
     Geometry g = partGeometry();
-    g.imgBlocks = 48;
+    g.imgBlocks = 16;
     return g;
 }
 
