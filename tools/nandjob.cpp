@@ -577,7 +577,6 @@ private:
     std::unique_ptr<JobHost> m_host;
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
-    bool m_jobError = false;
 };
 
 std::vector<u32> Runner::active() const {
