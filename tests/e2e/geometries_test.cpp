@@ -68,13 +68,8 @@ TEST_F(OtherGeometries, SchemesLayTheImageOutOnPartsOfEachGeometry) {
             if (id != 0x1a) {
                 EXPECT_EQ(hh.failedMask(), 0);
             }
-            const Layout L = hh.program();
-            for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
-            for (const auto& f : hh.checkParts(L)) ADD_FAILURE() << f;
-            std::vector<std::string> errors;
-            const auto read = hh.read(&errors);
-            for (const auto& e : errors) ADD_FAILURE() << e;
-            for (const auto& f : checkRead(hh, L, read)) ADD_FAILURE() << f;
+            Layout L;
+            for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
             // The parts powered up again: the same bad blocks, the same layout.
             ASSERT_TRUE(hh.powerUp().has_value());
             if (!hh.failedEver()) {

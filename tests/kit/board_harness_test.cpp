@@ -45,12 +45,8 @@ TEST_F(BoardHarnessTest, ScanWalksAndSecondPowerUpOnEveryGeometry) {
         ASSERT_TRUE(hh.start(1)) << (h.errors().empty() ? "" : h.errors().back().message);
         ASSERT_TRUE(hh.powerUp().has_value()) << h.errors().back().message;
         EXPECT_EQ(hh.listedBad(), hh.bad);
-        const Layout L = hh.program();
-        for (const auto& f : checkLayout(hh, L, SchemeRow(1))) ADD_FAILURE() << f;
-        for (const auto& f : hh.checkParts(L)) ADD_FAILURE() << f;
-        std::vector<std::string> errors;
-        hh.read(&errors);
-        for (const auto& e : errors) ADD_FAILURE() << e;
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(SchemeRow(1), L)) ADD_FAILURE() << f;
         // Powered up again over what was written: the same bad blocks, the same layout.
         ASSERT_TRUE(hh.powerUp().has_value());
         EXPECT_EQ(hh.listedBad(), hh.bad);

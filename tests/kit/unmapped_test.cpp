@@ -17,17 +17,23 @@ Geometry smallPart() {
 }
 }  // namespace
 
-using UnmappedBlocks = HostFixture;
+// The job of a test scheme on a small part of this part's pages, run through the device algorithm.
+class UnmappedBlocks : public HostFixture {
+protected:
+    void job(UL id) {
+        h.setValue("Check BB Marker In DataFile", 0);
+        hh.windowBlocks = 8;
+        ASSERT_TRUE(hh.start(id));
+        ASSERT_TRUE(hh.powerUp().has_value());
+        hh.runJob(faults);
+    }
+    sim::Host h;
+    BoardHarness hh{h, smallPart()};
+    std::vector<std::string> faults;
+};
 
 TEST_F(UnmappedBlocks, WithheldPagesLeaveTheSocketOutOfThatBlock) {
-    sim::Host h;
-    h.setValue("Check BB Marker In DataFile", 0);
-    BoardHarness hh(h, smallPart());
-    hh.windowBlocks = 8;
-    ASSERT_TRUE(hh.start(broken::UnmappedWithheld));
-    ASSERT_TRUE(hh.powerUp().has_value());
-    std::vector<std::string> faults;
-    hh.runJob(faults);
+    job(broken::UnmappedWithheld);
     for (const auto& f : faults) ADD_FAILURE() << f;
     EXPECT_TRUE(h.errors().empty());
     EXPECT_TRUE(h.verdicts().empty());
@@ -45,14 +51,7 @@ TEST_F(UnmappedBlocks, WithheldPagesLeaveTheSocketOutOfThatBlock) {
 }
 
 TEST_F(UnmappedBlocks, APageHandedToASocketWithoutABlockRaises40) {
-    sim::Host h;
-    h.setValue("Check BB Marker In DataFile", 0);
-    BoardHarness hh(h, smallPart());
-    hh.windowBlocks = 8;
-    ASSERT_TRUE(hh.start(broken::UnmappedHanded));
-    ASSERT_TRUE(hh.powerUp().has_value());
-    std::vector<std::string> faults;
-    hh.runJob(faults);
+    job(broken::UnmappedHanded);
     ASSERT_FALSE(h.errors().empty());
     EXPECT_EQ(h.errors().back().code, 40u);
     // Nothing reached a row outside the part, and the checker names the handed page.

@@ -212,4 +212,15 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
     return faults;
 }
 
+std::vector<std::string> BoardHarness::walkAndCheck(const SchemeRow& row, Layout& L) {
+    L = program();
+    std::vector<std::string> faults = checkLayout(*this, L, row);
+    for (auto& f : checkParts(L)) faults.push_back(std::move(f));
+    std::vector<std::string> errors;
+    const auto pages = read(&errors);
+    for (auto& e : errors) faults.push_back("read: " + e);
+    for (auto& f : checkRead(*this, L, pages)) faults.push_back(std::move(f));
+    return faults;
+}
+
 }  // namespace testkit

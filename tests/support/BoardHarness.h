@@ -20,6 +20,7 @@
 #include "FlashAlg64.h"
 #include "ModuleDriver.h"
 #include "NandTables.h"
+#include "LayoutChecker.h"
 #include "SchemeHarness.h"
 #include "StdNand_MT29FOTP.h"
 
@@ -49,6 +50,9 @@ public:
     // page the walk placed holds its bytes, and every other page of a block
     // that is not bad (listed, or the part's factory bad block) is erased.
     std::vector<std::string> checkParts(const Layout& L);
+    // The program walk (writing the parts when `commit`), then the layout
+    // checker, the parts and the read walk against it: one text per fault.
+    std::vector<std::string> walkAndCheck(const SchemeRow& row, Layout& L);
 
     sim::Board& board() { return *m_board; }
     StdNand* nand() const { return m_nand; }

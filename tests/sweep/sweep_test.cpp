@@ -61,13 +61,8 @@ TEST_P(Sweep, OnItsOwnGeometryThroughTheHarness) {
         ASSERT_TRUE(hh.start(row.id)) << lastError(h);
         ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
         expectMaxPlusOneFails(row, pattern, hh);
-        const Layout L = hh.program();
-        for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
-        for (const auto& f : hh.checkParts(L)) ADD_FAILURE() << f;
-        std::vector<std::string> errors;
-        const auto read = hh.read(&errors);
-        for (const auto& e : errors) ADD_FAILURE() << "read: " << e;
-        for (const auto& f : checkRead(hh, L, read)) ADD_FAILURE() << f;
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
         // Image data written into bad blocks (by the row's design) hides their marks.
         if (row.dataOnBadBlocks || (row.dataOnBadBlock0 && hh.listedBad() != BadSets{} )) continue;
         // Powered up again over the written parts: the same bad blocks and layout.
@@ -116,13 +111,8 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         for (const auto& f : faults) ADD_FAILURE() << f;
         // The layout the scheme gives, walked without writing, against the parts.
         hh.commit = false;
-        const Layout L = hh.program();
-        for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
-        for (const auto& f : hh.checkParts(L)) ADD_FAILURE() << f;
-        std::vector<std::string> errors;
-        const auto read = hh.read(&errors);
-        for (const auto& e : errors) ADD_FAILURE() << "read: " << e;
-        for (const auto& f : checkRead(hh, L, read)) ADD_FAILURE() << f;
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
         const auto v = hh.board().protocolViolations();
         EXPECT_TRUE(v.empty()) << v.front();
         EXPECT_TRUE(h.memoryErrors().empty());
