@@ -1,6 +1,7 @@
 // The job runner: whole jobs from argv on the simulated programmer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,8 @@ class JobTest : public ::testing::Test {
 protected:
     JobTest() {
         dir = fs::path(::testing::TempDir()) /
-              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));  // other builds may run the same test at the same time
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
