@@ -21,8 +21,9 @@ void BBMgr_GenericMPF::Initialize() {
         const UL start = m_mpf.m_PartStart[p];
         if (s32(start) < 0 || start > m_dev_blocks)
             Raise(553, __LINE__, kFile, "Partition Start Address is invalid value.");
-        const UL end = start + m_mpf.m_PartLength[p];
-        if (s32(end) < 0 || end > m_dev_blocks) Raise(553, __LINE__, kFile, "Partition Length is invalid value.");
+        // The sum is taken whole: a Length that wraps it past zero is refused too.
+        const u64 end = u64(start) + m_mpf.m_PartLength[p];
+        if (end > m_dev_blocks) Raise(553, __LINE__, kFile, "Partition Length is invalid value.");
         m_mpf.RefuseUnsound(p);
     });
     m_mpf.AllocMaps();

@@ -115,7 +115,9 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
 void PartitionEngine::RefuseUnsound(UL p) {
     if (!IsPartitionUsed(p)) return;
     const UL start = m_PartStart[p], end = m_PartEnd[p];
-    if (end < start) Raisef(__LINE__, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
+    // End = Start - 1 is a partition of no blocks (Size 0): it maps nothing.
+    if (end < start && end != start - 1)
+        Raisef(__LINE__, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
     if (m_PartLength[p] > m_PartSize[p])
         Raisef(__LINE__, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
                m_PartSize[p]);
@@ -215,10 +217,17 @@ bool PartitionEngine::NewMarkDesc(UL entries, UL allocEntries, bool failRaises, 
 
 void PartitionEngine::SetMark(UL i, US code) {
     if (!m_SpecialBBMark_p) return;
-    if (i + 1 >= m_SpecialBBMarkEntries)
+    if (AtOrPastEnd(i, m_SpecialBBMarkEntries)) {
         Raisef(__LINE__, "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
                m_SpecialBBMarkEntries);
+        return;  // without a host the raise returns: nothing is written outside the descriptor
+    }
     m_SpecialBBMark_p[i] = code;
+}
+
+void PartitionEngine::CheckMarkOffset(UL offset, UL entries, US line) const {
+    if (AtOrPastEnd(offset, entries))
+        Raisef(line, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset, entries);
 }
 
 US PartitionEngine::ByWidth(US c8, US c16, const char* message) {
@@ -239,9 +248,7 @@ void PartitionEngine::PlaceStandardMarks(const MarkRule& rule) {
     }
     if (!m_SpecialBBMark_p) return;
     const US code = ByWidth(BBMARK_POS_HIGH, BBMARK_POS_WORD, rule.widthMessage);
-    if (valid && offset + 1 >= m_SpecialBBMarkEntries)
-        Raisef(__LINE__, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset,
-               m_SpecialBBMarkEntries);
+    if (valid) CheckMarkOffset(offset, m_SpecialBBMarkEntries, __LINE__);
     const UL mainWords = m_owner.m_mainarea_sz_words;
     if (m_owner.m_bytes_per_word == 1) {
         const bool sixth = mainWords == 512;

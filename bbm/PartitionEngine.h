@@ -127,8 +127,9 @@ public:
     void ReadPartitions(const Names& names = {}, const SettingChecks& checks = {},
                         const std::function<void(UL p)>& after = {});
     // Refuses (553, naming the partition) a used partition whose End comes
-    // before its Start, whose Length exceeds its Size, or that overlaps an
-    // earlier used partition.
+    // before its Start (End = Start - 1, a partition of no blocks, is
+    // accepted), whose Length exceeds its Size, or that overlaps an earlier
+    // used partition.
     void RefuseUnsound(UL p);
 
     using GapRule = mpf::GapRule;
@@ -156,6 +157,12 @@ public:
                      const char* message = "Not enough memory for the bad block mark descriptor");
     // Code c at entry i; an entry at or beyond the end entry raises 553.
     void SetMark(UL i, US code);
+    // True when entry i of a descriptor of `entries` codes is its end entry or
+    // lies beyond it (written so that no index wraps past the test).
+    static bool AtOrPastEnd(UL i, UL entries) { return entries == 0 || i >= entries - 1; }
+    // 553 naming "Bad Block Marker Offset" when the offset is no entry a mark
+    // can take in a descriptor of `entries` codes.
+    void CheckMarkOffset(UL offset, UL entries, US line) const;
     // c8 on an 8-bit bus, c16 on a 16-bit bus; other widths raise 553 `message`.
     US ByWidth(US c8, US c16, const char* message = "device data width specified niether 16 nor 8!?");
     using MarkRule = mpf::MarkRule;

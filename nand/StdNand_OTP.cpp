@@ -5,8 +5,11 @@
 #include "byteorder.h"
 #include "dbg.h"
 
+// One reading of the device map serves the OTP area and the pre-program pass:
+// a DEVSECTORS entry holds the sector's start and its size in bus words.
 bool StdNand::SectorAddrGet(UL sector, u64& start, u64& words) const {
     if (m_DevSectors_p) {
+        if (sector >= m_DevParms_p->num_sectors) return false;  // the table holds num_sectors entries
         start = m_DevSectors_p[sector].start;
         words = m_DevSectors_p[sector].size;
         return true;

@@ -38,7 +38,6 @@ int StdNand::PreProgVeriBlocks() {
     win.num_sectors = 1;
     win.ms_offset = ~u64(0);
 
-    const DEVSECTORGROUPS* groups = GetDevSectorGroups();
     int result = 0;
     for (UL i = 0; result == 0 && int(i) < int(m_bb_mgr_p->GetNumBlocksPreProg()); ++i) {
         // The window is the module's own block buffer every round.
@@ -49,29 +48,10 @@ int StdNand::PreProgVeriBlocks() {
         const int blk = m_bb_mgr_p->GetPreProgBlock(i, phys);
         Log("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", blk, unsigned(imageSize));
 
-        // The block's range in the device's address map (bus words).
-        bool found = false;
+        // The block's range in the device's address map (bus words), read as
+        // the OTP area reads it.
         u64 start = 0, size = 0;
-        if (blk >= 0 && UL(blk) < m_DevBlocks) {
-            if (m_DevSectors_p) {
-                if (UL(blk) < m_DevParms_p->num_sectors) {
-                    start = m_DevSectors_p[blk].start;
-                    size = u64(m_DevSectors_p[blk].size) - m_DevSectors_p[blk].start + 1;
-                    found = true;
-                }
-            } else if (groups) {
-                UL first = 0;
-                for (const DEVSECTORGROUPS* g = groups; g->sector_count; ++g) {
-                    if (UL(blk) < first + g->sector_count) {
-                        start = g->start + u64(UL(blk) - first) * g->sector_size;
-                        size = g->sector_size;
-                        found = true;
-                        break;
-                    }
-                    first += g->sector_count;
-                }
-            }
-        }
+        bool found = blk >= 0 && UL(blk) < m_DevBlocks && SectorAddrGet(UL(blk), start, size);
         const UL active = LM_Phapi::ActiveDUTMaskGet();
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
             if ((active & (1u << s)) && phys[s] >= m_DevBlocks) found = false;
@@ -228,11 +208,14 @@ void StdNand::CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_
                     if (!ff) verdict = BAD;
                 }
             };
+            // A descriptor holds one code per spare word: one without its end
+            // code ends there.
+            const int codes = int(m_SpareWords);
             int i = 0;
             if (descriptor[0] == 15) {
                 verdict = BAD;
             } else {
-                while (descriptor[i] != 15 && verdict == UNDECIDED) {
+                while (i < codes && descriptor[i] != 15 && verdict == UNDECIDED) {
                     const UL pos = spare + UL(i) * bpw;
                     const US code = descriptor[i++];
                     bool ff = false;

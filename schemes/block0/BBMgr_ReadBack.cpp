@@ -114,12 +114,16 @@ UL BBMgr_ReadBack::NumBlocksProgGet() {
 }
 UL BBMgr_ReadBack::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
+bool BBMgr_ReadBack::BadOnSocket(int s, UL phys) const {
+    if (!m_BadBlkList_p[s]) return false;
+    for (UL i = 0; i < m_BadBlkListed[s] && i <= m_BlkBadMax; ++i)
+        if (m_BadBlkList_p[s][i].block == phys) return true;
+    return false;
+}
+
 int BBMgr_ReadBack::BadOn(UL phys) const {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!m_BadBlkList_p[s]) continue;
-        for (UL i = 0; i < m_BadBlkListed[s] && i <= m_BlkBadMax; ++i)
-            if (m_BadBlkList_p[s][i].block == phys) return s;
-    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (BadOnSocket(s, phys)) return s;
     return -1;
 }
 
@@ -127,51 +131,57 @@ void BBMgr_ReadBack::BlockNumTranslate(UL block, UL* phys) {
     const UL chip = PhysBlock(block);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         phys[s] = chip;
-        if (m_bReadBadBlocks || !m_BadBlkList_p[s]) continue;
-        for (UL i = 0; i < m_BadBlkListed[s] && i <= m_BlkBadMax; ++i) {
-            if (m_BadBlkList_p[s][i].block != chip) continue;
-            phys[s] = 0;
-            dbgprintf("BlockNumTranslate Bad block at dut #%d, block #%d\n", s, int(chip));
-            break;
-        }
+        if (m_bReadBadBlocks || !BadOnSocket(s, chip)) continue;
+        phys[s] = 0;
+        dbgprintf("BlockNumTranslate Bad block at dut #%d, block #%d\n", s, int(chip));
     }
 }
 
-void BBMgr_ReadBack::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {
+UC* BBMgr_ReadBack::PageInRange(UL block, UL page, ImagePageInfo& impi) {
     const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_sz_bytes;
     const u64 dist = UL(UL(offset) - impi.beg_data_offset);
     const auto beg = reinterpret_cast<std::uintptr_t>(impi.beg_data_p);
     const auto end = reinterpret_cast<std::uintptr_t>(impi.end_data_p);
-    buf = nullptr;
     if (!impi.beg_data_p || end < beg || dist + m_page_sz_bytes - 1 > u64(end - beg)) {
         Raise(40, __LINE__, kFile, nullptr);
-        return;
+        return nullptr;
     }
     if (!m_bMoveReadBlocks) {
         if (block < m_ReadStartBlk || u64(block) >= u64(m_ReadStartBlk) + m_ReadBlkCount) {
             if (page == 0) dbgprintf("PageDataGetRead Block #%d over range A\n", int(block));
-            return;
+            return nullptr;
         }
     } else if (block >= m_ReadBlkCount) {
         if (page == 0) dbgprintf("PageDataGetRead Block #%d over range B\n", int(block));
-        return;
+        return nullptr;
     }
-    if (!m_bReadBadBlocks) {
-        const UL chip = PhysBlock(block);
-        const int s = BadOn(chip);
-        if (s >= 0) {
-            if (page == 0) dbgprintf("PageDataGetRead Bad block at dut #%d, block #%d\n", s, int(chip));
-            return;
-        }
-    }
-    buf = impi.beg_data_p + dist;
+    return impi.beg_data_p + dist;
 }
 
+void BBMgr_ReadBack::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {
+    buf = PageInRange(block, page, impi);
+    if (!buf || m_bReadBadBlocks) return;
+    const UL chip = PhysBlock(block);
+    const int s = BadOn(chip);
+    if (s < 0) return;
+    if (page == 0) dbgprintf("PageDataGetRead Bad block at dut #%d, block #%d\n", s, int(chip));
+    buf = nullptr;
+}
+
+// Program and verify skip the pages a read leaves out, socket by socket: a
+// block bad on one socket is withheld from that socket only (its translation
+// there is block 0), and the others get the image's page.
 void BBMgr_ReadBack::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     mode = DATA_MODE_GANG;
-    UC* p = nullptr;
-    PageDataGetRead(block, page, p, impi);
+    UC* p = PageInRange(block, page, impi);
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = p;
+    if (!p || m_bReadBadBlocks) return;
+    const UL chip = PhysBlock(block);
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
+        if (!BadOnSocket(n, chip)) continue;
+        buf[n] = nullptr;
+        mode = DATA_MODE_PER_SOCKET;
+    }
 }
 
 BBMgr_ReadBack::~BBMgr_ReadBack() {

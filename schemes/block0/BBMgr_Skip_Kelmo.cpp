@@ -44,6 +44,7 @@ void BBMgr_Skip_Kelmo::Initialize() {
         std::snprintf(name, sizeof name, "QMP Partition %d Length", n + 1);
         m_PartLength[n] = m_flashapi_p->SFValueGet(name, &v) ? v : 0;
     }
+    if (!InsideThePart()) return;
 
     for (int n = kParts - 1; n >= 0; --n) {
         UL gap = 0;
@@ -91,6 +92,31 @@ void BBMgr_Skip_Kelmo::Initialize() {
     m_pages.Allocate(MAX_SOCKET_NUM, m_page_sz_bytes + kPageSlack, __LINE__, "Not Enough Available Memory.");
 }
 
+// A used partition lies inside the part: its Start, its End (when given) and
+// its image area. Checked before any block is deselected, so that no gap walk
+// runs over numbers beyond the device.
+bool BBMgr_Skip_Kelmo::InsideThePart() {
+    char msg[160];
+    for (int n = 0; n < kParts; ++n) {
+        const UL start = m_PartStart[n], end = m_PartEnd[n], length = m_PartLength[n];
+        if (start == kNone) continue;
+        if (start >= m_dev_blocks)
+            std::snprintf(msg, sizeof msg, "Partition %d start %u lies outside the device (%u blocks).", n,
+                          unsigned(start), unsigned(m_dev_blocks));
+        else if (end != kNone && end >= m_dev_blocks)
+            std::snprintf(msg, sizeof msg, "Partition %d end %u lies outside the device (%u blocks).", n,
+                          unsigned(end), unsigned(m_dev_blocks));
+        else if (u64(start) + length > m_dev_blocks)
+            std::snprintf(msg, sizeof msg, "Partition %d length %u reaches beyond the device (%u blocks).", n,
+                          unsigned(length), unsigned(m_dev_blocks));
+        else
+            continue;
+        Raise(553, __LINE__, kFile, msg);
+        return false;
+    }
+    return true;
+}
+
 UL BBMgr_Skip_Kelmo::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Skip_Kelmo::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
@@ -117,10 +143,12 @@ void BBMgr_Skip_Kelmo::GenerateHead() {
             if (j > 0) offset = bo::load_le32(e - 28) + bo::load_le32(e - 28 + 8);
             UL span = 0;
             // An unused partition spans nothing; its all-ones End is not translated.
+            // The End is this socket's own: a socket whose bad blocks push it
+            // past the device spans to the device's end, and fails no socket.
             if (m_PartStart[j] != kNone && m_PartEnd[j] != kNone) {
-                UL end[MAX_SOCKET_NUM];
-                BlockNumTranslate(m_PartEnd[j], end);
-                span = (end[s] - offset / m_blocksize + 1) * m_blocksize;
+                UL end = SkipTranslateSocket(s, m_PartEnd[j], 0);
+                if (end >= m_dev_blocks) end = m_dev_blocks - 1;
+                span = (end - offset / m_blocksize + 1) * m_blocksize;
             }
             bo::store_le32(e, offset);
             bo::store_le32(e + 4, m_PartLength[j] * m_blocksize);

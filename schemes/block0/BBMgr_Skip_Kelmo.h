@@ -42,6 +42,9 @@ public:
     UL m_PartGapBlks[kParts];
 
 private:
+    // False, after 553, when a used partition's Start, End or image area lies
+    // outside the part.
+    bool InsideThePart();
     void Deselect(UL gap, UL below);
     void BuildPage(int s);
 };

@@ -1,6 +1,7 @@
 #include "BBMgr_None_IgnoreBB.h"
 
 #include "BBMgr_None.h"
+#include "LM_Phapi.h"
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_None_IgnoreBB";
@@ -53,6 +54,17 @@ void BBMgr_None_IgnoreBB::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC**
         mode = DATA_MODE_PER_SOCKET;
         if (page == 0) dbgprintf("   Drop Block %d, Skt %d\n", int(block), int(SocketNumChange(UL(n) + 1)));
     }
+}
+
+// A read takes one socket's part. A bad block of that socket holds nothing of
+// the image (it translates to block 0), so its pages are not read, as they
+// are not written.
+void BBMgr_None_IgnoreBB::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {
+    BadBlockMgr::PageDataGetRead(block, page, buf, impi);
+    if (block == 0) return;
+    u16 dut = 1;
+    LM_Phapi::ActiveReadDUTGet(&dut);
+    if (MapEntry(int(dut) - 1, block) == 0) buf = nullptr;
 }
 
 UL BBMgr_None_IgnoreBB::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }

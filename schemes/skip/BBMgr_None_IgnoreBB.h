@@ -1,5 +1,5 @@
-// "None_IgnoreBB": the image block for block, with nothing written into a
-// socket's bad blocks (block 0 excepted).
+// "None_IgnoreBB": the image block for block, with nothing written into or
+// read from a socket's bad blocks (block 0 excepted).
 #pragma once
 #include "BadBlockMgr.h"
 
@@ -13,6 +13,7 @@ public:
     UL NumBlocksProgGet() override;                                                              // 3
     UL NumBlocksReadGet() override;                                                              // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                 // 8
     int BadBlocksReadNotify() override;                                                          // 12
     ~BBMgr_None_IgnoreBB() override;                                                             // 44
 

@@ -1,7 +1,5 @@
 #include "BBMgr_Skip_BBMark.h"
 
-#include <cstdio>
-
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_Skip_BBMark";
@@ -18,11 +16,8 @@ void BBMgr_Skip_BBMark::Initialize() {
     if (!m_flashapi_p->SFValueGet("Bad Block Mark Masks", &masks)) masks = 0;
     // The last entry is the end code: an offset there or beyond names no word
     // that the scan would test.
-    if (offset + 1 >= kMarkEntries) {
-        char msg[120];
-        std::snprintf(msg, sizeof msg, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).",
-                      unsigned(offset), unsigned(kMarkEntries));
-        Raise(553, __LINE__, kFile, msg);
+    if (PartitionEngine::AtOrPastEnd(offset, kMarkEntries)) {
+        m_marks.CheckMarkOffset(offset, kMarkEntries, __LINE__);
         return;
     }
     if (!m_marks.NewMarkDesc(kMarkEntries)) return;

@@ -44,13 +44,14 @@ UL BBMgr_SkipEndFreePages::GetLastProgPage(UL block, UL, DATA_MODE_E& mode, UC**
     return kNone;  // every page free (or none at all): the block is programmed in full
 }
 
-// The main area is examined byte by byte over its whole size on either bus width.
+// A page is free only when every byte of it, spare area included, is 0xFF on
+// either bus width: a page with data in its spare bytes alone is programmed.
 bool BBMgr_SkipEndFreePages::IsPageFree(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     mode = DATA_MODE_GANG;
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const UC* d = buf[0];
     if (!d) return true;
-    for (UL i = 0; i < m_mainarea_sz_bytes; ++i)
+    for (UL i = 0; i < m_page_sz_bytes; ++i)
         if (d[i] != 0xFF) return false;
     return true;
 }

@@ -173,6 +173,31 @@ TEST_F(SkipSchemes, IgnoreBBKeepsBlocksAndDropsBadOnes) {
     EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 48u);
 }
 
+// A read takes one socket: that socket's bad blocks (block 0 aside) are not
+// read, where they once read block 0's data in their place.
+TEST_F(SkipSchemes, IgnoreBBReadsNothingFromTheReadSocketsBadBlocks) {
+    SchemeHarness& hh = harness();
+    ASSERT_TRUE(hh.build(0x111));
+    hh.bad = sets({}, {}, {0, 7}, {});
+    ASSERT_EQ(hh.powerUp(), 0);
+    for (int readSocket : {2, 0}) {
+        SCOPED_TRACE(readSocket);
+        SchemeHarness::setReadSocket(readSocket);
+        std::vector<std::string> errors;
+        const auto pages = hh.read(&errors);
+        EXPECT_TRUE(errors.empty());
+        ASSERT_EQ(pages.size(), 48u * 4);
+        for (const ReadPage& r : pages) {
+            const bool withheld = readSocket == 2 && r.block == 7;
+            ASSERT_EQ(r.dest.kind, withheld ? PageSource::None : PageSource::Image) << r.block << "/" << r.page;
+            if (!withheld) {
+                EXPECT_EQ(r.dest.imageOffset, (u64(r.block) * 4 + r.page) * hh.geo.pageBytes());
+            }
+        }
+    }
+    SchemeHarness::setReadSocket(0);
+}
+
 TEST_F(SkipSchemes, IgnoreBBWithAnImageLargerThanTheDevice) {
     Geometry g;
     g.imgBlocks = 80;

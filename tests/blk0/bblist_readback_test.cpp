@@ -181,16 +181,20 @@ TEST_F(ReadBack, BadBlocksOfTheChipAreNotReadUnlessAsked) {
         if (c.otherLogical != c.logical) {
             EXPECT_EQ(dest.at(c.otherLogical), PageSource::Image);
         }
-        // Program and verify skip the same pages.
+        // Program and verify skip the same pages, on the socket where the
+        // block is bad only: the good socket gets the image's page.
         const Layout L = hh.program();
         SchemeRow row = *findRow(0x8C);
         row.dataOnBadBlocks = c.readBad;  // read like good ones, by request
-        // Disabled until mended: BBM_ReadBack withholds a block that is bad on
-        // one socket from every socket (the good ones' block stays erased).
-        if (!c.readBad) continue;
         for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
-        const auto& w = L.phys[0].at(chip);
-        EXPECT_EQ(w.at(0).pages[0].kind, c.readBad ? PageSource::Image : PageSource::None);
+        EXPECT_EQ(L.phys[0].at(chip).at(0).pages[0].kind, PageSource::Image);
+        int seen = 0;
+        for (const auto& w : L.phys[1].at(t[1])) {
+            if (w.logical != c.logical) continue;
+            ++seen;
+            for (const auto& pg : w.pages) EXPECT_EQ(pg.kind, c.readBad ? PageSource::Image : PageSource::None);
+        }
+        EXPECT_EQ(seen, 1);
     }
 }
 

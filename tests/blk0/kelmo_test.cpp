@@ -14,7 +14,7 @@ namespace {
 struct Part {
     UL start, end, length;
 };
-void setParts(sim::Host& host, std::initializer_list<Part> parts) {
+void setParts(sim::Host& host, const std::vector<Part>& parts) {
     int n = 1;
     for (const Part& p : parts) {
         const std::string s = "QMP Partition " + std::to_string(n++);
@@ -206,4 +206,77 @@ TEST_F(Kelmo, NoHostMemoryRaises553) {
     EXPECT_EQ(host.errors().back().code, 553u);
     hh.destroy();
     EXPECT_EQ(host.liveAllocations(), 0u);
+}
+
+// A partition that ends within a socket's bad-block count of the last block:
+// that socket's End translates past the device. The header spans to the
+// device's end there, and no socket fails (neither that one nor the others).
+TEST_F(Kelmo, AnEndPushedPastTheDeviceSpansToItsEndOnThatSocket) {
+    setParts(host, {{0, 99, 50}, {100, 4095, 1000}});
+    SchemeHarness& hh = harness(partGeometry());
+    ASSERT_TRUE(hh.build(0x10B));
+    hh.bad[1] = {200, 300, 400};
+    hh.bad[3] = {50};
+    ASSERT_EQ(hh.powerUp(), 0) << (host.errors().empty() ? "" : host.errors().back().message);
+    EXPECT_TRUE(host.verdicts().empty());
+    const UL bs = 64 * 4096;
+    blk0::Window w(hh.geo, 0);
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const auto p = blk0::pageFor(*hh.scheme(), hh.geo, w, 0, 0, s);
+        ASSERT_EQ(p.size(), 4320u);
+        // Entry 0: blocks 0 to 99 (to 100 where block 50 is bad).
+        const UL end0 = s == 3 ? 100 : 99;
+        EXPECT_EQ(le32(p, 8), 0u);
+        EXPECT_EQ(le32(p, 16), (end0 + 1) * bs);
+        // Entry 1: from there to the device's last block, 4095, on every socket.
+        EXPECT_EQ(le32(p, 36), (end0 + 1) * bs);
+        EXPECT_EQ(le32(p, 40), 1000u * bs);
+        EXPECT_EQ(le32(p, 44), (4095 - end0) * bs);
+        // The unused entries start at the device's end and span nothing.
+        EXPECT_EQ(le32(p, 64), 4096u * bs);
+        EXPECT_EQ(le32(p, 72), 0u);
+    }
+}
+
+// Partition settings outside the part are refused before any block is
+// deselected; a Start of 4000000000 once walked the gap below it block by
+// block and then crashed.
+TEST_F(Kelmo, PartitionSettingsOutsideThePartAreRefusedBeforeAnyWalk) {
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Start far beyond the device", {{4000000000u, 4000000100u, 10}},
+         "Partition 0 start 4000000000 lies outside the device (64 blocks)."},
+        {"Start at the device's end", {{0, 63, 10}, {64, 70, 2}},
+         "Partition 1 start 64 lies outside the device (64 blocks)."},
+        {"End at the device's end", {{0, 64, 10}}, "Partition 0 end 64 lies outside the device (64 blocks)."},
+        {"image area beyond the device", {{60, 63, 5}},
+         "Partition 0 length 5 reaches beyond the device (64 blocks)."},
+        {"a Length that wraps Start + Length", {{10, 20, 0xFFFFFFF8u}},
+         "Partition 0 length 4294967288 reaches beyond the device (64 blocks)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clearSettings();
+        setParts(host, c.parts);
+        for (UL b = 0; b < 64; ++b) host.select(1, b, true);
+        const u32 commits = host.commits();
+        SchemeHarness& hh = harness();
+        EXPECT_FALSE(hh.build(0x10B));
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back().code, 553u);
+        EXPECT_EQ(host.errors().back().file, "..\\BBMgr_Skip_Kelmo");
+        EXPECT_EQ(host.errors().back().message, c.message);
+        EXPECT_EQ(host.commits(), commits);
+        EXPECT_FALSE(host.uncommittedSets());
+        for (UL b = 0; b < 64; ++b) ASSERT_TRUE(host.selected(1, b)) << b;
+    }
+    // Up to the last block is inside the part.
+    host.clearSettings();
+    setParts(host, {{0, 63, 64}});
+    EXPECT_TRUE(harness().build(0x10B));
 }

@@ -28,17 +28,19 @@ TEST_P(PageSkipJob, SkippedPagesStayErasedOnEveryPartAndTheOthersHoldTheImage) {
     bad = {{{1}, {}, {2, 4}, {3}}};
     host.setValue("Bad block handling type", GetParam().scheme);
     // Pages whose main bytes are all 0xFF but whose spare area holds data (clear
-    // of the mark byte): one inside block 2, page 1 of the last block before its
-    // last data page 2, and the last block's pages 3 to 7.
+    // of the mark byte) are data pages: one inside block 2, and pages 1 and 3 of
+    // the last block, 3 being its last data page. The last block's pages 4 to 7
+    // are all 0xFF, spare bytes included.
     std::vector<u8> img = patternImage(5);
+    auto at = [&](u32 b, u32 p) { return img.data() + (size_t(b) * nPages + p) * kPageBytes; };
     auto freeMain = [&](u32 b, u32 p) {
-        u8* at = img.data() + (size_t(b) * nPages + p) * kPageBytes;
-        std::fill(at, at + kMain, u8(0xFF));
-        std::fill(at + kMain + 100, at + kPageBytes, u8(0x5A));
+        std::fill(at(b, p), at(b, p) + kMain, u8(0xFF));
+        std::fill(at(b, p) + kMain + 100, at(b, p) + kPageBytes, u8(0x5A));
     };
     freeMain(2, 5);
     freeMain(4, 1);
-    for (u32 p = 3; p < nPages; ++p) freeMain(4, p);
+    freeMain(4, 3);
+    for (u32 p = 4; p < nPages; ++p) std::fill(at(4, p), at(4, p) + kPageBytes, u8(0xFF));
     start(img);
     EXPECT_TRUE(host.verdicts().empty());
     eraseProgramVerify();
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, PageSkipJob,
     ::testing::Values(
         // The free pages after the last data page of the last block.
-        SkipCase{"SkipEndFreePages", 0x155, {{4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}},
+        SkipCase{"SkipEndFreePages", 0x155, {{4, 4}, {4, 5}, {4, 6}, {4, 7}}},
         // Pages 2 to 5 of image block 0 (pages 126 and 127 do not exist here).
         SkipCase{"SkipBadBlocksForMlc", 0x62, {{0, 2}, {0, 3}, {0, 4}, {0, 5}}}),
     [](const auto& i) { return std::string(i.param.name); });

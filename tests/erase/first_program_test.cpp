@@ -102,6 +102,16 @@ struct MarkCase {
     const char* message;
 };
 
+// A descriptor of one code per spare word (224 here) without its end code:
+// the first word tested, then words read and ignored. What follows it in
+// memory is not the descriptor's; here more skip codes, then an end code.
+std::vector<US> withoutEndCode() {
+    std::vector<US> d(224 + 5000, 0);
+    d[0] = 3;
+    d.back() = 15;
+    return d;
+}
+
 class ImageMark : public EraseFixture, public ::testing::WithParamInterface<MarkCase> {};
 
 TEST_P(ImageMark, AnImageWithAMarkInAMarkPageIsRefused) {
@@ -127,10 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"FactoryPosition", {}, "Datafile has invalid bad block mark: blk=1, page=0\n",
                  "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n"},
         MarkCase{"Descriptor", {2, 15}, "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n",
-                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n"}),
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n"},
+        // The walk ends with the spare area's words: no verdict, a bad mark.
+        MarkCase{"DescriptorWithoutItsEndCode", withoutEndCode(),
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  224\n",
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  224\n"}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
+// The device map the pass reads: the sector groups of this part, or a sector
+// table (DEVSECTORS) that describes the same sectors. With a table the pass
+// reads a block's start and size as the OTP area does: entry k holds sector
+// k's start and its size in bus words. (Read as an end, the size of block 20
+// came out negative and the block was written erased instead of with its
+// image data.)
+class PreProgramJob : public EraseFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreProgramJob, BlocksAreWrittenBeforeTheImage) {
     host.setValue("Bad block handling type", erasetest::kProbeId);
     // Image block 20 on physical blocks of the scheme's choosing past the
     // image's own; block 26 lies past the user data and is written erased
@@ -139,6 +161,10 @@ TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     host.setJobInfo(18, std::to_string(22 * kBlockBytes));
     host.select(1, 26, false);
     start();
+    std::vector<DEVSECTORS> table(nand->m_DevParms_p->num_sectors, DEVSECTORS{0, 0});
+    for (u32 k = 0; k < kBlocks; ++k) table[k] = {k * kBlockBytes, kBlockBytes};
+    for (u32 k = 0; k < 30; ++k) table[kBlocks + k] = {kBlocks * kBlockBytes + k * kPageBytes, kPageBytes};
+    if (GetParam()) nand->m_DevSectors_p = table.data();
     setImage(patternImage(kBlocks));
     ASSERT_EQ(program(0, 22), 0);
     EXPECT_TRUE(host.verdicts().empty());
@@ -160,7 +186,11 @@ TEST_F(EraseFixture, PreProgramBlocksAreWrittenBeforeTheImage) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); }));
     EXPECT_TRUE(host.selected(1, 20));
     EXPECT_TRUE(host.memoryErrors().empty());
+    nand->m_DevSectors_p = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceMap, PreProgramJob, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "SectorTable" : "SectorGroups"); });
 
 TEST_F(EraseFixture, APreProgramBlockOutsideThePartIsRefused) {
     host.setValue("Bad block handling type", erasetest::kProbeId);

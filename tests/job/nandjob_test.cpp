@@ -186,6 +186,53 @@ TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslati
     }
 }
 
+// "BBM_ReadBack" in a program job: a block bad on one socket is left out on
+// that socket only; the other socket holds the image there (it once stayed
+// erased on every socket, and the job passed).
+TEST_F(JobTest, ReadBackProgramsABlockOnEverySocketWhereItIsGood) {
+    const std::string img = writeImage(5);
+    ASSERT_EQ(run({"--sockets", "1,2", "--bad", "2:3", "--set", "Bad block handling type=140", "--image", img, "--dump",
+                   dir.string(), "powerup", "erase", "program", "verify", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    auto dumped = [&](int s) {
+        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+        return std::vector<u8>((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<u8> one = dumped(1), two = dumped(2);
+    ASSERT_EQ(one.size(), 5 * kBlock);
+    EXPECT_TRUE(one == image) << "socket 1 holds every block of the image";
+    ASSERT_EQ(two.size(), 5 * kBlock);
+    for (size_t b : {0, 1, 2, 4})
+        EXPECT_TRUE(std::equal(image.begin() + b * kBlock, image.begin() + (b + 1) * kBlock, two.begin() + b * kBlock))
+            << "socket 2 block " << b;
+    EXPECT_EQ(two[3 * kBlock + 4096], 0x00) << "socket 2's bad block 3 keeps its mark";
+    EXPECT_FALSE(std::equal(image.begin() + 3 * kBlock, image.begin() + 4 * kBlock, two.begin() + 3 * kBlock));
+}
+
+// "None_IgnoreBB": the read socket's bad block is not read; its place in the
+// read data keeps the host's bytes instead of block 0's data. The read data
+// then differ from the image there, and the runner says so.
+TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
+    const std::string img = writeImage(5);
+    const std::string readTo = (dir / "read.bin").string();
+    EXPECT_EQ(run({"--sockets", "2", "--bad", "2:3", "--set", "Bad block handling type=0x111", "--image", img,
+                   "--read-to", readTo, "powerup", "erase", "program", "verify", "read", "powerdown"}),
+              nandjob::kFail)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("read: socket 2: read data differs from the image at byte " +
+                             std::to_string(3 * kBlock) + " (block 3, page 0, byte 0)"),
+              std::string::npos)
+        << out.str();
+    std::ifstream in(readTo, std::ios::binary);
+    std::vector<u8> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(back.size(), image.size());
+    for (size_t b : {0, 1, 2, 4})
+        EXPECT_TRUE(std::equal(image.begin() + b * kBlock, image.begin() + (b + 1) * kBlock, back.begin() + b * kBlock))
+            << "block " << b;
+    EXPECT_TRUE(std::all_of(back.begin() + 3 * kBlock, back.begin() + 4 * kBlock, [](u8 v) { return v == 0xFF; }));
+}
+
 TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
     EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
     EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();

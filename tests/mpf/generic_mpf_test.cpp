@@ -118,6 +118,8 @@ TEST_F(GenericMpf, SettingErrorsAndRefusedLayouts) {
         {"Start negative", {{0x80000000u, kNone, 0}}, "Partition Start Address is invalid value."},
         {"Start + Length above the device", {{250, 255, 7}}, "Partition Length is invalid value."},
         {"Start + Length negative", {{10, 20, 0x90000000u}}, "Partition Length is invalid value."},
+        // The sum taken in 32 bits would wrap to block 2.
+        {"Start + Length wrapping past zero", {{10, 20, 0xFFFFFFF8u}}, "Partition Length is invalid value."},
         // Layouts the rules leave undefined.
         {"End before Start", {{0, 9, 5}, {50, 40, 5}}, "Partition 1 ends (block 40) before it starts (block 50)."},
         {"Length above Size", {{0, 9, 11}}, "Partition 0 Length (11 blocks) exceeds its size (10 blocks)."},

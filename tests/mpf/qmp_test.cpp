@@ -188,12 +188,42 @@ TEST_F(Qmp, SettingErrorsAndRefusedLayouts) {
         EXPECT_EQ(host.errors().back().file, "..\\BBMgr_QualcommMPF");
         EXPECT_EQ(host.errors().back().message, c.message);
     }
-    // A mark offset at the end entry or beyond.
+    // A mark offset at the end entry or beyond; -1 once wrapped the bound test
+    // and wrote far outside the descriptor.
     host.setValue("Special BB Mark Valid", 1);
-    host.setValue("Bad Block Marker Offset", 63);
     setParts(host, {{0, 63, 10}});
-    EXPECT_FALSE(harness(small(2048, 64, 8)).build(0x1a));
-    EXPECT_EQ(host.errors().back().message, "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).");
+    for (UL offset : {63u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        host.setValue("Bad Block Marker Offset", offset);
+        EXPECT_FALSE(harness(small(2048, 64, 8)).build(0x1a));
+        EXPECT_EQ(host.errors().back().message, "Bad Block Marker Offset " + std::to_string(offset) +
+                                                    " lies outside the mark descriptor (64 entries).");
+    }
+}
+
+// A partition of no blocks (End = Start - 1, Length 0) has Size 0 and maps
+// nothing: the layout is defined and accepted.
+TEST_F(Qmp, AZeroSizePartitionIsAcceptedAndMapsNothing) {
+    const std::vector<Part> parts = {{0, 99, 90}, {100, 99, 0}, {100, 199, 95}, {200, 4095, 100}, {4096, 4095, 0}};
+    for (UL id : {0x1au, 0x74u}) {
+        SCOPED_TRACE(id);
+        for (UL b = 0; b < 4096; ++b) host.select(1, b, true);
+        SchemeHarness& hh = built(parts, id);
+        hh.bad[0] = {99, 100, 150};
+        ASSERT_EQ(hh.powerUp(), 0);
+        EXPECT_EQ(hh.failedMask(), 0);
+        // Partitions 0, 2 and 3 map as without the empty ones.
+        EXPECT_EQ((*hh.translate(98))[0], 98u);
+        EXPECT_EQ((*hh.translate(100))[0], 101u);
+        EXPECT_EQ((*hh.translate(149))[0], 151u);
+        EXPECT_EQ((*hh.translate(100))[1], 100u);
+        EXPECT_EQ((*hh.translate(200))[0], 200u);
+        for (UL b = 0; b < 4096; ++b) {
+            const bool image = b < 90 || (b >= 100 && b < 195) || (b >= 200 && b < 300);
+            ASSERT_EQ(host.selected(1, b), image) << b;
+        }
+        for (const auto& f : checkLayout(hh, hh.program(), *findRow(id))) ADD_FAILURE() << f;
+    }
 }
 
 TEST_F(Qmp, EndAtTheDeviceEndStopsTheMapBuilder) {

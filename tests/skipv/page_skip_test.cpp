@@ -120,16 +120,20 @@ namespace {
 
 struct EndCase {
     const char* name;
-    std::set<UL> data;  // pages of the last block whose main area holds data
-    UL lastPage;        // m_lastprogpage
+    std::set<UL> data;       // pages of the last block that hold data; the others are all 0xFF
+    std::set<UL> spareOnly;  // pages whose main area is all 0xFF but whose spare area holds data
+    UL lastPage;             // m_lastprogpage
 };
 
 const EndCase kEndCases[] = {
-    {"pages 0 to 9 hold data", range(0, 9), 9},
-    {"a free page among the data", {0, 1, 2, 4, 5}, 5},
-    {"only page 0 holds data", {0}, 0},
-    {"only page 63 holds data", {63}, BBMgr_SkipEndFreePages::kNone},
-    {"every page free", {}, BBMgr_SkipEndFreePages::kNone},
+    {"pages 0 to 9 hold data", range(0, 9), {}, 9},
+    {"a free page among the data", {0, 1, 2, 4, 5}, {}, 5},
+    {"only page 0 holds data", {0}, {}, 0},
+    {"only page 63 holds data", {63}, {}, BBMgr_SkipEndFreePages::kNone},
+    {"every page free", {}, {}, BBMgr_SkipEndFreePages::kNone},
+    // A page is free only when its spare bytes are erased too.
+    {"a page with data in its spare area only", range(0, 9), {20}, 20},
+    {"the last page with data in its spare area only", {0}, {63}, BBMgr_SkipEndFreePages::kNone},
 };
 
 }  // namespace
@@ -144,8 +148,10 @@ TEST_F(PageSkip, EndFreePagesOfTheLastSelectedBlock) {
         findRow(0x155)->setup(host, g);  // the job selects the image's blocks: the last is block 7
         hh.editImage = [&](UL block, std::vector<u8>& bytes) {
             if (block != g.imgBlocks - 1) return;
-            for (UL p = 0; p < g.pagesPerBlk; ++p)
-                if (!c.data.count(p)) std::memset(&bytes[p * pageBytes], 0xFF, mainBytes);  // spare keeps data
+            for (UL p = 0; p < g.pagesPerBlk; ++p) {
+                if (c.data.count(p)) continue;
+                std::memset(&bytes[p * pageBytes], 0xFF, c.spareOnly.count(p) ? mainBytes : pageBytes);
+            }
         };
         ASSERT_TRUE(hh.build(0x155));
         hh.bad[1] = {3};

@@ -90,6 +90,9 @@ TEST_F(SpecialMark, RefusedSettingsGeometriesAndMemory) {
          "Bad Block Marker Offset 31 lies outside the mark descriptor (32 entries)."},
         {"offset beyond", 0x3c, {}, [&] { host.setValue("Bad Block Marker Offset", 4000); },
          "Bad Block Marker Offset 4000 lies outside the mark descriptor (32 entries)."},
+        // -1: offset + 1 wraps to 0; the scheme once wrote far outside the descriptor.
+        {"offset -1", 0x3c, {}, [&] { host.setValue("Bad Block Marker Offset", 0xFFFFFFFFu); },
+         "Bad Block Marker Offset 4294967295 lies outside the mark descriptor (32 entries)."},
         {"no memory for the descriptor", 0x3c, {}, [&] { host.failAllocAt(1); },
          "Not enough memory for the bad block mark descriptor"},
         {"Brevisk on x16", 0x96, width(16), [] {}, "device data width specified niether 16 nor 8!?"},

@@ -303,6 +303,11 @@ void SchemeHarness::setActive(u16 mask) {
     hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & 0x0FFF) | ((mask & 0xF) << 12)));
 }
 
+void SchemeHarness::setReadSocket(int n) {
+    const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
+    hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & ~0x0300u) | ((unsigned(n) & 3) << 8)));
+}
+
 u16 SchemeHarness::failedMask() const {
     u16 m = 0;
     const auto& v = host.verdicts();

@@ -124,6 +124,8 @@ public:
     std::vector<u8> imagePage(UL block, UL page) const;
     // Sets the sockets in the job (bit n = socket index n), as the host does.
     static void setActive(u16 mask);
+    // Sets the socket a read takes (socket index n), as the host does.
+    static void setReadSocket(int n);
     // Sockets failed with a verdict since the last power-up began.
     u16 failedMask() const;
     // Sockets with a verdict on record since the harness was built.

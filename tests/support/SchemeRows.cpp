@@ -146,7 +146,6 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(plain(0x6));
         SchemeRow ignore(0x111);
         ignore.dataOnBadBlock0 = true;  // block 0 is written whatever its state
-        ignore.knownFault = "None_IgnoreBB maps a bad block to block 0 instead of leaving it without a block";
         r.push_back(ignore);
         SchemeRow block0(0xd1);
         // A job of this scheme programs block 0 only; the last block keeps the
@@ -179,7 +178,6 @@ const std::vector<SchemeRow>& schemeRows() {
         bbl.tables = bblTables;
         r.push_back(bbl);
         SchemeRow readBack(0x8C);
-        readBack.knownFault = "BBM_ReadBack withholds a block bad on one socket from every socket";
         r.push_back(readBack);
         // Multiple-partition schemes.
         r.push_back(partitioned(0x74));
