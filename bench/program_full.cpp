@@ -43,8 +43,9 @@ void BM_ProgramAndVerifyFullImage(benchmark::State& state) {
         LM_Phapi::LMRegisterAPI(&host);
         LM_Phapi::SetGangSktMode(0xF);
         host.setValue("Bad block handling type", 1);
-        StdNand* nand = StdNand::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, nullptr, nullptr,
-                                           nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
+        StdNand* nand = StdNand_MT29FOTP::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, nullptr,
+                                                    nullptr, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0,
+                                                    0, false);
         nand->ProgApiPtrSet(&host);
         nand->Initialize();
         nand->PowerUp();

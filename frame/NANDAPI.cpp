@@ -1,5 +1,6 @@
 #include "NANDAPI.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -500,14 +501,15 @@ u32 NANDHardwareAPI::GetBitErrStatus(u8 (*errs)[4], u16 mainBytes, u16 spareByte
     for (u32 k = 0; k < 255; ++k) {
         const u32 rec = m_FPGA_ERRB_RECORDS_p[k];
         dbgprintf("ErrBRecord = 0x%X\n", rec);
-        const u32 wordOff = rec >> 16;
-        const u32 o = wordOff * bytesPerWord;
+        const u32 o = (rec >> 16) * bytesPerWord;
+        // The spare rules count from the spare area's first byte (o - main
+        // bytes): on a 16-bit bus the word offset is doubled first.
         u32 sector = 0;
         switch (m_SectorStructure) {
             case 0: sector = o / 528; break;
-            case 1: sector = o < mainBytes ? o / 512 : (wordOff - mainBytes) * bytesPerWord / 16; break;
+            case 1: sector = o < mainBytes ? o / 512 : (o - mainBytes) / 16; break;
             case 2: sector = o / S; break;
-            case 3: sector = o < mainBytes ? o / 512 : (wordOff - mainBytes) * bytesPerWord / (S - 512); break;
+            case 3: sector = o < mainBytes ? o / 512 : (o - mainBytes) / (S - 512); break;
             default:
                 Raise553(__LINE__, "!Not supported option of 'sector structure for error bits' !\n");
                 return R;
@@ -516,7 +518,8 @@ u32 NANDHardwareAPI::GetBitErrStatus(u8 (*errs)[4], u16 mainBytes, u16 spareByte
             const u32 e = (rec >> (4 * n)) & 0xF;
             if (!(active & (1u << n)) || e == 0) continue;
             sum += e;
-            if (sector < rows) errs[sector][n] = u8(errs[sector][n] + e);
+            // A sector's count is one byte: it stays at 255 rather than wrap.
+            if (sector < rows) errs[sector][n] = u8(std::min<u32>(errs[sector][n] + e, 255));
         }
         if (sum >= total) break;
     }

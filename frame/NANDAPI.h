@@ -63,6 +63,12 @@ public:
     void SM_SetNandAddr(const u32 addr[5], bool second);
     void SM_SetInterleavedVerify(bool on);
     void CopyData2BRAM(const u8* data, bool second, u32 nBytes);
+    // Bytes a page-RAM half holds: the second half begins 4 KiB after the
+    // first below revision 4, else it is a RAM of its own (Velocitor: half the page RAM).
+    u32 BramHalfBytes() const {
+        if (m_VLRevision != 0) return VL_PAGE_RAM_SIZE / 2;
+        return m_FPGARevision >= 4 ? 0x2000 : 0x1000;
+    }
     void SM_DataWriteBuff8(u32 count, bool second);
     int SM_DataCompareBuff8(u32 count, bool second, bool compareFirst);
     u8 SM_ProgData_GetResult();

@@ -152,6 +152,11 @@ public:
     void GenerateDevAddr(const UL* physBlocks, UL page, UL* record);
     // The page's address record into the given half of the state machine.
     void SetSMPageAddr(const UL* dieBlocks, UL page, bool half);
+    // Whether a page fits in the second page-RAM half. When it does not (the
+    // second half begins 4 KiB into the first below FPGA revision 4), the
+    // state-machine road keeps every page in the first half and collects a
+    // page's result before loading the next.
+    bool SMTwoHalves() const;
     int PageVerifyGang(UL block, UL page, const UC* expected, UL words);
     int PageVerifySet(UL block, UL page, UC* const* expected, UL words);
     US ProcessVerifyBitFail(UL block, UL page, US failMask, const int* counts);
@@ -281,6 +286,9 @@ protected:
     void PulseCE();
     // The page program confirm 0x10 and the short wait after it.
     void ConfirmProgram();
+    // The verdict address of the last page a pass started (0 when none), whose
+    // status the last status check collects.
+    UL LastPageAddress();
     hw::Ref<u16> CmpMaskReg() const;
     hw::Ref<u16> CmpDataReg() const;
     bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
@@ -317,10 +325,12 @@ private:
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
         UC* data[MAX_SOCKET_NUM] = {};
         bool switched = false;  // sockets without data are switched off for the page
+        int flightResult = 0;   // the program page in flight, collected before they were
     };
     // The page's words and data; false when no socket gets data. Sockets
-    // without data are switched off (switched back on by the caller).
-    bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
+    // without data are switched off (switched back on by the caller); with
+    // collectFirst the program page in flight is collected before that.
+    bool PageImageGet(ImagePageInfo& info, UL block, UL page, PageImage& img, bool collectFirst);
     // The same for a page to program: free pages are skipped, and the image's
     // bad-block mark pages are checked.
     bool ProgramPageGet(ImagePageInfo& info, UL block, UL page, PageImage& img);
@@ -339,6 +349,9 @@ private:
     // An all-ones answer is no block: that socket is noted in m_UnmappedMask, not raised.
     int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
     int CollectVerify(UL block, UL page);
+    // A page with per-socket data compared by the processor (the excluded
+    // spare words left out): 2 when the read set-up failed, 11 when no socket is left.
+    int VerifySocketPage(UL block, UL* dieBlocks, UL page, UC* const* data, UL words);
     void CopyParams(const StdNandParams& np);
     void CopyPins(const StdNandParamsPins& np);
     void CheckAdapterSE();

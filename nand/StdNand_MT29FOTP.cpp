@@ -108,8 +108,11 @@ u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     const hw::Ref<u16> cmpMask(m_CmpMaskAddr);
     CmdWrite(0x70);
-    *bus.m_pCmpDataReg = u16(protect ? 0x60 : 0xE0);
-    cmpMask = u16(protect ? 0xFF9C : 0xFF1C);
+    // Bits 7, 6, 5, 1 and 0: not write-protected, ready, array ready, no
+    // failure. The lock too: a write-protected part ignores it, and its
+    // status (bit 7 clear) is all that tells the lock did not take.
+    *bus.m_pCmpDataReg = u16(0xE0);
+    cmpMask = u16(0xFF1C);
     u16 mask = 0;
     const UL polls = m_DevParms_p->prog_timeout;
     bool passed = false;
@@ -128,8 +131,9 @@ u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
 }
 
 int StdNand_MT29FOTP::ProgStatusCheck() {
+    const UL addr = LastPageAddress();
     const u16 mask = StatusCheck(false);
-    if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), 0, 0xE0)) return 6;
+    if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), addr, 0xE0)) return 6;
     return 0;
 }
 
@@ -297,7 +301,7 @@ int StdNand_MT29FOTP::Protect() {
         if (featureMode) *bus.m_pGangPort = u16(0x00);
         ConfirmProgram();
         const u16 mask = StatusCheck(true);
-        if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, 0x60)) result = 7;
+        if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, 0xE0)) result = 7;
         dbgprintf("StdNand_MT29FOTP::Protect() Done\n");
     }
     OTPEnd(featureMode);

@@ -48,7 +48,9 @@ public:
     // The command with CLE, then the address cycles with every socket's own row
     // (blocks[s] x pages per block + page), from the row when rowOnly is set.
     void CmdAddrLatch(UC command, const UL blocks[4], US page, US column, bool rowOnly);
-    // READ STATUS polled until every socket passes: the mask of failing sockets (0 = pass).
+    // READ STATUS polled until every socket passes: the mask of failing
+    // sockets (0 = pass). `protect` (the lock's check) only leaves out the
+    // "MT29OTP pages are protected." post.
     u16 StatusCheck(bool protect);
 
 private:

@@ -43,13 +43,18 @@ UC StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, UC* const* data) {
     return m == active ? 0xFF : UC(m);
 }
 
-bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
+bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img, bool collectFirst) {
     img.words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
     m_bb_mgr_p->PageDataGet(b, p, img.mode, img.data, info);
     const UC m = CheckDutlife(img.mode, img.data);
     if ((m & 0xF) == 0) return false;
     img.switched = (m & 0xF) != 0xF;
-    if (img.switched) SetDutsState(m & 0xF);
+    if (img.switched) {
+        // The page in flight is collected while every socket still takes
+        // part: a socket left out of this page is failed at its own page.
+        if (collectFirst) img.flightResult = CollectProgStatus(!StdRoad());
+        SetDutsState(m & 0xF);
+    }
     // A socket without a block must have been withheld the page.
     if (m_UnmappedMask & LM_Phapi::ActiveDUTMaskGet()) {
         if (img.switched) SetDutsState(0xFF);  // the raise ends the operation
@@ -59,7 +64,7 @@ bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
 }
 
 bool StdNand::ProgramPageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
-    if (SkipPageAsFree(b, p) || !PageImageGet(info, b, p, img)) return false;
+    if (SkipPageAsFree(b, p) || !PageImageGet(info, b, p, img, true)) return false;
     CheckMarkPage(img.words, img.data, img.mode, b, p);
     return true;
 }
@@ -93,6 +98,8 @@ void StdNand::GenerateDevAddr(const UL* physBlocks, UL page, UL* record) {
         for (int k = 0; k < 3; ++k) record[first + k] |= ((row >> (8 * k)) & 0xFF) << (8 * s);
     }
 }
+
+bool StdNand::SMTwoHalves() const { return m_PageBytes <= m_nand_api_p->BramHalfBytes(); }
 
 void StdNand::SetSMPageAddr(const UL* dieBlocks, UL page, bool half) {
     UL record[5] = {};
@@ -168,9 +175,13 @@ int StdNand::CollectProgStatus(bool stateMachine) {
 
 int StdNand::GetProgResult(UL, UL*, UL) { return CollectProgStatus(!StdRoad()); }
 
-int StdNand::ProgStatusCheck() {
-    const UL addr = m_bPageStarted ? DeviceAddrCompute(m_FlightBlock, m_FlightPage) : 0;
+UL StdNand::LastPageAddress() {
     m_bPageInFlight = 0;
+    return m_bPageStarted ? DeviceAddrCompute(m_FlightBlock, m_FlightPage) : 0;
+}
+
+int StdNand::ProgStatusCheck() {
+    const UL addr = LastPageAddress();
     const u16 mask = PollProgStatus(false);
     if (mask && !MisCompare(PROGRAM, u8(mask & 0xFF), addr, *m_nand_api_p->m_pCmpDataReg)) return 6;
     return 0;
@@ -241,7 +252,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         PageImage img;
         if (!ProgramPageGet(info, b, p, img)) continue;
-        result = GetProgResult(b, dieBlocks, p);
+        result = img.flightResult ? img.flightResult : GetProgResult(b, dieBlocks, p);
         if (result == 0) {
             if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
                 // Sockets switched off for this page do not stay off.
@@ -303,20 +314,23 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     // The state machine compares while it programs: the block's allowances apply.
     if (m_bVerifyAfterProg) SetBlockAllowances(b);
     bus.SM_SetSwitchMask(2, 1);
+    const bool twoHalves = SMTwoHalves();
     bool half = false;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         PageImage img;
         if (!ProgramPageGet(info, b, p, img)) continue;
+        // One half: its page is done before the half and its address set are loaded again.
+        if (!twoHalves && !img.flightResult) img.flightResult = GetProgResult(b, dieBlocks, p);
 
         SetSMPageAddr(dieBlocks, p, half);
         if (img.mode == BadBlockMgr::DATA_MODE_GANG) {
             bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
-            result = GetProgResult(b, dieBlocks, p);
+            result = img.flightResult ? img.flightResult : GetProgResult(b, dieBlocks, p);
             bus.SM_DataWriteBuff8(img.words, half);
             StartFlight(b, p);
         } else {
-            result = GetProgResult(b, dieBlocks, p);
+            result = img.flightResult ? img.flightResult : GetProgResult(b, dieBlocks, p);
             if (result == 0) {
                 bus.SM_ResetSwitchMask();
                 if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
@@ -325,11 +339,14 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
                     // Written by the processor: its status (ready and pass) is read here.
                     StartFlight(b, p);
                     result = CollectProgStatus(false);
+                    // The state machine compares only the pages it writes, and the
+                    // separate verify is skipped: this page is compared here.
+                    if (result == 0 && m_bVerifyAfterProg) result = VerifySocketPage(b, dieBlocks, p, img.data, img.words);
                 }
                 bus.SM_SetSwitchMask(2, 1);
             }
         }
-        half = !half;
+        half = twoHalves && !half;
         if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0) result = GetProgResult(b, dieBlocks, m_PagesPerBlk);

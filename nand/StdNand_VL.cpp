@@ -2,6 +2,7 @@
 // image into the Velocitor page RAM and the state machine programs or compares
 // every page straight from it, one page behind the stream.
 #include <cstdint>
+#include <vector>
 
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
@@ -108,7 +109,6 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
     if (beg < end) dbgprintf("StdNand::%s_VL() blk %d to %d\n", label, int(beg), int(end - 1));
     bus.SM_Clear();
 
-    const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
     bool half = false;
     UL b = beg;
     for (; b < end && result == 0; ++b) {
@@ -212,10 +212,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                                              DeviceAddrCompute(b, p), true))
                                     result = failCode;
                             }
-                        } else if (PageReadSetup(b, dieBlocks, p, maskInts)) {
-                            result = 2;
                         } else {
-                            result = PageVerifySet(b, p, scratch, n);
+                            result = VerifySocketPage(b, dieBlocks, p, scratch, words);
                         }
                         bus.SM_SetSwitchMask(2, 0);
                     }
@@ -234,14 +232,16 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
         }
     }
 
-    // A new stream is read to the window's end.
+    // A new stream is read to the window's end. The drained pages go to a
+    // buffer of the module's own: the host's window is never written.
     if (newStream && b < winEnd) {
         dbgprintf("StdNand::%s_VL() blk %d to %d - Calc CRC\n", label, int(b), int(winEnd - 1));
+        std::vector<u8> drained(m_PageBytes);
         for (; b < winEnd; ++b) {
             for (UL p = 0; p < m_PagesPerBlk; ++p) {
                 keepAhead("assert failed: nNumPages_MS>0");
                 bus.SD_MassStorageWaitDone();
-                bus.VL_CopyBRAMBuffer(info.beg_data_p, m_PageBytes, pageAddr, true);
+                bus.VL_CopyBRAMBuffer(drained.data(), m_PageBytes, pageAddr, true);
                 pageAddr += m_PageBytes;
             }
             checkLevels();

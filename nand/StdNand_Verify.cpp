@@ -258,7 +258,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         PageImage img;
-        if (!PageImageGet(info, b, p, img)) continue;
+        if (!PageImageGet(info, b, p, img, false)) continue;
         if (PageReadSetup(b, dieBlocks, p, maskInts)) {
             result = 2;
         } else {
@@ -321,12 +321,22 @@ int StdNand::CollectVerify(UL b, UL p) {
     return 0;
 }
 
+// A page with per-socket data compared by the processor while the state
+// machine has handed the bus back: 2 when the read set-up failed, 11 when no
+// socket is left.
+int StdNand::VerifySocketPage(UL b, UL* dieBlocks, UL p, UC* const* data, UL words) {
+    const UL excluded = ExcludedSpareWords(b);
+    const UL n = words > excluded ? words - excluded : 0;
+    if (PageReadSetup(b, dieBlocks, p, (m_DevParms_p->reserved4 & (1u << 30)) != 0)) return 2;
+    return PageVerifySet(b, p, data, n);
+}
+
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     SetBlockAllowances(b);
     const UL pages = m_PagesPerBlk / m_VerifyStep;
     const UL excluded = ExcludedSpareWords(b);
-    const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
+    const bool twoHalves = SMTwoHalves();
     bool half = false;
     // Only a compare the state machine started in this block is collected.
     bool inFlight = false;
@@ -334,7 +344,12 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
     int result = 0;
     for (UL p = 0; p < pages && result == 0; ++p) {
         PageImage img;
-        if (!PageImageGet(info, b, p, img)) continue;
+        if (!PageImageGet(info, b, p, img, false)) continue;
+        if (inFlight && !twoHalves) {
+            // One half: its page is compared before the half and its address set are loaded again.
+            inFlight = false;
+            result = CollectVerify(b, flightPage);
+        }
         SetSMPageAddr(dieBlocks, p, half);
         if (img.mode == BadBlockMgr::DATA_MODE_GANG)
             bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
@@ -350,11 +365,11 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
                 flightPage = p;
             } else {
                 bus.SM_ResetSwitchMask();
-                result = PageReadSetup(b, dieBlocks, p, maskInts) ? 2 : PageVerifySet(b, p, img.data, n);
+                result = VerifySocketPage(b, dieBlocks, p, img.data, img.words);
                 bus.SM_SetSwitchMask(2, 1);
             }
         }
-        half = !half;
+        half = twoHalves && !half;
         if (img.switched) SetDutsState(0xFF);
     }
     if (result == 0 && inFlight) result = CollectVerify(b, flightPage);

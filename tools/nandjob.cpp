@@ -624,6 +624,12 @@ int Runner::windows(Op op, u8* base, u32 step) {
             w.data_src_type = 4;
             m_board->massStorage().seek(off);
         }
+        // The module only reads a program or verify window: the host checks it after the call.
+        struct Check {
+            sim::Host& host;
+            ~Check() { host.checkWindows(); }
+        } check{*m_host};
+        if (op != Op::Read) m_host->watchWindow(w);
         int r = 0;
         switch (op) {
             case Op::Program: r = paged->Program(w); break;
@@ -930,6 +936,13 @@ int Runner::run() {
     summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
     for (u32 s : m_job.sockets)
         if (m_host->failed(s)) status = kFail;
+    if (const size_t n = m_host->windowErrors().size()) {
+        // the parts may hold data the image does not: the run is in error whatever the sockets say
+        for (const std::string& e : m_host->windowErrors()) m_out << "error: " << e << "\n";
+        err() << "nandjob: job error: the algorithm changed " << n << " image window" << (n == 1 ? "" : "s")
+              << " the host handed out\n";
+        status = kJobError;
+    }
     if (status == kPass && !m_unsupported.empty()) {
         // nothing failed, but the job did not run as asked
         err() << "nandjob: job error: the algorithm does not support:";

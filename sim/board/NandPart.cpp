@@ -202,7 +202,7 @@ void NandPart::command(u8 c) {
             if ((m_cmd == 0x80 || m_cmd == 0xA0) && m_nAddr == g.colCycles + g.rowCycles) {
                 if (m_addrValid) program(m_cmd == 0xA0 || otpMode());
             } else if (m_cmd == 0xA5 && m_nAddr == g.colCycles + g.rowCycles) {
-                if (m_addrValid) {
+                if (m_addrValid && !m_wp) {  // a write-protected part ignores the lock
                     m_fail = m_otpLocked;
                     m_otpLocked = true;
                     startBusy(m_cfg.timing.programNs);

@@ -117,13 +117,18 @@ u16 StateMachine::element(u32 i, bool second) const {
         return bpe == 2 ? m_vl.be16(at) : m_vl.byte(at);
     }
     const PageRam* ram = &m_ram0;
+    hw::addr_t ramAddr = amap::kFpgaBase + 0x10000;
     u32 base = 0;
     if (second) {
-        if (m_fpga.revision() >= 4) ram = &m_ram1;
+        if (m_fpga.revision() >= 4) ram = &m_ram1, ramAddr = amap::kFpgaBase + 0x14000;
         else base = 0x1000;
     }
     const u32 at = base + i * bpe;
-    return bpe == 2 ? ram->be16(at) : ram->byte(at);
+    if (at + bpe <= ram->size()) return bpe == 2 ? ram->be16(at) : ram->byte(at);
+    // A page longer than its RAM runs on into what follows it on the bus (the
+    // address sets after the first RAM), as the processor's writes did.
+    const hw::addr_t a = ramAddr + at;
+    return bpe == 2 ? u16((m_board.read8(a) << 8) | m_board.read8(a + 1)) : m_board.read8(a);
 }
 
 void StateMachine::sendAddress(u8 mask, bool second) {

@@ -26,7 +26,8 @@
 // - Operand: count = count register bits 0-15 elements, bit 29 selects address
 //   set 1 and page-RAM half 1 (the second RAM on revision 4 and above, else
 //   half 0 + 0x1000 bytes); the offset field in bits 16-28 and 30-31 is not
-//   used. On a Velocitor FPGA the elements come from the Velocitor page RAM at
+//   used. Elements past the end of a RAM are read from what follows it on the
+//   bus (after the first RAM: the address sets), never wrapped inside it. On a Velocitor FPGA the elements come from the Velocitor page RAM at
 //   the byte address (Velocitor address register) x bytes per element, wrapping
 //   at 0x4800, whatever the data input and multiplexer select. Bus width from
 //   the parameter register (0x400 = 16 bits, else 8); an element on a 16-bit

@@ -14,6 +14,36 @@ Host::~Host() {
     for (auto& [p, size] : m_live) std::free(p);
 }
 
+namespace {
+// FNV-1a over the window's bytes, eight at a time.
+u64 WindowSum(const u8* begin, const u8* end) {
+    u64 h = 0xCBF29CE484222325ull;
+    const u8* p = begin;
+    for (; end - p >= 8; p += 8) {
+        u64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+    }
+    for (; p < end; ++p) h = (h ^ *p) * 0x100000001B3ull;
+    return h;
+}
+}  // namespace
+
+void Host::watchWindow(const ImagePageInfo& w) {
+    if (!w.beg_data_p || !w.end_data_p || w.end_data_p < w.beg_data_p) return;
+    const u8* end = w.end_data_p + 1;
+    m_watched.push_back({w.beg_data_p, end, WindowSum(w.beg_data_p, end), w.beg_sector});
+}
+
+void Host::checkWindows() {
+    for (const Watched& w : m_watched) {
+        if (WindowSum(w.begin, w.end) == w.sum) continue;
+        m_windowErrors.push_back("the module changed the image window of blocks from " +
+                                 std::to_string(w.firstBlock) + " (" + std::to_string(w.end - w.begin) + " bytes)");
+    }
+    m_watched.clear();
+}
+
 void Host::setJobInfo(u32 index, std::optional<std::string> text) {
     if (text) m_jobInfo[index] = *text;
     else m_jobInfo.erase(index);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FlashProgAPI.h"
+#include "ImagePageInfo.h"
 
 namespace sim {
 
@@ -103,10 +104,21 @@ public:
     u32 hwSetting() const { return m_hwSetting; }
     u64 delayedUs() const { return m_delayedUs; }
 
+    // Image windows the host hands to the module to read (program, verify):
+    // the module never changes one. The host keeps a checksum of each window
+    // handed out and checks it when the call it was handed to ends.
+    void watchWindow(const ImagePageInfo& w);
+    // Checks and forgets the windows handed out; each one the module changed
+    // is an error of the run, recorded in windowErrors().
+    void checkWindows();
+    const std::vector<std::string>& windowErrors() const { return m_windowErrors; }
+
     // Runs one host call as the host's operation wrapper does: a raised error
-    // ends it. Returns the call's result, or nullopt when it raised.
+    // ends it. Returns the call's result, or nullopt when it raised. The
+    // windows handed out for the call are checked when it ends.
     template <class F>
     auto call(F&& f) -> std::optional<decltype(f())> {
+        const WindowCheck check{*this};
         try {
             return f();
         } catch (const HostError&) {
@@ -115,6 +127,7 @@ public:
     }
     template <class F>
     bool callVoid(F&& f) {
+        const WindowCheck check{*this};
         try {
             f();
             return true;
@@ -165,6 +178,19 @@ public:
     int MassStorageCtrl(u32 op, u64* a, u64* b, u64* c) override;
 
 private:
+    struct WindowCheck {
+        Host& host;
+        ~WindowCheck() { host.checkWindows(); }
+    };
+    struct Watched {
+        const u8* begin;
+        const u8* end;  // one past the last byte
+        u64 sum;
+        u32 firstBlock;
+    };
+    std::vector<Watched> m_watched;
+    std::vector<std::string> m_windowErrors;
+
     using Setting = std::variant<u32, std::string, Bytes>;
     std::map<std::string, Setting> m_settings;
     std::vector<std::string> m_queries;

@@ -1,6 +1,7 @@
 // The page state machine through the bus object: pages programmed and
 // compared from both page-RAM halves, compare results, bit-error counts and
 // records, timeouts, the Velocitor address, and the self-tests.
+#include <algorithm>
 #include <cstring>
 
 #include "BusFixture.h"
@@ -16,7 +17,7 @@ protected:
         pageBytes = geo.pageBytes();
         ASSERT_TRUE(host.callVoid([&] {
             api->SetFPGADefaults();
-            NAND_API_PARMS p{pageBytes, 5, 8, 0, 1, 0};
+            NAND_API_PARMS p{geo.pageWords(), 5, geo.busWidth, 0, 1, 0};
             api->SM_InitNandParameters(&p);
             smPins();
             api->SM_Clear();
@@ -290,6 +291,88 @@ TEST_F(StateMachineRoad, ParametersAreLoadedAndReadBack) {
     EXPECT_NE(debugText().find("*WARNNING, Delay before busy poll NOT supportted while uSdelayBusyPoll = #10!!!!!\n"),
               std::string::npos);
 }
+
+// Below revision 4 the second half begins 4 KiB into the first: a longer page
+// written there runs on into the address sets after the RAM, and the machine
+// reads it on from there (nothing wraps inside the RAM).
+TEST_F(StateMachineRoad, APageLongerThanTheSecondHalfRunsOnIntoTheAddressSets) {
+    setUp(0xF110, 3);  // pages of 4096 + 224 bytes
+    const u32 loaded = 64 * 4 + 1, landed = 64 * 9 + 2;
+    std::vector<u8> page = pattern(pageBytes, 11);
+    // The page's bytes from 4096 + 0x20 lie over address set 1: there, a record of another row.
+    const auto other = record({landed, landed, landed, landed});
+    for (u32 k = 0; k < 5; ++k)
+        for (u32 j = 0; j < 4; ++j) page[4096 + 0x20 + 4 * k + j] = u8(other[k] >> (24 - 8 * j));
+    api->SM_SetNandAddr(record({loaded, loaded, loaded, loaded}).data(), true);
+    api->CopyData2BRAM(page.data(), true, pageBytes);
+    for (u32 i = 0; i < sm().addrRam().size(); ++i) ASSERT_EQ(sm().addrRam().byte(i), page[4096 + i]) << i;
+    api->SM_DataWriteBuff8(pageBytes, true);
+    EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
+    for (u32 s = 0; s < 4; ++s) {
+        EXPECT_EQ(board->part(s).page(loaded), nullptr) << s;
+        // Its bytes past the first RAM were read from where the processor's writes went.
+        EXPECT_EQ(board->part(s).readPage(landed), page) << s;
+    }
+}
+
+TEST_F(StateMachineRoad, ASectorsBitErrorCountStaysAt255) {
+    setUp(0xF116, 6);
+    const u32 row = 64 * 6;
+    const std::vector<u8> page = pattern(pageBytes, 12);
+    for (u32 s = 0; s < 4; ++s) board->part(s).writePage(row, page);
+    // Socket 1: every bit of bytes 0 to 32, all in sector 0: 264 bit errors.
+    std::vector<u32> bits;
+    for (u32 i = 0; i < 33 * 8; ++i) bits.push_back(i);
+    board->part(1).flipBits(row, bits);
+    api->SM_SetNandAddr(record({row, row, row, row}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    api->SM_DataCompareBuff8(pageBytes, false, true);
+    EXPECT_EQ(api->SM_VerData_GetResult(), 0x2);
+    EXPECT_EQ(*api->m_ERRB_REG, 255u << 8);
+    api->m_ErrBitsAllowedPerSector = 1;
+    api->m_SectorStructure = 0;
+    u8 errs[16][4] = {};
+    api->GetBitErrStatus(errs, 4096, 224);
+    EXPECT_EQ(errs[0][1], 255);
+}
+
+struct SpareCase {
+    u8 structure;
+    u32 sector;  // of spare byte 100 (page offset 4196)
+};
+
+class SpareOn16BitBus : public StateMachineRoad, public ::testing::WithParamInterface<SpareCase> {};
+
+// On a 16-bit bus a record holds a word offset; the spare rules count from the
+// spare area's first byte.
+TEST_P(SpareOn16BitBus, AnErrorInTheSpareAreaCountsInItsSpareSector) {
+    sim::NandGeometry g = small();
+    g.busWidth = 16;
+    setUp(0xF116, 6, g);
+    const u32 row = 64 * 3 + 2, words = g.pageWords();
+    const std::vector<u8> page = pattern(pageBytes, 13);
+    api->SM_SetNandAddr(record({row, row, row, row}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    api->SM_DataWriteBuff8(words, false);
+    ASSERT_EQ(api->SM_ProgData_GetResult(), 0);
+    board->part(2).flipBits(row, {8 * 4196 + 1});
+    api->SM_DataCompareBuff8(words, false, true);
+    EXPECT_EQ(api->SM_VerData_GetResult(), 0x4);
+    EXPECT_EQ(api->m_FPGA_ERRB_RECORDS_p[0], (2098u << 16) | 0x100);
+    api->m_ErrBitsAllowedPerSector = 1;
+    api->m_SectorStructure = GetParam().structure;
+    u8 errs[16][4] = {};
+    api->GetBitErrStatus(errs, 4096, 224);
+    u8 want[16][4] = {};
+    want[GetParam().sector][2] = 1;
+    EXPECT_EQ(0, std::memcmp(errs, want, sizeof errs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Structures, SpareOn16BitBus,
+                         ::testing::Values(SpareCase{1, 100 / 16},    // 16-byte spare sectors
+                                           SpareCase{3, 100 / 28},    // AutoSize 540: spare sectors of 28 bytes
+                                           SpareCase{0, 4196 / 528},  // one run over main and spare
+                                           SpareCase{2, 4196 / 540}));
 
 // ---- self-tests ----
 

@@ -80,9 +80,11 @@ protected:
         EXPECT_EQ(host.call([&] { return alg->BlankCheck(); }), 0) << lastError();
         ImagePageInfo w = window(image.data());
         host.setStep(3);
+        host.watchWindow(w);
         EXPECT_EQ(host.call([&] { return paged->Program(w); }), 0) << lastError();
         w = window(image.data());
         host.setStep(10);
+        host.watchWindow(w);
         EXPECT_EQ(host.call([&] { return paged->Verify(w); }), 0) << lastError();
     }
 

@@ -111,6 +111,28 @@ TEST_F(JobTest, AnInjectedProgramFailureFailsItsSocketOnlyAndNamesIt) {
     for (int s : {1, 3, 4}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
 }
 
+// The last page of a window on the processor road: the verdict names that page.
+TEST_F(JobTest, AFailureOnAWindowsLastPageNamesThePage) {
+    const std::string img = writeImage(8);  // one window of blocks 0 to 7
+    EXPECT_EQ(run({"--image", img, "--fault", "1:program-page-fail:7:63", "powerup", "program", "powerdown"}),
+              nandjob::kFail)
+        << out.str();
+    EXPECT_NE(out.str().find("socket 1: FAIL program at 0x0000703F (block 7, page 63)"), std::string::npos)
+        << out.str();
+}
+
+// A scheme that programs fewer blocks than the window holds: the Velocitor road
+// reads the stream to the window's end without touching the host's window, so
+// verify finds every part as programmed.
+TEST_F(JobTest, AVelocitorWindowCutByTheSchemeStaysAsTheHostHandedItOut) {
+    const std::string img = writeImage(3);
+    run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "powerup", "program", "verify",
+         "powerdown"});
+    EXPECT_NE(out.str().find("program: pass"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("verify: pass"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("changed the image window"), std::string::npos) << out.str();
+}
+
 TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
     const std::string img = writeImage(1);
     const std::string big = (dir / "big.bin").string();

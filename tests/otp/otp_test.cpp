@@ -293,6 +293,21 @@ TEST_P(OtpCommandSetTest, ProtectLocksOnceAndLaterOtpProgramsFail) {
     expectClean();
 }
 
+// A write-protected part ignores the lock: its status shows the protection,
+// and the socket fails the protect.
+TEST_P(OtpCommandSetTest, ALockAWriteProtectedPartIgnoredFailsThatSocket) {
+    start(GetParam());
+    host.selectDefault(2, true);
+    part(2).setWriteProtect(true);
+    EXPECT_EQ(host.call([&] { return root->Protect(); }), 0);  // three sockets are left
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    EXPECT_EQ(host.verdicts()[0].op, AlgorithmTypes::PROTECT);
+    EXPECT_EQ(host.verdicts()[0].mask, 0x4u);
+    EXPECT_FALSE(part(2).otpLocked());
+    for (int s : {0, 1, 3}) EXPECT_TRUE(part(s).otpLocked()) << s;
+    EXPECT_FALSE(host.logContains("MT29OTP pages are protected."));
+}
+
 TEST_F(OtpTest, ASecondLockFailsTheSocketsWithTheProtectVerdict) {
     start(false);
     host.selectDefault(2, true);

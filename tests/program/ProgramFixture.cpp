@@ -69,8 +69,8 @@ void ProgramFixture::start(Road road, UL blocks, UL pages, UL maxBad) {
     pagesPerBlk = pages;
     cfg.part.geo.blocks = blocks;
     cfg.part.geo.pagesPerBlock = pages;
-    cfg.fpgaVersion = road == Road::Cpu ? 0x000C : 0xF116;
-    cfg.fpgaRevision = road == Road::Cpu ? 0 : 4;  // two page-RAM halves that hold a 4320-byte page
+    cfg.fpgaVersion = road == Road::Cpu ? 0x000C : smVersion;
+    cfg.fpgaRevision = road == Road::Cpu ? 0 : smRevision;
     for (int s = 0; s < 4; ++s) cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
     useBoard(std::make_unique<sim::Board>(cfg));
     board->attachHost(host);
@@ -82,7 +82,8 @@ void ProgramFixture::start(Road road, UL blocks, UL pages, UL maxBad) {
     np.img_blocks = blocks;
     np.pages_per_blk = pages;
     np.max_bad_blks = maxBad;
-    nand = StdNand::CreateObj(&parms, _pins, IntPellSectorGroups, &np, nullptr, nullptr, nullptr,
+    // The shipped device class, so that its overrides are the ones tested.
+    nand = StdNand_MT29FOTP::CreateObj(&parms, _pins, IntPellSectorGroups, &np, nullptr, nullptr, nullptr,
                                        AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
     ASSERT_NE(nand, nullptr);
     nand->ProgApiPtrSet(&host);
@@ -124,6 +125,7 @@ ProgramFixture::Window ProgramFixture::window(UL first, UL n) const {
 
 int ProgramFixture::program(UL first, UL n) {
     Window w = window(first, n);
+    host.watchWindow(w.info);
     const int r = host.call([&] { return nand->Program(w.info); }).value_or(-1);
     if (r < 0) ADD_FAILURE() << "program raised " << host.errors().back().code << " " << host.errors().back().message
                              << " line " << host.errors().back().line;
@@ -132,6 +134,7 @@ int ProgramFixture::program(UL first, UL n) {
 
 int ProgramFixture::verify(UL first, UL n) {
     Window w = window(first, n);
+    host.watchWindow(w.info);
     return host.call([&] { return nand->Verify(w.info); }).value_or(-1);
 }
 
@@ -155,6 +158,14 @@ UL ProgramFixture::skipPhys(int s, UL b) const {
 
 std::vector<u8> ProgramFixture::stored(int s, UL block, UL page) const {
     return board->part(u32(s)).readPage(row(block, page));
+}
+
+void ProgramFixture::expectOneVerdict(AlgorithmTypes::DEV_OP_E op, u32 socketBits, u64 address) const {
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    const auto& v = host.verdicts()[0];
+    EXPECT_EQ(v.op, op);
+    EXPECT_EQ(v.mask & 0xF, socketBits);
+    EXPECT_EQ(v.address, address) << std::hex << "0x" << v.address;
 }
 
 int ProgramFixture::verdictsFor(int socketBit) const {

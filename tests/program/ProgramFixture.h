@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "HostFixture.h"
@@ -38,6 +39,11 @@ inline u8 imageByte(u64 off) {
 }
 
 enum class Road { Cpu, StateMachine };
+struct RoadName {
+    std::string operator()(const ::testing::TestParamInfo<Road>& i) const {
+        return i.param == Road::Cpu ? "Cpu" : "StateMachine";
+    }
+};
 
 class ProgramFixture : public testkit::HostFixture {
 protected:
@@ -46,7 +52,7 @@ protected:
     ProgramFixture() { host.setValue("Check BB Marker In DataFile", 0); }
     ~ProgramFixture() override;
 
-    // Builds the board, the algorithm (no OTP table) and powers up. Geometry:
+    // Builds the board, the shipped device class (no OTP table) and powers up. Geometry:
     // `blocks` of `pages` pages of 4096 + 224 bytes.
     void start(Road road, UL blocks = 64, UL pages = 8, UL maxBad = 6);
     bool powerUp();
@@ -69,8 +75,13 @@ protected:
     u32 row(UL block, UL page) const { return block * pagesPerBlk + page; }
     std::vector<u8> stored(int s, UL block, UL page) const;
     int verdictsFor(int socketBit) const;
+    // The host got exactly one verdict, this one (socket bits in the low four bits of the mask).
+    void expectOneVerdict(AlgorithmTypes::DEV_OP_E op, u32 socketBits, u64 address) const;
 
     sim::BoardConfig cfg;
+    // The FPGA of the state-machine road: two page-RAM halves that hold a 4320-byte page.
+    u16 smVersion = 0xF116;
+    u8 smRevision = 4;
     std::array<std::set<UL>, 4> bad{{{5, 9, 63}, {3, 30}, {}, {1, 2, 31, 40}}};
     DEVPARMS parms{};
     StdNandParamsPins np{};

@@ -6,12 +6,6 @@
 namespace progtest {
 namespace {
 
-struct RoadName {
-    std::string operator()(const ::testing::TestParamInfo<Road>& i) const {
-        return i.param == Road::Cpu ? "Cpu" : "StateMachine";
-    }
-};
-
 class ProgramRoads : public ProgramFixture, public ::testing::WithParamInterface<Road> {};
 
 // Blocks at the start, in the middle and at the end of the scheme's range (58 here).

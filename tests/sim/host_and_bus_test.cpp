@@ -1,5 +1,6 @@
 // The simulated host and the register layer the algorithm runs on.
 #include <cstring>
+#include <vector>
 
 #include "HostFixture.h"
 #include "address_map.h"
@@ -129,4 +130,37 @@ TEST_F(HostFixture, HostStopRequestIsScriptable) {
     EXPECT_EQ(host.SysEvtChk(), 0);
     EXPECT_NE(host.SysEvtChk(), 0);
     EXPECT_NE(host.SysEvtChk(), 0);
+}
+
+// The host checks every program or verify window it hands out when the call
+// ends: a window the module changed is an error of the run; one it left alone
+// is forgotten with the call.
+TEST(SimHost, AWindowTheModuleChangedIsAnErrorOfTheRun) {
+    sim::Host host;
+    std::vector<u8> data(3 * 4320 + 5, 0x5A);
+    ImagePageInfo w{};
+    w.beg_data_p = data.data();
+    w.end_data_p = data.data() + data.size() - 1;
+    w.beg_sector = 7;
+    w.num_sectors = 3;
+
+    host.watchWindow(w);
+    EXPECT_TRUE(host.callVoid([&] { (void)data[100]; }));
+    EXPECT_TRUE(host.windowErrors().empty());
+    data[0] = 0;  // after its call: no longer watched
+    host.checkWindows();
+    EXPECT_TRUE(host.windowErrors().empty());
+
+    // The last byte, in a call that raises.
+    host.watchWindow(w);
+    EXPECT_FALSE(host.callVoid([&] {
+        data.back() ^= 1;
+        host.ExceptionThrow(40, 1, "..\\test", nullptr);
+    }));
+    ASSERT_EQ(host.windowErrors().size(), 1u);
+    EXPECT_EQ(host.windowErrors()[0], "the module changed the image window of blocks from 7 (12965 bytes)");
+
+    host.watchWindow(w);
+    EXPECT_EQ(host.call([&] { return ++data[6000], 0; }), 0);
+    EXPECT_EQ(host.windowErrors().size(), 2u);
 }

@@ -19,7 +19,11 @@ protected:
         ose::DebugChannel::instance().clear();
         board->install();
     }
-    ~HostFixture() override { testreset::resetAll(); }
+    ~HostFixture() override {
+        // A window the module changed fails the test that handed it out.
+        for (const std::string& e : host.windowErrors()) ADD_FAILURE() << e;
+        testreset::resetAll();
+    }
 
     // Replaces the board (e.g. with another board type) before the host is registered.
     void useBoard(std::unique_ptr<sim::Board> b) {

@@ -123,8 +123,14 @@ protected:
     }
     ~VlTest() override { ZLAlgorithm::AlgorithmDestruct(root); }
 
-    std::optional<int> program() { return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Program(window); }); }
-    std::optional<int> verify() { return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Verify(window); }); }
+    std::optional<int> program() {
+        host.watchWindow(window);
+        return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Program(window); });
+    }
+    std::optional<int> verify() {
+        host.watchWindow(window);
+        return host.call([&] { return static_cast<AlgImagePaging*>(nand)->Verify(window); });
+    }
     std::vector<u8> imagePage(u32 b, u32 p) const {
         auto at = image.begin() + std::ptrdiff_t((b * kPages + p) * kPageBytes);
         return std::vector<u8>(at, at + kPageBytes);
@@ -195,6 +201,9 @@ TEST_F(VlTest, ANewStreamIsReadToTheWindowsEndAndASecondPassDoesNotSeek) {
     EXPECT_EQ(ms.endOfPassPosition(), u64(kBlocks) * kBlockBytes - 0x2000);
     EXPECT_EQ(board->part(0).page(2 * kPages), nullptr);
     EXPECT_TRUE(debugText().find("_VL() blk 2 to 3 - Calc CRC\n") != std::string::npos);
+    // The drained pages went to the module's own buffer: the host's window is as it was handed out.
+    EXPECT_TRUE(windowData == image);
+    EXPECT_TRUE(host.windowErrors().empty());
     ose::DebugChannel::instance().clear();
     ASSERT_EQ(verify(), 0);
     EXPECT_EQ(ms.endOfPassPosition(), u64(2) * kBlockBytes - 0x2000);  // no drain

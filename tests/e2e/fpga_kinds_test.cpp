@@ -1,0 +1,94 @@
+// One job on every FPGA the bus object accepts: an image of several windows
+// programmed and verified, each part compared page by page with the image.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "BoardJob.h"
+#include "MassStorage.h"
+
+namespace {
+
+using e2e::BoardJob;
+
+struct FpgaRow {
+    u16 version;
+    u8 revision;
+    bool stream;  // windows the host's mass storage may stream (the Velocitor road)
+};
+
+std::string RowName(const ::testing::TestParamInfo<FpgaRow>& i) {
+    char n[40];
+    std::snprintf(n, sizeof n, "F%X_rev%d%s", i.param.version, i.param.revision, i.param.stream ? "_stream" : "");
+    return n;
+}
+
+class FpgaKinds : public BoardJob, public ::testing::WithParamInterface<FpgaRow> {
+protected:
+    static constexpr u32 kWindowBlocks = 4;
+
+    // Blocks [first, first + n) of the image, as the host hands them out.
+    ImagePageInfo window(u32 first, u32 n) {
+        const u64 off = u64(first) * blockBytes();
+        ImagePageInfo w{};
+        w.beg_data_p = image.data() + off;
+        w.end_data_p = image.data() + off + u64(n) * blockBytes() - 1;
+        w.beg_data_offset = u32(off);
+        w.beg_data_offset_hi = u32(off >> 32);
+        w.beg_sector = first;
+        w.num_sectors = n;
+        w.data_src_type = 1;
+        if (GetParam().stream) {
+            w.data_src_type = 4;
+            board->massStorage().seek(off);  // the host primes its stream at the window it presents
+        }
+        return w;
+    }
+    // Program (step 3) or verify (step 10) window by window; each must pass.
+    void byWindows(u32 step) {
+        host.setStep(step);
+        for (u32 first = 0; first < imageBlocks(); first += kWindowBlocks) {
+            ImagePageInfo w = window(first, std::min(kWindowBlocks, imageBlocks() - first));
+            host.watchWindow(w);
+            EXPECT_EQ(host.call([&] { return step == 3 ? paged->Program(w) : paged->Verify(w); }), 0)
+                << "step " << step << " window " << first << " " << lastError();
+        }
+    }
+};
+
+TEST_P(FpgaKinds, AnImageOfThreeWindowsLandsPageByPageOnEverySocket) {
+    cfg.fpgaVersion = GetParam().version;
+    cfg.fpgaRevision = GetParam().revision;
+    geometry(48, 64, 6);  // whole blocks of 512-byte stream units
+    bad = {{{5}, {}, {2, 11}, {1, 8, 9, 10}}};
+    host.setValue("Bad block handling type", 1);
+    start(patternImage(12));
+    if (GetParam().stream) board->massStorage().connect(host);
+
+    host.setStep(0);
+    EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
+    byWindows(3);
+    byWindows(10);
+    EXPECT_TRUE(host.verdicts().empty());
+    for (u32 s = 0; s < 4; ++s)
+        for (u32 b = 0; b < imageBlocks(); ++b)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_EQ(content(s, skipped(s, b), p), imagePage(b, p)) << "socket " << s << " block " << b << " page " << p;
+    if (GetParam().stream) {
+        EXPECT_GT(board->massStorage().loads(), 0u);
+        for (const auto& v : board->massStorage().violations()) ADD_FAILURE() << v;
+    }
+    for (const auto& v : board->violations()) ADD_FAILURE() << v;
+    finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, FpgaKinds,
+                         ::testing::Values(FpgaRow{0x000C, 0, false},                        // standard
+                                           FpgaRow{0xF116, 2, false}, FpgaRow{0xF110, 3, false},  // accelerated
+                                           FpgaRow{0xF111, 3, false}, FpgaRow{0xF116, 4, false},
+                                           FpgaRow{0xF110, 6, false}, FpgaRow{0xF111, 5, false},
+                                           FpgaRow{0xF112, 2, true}, FpgaRow{0xF117, 2, true},   // Velocitor
+                                           FpgaRow{0xF117, 2, false}),
+                         RowName);
+
+}  // namespace
