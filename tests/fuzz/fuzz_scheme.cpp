@@ -100,10 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
                 h.board().part(0).writePage(r, std::vector<u8>(rest.begin() + std::ptrdiff_t(at),
                                                                 rest.begin() + std::ptrdiff_t(std::min<size_t>(rest.size(), at + pageBytes))));
             if (h.powerUp()) {
-                const Layout L = h.program();
-                checkLayout(h, L, *row);
-                std::vector<std::string> errors;
-                checkRead(h, L, h.read(&errors));
+                Layout L;
+                h.walkAndCheck(*row, L);
                 h.powerUp();
             }
         }

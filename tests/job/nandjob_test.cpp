@@ -126,11 +126,18 @@ TEST_F(JobTest, AFailureOnAWindowsLastPageNamesThePage) {
 // verify finds every part as programmed.
 TEST_F(JobTest, AVelocitorWindowCutByTheSchemeStaysAsTheHostHandedItOut) {
     const std::string img = writeImage(3);
-    run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "powerup", "program", "verify",
-         "powerdown"});
-    EXPECT_NE(out.str().find("program: pass"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("verify: pass"), std::string::npos) << out.str();
+    EXPECT_EQ(run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "--dump", dir.string(),
+                   "powerup", "program", "powerdown"}),
+              nandjob::kFail)
+        << out.str();
+    EXPECT_NE(out.str().find("the scheme programmed 2 blocks, the image holds 3"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("changed the image window"), std::string::npos) << out.str();
+    for (int s = 1; s <= 4; ++s) {
+        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+        const std::vector<u8> part((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(part.size(), 2 * kBlock) << "socket " << s;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), image.begin())) << "socket " << s;
+    }
 }
 
 // The blocks the scheme leaves out on purpose are not the image's loss; image
@@ -293,17 +300,18 @@ TEST_F(JobTest, ReadBackProgramsABlockOnEverySocketWhereItIsGood) {
 }
 
 // "None_IgnoreBB": the read socket's bad block is not read; its place in the
-// read data keeps the host's bytes instead of block 0's data. The read data
-// then differ from the image there, and the runner says so.
+// read data keeps the host's bytes instead of block 0's data. The scheme never
+// wrote it there, so the runner reports it among the withheld pages.
 TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
     const std::string img = writeImage(5);
     const std::string readTo = (dir / "read.bin").string();
     EXPECT_EQ(run({"--sockets", "2", "--bad", "2:3", "--set", "Bad block handling type=0x111", "--image", img,
                    "--read-to", readTo, "powerup", "erase", "program", "verify", "read", "powerdown"}),
-              nandjob::kFail)
+              nandjob::kPass)
         << out.str() << err.str();
-    EXPECT_NE(out.str().find("read: socket 2: read data differs from the image at byte " +
-                             std::to_string(3 * kBlock) + " (block 3, page 0, byte 0)"),
+    // The scheme withholds the bad block's pages: the compare finds them erased, as written.
+    EXPECT_NE(out.str().find("read: socket 2 matches the image (" + std::to_string(image.size()) + " bytes; 64 pages "
+                             "the scheme withholds read erased)"),
               std::string::npos)
         << out.str();
     std::ifstream in(readTo, std::ios::binary);

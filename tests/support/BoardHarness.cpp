@@ -216,10 +216,17 @@ std::vector<std::string> BoardHarness::walkAndCheck(const SchemeRow& row, Layout
     L = program();
     std::vector<std::string> faults = checkLayout(*this, L, row);
     for (auto& f : checkParts(L)) faults.push_back(std::move(f));
-    std::vector<std::string> errors;
-    const auto pages = read(&errors);
-    for (auto& e : errors) faults.push_back("read: " + e);
-    for (auto& f : checkRead(*this, L, pages)) faults.push_back(std::move(f));
+    // A read takes one socket: each socket in the job in turn.
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(active & (1u << s))) continue;
+        setReadSocket(s);
+        std::vector<std::string> errors;
+        const auto pages = read(&errors);
+        for (auto& e : errors) faults.push_back("read: " + e);
+        for (auto& f : checkRead(*this, L, pages, s)) faults.push_back(std::move(f));
+    }
+    setReadSocket(0);
     return faults;
 }
 

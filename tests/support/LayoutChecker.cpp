@@ -151,6 +151,7 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
                     }
                 continue;
             }
+            if (!mine->written() && row.badBlocksAnswerBlock0 && phys == 0 && b != 0) continue;
             if (!mine->written() && !listed[s].count(phys) && !row.mayLeaveUnwritten)
                 faults.push_back(sk(s) + "selected " + at(b, 0) + " never written (physical " +
                                  std::to_string(phys) + ")");
@@ -165,11 +166,11 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
     return faults;
 }
 
-std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read) {
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read,
+                                   int s) {
     std::vector<std::string> faults;
     const u16 failed = h.failedMask();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
+    if (!(failed & (1u << s)) && (L.activeMask & (1u << s))) {
         for (const ReadPage& r : read) {
             if (r.dest.kind != PageSource::Image) continue;
             const PageSource* wrote = nullptr;

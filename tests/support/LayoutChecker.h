@@ -33,6 +33,10 @@ struct SchemeRow {
     // First blocks of the partitions or reserve areas the settings give: the
     // standard patterns put runs of bad blocks across each.
     std::vector<UL> boundaries;
+    // For a block that is bad on a socket the scheme answers block 0 there and
+    // withholds every page of it (its own "no block"): such a block is not
+    // written on that socket.
+    bool badBlocksAnswerBlock0 = false;
     // Where the parts of the board carry their factory marks (byte of the
     // spare area; -1: its first byte), when the scheme scans for them elsewhere.
     s32 partMarkOffset = -1;
@@ -82,10 +86,11 @@ std::vector<BadPattern> standardPatterns(const Geometry& geo, const SchemeRow& r
 // block and page.
 std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& layout, const SchemeRow& row);
 
-// The read walk against the program walk: every page read into the image
-// from a socket that passes comes from the physical page where the program
-// walk put that image page (pages the scheme withheld or generated are not
-// image data there, and are not compared).
-std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& layout, const std::vector<ReadPage>& read);
+// The read walk of the read socket `s` against the program walk: every page
+// read into the image comes from the physical page where the program walk put
+// that image page on that socket (pages the scheme withheld or generated are
+// not image data there, and are not compared). Nothing for a failed socket.
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& layout, const std::vector<ReadPage>& read,
+                                   int s);
 
 }  // namespace testkit

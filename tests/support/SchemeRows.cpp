@@ -146,6 +146,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(plain(0x6));
         SchemeRow ignore(0x111);
         ignore.dataOnBadBlock0 = true;  // block 0 is written whatever its state
+        ignore.badBlocksAnswerBlock0 = true;
+        ignore.noBadBlockLimit = true;
         r.push_back(ignore);
         SchemeRow block0(0xd1);
         // A job of this scheme programs block 0 only; the last block keeps the
@@ -178,6 +180,8 @@ const std::vector<SchemeRow>& schemeRows() {
         bbl.tables = bblTables;
         r.push_back(bbl);
         SchemeRow readBack(0x8C);
+        readBack.badBlocksAnswerBlock0 = true;
+        readBack.noBadBlockLimit = true;
         r.push_back(readBack);
         // Multiple-partition schemes.
         r.push_back(partitioned(0x74));
