@@ -74,8 +74,11 @@ bool BoardHarness::start(UL id) {
     host.setJobInfo(18, std::to_string(image.size()));
     host.setJobType(1);
     host.setValue(BadBlockMgr::m_spec_func_BB_type, id);
+    // The image's blocks, less those the row's job leaves out.
+    std::vector<bool> keep(geo.imgBlocks);
+    for (UL b = 0; b < geo.imgBlocks; ++b) keep[b] = host.selected(1, b);
     host.selectDefault(1, false);
-    for (UL b = 0; b < geo.imgBlocks; ++b) host.select(1, b, true);
+    for (UL b = 0; b < geo.imgBlocks; ++b) host.select(1, b, keep[b]);
     m_board->attachHost(host);
     hw::write<u16>(sim::amap::kSktModeCtrl, u16(0xF << 12));
     m_module = std::make_unique<ModuleDriver>();

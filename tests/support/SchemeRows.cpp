@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LayoutChecker.h"
+#include "Zt4471Layout.h"
 
 namespace testkit {
 
@@ -233,6 +234,18 @@ const std::vector<SchemeRow>& schemeRows() {
         brevisk.partMarkOffset = 5;  // its mark descriptor's byte
         r.push_back(brevisk);
         r.push_back(plain(0x17));
+        // Reserved-area schemes.
+        SchemeRow zt(0x11F);  // 2048 + 64 bytes, 64 pages a block
+        zt.geo.devBlocks = 256;
+        zt.geo.imgBlocks = 240;
+        zt.geo.pagesPerBlk = 64;
+        zt.geo.maxBadBlks = 8;
+        zt.setup = ztRowSetup;
+        zt.tables = ztRowTables;
+        zt.imageOffset = ztRowImageOffset;
+        zt.boundaries = ztRowBoundaries();
+        zt.refusal = largePageOnly();
+        r.push_back(zt);
         return r;
     }();
     return rows;
