@@ -7,7 +7,11 @@
 
 #include "BBMgr_GenericMPF.h"
 #include "LayoutChecker.h"
+#include "partition/BBMgr_MPF_IECC.h"
 #include "partition/BBMgr_QualcommMPF.h"
+#include "partition/BBMgr_SkipMPF_MLC.h"
+#include "partition/BBMgr_Skip_MixedECC.h"
+#include "partition/BBMgr_TovennaMPF_V2.h"
 
 namespace mpftest {
 
@@ -40,6 +44,10 @@ inline UL goodBlock(const std::set<UL>& bad, UL start, UL j, UL dev) {
 
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
+    if (id == 0x101) return static_cast<BBMgr_MPF_IECC*>(h.scheme())->m_mpf;
+    if (id == 0x103) return static_cast<BBMgr_Skip_MixedECC*>(h.scheme())->m_mpf;
+    if (id == 0x99) return static_cast<BBMgr_SkipMPF_MLC*>(h.scheme())->m_mpf;
+    if (id == 0xdd) return static_cast<BBMgr_TovennaMPF_V2*>(h.scheme())->m_mpf;
     return static_cast<BBMgr_QualcommMPF*>(h.scheme())->m_mpf;
 }
 
