@@ -109,6 +109,7 @@ TEST_P(EccJob, OnDieEccStatePerProgrammedBlock) {
     EXPECT_TRUE(host.verdicts().empty());
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
+    for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
     constexpr u32 kSector = 512, kShare = kSpare / (kMain / kSector);
     for (u32 s = 0; s < 4; ++s) {
         const std::map<u32, u32> place = placement(s, parts);
