@@ -6,14 +6,11 @@
 
 static const char* const kFile = "..\\BBMgr_MPF_IECC";
 
-static PartitionEngine::Lines RaiseLines() {
-    PartitionEngine::Lines l;
-    l.start = 311, l.end = 312, l.length = 313;
-    l.endCheck = 321, l.startAfterEnd = 324, l.lengthAboveSize = 327, l.overlap = 331;
-    l.alloc = 364, l.width = 407;
-    l.assertEnd = l.assertStart = 588;
-    return l;
-}
+// Source lines of the raises.
+static constexpr PartitionEngine::Lines kLines{
+    .start = 311, .end = 312, .length = 313,
+    .endCheck = 321, .startAfterEnd = 324, .lengthAboveSize = 327, .overlap = 331,
+    .width = 407, .alloc = 364, .assertEnd = 588, .assertStart = 588};
 
 BBMgr_MPF_IECC::BBMgr_MPF_IECC(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
@@ -21,7 +18,7 @@ BBMgr_MPF_IECC::BBMgr_MPF_IECC(BBM_CTOR_PARAMS)
       m_bDbgMsg(1),
       m_PartUsedCount(0),
       m_MsgBuf{},
-      m_mpf(*this, kFile, 16, RaiseLines()) {}
+      m_mpf(*this, kFile, 16, kLines) {}
 
 BadBlockMgr* BBMgr_MPF_IECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MPF_IECC>(p); }
 
@@ -66,17 +63,19 @@ void BBMgr_MPF_IECC::BlockNumTranslate(UL block, UL* phys) {
     m_mpf.Translate(block, phys);
 }
 
-void BBMgr_MPF_IECC::MapBlocks() {
+// Blocks outside the partitions translate to themselves.
+static PartitionEngine::MapRule MapRule() {
     PartitionEngine::MapRule rule;
     rule.identity = true;
     rule.budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
-    m_mpf.MapBlocks(rule);
+    return rule;
 }
 
+void BBMgr_MPF_IECC::MapBlocks() { m_mpf.MapBlocks(MapRule()); }
+
 int BBMgr_MPF_IECC::BadBlocksReadNotify() {
-    const int result = BadBlockMgr::BadBlocksReadNotify();
+    const int result = m_mpf.BadBlocksReadNotify(MapRule());
     if (result != 0) return result;
-    MapBlocks();
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s)

@@ -6,16 +6,14 @@
 
 static const char* const kFile = "..\\BBMgr_SkipMPF_MLC";
 
-static PartitionEngine::Lines RaiseLines() {
-    PartitionEngine::Lines l;
-    l.start = 276, l.end = 277, l.length = 278;
-    l.endCheck = 283, l.width = 411;
-    l.assertEnd = 606, l.assertStart = 607;
-    return l;
-}
+// Source lines of the raises.
+static constexpr PartitionEngine::Lines kLines{
+    .start = 276, .end = 277, .length = 278,
+    .endCheck = 283,
+    .width = 411, .assertEnd = 606, .assertStart = 607};
 
 BBMgr_SkipMPF_MLC::BBMgr_SkipMPF_MLC(BBM_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]), m_mpf(*this, kFile, 16, RaiseLines()) {
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]), m_mpf(*this, kFile, 16, kLines) {
     std::memset(m_FFPage_p.get(), 0xFF, m_page_sz_bytes);
 }
 
@@ -36,11 +34,7 @@ void BBMgr_SkipMPF_MLC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     ErasedPageLeftOut(block, page, buf, m_FFPage_p.get());
 }
 
-int BBMgr_SkipMPF_MLC::BadBlocksReadNotify() {
-    const int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) MapBlocks();
-    return result;
-}
+int BBMgr_SkipMPF_MLC::BadBlocksReadNotify() { return m_mpf.BadBlocksReadNotify(); }
 
 BBMgr_SkipMPF_MLC::~BBMgr_SkipMPF_MLC() { dbgprintf("BBMgr_SkipMPF_MLC: dtor\n"); }
 

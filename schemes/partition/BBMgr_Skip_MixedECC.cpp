@@ -4,16 +4,14 @@
 
 static const char* const kFile = "..\\BBMgr_Skip_MixedECC";
 
-static PartitionEngine::Lines RaiseLines() {
-    PartitionEngine::Lines l;
-    l.start = 284, l.end = 285, l.length = 286;
-    l.endCheck = 291, l.width = 417;
-    l.assertEnd = 614, l.assertStart = 615;
-    return l;
-}
+// Source lines of the raises.
+static constexpr PartitionEngine::Lines kLines{
+    .start = 284, .end = 285, .length = 286,
+    .endCheck = 291,
+    .width = 417, .assertEnd = 614, .assertStart = 615};
 
 BBMgr_Skip_MixedECC::BBMgr_Skip_MixedECC(BBM_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, RaiseLines()) {}
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, kLines) {}
 
 BadBlockMgr* BBMgr_Skip_MixedECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_MixedECC>(p); }
 
@@ -31,11 +29,7 @@ void BBMgr_Skip_MixedECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC**
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
 }
 
-int BBMgr_Skip_MixedECC::BadBlocksReadNotify() {
-    const int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) MapBlocks();
-    return result;
-}
+int BBMgr_Skip_MixedECC::BadBlocksReadNotify() { return m_mpf.BadBlocksReadNotify(); }
 
 int BBMgr_Skip_MixedECC::QueryExpOnChipECCState(int block) { return UL(block) < m_mpf.m_PartStart[1] ? 0 : 15; }
 

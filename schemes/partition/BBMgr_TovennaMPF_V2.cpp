@@ -6,19 +6,17 @@
 
 static const char* const kFile = "..\\BBMgr_TovennaMPF_V2";
 
-static PartitionEngine::Lines RaiseLines() {
-    PartitionEngine::Lines l;
-    l.start = 262, l.end = 263, l.length = 264;
-    l.endCheck = 269, l.width = 415;
-    l.assertEnd = 703, l.assertStart = 704;
-    return l;
-}
+// Source lines of the raises.
+static constexpr PartitionEngine::Lines kLines{
+    .start = 262, .end = 263, .length = 264,
+    .endCheck = 269,
+    .width = 415, .assertEnd = 703, .assertStart = 704};
 
 // Partitions from this index on have a valid page count.
 static constexpr UL kFirstCut = 4;
 
 BBMgr_TovennaMPF_V2::BBMgr_TovennaMPF_V2(BBM_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, RaiseLines()), m_PartChainCount(0), m_PartValidPages{} {}
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, kLines), m_PartChainCount(0), m_PartValidPages{} {}
 
 BadBlockMgr* BBMgr_TovennaMPF_V2::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_TovennaMPF_V2>(p); }
 
@@ -55,11 +53,7 @@ void BBMgr_TovennaMPF_V2::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC**
     ImagePageGet(block, page, mode, buf, impi, kFile, 501, 511);
 }
 
-int BBMgr_TovennaMPF_V2::BadBlocksReadNotify() {
-    const int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) MapBlocks();
-    return result;
-}
+int BBMgr_TovennaMPF_V2::BadBlocksReadNotify() { return m_mpf.BadBlocksReadNotify(); }
 
 BBMgr_TovennaMPF_V2::~BBMgr_TovennaMPF_V2() { dbgprintf("BBMgr_TovennaMPF_V2: dtor\n"); }
 

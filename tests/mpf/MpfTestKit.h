@@ -2,6 +2,7 @@
 // independent model of where a partition's image blocks belong, and access to
 // a scheme's partition engine.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,22 @@ inline UL goodBlock(const std::set<UL>& bad, UL start, UL j, UL dev) {
         if (j-- == 0) return b;
     }
     return kNone;
+}
+
+// What schemes with one layout must agree on after power-up: the
+// translation of `blocks`, the program selection of every block, the failed
+// sockets and the first `marks` codes of the mark descriptor.
+inline std::vector<UL> layoutPrint(testkit::SchemeHarness& h, const sim::Host& host, std::initializer_list<UL> blocks,
+                                   UL marks) {
+    std::vector<UL> out;
+    for (UL b : blocks) {
+        const auto t = *h.translate(b);
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    for (UL b = 0; b < h.geo.devBlocks; ++b) out.push_back(host.selected(1, b));
+    out.push_back(h.failedMask());
+    if (const US* d = marks ? h.scheme()->GetSpecialBBmark() : nullptr) out.insert(out.end(), d, d + marks);
+    return out;
 }
 
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {

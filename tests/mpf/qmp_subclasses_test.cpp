@@ -47,6 +47,16 @@ protected:
         EXPECT_EQ(host.errors().back().line, line);
         EXPECT_EQ(host.errors().back().message, message);
     }
+    // The two-partition layout with bad blocks in both partitions and one
+    // socket over partition 2's reserve, after power-up.
+    std::vector<UL> qmpRun(UL id, int overSocket, UL marks) {
+        SchemeHarness::setActive(0xF);
+        SchemeHarness& hh = built(id, kTwo);
+        hh.bad[0] = {5, 50, 100};
+        hh.bad[overSocket] = {101, 102, 103, 104, 105, 106};
+        EXPECT_EQ(hh.powerUp(), 0);
+        return layoutPrint(hh, host, {5, 89, 100, 194, 199, 300}, marks);
+    }
     static bool debugSaid(const char* text) { return ose::DebugChannel::instance().contains(text); }
 };
 
@@ -193,23 +203,7 @@ TEST_F(Sub, SpecialMarkVerdictsBuildTheBadBlockInformation) {
 }
 
 TEST_F(Sub, SpecialMarkKeepsTheQmpLayout) {
-    auto run = [&](UL id) {
-        SchemeHarness::setActive(0xF);
-        SchemeHarness& hh = built(id, kTwo);
-        hh.bad[0] = {5, 50, 100};
-        hh.bad[2] = {101, 102, 103, 104, 105, 106};
-        EXPECT_EQ(hh.powerUp(), 0);
-        std::vector<UL> out;
-        for (UL b : {5u, 89u, 100u, 194u, 199u, 300u}) {
-            const auto t = *hh.translate(b);
-            out.insert(out.end(), t.begin(), t.end());
-        }
-        for (UL b = 0; b < 4096; ++b) out.push_back(host.selected(1, b));
-        out.push_back(hh.failedMask());
-        const US* d = hh.scheme()->GetSpecialBBmark();
-        out.insert(out.end(), d, d + 224);
-        return out;
-    };
+    auto run = [&](UL id) { return qmpRun(id, 2, 224); };
     const auto reference = run(0x1a);
     for (UL id : {0xdbu, 0xe7u}) {
         SCOPED_TRACE(id);
@@ -423,19 +417,8 @@ TEST_F(Sub, IeccBudgetNamesTheDut) {
 
 TEST_F(Sub, MixedEccIsTheQmpLayoutWithoutSpecialMarkOrPageSizeCheck) {
     auto run = [&](UL id) {
-        SchemeHarness::setActive(0xF);
         host.clearEventLog();
-        SchemeHarness& hh = built(id, kTwo);
-        hh.bad[0] = {5, 50, 100};
-        hh.bad[3] = {101, 102, 103, 104, 105, 106};
-        EXPECT_EQ(hh.powerUp(), 0);
-        std::vector<UL> out;
-        for (UL b : {5u, 89u, 100u, 194u, 199u, 300u}) {
-            const auto t = *hh.translate(b);
-            out.insert(out.end(), t.begin(), t.end());
-        }
-        for (UL b = 0; b < 4096; ++b) out.push_back(host.selected(1, b));
-        out.push_back(hh.failedMask());
+        auto out = qmpRun(id, 3, 0);
         out.push_back(host.logContains("Not enough blocks in partition 1 on SKT 1 \n"));
         return out;
     };
@@ -639,31 +622,17 @@ TEST_F(Sub, V2PageLookupErrorsCarryItsLines) {
     for (UC* b : buf) EXPECT_EQ(b, page.data());
 }
 
-TEST_F(Sub, RegistryRows) {
-    struct Row {
-        UL id;
-        const char* name;
-        const char* file;
-    } rows[] = {{0xdb, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM"},
-                {0xe7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC"},
-                {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC"},
-                {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC"},
-                {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC"},
-                {0xdd, "Tovenna Multiple Partition V2 style", "..\\BBMgr_TovennaMPF_V2"}};
+// Registered in this order, after the QMP pattern's names (their rows are
+// checked with the other partition schemes').
+TEST_F(Sub, RegistryOrder) {
     int last = -1;
-    for (const Row& r : rows) {
+    for (UL id : {0x14cu, 0xdbu, 0xe7u, 0x101u, 0x103u, 0x99u, 0xddu}) {
         BadBlockMgr::BBQueryFunc q = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(r.id), &q)) << r.name;
-        void* a = nullptr;
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &a));
-        EXPECT_STREQ(static_cast<const char*>(a), r.name);
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
-        EXPECT_STREQ(static_cast<const char*>(a), r.file);
-        // Registered in this order, after the QMP pattern's names.
+        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(id), &q)) << id;
         int at = -1;
         for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i)
             if (BadBlockMgr::BBQ_Ptrs[i] == q) at = i;
-        EXPECT_GT(at, last) << r.name;
+        EXPECT_GT(at, last) << id;
         last = at;
     }
 }
