@@ -25,9 +25,9 @@ BadBlockMgr* BBMgr_MPF_IECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew
 void BBMgr_MPF_IECC::Post() { m_flashapi_p->EvtLogPost(m_MsgBuf); }
 
 void BBMgr_MPF_IECC::Initialize() {
-    m_bDbgMsg = 1;
-    m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_bDbgMsg);
-    if (!m_flashapi_p->SFValueGet("Internal ECC Starting Block #", &m_IntEccStartBlk)) m_IntEccStartBlk = 0;
+    UL v = 0;
+    m_bDbgMsg = m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &v) ? v : 1;
+    m_IntEccStartBlk = m_flashapi_p->SFValueGet("Internal ECC Starting Block #", &v) ? v : 0;
     // The scheme's own build stamp.
     std::snprintf(m_MsgBuf, sizeof m_MsgBuf, "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d",
                   "Jul 12 2018", "22:14:27", int(m_IntEccStartBlk), int(m_bDbgMsg));
