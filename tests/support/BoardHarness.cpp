@@ -177,13 +177,17 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
         std::map<UL, std::vector<const PageSource*>> want;  // physical -> page sources
+        std::map<UL, bool> onDieEcc;  // physical -> written with the part's on-die ECC on
         for (const auto& [phys, writes] : L.phys[s]) {
             if (phys >= geo.devBlocks) continue;
             auto& pages = want[phys];
             pages.assign(geo.pagesPerBlk, nullptr);
             for (const auto& w : writes)
                 for (UL p = 0; p < w.pages.size(); ++p)
-                    if (w.pages[p].kind != PageSource::None) pages[p] = &w.pages[p];
+                    if (w.pages[p].kind != PageSource::None) {
+                        pages[p] = &w.pages[p];
+                        onDieEcc[phys] = (scheme()->QueryExpOnChipECCState(int(w.logical)) >> s) & 1;
+                    }
         }
         const sim::NandPart& part = m_board->part(u32(s));
         for (UL b = 0; b < geo.devBlocks; ++b) {
@@ -198,7 +202,10 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
                 } else {
                     const std::vector<u8> got = partPage(s, b, p);
                     if (src->kind == PageSource::Image) {
-                        const std::size_t n = std::size_t(src->words) * (geo.dataWidth / 8);
+                        // With on-die ECC on the part keeps its parity in the spare area:
+                        // the main area is the image's.
+                        const std::size_t n = onDieEcc[b] ? std::size_t(geo.mainWords) * (geo.dataWidth / 8)
+                                                          : std::size_t(src->words) * (geo.dataWidth / 8);
                         for (std::size_t i = 0; i < n && i < got.size() && same; ++i)
                             same = src->imageOffset + i < image.size() && got[i] == image[src->imageOffset + i];
                     } else {

@@ -189,6 +189,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(partitioned(0x72));
         r.push_back(partitioned(0x1a));
         for (UL id : {0x100u, 0xa7u, 0x124u, 0x126u, 0x128u, 0x14bu, 0x14au, 0x14cu}) r.push_back(partitioned(id));
+        // QMP subclasses, the on-die ECC and the page-skipping partition schemes.
+        for (UL id : {0xdbu, 0xe7u, 0x101u, 0x103u, 0x99u, 0xddu}) r.push_back(partitioned(id));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
