@@ -90,8 +90,10 @@ Board::Board(const BoardConfig& cfg)
     map(amap::kFpgaBase, 0x80, &m_fpga->regs());
     map(amap::kPortBase, amap::kPortSize, &m_fpga->ports());
 
+    // The parts share the pages they hold alike.
+    auto store = std::make_shared<PageStore>(cfg.part.geo.pageBytes());
     for (u32 s = 0; s < std::min<u32>(cfg.sockets, MAX_SOCKET_NUM); ++s) {
-        auto p = std::make_unique<NandPart>(cfg.part, int(s));
+        auto p = std::make_unique<NandPart>(cfg.part, int(s), store);
         p->setFactoryBad(cfg.badBlocks[s]);
         if (cfg.randomBadBlocks) p->seedFactoryBad(cfg.randomBadBlocks, cfg.seed * 4 + s);
         p->setPowered(cfg.powered);

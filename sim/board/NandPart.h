@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PageStore.h"
 #include "ose.h"
 #include "types.h"
 
@@ -95,7 +96,8 @@ struct NandPartConfig {
 
 class NandPart {
 public:
-    NandPart(const NandPartConfig& cfg, int socket);
+    // Parts given one store share their equal pages (a part without one has its own).
+    NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageStore> store = nullptr);
 
     const NandPartConfig& config() const { return m_cfg; }
     const NandGeometry& geometry() const { return m_cfg.geo; }
@@ -115,8 +117,8 @@ public:
     }
     u16 dataOut() {
         if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && m_powered && !busyNow()) {
-            u16 v = m_reg[m_col];
-            if (m_bpw == 2) v = u16(v | (m_reg[m_col + 1] << 8));
+            u16 v = m_src[m_col];
+            if (m_bpw == 2) v = u16(v | (m_src[m_col + 1] << 8));
             m_col += m_bpw;
             return v;
         }
@@ -136,11 +138,13 @@ public:
 
     // ---- raw contents ----
     // The stored page (nullptr = erased), main then spare bytes; x16 words low byte first.
-    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].get() : nullptr; }
+    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].data() : nullptr; }
     std::vector<u8> readPage(u32 row) const;  // erased pages read as 0xFF
     void writePage(u32 row, const std::vector<u8>& data);  // set-up: stores data as is
     std::vector<u8> readOtpPage(u32 page) const;
     size_t storedPages() const { return m_stored; }
+    // Where the contents live (shared with the other parts of a board).
+    const PageStore& pageStore() const { return *m_store; }
     u64 storedBytes() const { return u64(m_stored) * m_pageBytes; }
     u32 eraseCount(u32 block) const { return block < m_eraseCount.size() ? m_eraseCount[block] : 0; }
     u32 programCount(u32 row) const { return row < m_progCount.size() ? m_progCount[row] : 0; }
@@ -184,9 +188,16 @@ private:
     u32 rowFromAddr(u32 first) const;
     bool checkRowCol(u32 row, u32 col, bool otp);
     void arrayRead();
+    // No page loaded for data output from now on.
+    void unload() {
+        m_pageLoaded = false;
+        m_loaded.reset();
+        m_src = m_reg.data();
+    }
     void program(bool otp);
     void erase();
-    u8* pageFor(u32 row);
+    // Row's contents become bytes (pageBytes of them).
+    void storePage(u32 row, const u8* bytes);
     void dropPage(u32 row);
     void markBad(u32 block);
     void addEccParity();
@@ -198,8 +209,9 @@ private:
     u32 m_pageBytes, m_bpw;
     bool m_powered = true;
 
-    // Storage: one slot per row, null while erased.
-    std::vector<std::unique_ptr<u8[]>> m_pages;
+    // Storage: one slot per row, empty while erased.
+    std::shared_ptr<PageStore> m_store;
+    std::vector<PageStore::Ref> m_pages;
     size_t m_stored = 0;
     std::vector<u8> m_progCount;
     std::vector<u32> m_eraseCount;
@@ -209,7 +221,11 @@ private:
     std::vector<u8> m_isBad;
 
     // Bus state.
-    std::vector<u8> m_reg;  // page register
+    std::vector<u8> m_reg;  // page register (data input; read data with flips applied)
+    // Read data: the stored page held (or the erased page) unless the read had
+    // to change it (flips, OTP), then the page register.
+    PageStore::Ref m_loaded;
+    const u8* m_src = nullptr;
     u8 m_cmd = 0;
     std::array<u8, 8> m_addr{};
     u32 m_nAddr = 0;
