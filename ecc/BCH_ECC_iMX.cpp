@@ -1,5 +1,6 @@
 #include "BCH_ECC_iMX.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -49,14 +50,18 @@ bool encode_bch_imx(FlashProgAPI* host, const ecc::BchEncoder& code, const u8* d
         dbgprintf("encode_bch(): memory allocation failed.\n");
         return false;
     }
-    const std::span<u32> r(rem.as<u32>(), code.words());
-    std::fill(r.begin(), r.end(), 0u);
-    code.update(r, std::span<const u8>(data, len), ecc::BitOrder::LsbFirst);
-    code.pack(r, std::span<u8>(ecc, eccBytes), {.highFirst = true, .bits = ecc::BitOrder::LsbFirst});
+    imxBchParity(code, std::span<u32>(rem.as<u32>(), code.words()), data, len, ecc, eccBytes);
     return true;
 }
 
 }  // namespace
+
+void imxBchParity(const ecc::BchEncoder& code, std::span<u32> rem, const u8* data, std::size_t len, u8* ecc,
+                  std::size_t eccBytes) {
+    std::fill(rem.begin(), rem.end(), 0u);
+    code.update(rem, std::span<const u8>(data, len), ecc::BitOrder::LsbFirst);
+    code.pack(rem, std::span<u8>(ecc, eccBytes), {.highFirst = true, .bits = ecc::BitOrder::LsbFirst});
+}
 
 void BCH_ECC_IMX::BCHx_ECCx(const u8* data, unsigned len, unsigned eccBytes, u8* out) {
     HostBuf buf(m_host, (len + 3) & ~3u);

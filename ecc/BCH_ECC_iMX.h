@@ -3,8 +3,18 @@
 // bytes followed by parity bytes, each byte least significant bit first, is the
 // codeword from its highest power down.
 #pragma once
+#include <cstddef>
+#include <span>
+
 #include "FlashProgAPI.h"
+#include "bch.h"
 #include "types.h"
+
+// The controller's parity of len bytes into ecc[0 .. eccBytes-1] with the running
+// remainder in rem (code.words() words, cleared here): message bytes from bit 0,
+// parity highest power first, each byte from bit 0.
+void imxBchParity(const ecc::BchEncoder& code, std::span<u32> rem, const u8* data, std::size_t len, u8* ecc,
+                  std::size_t eccBytes);
 
 class BCH_ECC_IMX {
 public:

@@ -11,3 +11,8 @@ void CalBootRomEcc(const u8* data, u8* ecc) {
     code.encode(std::span<const u8>(data, kBootRomEccDataBytes), ecc::BitOrder::LsbFirst,
                 std::span<u8>(ecc, kBootRomEccBytes), kLayout);
 }
+
+void StoreBootRomEcc(const u8* ecc, u8* spare, bool bus16) {
+    u8* out = spare + kBootRomEccSpareOffset;
+    for (int m = 0; m < kBootRomEccBytes; ++m) out[bus16 ? m ^ 1 : m] = ecc[kBootRomEccBytes - 1 - m];
+}

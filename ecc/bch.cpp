@@ -16,8 +16,18 @@ inline u32 reverseBitsInBytes(u32 w) {
     w = ((w >> 2) & 0x33333333u) | ((w & 0x33333333u) << 2);
     return ((w >> 4) & 0x0F0F0F0Fu) | ((w & 0x0F0F0F0Fu) << 4);
 }
+inline u64 reverseBitsInBytes(u64 w) {
+    w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
+    w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
+    return ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+inline u32 swapBytePairs(u32 w) { return ((w >> 8) & 0x00FF00FFu) | ((w & 0x00FF00FFu) << 8); }
+inline u64 swapBytePairs(u64 w) {
+    return ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
+}
+inline u32 reverseBits32(u32 w) { return bo::bswap32(reverseBitsInBytes(w)); }
 
-inline u8 reverseBits8(u8 v) { return u8(reverseBitsInBytes(v)); }
+constexpr std::size_t kMaxWords64 = BchEncoder::kMaxParityBits / 64;
 
 }  // namespace
 
@@ -27,69 +37,102 @@ BchEncoder::BchEncoder(std::span<const u8> generator) {
     m_gen.assign(generator.begin(), generator.end());
     m_r = r;
     m_words = std::size_t(r + 31) / 32;
-    const std::size_t W = m_words;
+    m_words64 = std::size_t(r + 63) / 64;
+    const std::size_t W = m_words64;
 
-    m_low.assign(W, 0);
+    m_low.assign(m_words, 0);
+    std::vector<u64> low(W, 0);
     for (int i = 0; i < r; ++i)
         if (generator[std::size_t(i)] & 1) {
             const int pos = r - 1 - i;
             m_low[std::size_t(pos >> 5)] |= 0x80000000u >> (pos & 31);
+            low[std::size_t(pos >> 6)] |= 0x8000000000000000ull >> (pos & 63);
         }
 
-    // basis[q] = x^(r + q) mod g, q = 0 .. 31.
-    std::vector<u32> basis(32 * W);
-    std::copy(m_low.begin(), m_low.end(), basis.begin());
-    for (std::size_t q = 1; q < 32; ++q) {
-        const u32* prev = &basis[(q - 1) * W];
-        u32* cur = &basis[q * W];
-        const bool carry = prev[0] >> 31;
+    // basis[q] = x^(r + q) mod g, q = 0 .. 63.
+    std::vector<u64> basis(64 * W);
+    std::copy(low.begin(), low.end(), basis.begin());
+    for (std::size_t q = 1; q < 64; ++q) {
+        const u64* prev = &basis[(q - 1) * W];
+        u64* cur = &basis[q * W];
+        const bool carry = prev[0] >> 63;
         for (std::size_t i = 0; i < W; ++i)
-            cur[i] = (prev[i] << 1) | (i + 1 < W ? prev[i + 1] >> 31 : 0);
+            cur[i] = (prev[i] << 1) | (i + 1 < W ? prev[i + 1] >> 63 : 0);
         if (carry)
-            for (std::size_t i = 0; i < W; ++i) cur[i] ^= m_low[i];
+            for (std::size_t i = 0; i < W; ++i) cur[i] ^= low[i];
     }
 
     // Table p, value v: v(x) * x^(8p + r) mod g, built from the lower set bits.
-    m_tab.assign(4 * 256 * W, 0);
-    for (std::size_t p = 0; p < 4; ++p) {
-        u32* tab = &m_tab[p * 256 * W];
+    m_tab.assign(8 * 256 * W, 0);
+    for (std::size_t p = 0; p < 8; ++p) {
+        u64* tab = &m_tab[p * 256 * W];
         for (unsigned v = 1; v < 256; ++v) {
             const unsigned low = v & (v - 1);
             const unsigned bit = unsigned(__builtin_ctz(v));
-            const u32* b = &basis[(8 * p + bit) * W];
+            const u64* b = &basis[(8 * p + bit) * W];
             for (std::size_t i = 0; i < W; ++i) tab[v * W + i] = tab[low * W + i] ^ b[i];
         }
     }
 }
 
-void BchEncoder::update(std::span<u32> rem, std::span<const u8> data, BitOrder order) const {
-    const std::size_t W = m_words;
-    u32* R = rem.data();
-    const u8* p = data.data();
-    std::size_t len = data.size();
-    const bool lsb = order == BitOrder::LsbFirst;
-    const u32* t0 = m_tab.data();
-    const u32* t1 = t0 + 256 * W;
-    const u32* t2 = t1 + 256 * W;
-    const u32* t3 = t2 + 256 * W;
+template <std::size_t WC>
+void BchEncoder::fold(u64* Rio, const u8* p, std::size_t len, const MessageForm& form) const {
+    const std::size_t W = WC ? WC : m_words64;
+    const bool Lsb = form.bits == BitOrder::LsbFirst, Swap = form.swap16, Invert = form.invert;
+    const u64* t = m_tab.data();
+    const std::size_t T = 256 * W;
+    // A remainder of known size stays in registers.
+    u64 R[WC ? WC : kMaxWords64];
+    for (std::size_t i = 0; i < W; ++i) R[i] = Rio[i];
 
-    for (; len >= 4; len -= 4, p += 4) {
-        u32 w = bo::load_be32(p);
-        if (lsb) w = reverseBitsInBytes(w);
-        const u32 x = R[0] ^ w;
-        const u32* a = t0 + (x & 0xFF) * W;
-        const u32* b = t1 + ((x >> 8) & 0xFF) * W;
-        const u32* c = t2 + ((x >> 16) & 0xFF) * W;
-        const u32* d = t3 + (x >> 24) * W;
-        for (std::size_t i = 0; i + 1 < W; ++i) R[i] = R[i + 1] ^ a[i] ^ b[i] ^ c[i] ^ d[i];
-        R[W - 1] = a[W - 1] ^ b[W - 1] ^ c[W - 1] ^ d[W - 1];
+    for (; len >= 8; len -= 8, p += 8) {
+        u64 w = bo::load_be64(p);
+        if (Swap) w = swapBytePairs(w);
+        if (Lsb) w = reverseBitsInBytes(w);
+        if (Invert) w = ~w;
+        const u64 x = R[0] ^ w;
+        const u64* a0 = t + (x & 0xFF) * W;
+        const u64* a1 = t + T + ((x >> 8) & 0xFF) * W;
+        const u64* a2 = t + 2 * T + ((x >> 16) & 0xFF) * W;
+        const u64* a3 = t + 3 * T + ((x >> 24) & 0xFF) * W;
+        const u64* a4 = t + 4 * T + ((x >> 32) & 0xFF) * W;
+        const u64* a5 = t + 5 * T + ((x >> 40) & 0xFF) * W;
+        const u64* a6 = t + 6 * T + ((x >> 48) & 0xFF) * W;
+        const u64* a7 = t + 7 * T + (x >> 56) * W;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < W; ++i)
+            R[i] = (i + 1 < W ? R[i + 1] : 0) ^ a0[i] ^ a1[i] ^ a2[i] ^ a3[i] ^ a4[i] ^ a5[i] ^ a6[i] ^ a7[i];
     }
-    for (; len; --len, ++p) {
-        const u8 v = lsb ? reverseBits8(*p) : *p;
-        const u32* a = t0 + ((R[0] >> 24) ^ v) * W;
-        for (std::size_t i = 0; i + 1 < W; ++i) R[i] = (R[i] << 8 | R[i + 1] >> 24) ^ a[i];
+    for (std::size_t j = 0; j < len; ++j) {
+        u8 v = p[Swap && (j ^ 1) < len ? j ^ 1 : j];
+        if (Lsb) v = u8(reverseBitsInBytes(u32(v)));
+        if (Invert) v = u8(~v);
+        const u64* a = t + ((R[0] >> 56) ^ v) * W;
+        for (std::size_t i = 0; i + 1 < W; ++i) R[i] = (R[i] << 8 | R[i + 1] >> 56) ^ a[i];
         R[W - 1] = (R[W - 1] << 8) ^ a[W - 1];
     }
+    for (std::size_t i = 0; i < W; ++i) Rio[i] = R[i];
+}
+
+void BchEncoder::update(std::span<u32> rem, std::span<const u8> data, const MessageForm& form) const {
+    u64 R[kMaxWords64];
+    for (std::size_t i = 0; i < m_words64; ++i)
+        R[i] = u64(rem[2 * i]) << 32 | (2 * i + 1 < m_words ? rem[2 * i + 1] : 0);
+    const u8* p = data.data();
+    const std::size_t n = data.size();
+    switch (m_words64) {
+        case 1: fold<1>(R, p, n, form); break;
+        case 2: fold<2>(R, p, n, form); break;
+        case 3: fold<3>(R, p, n, form); break;
+        case 4: fold<4>(R, p, n, form); break;
+        case 5: fold<5>(R, p, n, form); break;
+        case 6: fold<6>(R, p, n, form); break;
+        case 7: fold<7>(R, p, n, form); break;
+        case 8: fold<8>(R, p, n, form); break;
+        case 9: fold<9>(R, p, n, form); break;
+        default: fold<0>(R, p, n, form); break;
+    }
+    for (std::size_t i = 0; i < m_words; ++i) rem[i] = u32(R[i / 2] >> (i % 2 ? 0 : 32));
 }
 
 void BchEncoder::updateZeroBits(std::span<u32> rem, std::size_t n) const {
@@ -112,24 +155,51 @@ bool BchEncoder::coefficient(std::span<const u32> rem, int i) const {
 }
 
 void BchEncoder::pack(std::span<const u32> rem, std::span<u8> out, const ParityLayout& layout) const {
+    const std::size_t W = m_words;
+    const int spare = int(32 * W) - m_r;  // unused low bits of the last word
+    const u32 pad = layout.padOnes ? ~0u : 0u;
+
+    // The parity stream, first bit in bit 31 of s[1]; s[0] and s[W + 1] are padding.
+    u32 s[BchEncoder::kMaxParityBits / 32 + 2];
+    s[0] = s[W + 1] = pad;
+    if (layout.highFirst) {
+        for (std::size_t i = 0; i < W; ++i) s[i + 1] = rem[i];
+    } else {
+        // Reverse all 32W bits, then move the stream up over the spare bits.
+        for (std::size_t i = 0; i < W; ++i) s[i + 1] = reverseBits32(rem[W - 1 - i]);
+        if (spare)
+            for (std::size_t i = 1; i <= W; ++i) s[i] = s[i] << spare | (i < W ? s[i + 1] >> (32 - spare) : 0);
+    }
+    const u32 tailMask = spare ? ~0u << spare : ~0u;  // stream bits of the last word
+    if (layout.complement) {
+        for (std::size_t i = 1; i <= W; ++i) s[i] = ~s[i];
+    }
+    s[W] = (s[W] & tailMask) | (pad & ~tailMask);
+
+    // Output bit q is stream bit q + off; outside the stream it is padding.
     const long bits = long(out.size()) * 8;
-    const long pad = layout.padFront ? bits - m_r : 0;
-    for (std::size_t b = 0; b < out.size(); ++b) {
-        u8 v = 0;
-        for (int k = 0; k < 8; ++k) {
-            const long s = long(b) * 8 + k - pad;  // position in the parity stream
-            if (s < 0 || s >= m_r) continue;
-            const int coeff = layout.highFirst ? int(m_r - 1 - s) : int(s);
-            if (coefficient(rem, coeff)) v |= u8(layout.bits == BitOrder::MsbFirst ? 0x80 >> k : 1 << k);
+    const long off = layout.padFront ? long(m_r) - bits : 0;
+    const auto word = [&](long k) { return k >= 0 && k <= long(W) + 1 ? s[k] : pad; };
+    u8* o = out.data();
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        const long v = off + long(8 * i) + 32;  // bit index into s
+        const long k = v >> 5;                  // arithmetic shift: floor
+        const int sh = int(v & 31);
+        u32 w = sh ? (word(k) << sh | word(k + 1) >> (32 - sh)) : word(k);
+        if (layout.words16Le) w = swapBytePairs(w);
+        if (layout.bits == BitOrder::LsbFirst) w = reverseBitsInBytes(w);
+        if (i + 4 <= out.size()) {
+            bo::store_be32(o + i, w);
+        } else {
+            for (std::size_t j = 0; i + j < out.size(); ++j) o[i + j] = u8(w >> (24 - 8 * j));
         }
-        out[b] = v;
     }
 }
 
-void BchEncoder::encode(std::span<const u8> data, BitOrder order, std::span<u8> out,
+void BchEncoder::encode(std::span<const u8> data, const MessageForm& form, std::span<u8> out,
                         const ParityLayout& layout) const {
     Remainder rem{};
-    update(std::span<u32>(rem.data(), m_words), data, order);
+    update(std::span<u32>(rem.data(), m_words), data, form);
     pack(std::span<const u32>(rem.data(), m_words), out, layout);
 }
 

@@ -106,23 +106,40 @@ constexpr BinPoly bchGenerator(int m, u32 poly, int t) {
 // LsbFirst takes bit 0 first.
 enum class BitOrder { MsbFirst, LsbFirst };
 
+// How message bytes enter the bit stream: swap16 exchanges the two bytes of each
+// 16-bit word first (d1 d0 d3 d2 ..., counted from the first byte of the data;
+// a last odd byte enters alone), then each byte gives its bits in the given
+// order, each inverted when invert is set.
+struct MessageForm {
+    BitOrder bits = BitOrder::MsbFirst;
+    bool swap16 = false;
+    bool invert = false;
+};
+
 // How the r parity coefficients are laid into bytes. The parity is read as a bit
-// stream from x^(r-1) down to x^0 (highFirst) or from x^0 up; each byte takes the
-// next eight stream bits, the first one in bit 7 (MsbFirst) or in bit 0 (LsbFirst).
-// When the bytes hold more than r bits, the spare bits are zero and follow the
-// stream (default) or lead it (padFront: the stream ends at the last bit). Fewer
-// bytes than parity bits cut the stream at its end (or, with padFront, at its start).
+// stream from x^(r-1) down to x^0 (highFirst) or from x^0 up, every bit inverted
+// when complement is set. When the bytes hold more than r bits, the spare bits
+// (zeros, or ones with padOnes) follow the stream (default) or lead it
+// (padFront: the stream ends at the last bit). Fewer bytes than parity bits cut
+// the stream at its end (or, with padFront, at its start). The stream then fills
+// the bytes eight bits each, the first one in bit 7 (MsbFirst) or in bit 0
+// (LsbFirst); with words16Le it fills 16-bit words from bit 15 (or bit 0) that
+// are stored little-endian (a last odd byte is the low byte of a cut word).
 struct ParityLayout {
     bool highFirst = true;
     BitOrder bits = BitOrder::MsbFirst;
     bool padFront = false;
+    bool complement = false;
+    bool padOnes = false;
+    bool words16Le = false;
 };
 
 // Systematic encoder for the binary cyclic code of a generator g of degree r
-// (1 <= r <= kMaxParityBits): four 256-entry remainder tables fold 32 message bits
-// per step; a tail of fewer than four bytes goes byte by byte.
+// (1 <= r <= kMaxParityBits): eight 256-entry remainder tables fold 64 message
+// bits per step (the remainder held in 64-bit words meanwhile); a tail of fewer
+// than eight bytes goes byte by byte. The parity is packed a word at a time.
 // The running remainder is held left-aligned in words(): bit 31 of word 0 is the
-// coefficient of x^(r-1).
+// coefficient of x^(r-1); the bits below x^0 are zero.
 class BchEncoder {
 public:
     static constexpr int kMaxParityBits = 1024;
@@ -138,7 +155,10 @@ public:
     const BinPoly& generator() const { return m_gen; }
 
     // rem <- (rem * x^n + D(x) * x^r) mod g, D = the n = 8 * data.size() message bits.
-    void update(std::span<u32> rem, std::span<const u8> data, BitOrder order) const;
+    void update(std::span<u32> rem, std::span<const u8> data, const MessageForm& form) const;
+    void update(std::span<u32> rem, std::span<const u8> data, BitOrder order) const {
+        update(rem, data, MessageForm{order});
+    }
     // The same for n zero message bits.
     void updateZeroBits(std::span<u32> rem, std::size_t n) const;
     // Coefficient of x^i (0 <= i < r) of a remainder.
@@ -146,15 +166,23 @@ public:
     void pack(std::span<const u32> rem, std::span<u8> out, const ParityLayout& layout) const;
 
     // Parity of one message, packed into out.
-    void encode(std::span<const u8> data, BitOrder order, std::span<u8> out,
+    void encode(std::span<const u8> data, const MessageForm& form, std::span<u8> out,
                 const ParityLayout& layout = {}) const;
+    void encode(std::span<const u8> data, BitOrder order, std::span<u8> out,
+                const ParityLayout& layout = {}) const {
+        encode(data, MessageForm{order}, out, layout);
+    }
 
 private:
+    template <std::size_t WC>  // WC: the remainder's 64-bit words, 0 = m_words64
+    void fold(u64* R, const u8* p, std::size_t len, const MessageForm& form) const;
+
     int m_r = 0;
     std::size_t m_words = 0;
+    std::size_t m_words64 = 0;
     BinPoly m_gen;
     std::vector<u32> m_low;  // g - x^r, left-aligned
-    std::vector<u32> m_tab;  // [byte position 0..3][byte value][word]
+    std::vector<u64> m_tab;  // [byte position 0..7][byte value][64-bit word]
 };
 
 // The encoder of the BCH code (m, poly, t), built on first use and kept for the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "BCH_ECC_iMX.h"
@@ -14,6 +15,7 @@
 #include "BrcmBch.h"
 #include "HostFixture.h"
 #include "RefBch.h"
+#include "SimHost.h"
 #include "bch.h"
 #include "gf.h"
 
@@ -190,6 +192,82 @@ TEST(BchEncoder, PackingLaysTheParityAsDescribed) {
         std::array<u8, 3> out{0xEE, 0xEE, 0xEE};
         enc->encode(one, BitOrder::MsbFirst, out, c.layout);
         EXPECT_EQ(out, c.want);
+    }
+}
+
+// Message bits of the adapted input forms, written out here bit by bit.
+Word formBits(const Bytes& d, const ecc::MessageForm& f) {
+    Bytes order = d;
+    if (f.swap16)
+        for (std::size_t i = 0; i + 1 < order.size(); i += 2) std::swap(order[i], order[i + 1]);
+    Word w = messageBits(order, f.bits == ecc::BitOrder::LsbFirst);
+    if (f.invert)
+        for (auto& b : w) b ^= 1;
+    return w;
+}
+
+TEST(BchEncoder, InputFormsMatchTheirBitStreams) {
+    unsigned seed = 50;
+    for (int t : {4, 8, 16, 40}) {
+        const ecc::BchEncoder* enc = ecc::bchCode(13, 0x201B, t);
+        for (std::size_t len : {1u, 2u, 3u, 8u, 9u, 15u, 16u, 515u, 524u}) {
+            const Bytes d = randomBytes(len, seed++);
+            for (int k = 0; k < 8; ++k) {
+                const ecc::MessageForm f{k & 4 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst, (k & 2) != 0,
+                                         (k & 1) != 0};
+                ecc::BchEncoder::Remainder rem{};
+                const std::span<u32> r(rem.data(), enc->words());
+                enc->update(r, d, f);
+                const auto want = serialParity(enc->generator(), formBits(d, f));
+                for (int i = 0; i < enc->parityBits(); ++i)
+                    ASSERT_EQ(enc->coefficient(r, i), want[std::size_t(i)] != 0)
+                        << "t " << t << " len " << len << " form " << k << " x^" << i;
+            }
+        }
+    }
+}
+
+// The packing rule bit by bit: output bit q (byte q / 8, bit 7 - q % 8 or q % 8)
+// is stream bit q + off, with padding outside the stream.
+Bytes packBitByBit(const ecc::BchEncoder& enc, std::span<const u32> rem, std::size_t bytes,
+                   const ecc::ParityLayout& L) {
+    const long r = enc.parityBits(), bits = long(bytes) * 8;
+    const long off = L.padFront ? r - bits : 0;
+    Bytes out(bytes, 0);
+    const long cover = L.words16Le ? (bits + 15) / 16 * 16 : bits;  // a cut word's low byte comes second
+    for (long q = 0; q < cover; ++q) {
+        const long s = q + off;
+        bool v = L.padOnes;
+        if (s >= 0 && s < r) v = enc.coefficient(rem, int(L.highFirst ? r - 1 - s : s)) != L.complement;
+        std::size_t byte = std::size_t(q / 8);
+        if (L.words16Le) byte ^= 1;
+        if (byte >= bytes) continue;  // the high byte of a cut last word
+        if (v) out[byte] |= u8(L.bits == ecc::BitOrder::MsbFirst ? 0x80 >> (q % 8) : 1 << (q % 8));
+    }
+    return out;
+}
+
+TEST(BchEncoder, EveryPackingMatchesTheRuleBitByBit) {
+    unsigned seed = 300;
+    for (auto [m, poly, t] : {std::tuple{13, 0x201Bu, 1}, {13, 0x201Bu, 4}, {13, 0x201Bu, 8}, {14, 0x5803u, 18},
+                              {13, 0x201Bu, 16}, {14, 0x5803u, 40}, {5, 0x25u, 2}}) {
+        const ecc::BchEncoder* enc = ecc::bchCode(m, poly, t);
+        ASSERT_NE(enc, nullptr);
+        const Bytes d = randomBytes(37, seed++);
+        ecc::BchEncoder::Remainder rem{};
+        const std::span<u32> r(rem.data(), enc->words());
+        enc->update(r, d, ecc::BitOrder::MsbFirst);
+        const std::size_t pb = std::size_t(enc->parityBytes());
+        for (std::size_t bytes : {std::size_t(1), pb - 1, pb, pb + 1, pb + 2, pb + 5, pb + 9}) {
+            if (bytes == 0) continue;
+            for (int k = 0; k < 64; ++k) {
+                const ecc::ParityLayout L{(k & 1) != 0, k & 2 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst,
+                                          (k & 4) != 0, (k & 8) != 0, (k & 16) != 0, (k & 32) != 0};
+                Bytes out(bytes, 0x5A);
+                enc->pack(r, out, L);
+                ASSERT_EQ(out, packBitByBit(*enc, r, bytes, L)) << m << "/" << t << " bytes " << bytes << " layout " << k;
+            }
+        }
     }
 }
 
@@ -439,6 +517,31 @@ TEST(BrcmBch, RefusesWhatHasNoGenerator) {
         EXPECT_EQ(len, 0);
         EXPECT_EQ(Bytes(ecc, ecc + 8), Bytes(8, 0xEE));
     }
+}
+
+// What the schemes of other families give for the codes above.
+TEST(BchSchemeValues, CodesBuiltEarlier) {
+    sim::Host host;
+    BCH_ECC_IMX imx(&host);
+    const Bytes ff512(512, 0xFF), ff524(524, 0xFF);
+    u8 out[26];
+    imx.BCHx_ECCx(ff512.data(), 512, 13, out);
+    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52}));
+    imx.BCHx_ECCx(ff524.data(), 524, 13, out);
+    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x9C, 0xD3, 0xA4, 0xF7, 0x6B, 0xB6, 0xCD, 0xC8, 0x80, 0x0E, 0xC8, 0xFA, 0x47}));
+    imx.BCHx_ECCx(ff512.data(), 512, 26, out);
+    EXPECT_EQ(Bytes(out, out + 26),
+              (Bytes{0xA6, 0x14, 0x08, 0x76, 0xEE, 0xFE, 0x20, 0x10, 0x9F, 0xA3, 0xC5, 0x06, 0x6D,
+                     0xDB, 0xF4, 0x51, 0xBF, 0x38, 0x65, 0xF8, 0xD8, 0xC2, 0x87, 0xFB, 0xF1, 0x8B}));
+
+    // A blank sector: 512 zero bytes, then nine 0xFF spare bytes.
+    Bytes blank(521, 0xFF);
+    std::fill(blank.begin(), blank.begin() + 512, u8(0));
+    u8 ecc[7], len = 0;
+    ASSERT_EQ(BCH_ECC_General(blank.data(), ecc, 4, &len), 0);
+    EXPECT_EQ(Bytes(ecc, ecc + 7), (Bytes{0xEE, 0x94, 0x23, 0x4B, 0xA3, 0x78, 0x19}));
+    ASSERT_EQ(BRCM_bch(blank.data(), ecc, 13, 4224, 4172, 4, 521, 7), 0);
+    EXPECT_EQ(Bytes(ecc, ecc + 7), (Bytes{0x09, 0x2F, 0x23, 0xD9, 0x17, 0xCE, 0xF6}));
 }
 
 TEST(BrcmBch, Swap4Byte) {
