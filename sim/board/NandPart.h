@@ -33,7 +33,9 @@
 //   block 0 is never chosen at random. A block set to go bad after N erases
 //   fails its erases and programs from erase N + 1 on.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -125,6 +127,26 @@ public:
             return v;
         }
         return dataOutSlow();
+    }
+    // n data cycles of the bytes at v (as n dataIn calls).
+    void dataInRun(const u8* v, u32 n) {
+        u32 k = 0;
+        if (m_bpw == 1 && m_inputOpen && m_powered && m_col < m_pageBytes) {
+            k = std::min(n, m_pageBytes - m_col);
+            std::memcpy(&m_reg[m_col], v, k);
+            m_col += k;
+        }
+        for (; k < n; ++k) dataIn(v[k]);
+    }
+    // n read cycles, the low byte of each into out (as n dataOut calls).
+    void dataOutRun(u8* out, u32 n) {
+        u32 k = 0;
+        if (m_bpw == 1 && m_out == Out::Page && m_powered && !busyNow() && m_col < m_pageBytes) {
+            k = std::min(n, m_pageBytes - m_col);
+            std::memcpy(out, m_src + m_col, k);
+            m_col += k;
+        }
+        for (; k < n; ++k) out[k] = u8(dataOut());
     }
     // ---- state ----
     bool ready() const { return !busyNow(); }

@@ -47,6 +47,11 @@ public:
         m_bytes[i % size()] = v;
         if (!m_stuck.empty()) applyStuck();
     }
+    // Bytes [at, at + n) (inside the RAM) as the state machine reads them in order.
+    const u8* run(u32 at, u32 n) const {
+        if (m_track) note(at, n);
+        return &m_bytes[at];
+    }
     // Big-endian 16-bit element at byte i (wrapping at the end of the RAM).
     u16 be16(u32 i) const { return u16((byte(i) << 8) | byte(i + 1)); }
     const std::vector<u8>& bytes() const { return m_bytes; }
