@@ -185,55 +185,30 @@ void Board::clearProtocolViolations() {
 
 u64 Board::busCycles() const { return m_fpga->cycles(); }
 
-void Board::updateCover() {
-    for (size_t i = 0; i < m_regions.size(); ++i) {
-        Region& r = m_regions[i];
-        r.covered = false;
-        for (size_t j = 0; j < i && !r.covered; ++j) {
-            const Region& n = m_regions[j];
-            r.covered = n.base < r.base + r.size && r.base < n.base + n.size;
-        }
-    }
-}
-
 void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
-    m_regions.insert(m_regions.begin(), Region{base, size, dev, false});
-    updateCover();
-    m_last = 0;
+    m_regions.insert(m_regions.begin(), Region{base, size, dev});
+    std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
 }
 
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),
                     m_regions.end());
-    updateCover();
-    m_last = 0;
+    std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
 }
 
-u32 Board::access(hw::addr_t a, int width, bool write, u32 v) {
-    ++m_accesses;
-    // The last region hit first: register loops stay on one region.
-    if (m_last < m_regions.size()) {
-        const Region& r = m_regions[m_last];
-        if (a - r.base < r.size) {
-            // A newer region may overlay this one; only regions before it can.
-            bool shadowed = false;
-            if (r.covered)
-                for (size_t i = 0; i < m_last; ++i)
-                    if (a - m_regions[i].base < m_regions[i].size) { shadowed = true; break; }
-            if (!shadowed) {
-                if (write) { r.dev->write(a - r.base, width, v); return 0; }
-                return r.dev->read(a - r.base, width);
-            }
-        }
-    }
+u32 Board::accessSlow(hw::addr_t a, int width, bool write, u32 v) {
     for (size_t i = 0; i < m_regions.size(); ++i) {
         const Region& r = m_regions[i];
-        if (a - r.base < r.size) {
-            m_last = i;
-            if (write) { r.dev->write(a - r.base, width, v); return 0; }
-            return r.dev->read(a - r.base, width);
-        }
+        if (a - r.base >= r.size) continue;
+        // The chunk goes to the fast path when it lies in this region only.
+        const u64 cb = u64(a >> kChunkBits) << kChunkBits, ce = cb + (1u << kChunkBits);
+        bool whole = r.base <= cb && ce <= u64(r.base) + r.size;
+        for (size_t j = 0; j < i && whole; ++j)
+            whole = !(m_regions[j].base < ce && cb < u64(m_regions[j].base) + m_regions[j].size);
+        if (whole) m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
+        if (write) { r.dev->write(a - r.base, width, v); return 0; }
+        return r.dev->read(a - r.base, width);
     }
     char text[64];
     if (write) std::snprintf(text, sizeof text, "w%d 0x%08X=0x%X", width, a, v);

@@ -132,13 +132,32 @@ private:
         hw::addr_t base;
         u32 size;
         BusDevice* dev;
-        bool covered;  // a newer region overlaps it
     };
-    void updateCover();
-    u32 access(hw::addr_t a, int width, bool write, u32 v);
+    // The decoded fast path: 128-byte chunks that lie wholly in one region
+    // and under no newer one go straight to their device.
+    static constexpr u32 kChunkBits = 7, kChunks = 4096;
+    struct Chunk {
+        u32 tag = ~0u;  // address >> kChunkBits
+        hw::addr_t base = 0;
+        BusDevice* dev = nullptr;
+    };
+    u32 access(hw::addr_t a, int width, bool write, u32 v) {
+        ++m_accesses;
+        const u32 tag = a >> kChunkBits;
+        const Chunk& c = m_chunks[(tag ^ (a >> 19)) & (kChunks - 1)];
+        if (c.tag == tag) {
+            if (write) {
+                c.dev->write(a - c.base, width, v);
+                return 0;
+            }
+            return c.dev->read(a - c.base, width);
+        }
+        return accessSlow(a, width, write, v);
+    }
+    u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
 
     std::vector<Region> m_regions;  // newest first
-    size_t m_last = 0;
+    std::vector<Chunk> m_chunks = std::vector<Chunk>(kChunks);
     std::vector<std::string> m_violations;
     u64 m_accesses = 0;
     Bus* m_prevBus = nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,15 @@ public:
     void setByte(u32 i, u8 v) {
         if (m_until) checkHeld(i % size(), 1);
         m_bytes[i % size()] = v;
+        if (!m_stuck.empty()) applyStuck();
+    }
+    // Bytes [at, at + n) (inside the RAM) set as n setByte calls would.
+    void setBytes(u32 at, const u8* src, u32 n) {
+        if (m_until && heldIn(at, n)) {
+            for (u32 k = 0; k < n; ++k) setByte(at + k, src[k]);
+            return;
+        }
+        std::memcpy(&m_bytes[at], src, n);
         if (!m_stuck.empty()) applyStuck();
     }
     // Bytes [at, at + n) (inside the RAM) as the state machine reads them in order.
@@ -103,10 +113,13 @@ private:
         }
         m_spans.resize(1);
     }
-    void checkHeld(u32 at, u32 n) {
+    bool heldIn(u32 at, u32 n) const {
         bool hit = false;
         for (const auto& sp : m_held) hit = hit || (at < sp.second && at + n > sp.first);
-        if (!hit) return;
+        return hit;
+    }
+    void checkHeld(u32 at, u32 n) {
+        if (!heldIn(at, n)) return;
         if (ose::VirtualClock::instance().nowNs() >= m_until) {
             m_until = 0;
             return;

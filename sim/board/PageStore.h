@@ -55,6 +55,7 @@ private:
     std::unordered_multimap<u64, Page*> m_index;
     u32 m_pageBytes;
     std::vector<u8> m_erased;
+    Page* m_last = nullptr;  // the page stored or found last
 };
 
 }  // namespace sim
