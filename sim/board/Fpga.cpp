@@ -87,14 +87,6 @@ u8 Fpga::takingPart() const {
     return u8(active & ce);
 }
 
-void Fpga::tick(u8 pollMask) {
-    ++m_cycles;
-    bool poll = false;
-    for (int n = 0; n < 4; ++n)
-        if ((pollMask >> n) & 1 && m_parts[size_t(n)] && m_parts[size_t(n)]->pollingBusy()) poll = true;
-    m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
-}
-
 namespace {
 inline void cycle(NandPart* p, int kind, u16 v) {
     if (!p) return;
@@ -117,8 +109,8 @@ void Fpga::gangWrite(u16 v) {
         return;
     }
     if (d.kind == 0 && !(d.sel & 0xF)) {
-        for (int n = 0; n < 4; ++n)
-            if ((d.mask >> n) & 1 && m_parts[size_t(n)]) m_parts[size_t(n)]->dataIn(v);
+        for (u8 m = d.mask; m; m = u8(m & (m - 1)))
+            if (NandPart* p = m_parts[size_t(std::countr_zero(m))]) p->dataIn(v);
         return;
     }
     for (int n = 0; n < 4; ++n)
@@ -131,8 +123,8 @@ u16 Fpga::gangRead() {
     if (d.direct) return m_directBus;
     const u16 cmp = cmpData(), ignore = cmpMask();
     u16 flags = 0;
-    for (int n = 0; n < 4; ++n) {
-        if (!((d.mask >> n) & 1)) continue;
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
         NandPart* p = m_parts[size_t(n)];
         const u16 r = p ? p->dataOut() : 0xFFFF;
         m_readBack[size_t(n)] = r;

@@ -31,15 +31,14 @@
 //   polls, an erase about 700 and a read about 25.
 #pragma once
 #include <array>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Board.h"
 
-namespace ose {
-class VirtualClock;
-}
+#include "ose.h"
 
 namespace sim {
 
@@ -67,10 +66,12 @@ public:
         ++m_epoch;
     }
 
-    // Called before the processor writes the compare-data or compare-mask register.
+    // Called before the processor writes the compare-data or compare-mask
+    // register, while armed (the state machine arms it while a result waits).
     void onCompareWrite(std::function<void()> f) { m_onCompareWrite = std::move(f); }
+    void armCompareWrite(bool on) { m_compareArmed = on; }
     void compareWriting() {
-        if (m_onCompareWrite) m_onCompareWrite();
+        if (m_compareArmed && m_onCompareWrite) m_onCompareWrite();
     }
 
     RegisterFile& regs() { return *m_regs; }
@@ -109,7 +110,16 @@ private:
     bool ceLow(int n) const { return legacy() ? !(ctrl() & (1u << n)) : m_cePinLow; }
     // 0 data, 1 command, 2 address, 3 both (refused).
     int kind(u32 c) const { return ((c & cleBits()) ? 1 : 0) | ((c & aleBits()) ? 2 : 0); }
-    void tick(u8 pollMask);
+    // One port cycle of virtual time: a poll of a busy part's status takes longer.
+    void tick(u8 pollMask) {
+        ++m_cycles;
+        bool poll = false;
+        for (u8 m = pollMask; m; m = u8(m & (m - 1))) {
+            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
+            poll = poll || (p && p->pollingBusy());
+        }
+        m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
+    }
     // Decoded control state, refreshed after any register write.
     struct Decoded {
         u8 mask;  // sockets taking part
@@ -137,6 +147,7 @@ private:
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
     std::function<void()> m_onCompareWrite;
+    bool m_compareArmed = false;
 
     friend class FpgaRegs;
 };

@@ -40,6 +40,7 @@ u8 StateMachine::status() const { return u8((busyNow() ? 1 : 0) | (m_notReady <<
 void StateMachine::settle() {
     if (!m_pending.on || busyNow()) return;
     m_pending.on = false;
+    m_fpga.armCompareWrite(false);
     const u16 cmp = m_fpga.cmpData(), ignore = m_fpga.cmpMask();
     u8 failed = m_pending.late;
     for (int s = 0; s < 4; ++s)
@@ -101,6 +102,7 @@ void StateMachine::reset() {
     m_doneAt = 0;
     m_hangOp = false;
     m_pending = Pending{};
+    m_fpga.armCompareWrite(false);
     m_notReady = 0;
     m_compQ = 0;
     m_errB = 0;
@@ -124,6 +126,7 @@ void StateMachine::start(u32 bits) {
     m_errB = 0;
     m_pending = Pending{};
     m_pending.on = true;
+    m_fpga.armCompareWrite(true);
     for (u32 k = 0; k < kRecordsMax; ++k) m_records.write(4 * k, 32, 0);
     const u32 count = m_regs[kCount / 4] & 0xFFFF;
     const bool second = (m_regs[kCount / 4] & 0x20000000u) != 0;
