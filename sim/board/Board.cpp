@@ -149,10 +149,12 @@ RegisterFile& Board::ports() { return m_fpga->ports(); }
 
 NandPart& Board::part(u32 socket) {
     if (socket >= m_parts.size()) throw std::out_of_range("no part in socket " + std::to_string(socket));
+    m_fpga->settleStream();  // the part's column as the gang port's data cycles left it
     return *m_parts[socket];
 }
 
 void Board::setPower(bool on) {
+    m_fpga->settleStream();
     for (auto& p : m_parts) p->setPowered(on);
 }
 

@@ -54,6 +54,7 @@ public:
     Fpga& operator=(const Fpga&) = delete;
 
     void setPart(int socket, NandPart* part) {
+        settleStream();
         m_parts[size_t(socket)] = part;
         ++m_epoch;
     }
@@ -100,6 +101,12 @@ public:
     u16 directBus() const { return m_directBus; }
 
     u64 cycles() const { return m_cycles; }
+    // Brings the parts up to date with the data cycles the fast path moved
+    // for them; anything that reaches a part other than through the gang
+    // port's data cycles calls this first.
+    void settleStream() {
+        if (m_stream.mask) settleStreamNow();
+    }
     const std::vector<std::string>& violations() const { return m_violations; }
     void clearViolations() { m_violations.clear(); }
 
@@ -132,6 +139,22 @@ private:
         return m_dec;
     }
     void refresh();
+    // The fast path: a run of gang data cycles in one direction that the
+    // parts' states reduce to page bytes (NandPart::outStream/inStream).
+    struct Stream {
+        u8 mask = 0;  // 0: none
+        bool in = false;
+        u32 epoch = 0;
+        u32 done = 0, left = 0;
+        std::array<u8*, 4> at{};
+    };
+    bool streaming(const Decoded& d, bool in) const {
+        return m_stream.mask && m_stream.mask == d.mask && m_stream.in == in && m_stream.epoch == m_epoch &&
+               m_stream.done < m_stream.left;
+    }
+    bool openStream(const Decoded& d, bool in);
+    void settleStreamNow();
+    u16 gangReadSlow(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
@@ -144,6 +167,7 @@ private:
     u16 m_directBus = 0;
     u32 m_epoch = 1, m_seen = 0;
     Decoded m_dec{};
+    Stream m_stream;
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
     std::function<void()> m_onCompareWrite;

@@ -128,6 +128,20 @@ public:
         }
         return dataOutSlow();
     }
+    // Streams for the FPGA's fast path: while read (or data input) cycles now
+    // would do nothing but move page bytes, the bytes from the column on and
+    // how many (else nullptr); the FPGA then moves them and tells how many.
+    const u8* outStream(u32& n) const {
+        if (m_bpw != 1 || m_out != Out::Page || !m_powered || busyNow() || m_col >= m_pageBytes) return nullptr;
+        n = m_pageBytes - m_col;
+        return m_src + m_col;
+    }
+    u8* inStream(u32& n) {
+        if (m_bpw != 1 || !m_inputOpen || !m_powered || m_col >= m_pageBytes) return nullptr;
+        n = m_pageBytes - m_col;
+        return &m_reg[m_col];
+    }
+    void streamed(u32 cycles) { m_col += cycles; }
     // n data cycles of the bytes at v (as n dataIn calls).
     void dataInRun(const u8* v, u32 n) {
         u32 k = 0;
