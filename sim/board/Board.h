@@ -157,7 +157,7 @@ private:
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
 
     std::vector<Region> m_regions;  // newest first
-    std::vector<Chunk> m_chunks = std::vector<Chunk>(kChunks);
+    std::array<Chunk, kChunks> m_chunks{};
     std::vector<std::string> m_violations;
     u64 m_accesses = 0;
     Bus* m_prevBus = nullptr;

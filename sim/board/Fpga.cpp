@@ -157,16 +157,16 @@ u16 Fpga::gangRead() {
     // Every part drives the byte at its column (as NandPart::dataOut); none polls.
     ++m_cycles;
     m_clock.advanceNs(kBusCycleNs);
-    const u16 cmp = cmpData(), ignore = cmpMask();
+    const u16 cmp = cmpData(), care = u16(~cmpMask());
+    const u32 at = m_stream.done++;
     u16 flags = 0;
     for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
         const int n = std::countr_zero(m);
-        const u16 r = m_stream.at[size_t(n)][m_stream.done];
+        const u16 r = m_stream.at[size_t(n)][at];
         m_readBack[size_t(n)] = r;
         const u16 expect = d.own ? sktData(n) : cmp;
-        if ((r ^ expect) & ~ignore) flags = u16(flags | (1u << n));
+        flags = u16(flags | (((r ^ expect) & care) ? 1u << n : 0u));
     }
-    ++m_stream.done;
     return flags;
 }
 
