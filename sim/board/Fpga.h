@@ -29,6 +29,12 @@
 // - Time: every port cycle costs kBusCycleNs of virtual time; a read that polls
 //   the status of a busy part costs kPollNs, so a program takes about 200
 //   polls, an erase about 700 and a read about 25.
+// - Fast path: while every socket taking part would only move page bytes
+//   (page output after the read time, or page data input), gang data cycles
+//   move the bytes themselves and the parts' columns are brought up to date
+//   (settleStream) before any other cycle, register change or Board::part()
+//   reaches a part. Code holding a NandPart& across gang cycles calls
+//   Board::part() again first.
 #pragma once
 #include <array>
 #include <bit>

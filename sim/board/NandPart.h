@@ -1,5 +1,5 @@
 // The NAND part in one socket: its command set at bus-cycle level, sparse page
-// storage, factory bad blocks, the OTP area, on-die ECC, busy times on the
+// storage (equal pages shared with the other parts of its board, PageStore.h), factory bad blocks, the OTP area, on-die ECC, busy times on the
 // virtual clock, fault injection and protocol checking.
 //
 // Behaviour chosen where the algorithm leaves the part open:
