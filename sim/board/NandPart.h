@@ -1,6 +1,7 @@
 // The NAND part in one socket: its command set at bus-cycle level, sparse page
-// storage (equal pages shared with the other parts of its board, PageStore.h), factory bad blocks, the OTP area, on-die ECC, busy times on the
-// virtual clock, fault injection and protocol checking.
+// storage (equal pages shared with the other parts of its board, PageStore.h),
+// factory bad blocks, the OTP area, on-die ECC, busy times on the virtual
+// clock, fault injection and protocol checking.
 //
 // Behaviour chosen where the algorithm leaves the part open:
 // - Status (70): bit 7 write-protect (1 = not protected), bits 6 and 5 ready,
