@@ -13,10 +13,7 @@ TEST_F(BoardTest, ProgramAndReadBackAPageWithPerSocketRows) {
     build(small());
     const std::array<u32, 4> rows = {1 * 64 + 3, 2 * 64 + 3, 5 * 64 + 3, 9 * 64 + 3};
     const auto data = pattern(kPage, 7);
-    bus.cmd(0x80);
-    bus.pageAddr(rows);
-    bus.writeData(data);
-    bus.cmd(0x10);
+    bus.program(rows, data);
     const int polls = bus.waitReady(1000);
     EXPECT_GT(polls, 100);  // about 200 us of program time
     EXPECT_LT(polls, 1000);
@@ -472,10 +469,7 @@ TEST_F(BoardTest, EqualPagesAreStoredOnceForEverySocket) {
     const size_t before = store.distinctPages();
     const std::array<u32, 4> rows = {1 * 64 + 3, 2 * 64 + 3, 5 * 64 + 3, 9 * 64 + 3};
     const auto data = pattern(kPage, 11);
-    bus.cmd(0x80);
-    bus.pageAddr(rows);
-    bus.writeData(data);
-    bus.cmd(0x10);
+    bus.program(rows, data);
     bus.waitReady();
     EXPECT_EQ(store.distinctPages(), before + 1);
 

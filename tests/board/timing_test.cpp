@@ -49,12 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 80, two column and three row cycles, the page's data, 10: tPROG.
         OpTiming{"program", 1 + 5 + kPage + 1, kTimes.programNs,
                  [](Bus& bus, const std::array<u32, 4>& rows) {
-                     bus.cmd(0x80);
-                     bus.pageAddr(rows);
                      std::vector<u8> data(kPage);
                      for (u32 i = 0; i < kPage; ++i) data[i] = u8(i * 13);
-                     bus.writeData(data);
-                     bus.cmd(0x10);
+                     bus.program(rows, data);
                  }},
         // 60, three row cycles, D0: tBERS.
         OpTiming{"erase", 1 + 3 + 1, kTimes.eraseNs,
