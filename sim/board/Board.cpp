@@ -189,14 +189,50 @@ u64 Board::busCycles() const { return m_fpga->cycles(); }
 
 void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
     m_regions.insert(m_regions.begin(), Region{base, size, dev});
+    mapped();
+}
+
+void Board::mapped() {
     std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
+    const Region* r = m_fpga ? sole(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase) : nullptr;
+    m_portsDirect = r && r->dev == &m_fpga->ports() && r->base == amap::kPortBase;
+}
+
+const Board::Region* Board::sole(u64 b, u64 n) const {
+    for (size_t i = 0; i < m_regions.size(); ++i) {
+        const Region& r = m_regions[i];
+        if (b - r.base >= r.size) continue;
+        if (b + n > u64(r.base) + r.size) return nullptr;
+        for (size_t j = 0; j < i; ++j)
+            if (m_regions[j].base < b + n && b < u64(m_regions[j].base) + m_regions[j].size) return nullptr;
+        return &r;
+    }
+    return nullptr;
+}
+
+u16 Board::read16(hw::addr_t a) {
+    if (a == amap::kGangPort && m_portsDirect) {
+        ++m_accesses;
+        return m_fpga->gangRead();
+    }
+    return u16(access(a, 16, false, 0));
+}
+
+void Board::write16(hw::addr_t a, u16 v) {
+    if (m_portsDirect && (a == amap::kGangPort || a == amap::kCmpDataReg)) {
+        ++m_accesses;
+        if (a == amap::kGangPort) return m_fpga->gangWrite(v);
+        m_fpga->compareWriting();
+        return m_fpga->ports().RegisterFile::write(a - amap::kPortBase, 16, v);
+    }
+    access(a, 16, true, v);
 }
 
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),
                     m_regions.end());
-    std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
+    mapped();
 }
 
 u32 Board::accessSlow(hw::addr_t a, int width, bool write, u32 v) {
@@ -204,11 +240,7 @@ u32 Board::accessSlow(hw::addr_t a, int width, bool write, u32 v) {
         const Region& r = m_regions[i];
         if (a - r.base >= r.size) continue;
         // The chunk goes to the fast path when it lies in this region only.
-        const u64 cb = u64(a >> kChunkBits) << kChunkBits, ce = cb + (1u << kChunkBits);
-        bool whole = r.base <= cb && ce <= u64(r.base) + r.size;
-        for (size_t j = 0; j < i && whole; ++j)
-            whole = !(m_regions[j].base < ce && cb < u64(m_regions[j].base) + m_regions[j].size);
-        if (whole) m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
+        if (sole(u64(a >> kChunkBits) << kChunkBits, 1u << kChunkBits) == &r) m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
         if (write) { r.dev->write(a - r.base, width, v); return 0; }
         return r.dev->read(a - r.base, width);
     }

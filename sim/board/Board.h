@@ -81,10 +81,10 @@ public:
 
     // hw::Bus
     u8 read8(hw::addr_t a) override { return u8(access(a, 8, false, 0)); }
-    u16 read16(hw::addr_t a) override { return u16(access(a, 16, false, 0)); }
+    u16 read16(hw::addr_t a) override;
     u32 read32(hw::addr_t a) override { return access(a, 32, false, 0); }
     void write8(hw::addr_t a, u8 v) override { access(a, 8, true, v); }
-    void write16(hw::addr_t a, u16 v) override { access(a, 16, true, v); }
+    void write16(hw::addr_t a, u16 v) override;
     void write32(hw::addr_t a, u32 v) override { access(a, 32, true, v); }
 
     // Memory controller and CPLD storage, for set-up and inspection.
@@ -155,6 +155,12 @@ private:
         return accessSlow(a, width, write, v);
     }
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
+    // The region of [b, b + n) when it lies in one under no newer one (else nullptr).
+    const Region* sole(u64 b, u64 n) const;
+    void mapped();
+    // The gang port and the compare registers go straight to the FPGA while
+    // its ports are mapped there.
+    bool m_portsDirect = false;
 
     std::vector<Region> m_regions;  // newest first
     std::array<Chunk, kChunks> m_chunks{};
