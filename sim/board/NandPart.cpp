@@ -64,12 +64,6 @@ void NandPart::startBusy(u64 ns) {
     m_busyTotalNs += ns;
 }
 
-u8 NandPart::status() const {
-    u8 s = m_wp ? 0x00 : 0x80;
-    if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
-    return s;
-}
-
 void NandPart::setPowered(bool on) {
     if (on == m_powered) return;
     m_powered = on;

@@ -127,6 +127,7 @@ public:
             m_col += m_bpw;
             return v;
         }
+        if (m_out == Out::Status && m_powered) return status();  // a status poll
         return dataOutSlow();
     }
     // Streams for the FPGA's fast path: while read (or data input) cycles now
@@ -172,7 +173,11 @@ public:
     void setCycleTime(u64 ns) { m_at = ns; }
     // A read now would poll the status of a busy part.
     bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
-    u8 status() const;
+    u8 status() const {
+        u8 s = m_wp ? 0x00 : 0x80;
+        if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
+        return s;
+    }
     bool powered() const { return m_powered; }
     void setPowered(bool on);
     bool otpMode() const { return (m_feat90[0] & 0x01) != 0; }
