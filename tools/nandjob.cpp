@@ -689,8 +689,9 @@ int Runner::windows(Op op, u8* base, u32 step) {
             w.data_src_type = 4;
             m_board->massStorage().seek(off);
         }
-        // The module only reads a program or verify window: the host checks it after the call.
-        // After the call, also when it raises: a read's data go out, the image's pages are released.
+        // After the call, also when it raises: the host checks that the module
+        // left a program or verify window as it was, a read's data go out, and
+        // the image's pages are released.
         struct Done {
             Runner& r;
             Op op;
