@@ -27,6 +27,7 @@
 #include "FlashAlg64.h"
 #include "MassStorage.h"
 #include "SimHost.h"
+#include "StdNand_MICRON_ONCHIPECC.h"
 #include "TestReset.h"
 #include "address_map.h"
 #include "lm_alg.h"
@@ -611,6 +612,7 @@ private:
     void readStart();
     void readData(u64 off, u64 n);
     void readFinish();
+    void planRead(u32 socket);
     void imageCutShort(u32 imageBlocks);
     void compareRead();
     void dump();
@@ -631,15 +633,23 @@ private:
     // The read: one window's buffer, how far it has come, where it first differed.
     Bytes m_readWindow;
     u64 m_readBytes = 0, m_readDone = 0;
-    std::optional<u64> m_readDiff;
+    // Per page read, where it first differs from the image and where it is first not erased.
+    static constexpr u32 kNone = ~0u;
+    struct ReadPage {
+        u32 differs, notErased;
+    };
+    std::vector<ReadPage> m_readPages;
     std::ofstream m_readFile;
     bool m_readToFile = false;
     std::optional<u32> m_readSocket;
+    // Per image page, what the scheme put there on the read socket (kPlaced
+    // when unknown): the compare of the read-back goes by it.
+    enum PagePlan : u8 { kPlaced, kWithheld, kGenerated, kNotRead };
+    std::vector<u8> m_readPlan;
     std::unique_ptr<sim::Board> m_board;
     std::unique_ptr<JobHost> m_host;
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
-    bool m_jobError = false;
 };
 
 std::vector<u32> Runner::active() const {
@@ -764,6 +774,7 @@ void Runner::runOperation(Op op) {
                 } finish{*this};
                 m_out << "  reading socket " << *m_readSocket << "\n";
                 result = windows(op, m_readWindow.data(), 0);
+                if (result == 0) planRead(*m_readSocket);
                 break;
             }
         }
@@ -805,7 +816,7 @@ void Runner::readStart() {
     m_readWindow.assign(size_t(kWindowBlocks) * g.pagesPerBlock * g.pageBytes(), 0xFF);
     m_readBytes = image().size();
     m_readDone = 0;
-    m_readDiff.reset();
+    m_readPages.clear();
     if (m_readFile.is_open()) m_readFile.close();
     m_readToFile = !m_job.readTo.empty();
     if (m_readToFile) m_readFile.open(m_job.readTo, std::ios::binary | std::ios::trunc);
@@ -813,10 +824,15 @@ void Runner::readStart() {
 
 void Runner::readData(u64 off, u64 n) {
     const std::span<const u8> img = image();
+    const sim::NandGeometry g;
     n = std::min(n, m_readBytes - std::min(off, m_readBytes));
-    if (!m_readDiff) {
-        auto d = std::mismatch(m_readWindow.begin(), m_readWindow.begin() + std::ptrdiff_t(n), img.begin() + off);
-        if (d.first != m_readWindow.begin() + std::ptrdiff_t(n)) m_readDiff = off + u64(d.first - m_readWindow.begin());
+    // Windows hold whole pages: what the compare needs of each, once the scheme has told what it placed there.
+    for (u64 at = 0; at < n; at += g.pageBytes()) {
+        const auto from = m_readWindow.begin() + std::ptrdiff_t(at);
+        const auto to = m_readWindow.begin() + std::ptrdiff_t(std::min<u64>(at + g.pageBytes(), n));
+        const auto d = std::mismatch(from, to, img.begin() + std::ptrdiff_t(off + at)).first;
+        const auto e = std::find_if(from, to, [](u8 v) { return v != 0xFF; });
+        m_readPages.push_back({d == to ? kNone : u32(d - from), e == to ? kNone : u32(e - from)});
     }
     if (m_readFile.is_open()) m_readFile.write(reinterpret_cast<const char*>(m_readWindow.data()), std::streamsize(n));
     if (m_mapped) m_mapped->release(off, n);
@@ -830,6 +846,46 @@ void Runner::readFinish() {
         readData(m_readDone, m_readWindow.size());
     }
     if (m_readFile.is_open()) m_readFile.flush();
+}
+
+// Asks the scheme, page by page, what it placed in each image page for the
+// read socket: the image page itself, nothing (withheld: the page reads
+// erased) or bytes of its own. Blocks the job does not select are not read.
+void Runner::planRead(u32 socket) {
+    m_readPlan.clear();
+    auto* nand = dynamic_cast<StdNand*>(m_alg);
+    if (!nand || !nand->m_bb_mgr_p) return;
+    BadBlockMgr& scheme = *nand->m_bb_mgr_p;
+    const sim::NandGeometry g;
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+    const u32 blocks = u32(image().size() / blockBytes);
+    const u32 bit = kSockets - socket;
+    std::vector<u8> plan(size_t(blocks) * g.pagesPerBlock, kNotRead);
+    ImagePageInfo w;
+    w.beg_data_p = imageData();
+    w.end_data_p = imageData() + image().size() - 1;
+    w.beg_data_offset = 0;
+    w.beg_data_offset_hi = 0;
+    w.beg_sector = 0;
+    w.num_sectors = blocks;
+    w.data_src_type = 1;
+    try {
+        const u32 walked = std::min<u32>(blocks, scheme.NumBlocksProgGet());
+        for (u32 b = 0; b < walked; ++b) {
+            if (!m_host->BlockEnableGet(1, b)) continue;
+            for (u32 p = 0; p < g.pagesPerBlock; ++p) {
+                BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+                UC* buf[MAX_SOCKET_NUM] = {};
+                scheme.PageDataGet(b, p, mode, buf, w);
+                const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[bit];
+                const u8* own = imageData() + (u64(b) * g.pagesPerBlock + p) * g.pageBytes();
+                plan[size_t(b) * g.pagesPerBlock + p] = !d ? kWithheld : d == own ? kPlaced : kGenerated;
+            }
+        }
+    } catch (const HostError&) {
+        return;  // no plan: every page is compared
+    }
+    m_readPlan = std::move(plan);
 }
 
 // A pass that left image blocks unprogrammed which the scheme did not deselect
@@ -851,14 +907,34 @@ void Runner::compareRead() {
     if (!m_readSocket || !m_readBytes) return;
     const sim::NandGeometry g;
     const u32 s = *m_readSocket;
-    if (!m_readDiff) {
-        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes)\n";
+    const u64 pageBytes = g.pageBytes();
+    u64 withheld = 0, generated = 0, at = ~u64(0);
+    const char* what = "the image";
+    for (u64 page = 0; page < m_readPages.size() && at == ~u64(0); ++page) {
+        const u8 plan = page < m_readPlan.size() ? m_readPlan[page] : u8(kPlaced);
+        const ReadPage& got = m_readPages[page];
+        if (plan == kNotRead) continue;
+        if (plan == kGenerated) {
+            ++generated;
+            continue;
+        }
+        if (plan == kWithheld) {
+            ++withheld;
+            if (got.notErased != kNone) at = page * pageBytes + got.notErased, what = "erased (a page the scheme withholds)";
+            continue;
+        }
+        if (got.differs != kNone) at = page * pageBytes + got.differs;
+    }
+    if (at == ~u64(0)) {
+        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes";
+        if (withheld) m_out << "; " << withheld << " pages the scheme withholds read erased";
+        if (generated) m_out << "; " << generated << " pages the scheme generates not compared";
+        m_out << ")\n";
         return;
     }
-    const u64 at = *m_readDiff;
     const u64 row = at / g.pageBytes();
     std::ostringstream why;
-    why << "read data differs from the image at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
+    why << "read data differs from " << what << " at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
         << row % g.pagesPerBlock << ", byte " << at % g.pageBytes() << ")";
     m_out << "read: socket " << s << ": " << why.str() << "\n";
     m_host->failSocket(s, Failure{"read", "compare with the image", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
