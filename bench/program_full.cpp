@@ -1,14 +1,17 @@
-// Program and verify of a full-size image on four sockets, on the processor
-// road (standard FPGA) and on the state-machine road (accelerated FPGA):
-// host CPU time per page and the virtual device time of the job.
-#include <benchmark/benchmark.h>
-
-#include <ctime>
+// Program and verify of a full-size image on four sockets with factory bad
+// blocks, on each FPGA kind: the processor road (standard FPGA), the
+// state-machine road (accelerated FPGA) and the Velocitor road streaming from
+// the host's mass storage. Counters: host CPU time over virtual device time
+// of each operation (goal: at most 0.05), host CPU per page, device time.
+// Smoke mode: the first 12 blocks.
 #include <memory>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "Board.h"
+#include "FlashAlg64.h"
 #include "LM_Phapi.h"
+#include "MassStorage.h"
 #include "SimHost.h"
 #include "StdNand_MT29FOTP.h"
 #include "TestReset.h"
@@ -16,77 +19,100 @@
 
 namespace {
 
-u8 imageByte(u64 off) {
-    u64 x = off * 0x9E3779B97F4A7C15ull;
-    x ^= x >> 29;
-    return u8(x ^ (x >> 11));
-}
+struct Kind {
+    u16 version;
+    u8 revision;
+};
+constexpr Kind kKinds[] = {{0x000C, 0}, {0xF116, 6}, {0xF117, 2}};
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+// Random-looking bytes, spare area included (the image's spare bytes are not
+// bad-block marks: the job switches the image's mark check off).
+std::vector<u8> image(u32 blocks) {
+    const sim::NandGeometry g;
+    std::vector<u8> img(size_t(blocks) * g.pagesPerBlock * g.pageBytes());
+    u64 x = 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i + 8 <= img.size(); i += 8) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        for (int k = 0; k < 8; ++k) img[i + size_t(k)] = u8(x >> (8 * k));
+    }
+    return img;
 }
 
 void BM_ProgramAndVerifyFullImage(benchmark::State& state) {
-    const bool stateMachine = state.range(0) != 0;
+    const Kind kind = kKinds[state.range(0)];
+    const u32 blocks = bench::smoke() ? 12 : 4016;
+    const sim::NandGeometry g;
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
     for (auto _ : state) {
         testreset::resetAll();
         sim::BoardConfig cfg;
-        cfg.fpgaVersion = stateMachine ? 0xF116 : 0x000C;
-        cfg.fpgaRevision = stateMachine ? 4 : 0;
+        cfg.fpgaVersion = kind.version;
+        cfg.fpgaRevision = kind.revision;
         cfg.badBlocks = {{{5, 9, 2000, 4095}, {3, 30, 4000}, {}, {1, 2, 31, 40, 2001}}};
         auto board = std::make_unique<sim::Board>(cfg);
         board->install();
         sim::Host host;
+        host.setImage(image(blocks));
+        host.setValue("Bad block handling type", 1);
+        host.setValue("Check BB Marker In DataFile", 0);
+        host.setJobInfo(18, std::to_string(host.image().size()));
+        host.setJobType(1);
+        host.selectDefault(1, false);
+        for (u32 b = 0; b < blocks; ++b) host.select(1, b, true);
         board->attachHost(host);
+        if (kind.version == 0xF117) board->massStorage().connect(host);
         LM_Phapi::LMRegisterAPI(&host);
         LM_Phapi::SetGangSktMode(0xF);
-        host.setValue("Bad block handling type", 1);
-        StdNand* nand = StdNand_MT29FOTP::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, nullptr,
-                                                    nullptr, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0,
-                                                    0, false);
-        nand->ProgApiPtrSet(&host);
-        nand->Initialize();
-        nand->PowerUp();
+        ZLAlgorithm* alg = AlgoCreate();
+        alg->ProgApiPtrSet(&host);
+        alg->Initialize();
+        alg->PowerUp();
+        auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(alg));
 
-        const UL blocks = nand->m_bb_mgr_p->NumBlocksProgGet();
-        const UL pages = nand->m_PagesPerBlk, bytes = nand->m_PageBytes;
-        std::vector<u8> buf(size_t(pages) * bytes);
-        // One window per block, as the host pages the image.
-        auto window = [&](UL b) {
-            const u64 off = u64(b) * pages * bytes;
-            for (size_t i = 0; i < buf.size(); ++i) buf[i] = imageByte(off + i);
-            ImagePageInfo w;
-            w.beg_data_p = buf.data();
-            w.end_data_p = buf.data() + buf.size() - 1;
-            w.beg_data_offset = u32(off);
-            w.beg_data_offset_hi = u32(off >> 32);
-            w.beg_sector = b;
-            w.num_sectors = 1;
-            w.data_src_type = 1;
-            return w;
-        };
-        const u64 dev0 = ose::VirtualClock::instance().nowNs();
-        double cpu = 0;
+        double cpu[2] = {0, 0}, dev[2] = {0, 0};
         int failures = 0;
-        for (int op = 0; op < 2; ++op)
-            for (UL b = 0; b < blocks; ++b) {
-                ImagePageInfo w = window(b);
-                const double t0 = cpuSeconds();
-                failures += (op == 0 ? nand->Program(w) : nand->Verify(w)) != 0;
-                cpu += cpuSeconds() - t0;
+        for (int op = 0; op < 2; ++op) {
+            host.setStep(op == 0 ? 3 : 10);
+            const double t0 = bench::cpuSeconds();
+            const u64 d0 = ose::VirtualClock::instance().nowNs();
+            // Windows of eight blocks, as the job runner pages the image.
+            for (u32 first = 0; first < blocks; first += 8) {
+                const u32 n = std::min<u32>(8, blocks - first);
+                const u64 off = first * blockBytes;
+                ImagePageInfo w;
+                w.beg_data_p = const_cast<u8*>(host.image().data()) + off;
+                w.end_data_p = w.beg_data_p + n * blockBytes - 1;
+                w.beg_data_offset = u32(off);
+                w.beg_data_offset_hi = u32(off >> 32);
+                w.beg_sector = first;
+                w.num_sectors = n;
+                w.data_src_type = 1;
+                if (kind.version == 0xF117) {
+                    w.data_src_type = 4;
+                    board->massStorage().seek(off);
+                }
+                failures += (op == 0 ? paged->Program(w) : paged->Verify(w)) != 0;
             }
-        const double devSeconds = double(ose::VirtualClock::instance().nowNs() - dev0) * 1e-9;
-        state.counters["pages"] = double(blocks * pages);
-        state.counters["host_cpu_us_per_page"] = cpu * 1e6 / double(2 * blocks * pages);
-        state.counters["device_s"] = devSeconds;
-        state.counters["failures"] = failures + double(host.verdicts().size());
-        ZLAlgorithm::AlgorithmDestruct(nand);
+            cpu[op] = bench::cpuSeconds() - t0;
+            dev[op] = double(ose::VirtualClock::instance().nowNs() - d0) * 1e-9;
+        }
+        const double pages = double(blocks) * g.pagesPerBlock;
+        state.counters["pages"] = pages;
+        state.counters["program_cpu_per_device"] = cpu[0] / dev[0];
+        state.counters["verify_cpu_per_device"] = cpu[1] / dev[1];
+        state.counters["program_host_us_per_page"] = cpu[0] * 1e6 / pages;
+        state.counters["verify_host_us_per_page"] = cpu[1] * 1e6 / pages;
+        state.counters["device_s"] = dev[0] + dev[1];
+        const size_t verdicts = host.verdicts().size(), violations = board->protocolViolations().size();
+        ZLAlgorithm::AlgorithmDestruct(alg);
         testreset::resetAll();
+        if (failures || verdicts || violations)
+            bench::fail(state, std::to_string(failures) + " failed windows, " + std::to_string(verdicts) +
+                                   " verdicts, " + std::to_string(violations) + " protocol violations");
     }
 }
 
-BENCHMARK(BM_ProgramAndVerifyFullImage)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+// 0 standard, 1 accelerated, 2 Velocitor.
+BENCHMARK(BM_ProgramAndVerifyFullImage)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -22,8 +22,11 @@ public:
     virtual void write32(addr_t a, u32 v) = 0;
 };
 
+namespace detail {
+extern Bus* g_bus;
+}
 // The installed bus (never null: an unset bus fails every access loudly).
-Bus& bus();
+inline Bus& bus() { return *detail::g_bus; }
 // Installs b (nullptr restores the failing default); returns the previous one.
 Bus* install(Bus* b);
 

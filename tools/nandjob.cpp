@@ -13,9 +13,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <variant>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "BadBlockMgr.h"
 #include "Board.h"
@@ -466,27 +471,74 @@ Bytes generatedImage(u32 blocks) {
     return img;
 }
 
-// The image file, padded with 0xFF to whole blocks.
-Bytes loadImage(const std::string& path) {
-    const sim::NandGeometry g;
-    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
-    const u64 partBytes = blockBytes * g.totalBlocks();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw UsageError("--image " + path + ": no such file");
-    const u64 size = std::filesystem::file_size(path, ec);
-    if (ec) throw UsageError("--image " + path + ": cannot read its size");
-    if (size == 0) throw UsageError("--image " + path + ": the image is empty");
-    if (size > partBytes)
-        throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
-                         " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError("--image " + path + ": cannot open the file");
-    Bytes img((size + blockBytes - 1) / blockBytes * blockBytes, 0xFF);
-    if (!in.read(reinterpret_cast<char*>(img.data()), std::streamsize(size)))
-        throw UsageError("--image " + path + ": read failed");
-    return img;
-}
+// The image file, mapped and padded with 0xFF to whole blocks. The mapping is
+// private (a window the module writes into changes nothing in the file) and
+// the job drops the pages of each window it is done with, so that the image
+// takes memory only for the windows in use.
+class MappedImage {
+public:
+    explicit MappedImage(const std::string& path) {
+        const sim::NandGeometry g;
+        const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+        const u64 partBytes = blockBytes * g.totalBlocks();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            throw UsageError("--image " + path + ": no such file");
+        const u64 size = std::filesystem::file_size(path, ec);
+        if (ec) throw UsageError("--image " + path + ": cannot read its size");
+        if (size == 0) throw UsageError("--image " + path + ": the image is empty");
+        if (size > partBytes)
+            throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
+                             " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        m_size = (size + blockBytes - 1) / blockBytes * blockBytes;
+        void* base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) throw UsageError("--image " + path + ": cannot map the image");
+        m_base = static_cast<u8*>(base);
+        // The file's whole memory pages are mapped from the file; its last
+        // partial page and the padding are copied into the memory behind them.
+        const u64 os = u64(::sysconf(_SC_PAGESIZE));
+        m_fileBytes = size / os * os;
+        if (m_fileBytes &&
+            ::mmap(m_base, m_fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+            unmap();
+            throw UsageError("--image " + path + ": cannot map the image");
+        }
+        for (u64 at = m_fileBytes; at < size;) {
+            const ssize_t n = ::pread(fd, m_base + at, size - at, off_t(at));
+            if (n <= 0) {
+                unmap();
+                throw UsageError("--image " + path + ": read failed");
+            }
+            at += u64(n);
+        }
+        std::memset(m_base + size, 0xFF, m_size - size);
+    }
+    ~MappedImage() { unmap(); }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+    std::span<const u8> bytes() const { return {m_base, m_size}; }
+    // The job is done with [off, off + n): those pages read from the file again when next used.
+    void release(u64 off, u64 n) {
+        const u64 os = u64(::sysconf(_SC_PAGESIZE));
+        const u64 b = (off + os - 1) / os * os, e = std::min(off + n, m_fileBytes) / os * os;
+        if (b < e) ::madvise(m_base + b, e - b, MADV_DONTNEED);
+    }
+
+private:
+    void unmap() {
+        if (m_base) ::munmap(m_base, m_size);
+        m_base = nullptr;
+    }
+    u8* m_base = nullptr;
+    u64 m_size = 0, m_fileBytes = 0;
+};
 
 // ---- the job ----
 
@@ -556,6 +608,10 @@ private:
     void runOperation(Op op);
     int windows(Op op, u8* base, u32 step);
     std::vector<u32> active() const;
+    // Read data as it comes: compared with the image and written to --read-to.
+    void readStart();
+    void readData(u64 off, u64 n);
+    void readFinish();
     void planRead(u32 socket);
     void imageCutShort(u32 imageBlocks);
     void compareRead();
@@ -563,7 +619,7 @@ private:
     void summary(double cpuSeconds, u64 deviceNs);
 
     // The image, as the host holds it.
-    const Bytes& image() const { return m_host->image(); }
+    std::span<const u8> image() const { return m_host->image(); }
     u8* imageData() const { return const_cast<u8*>(m_host->image().data()); }  // programs and verifies only read it
 
     const Job& m_job;
@@ -573,7 +629,18 @@ private:
         m_out.flush();
         return m_err;
     }
-    Bytes m_readBuf;
+    std::unique_ptr<MappedImage> m_mapped;
+    // The read: one window's buffer, how far it has come, where it first differed.
+    Bytes m_readWindow;
+    u64 m_readBytes = 0, m_readDone = 0;
+    // Per page read, where it first differs from the image and where it is first not erased.
+    static constexpr u32 kNone = ~0u;
+    struct ReadPage {
+        u32 differs, notErased;
+    };
+    std::vector<ReadPage> m_readPages;
+    std::ofstream m_readFile;
+    bool m_readToFile = false;
     std::optional<u32> m_readSocket;
     // Per image page, what the scheme put there on the read socket (kPlaced
     // when unknown): the compare of the read-back goes by it.
@@ -616,9 +683,11 @@ int Runner::windows(Op op, u8* base, u32 step) {
     for (u32 first = 0; first < blocks; first += kWindowBlocks) {
         const u32 n = std::min(kWindowBlocks, blocks - first);
         const u64 off = u64(first) * blockBytes;
+        // A read fills one window's buffer at a time.
+        u8* const at = op == Op::Read ? base : base + off;
         ImagePageInfo w;
-        w.beg_data_p = base + off;
-        w.end_data_p = base + off + u64(n) * blockBytes - 1;
+        w.beg_data_p = at;
+        w.end_data_p = at + u64(n) * blockBytes - 1;
         w.beg_data_offset = u32(off);
         w.beg_data_offset_hi = u32(off >> 32);
         w.beg_sector = first;
@@ -630,12 +699,21 @@ int Runner::windows(Op op, u8* base, u32 step) {
             w.data_src_type = 4;
             m_board->massStorage().seek(off);
         }
-        // The module only reads a program or verify window: the host checks it after the call.
-        struct Check {
-            sim::Host& host;
-            ~Check() { host.checkWindows(); }
-        } check{*m_host};
-        if (op != Op::Read) m_host->watchWindow(w);
+        // After the call, also when it raises: the host checks that the module
+        // left a program or verify window as it was, a read's data go out, and
+        // the image's pages are released.
+        struct Done {
+            Runner& r;
+            Op op;
+            u64 off, n;
+            ~Done() {
+                r.m_host->checkWindows();
+                if (op == Op::Read) r.readData(off, n);
+                else if (r.m_mapped) r.m_mapped->release(off, n);
+            }
+        } done{*this, op, off, u64(n) * blockBytes};
+        if (op == Op::Read) std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
+        else m_host->watchWindow(w);
         int r = 0;
         switch (op) {
             case Op::Program: r = paged->Program(w); break;
@@ -689,9 +767,13 @@ void Runner::runOperation(Op op) {
                 const u32 bit = kSockets - *m_readSocket;
                 const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
                 hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & ~0x0300u) | (bit << 8)));
-                m_readBuf.assign(image().size(), 0xFF);
+                readStart();
+                struct Finish {
+                    Runner& r;
+                    ~Finish() { r.readFinish(); }
+                } finish{*this};
                 m_out << "  reading socket " << *m_readSocket << "\n";
-                result = windows(op, m_readBuf.data(), 0);
+                result = windows(op, m_readWindow.data(), 0);
                 if (result == 0) planRead(*m_readSocket);
                 break;
             }
@@ -727,6 +809,43 @@ void Runner::runOperation(Op op) {
     for (u32 s : now) m_out << " " << s;
     m_out << "\n";
     if (op == Op::Read && m_readSocket && m_host->failed(*m_readSocket)) m_readSocket.reset();
+}
+
+void Runner::readStart() {
+    const sim::NandGeometry g;
+    m_readWindow.assign(size_t(kWindowBlocks) * g.pagesPerBlock * g.pageBytes(), 0xFF);
+    m_readBytes = image().size();
+    m_readDone = 0;
+    m_readPages.clear();
+    if (m_readFile.is_open()) m_readFile.close();
+    m_readToFile = !m_job.readTo.empty();
+    if (m_readToFile) m_readFile.open(m_job.readTo, std::ios::binary | std::ios::trunc);
+}
+
+void Runner::readData(u64 off, u64 n) {
+    const std::span<const u8> img = image();
+    const sim::NandGeometry g;
+    n = std::min(n, m_readBytes - std::min(off, m_readBytes));
+    // Windows hold whole pages: what the compare needs of each, once the scheme has told what it placed there.
+    for (u64 at = 0; at < n; at += g.pageBytes()) {
+        const auto from = m_readWindow.begin() + std::ptrdiff_t(at);
+        const auto to = m_readWindow.begin() + std::ptrdiff_t(std::min<u64>(at + g.pageBytes(), n));
+        const auto d = std::mismatch(from, to, img.begin() + std::ptrdiff_t(off + at)).first;
+        const auto e = std::find_if(from, to, [](u8 v) { return v != 0xFF; });
+        m_readPages.push_back({d == to ? kNone : u32(d - from), e == to ? kNone : u32(e - from)});
+    }
+    if (m_readFile.is_open()) m_readFile.write(reinterpret_cast<const char*>(m_readWindow.data()), std::streamsize(n));
+    if (m_mapped) m_mapped->release(off, n);
+    m_readDone = off + n;
+}
+
+// What the read did not reach reads as erased.
+void Runner::readFinish() {
+    while (m_readDone < m_readBytes) {
+        std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
+        readData(m_readDone, m_readWindow.size());
+    }
+    if (m_readFile.is_open()) m_readFile.flush();
 }
 
 // Asks the scheme, page by page, what it placed in each image page for the
@@ -785,16 +904,15 @@ void Runner::imageCutShort(u32 imageBlocks) {
 }
 
 void Runner::compareRead() {
-    if (!m_readSocket || m_readBuf.empty()) return;
+    if (!m_readSocket || !m_readBytes) return;
     const sim::NandGeometry g;
     const u32 s = *m_readSocket;
     const u64 pageBytes = g.pageBytes();
     u64 withheld = 0, generated = 0, at = ~u64(0);
     const char* what = "the image";
-    for (u64 page = 0; page * pageBytes < m_readBuf.size() && at == ~u64(0); ++page) {
+    for (u64 page = 0; page < m_readPages.size() && at == ~u64(0); ++page) {
         const u8 plan = page < m_readPlan.size() ? m_readPlan[page] : u8(kPlaced);
-        const auto from = m_readBuf.begin() + std::ptrdiff_t(page * pageBytes);
-        const auto to = m_readBuf.begin() + std::ptrdiff_t(std::min<u64>((page + 1) * pageBytes, m_readBuf.size()));
+        const ReadPage& got = m_readPages[page];
         if (plan == kNotRead) continue;
         if (plan == kGenerated) {
             ++generated;
@@ -802,12 +920,10 @@ void Runner::compareRead() {
         }
         if (plan == kWithheld) {
             ++withheld;
-            auto it = std::find_if(from, to, [](u8 v) { return v != 0xFF; });
-            if (it != to) at = u64(it - m_readBuf.begin()), what = "erased (a page the scheme withholds)";
+            if (got.notErased != kNone) at = page * pageBytes + got.notErased, what = "erased (a page the scheme withholds)";
             continue;
         }
-        auto diff = std::mismatch(from, to, image().begin() + std::ptrdiff_t(page * pageBytes));
-        if (diff.first != to) at = u64(diff.first - m_readBuf.begin());
+        if (got.differs != kNone) at = page * pageBytes + got.differs;
     }
     if (at == ~u64(0)) {
         m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes";
@@ -884,8 +1000,9 @@ int Runner::run() {
     const sim::NandGeometry g;
 
     Bytes img;
-    if (!m_job.image.empty()) img = loadImage(m_job.image);
+    if (!m_job.image.empty()) m_mapped = std::make_unique<MappedImage>(m_job.image);
     else if (m_job.defaultJob) img = generatedImage(kDemoImageBlocks);
+    const std::span<const u8> imgBytes = m_mapped ? m_mapped->bytes() : std::span<const u8>(img);
     const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
 
     // A fresh load of the module: its module-wide state at load-time values.
@@ -896,9 +1013,9 @@ int Runner::run() {
     m_out << "job: sockets";
     for (u32 s : m_job.sockets) m_out << " " << s;
     m_out << ", FPGA " << m_job.fpga.name << " (" << hex(m_job.fpga.version, 4) << ")";
-    if (!img.empty())
+    if (!imgBytes.empty())
         m_out << ", image " << (m_job.image.empty() ? std::string("generated") : m_job.image) << " ("
-              << img.size() / blockBytes << " blocks)";
+              << imgBytes.size() / blockBytes << " blocks)";
     m_out << "\n";
 
     buildBoard();
@@ -907,7 +1024,9 @@ int Runner::run() {
         if (auto v = std::get_if<u32>(&value)) m_host->setValue(name, *v);
         else m_host->setString(name, std::get<std::string>(value));
     }
-    m_host->setImage(std::move(img));  // windows, byte-offset reads and the mass-storage stream
+    // windows, byte-offset reads and the mass-storage stream
+    if (m_mapped) m_host->setImageView(imgBytes);
+    else m_host->setImage(std::move(img));
     m_host->setJobInfo(18, std::to_string(image().size()));
     const bool programJob = std::count(m_job.ops.begin(), m_job.ops.end(), Op::Program) > 0;
     m_host->setJobType(programJob ? 1 : 0);
@@ -943,11 +1062,10 @@ int Runner::run() {
         m_alg = nullptr;
     }
     compareRead();
-    if (!m_job.readTo.empty() && !m_readBuf.empty()) {
-        std::ofstream out(m_job.readTo, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(m_readBuf.data()), std::streamsize(m_readBuf.size()));
-        if (!out) throw JobError("--read-to " + m_job.readTo + ": cannot write the file");
-        m_out << "read data: " << m_readBuf.size() << " bytes to " << m_job.readTo << "\n";
+    if (m_readToFile) {
+        if (m_readFile.is_open()) m_readFile.close();
+        if (!m_readFile) throw JobError("--read-to " + m_job.readTo + ": cannot write the file");
+        m_out << "read data: " << m_readBytes << " bytes to " << m_job.readTo << "\n";
     }
     if (!m_job.dumpDir.empty()) dump();
 

@@ -90,8 +90,10 @@ Board::Board(const BoardConfig& cfg)
     map(amap::kFpgaBase, 0x80, &m_fpga->regs());
     map(amap::kPortBase, amap::kPortSize, &m_fpga->ports());
 
+    // The parts share the pages they hold alike.
+    auto store = std::make_shared<PageStore>(cfg.part.geo.pageBytes());
     for (u32 s = 0; s < std::min<u32>(cfg.sockets, MAX_SOCKET_NUM); ++s) {
-        auto p = std::make_unique<NandPart>(cfg.part, int(s));
+        auto p = std::make_unique<NandPart>(cfg.part, int(s), store);
         p->setFactoryBad(cfg.badBlocks[s]);
         if (cfg.randomBadBlocks) p->seedFactoryBad(cfg.randomBadBlocks, cfg.seed * 4 + s);
         p->setPowered(cfg.powered);
@@ -147,10 +149,12 @@ RegisterFile& Board::ports() { return m_fpga->ports(); }
 
 NandPart& Board::part(u32 socket) {
     if (socket >= m_parts.size()) throw std::out_of_range("no part in socket " + std::to_string(socket));
+    m_fpga->settleStream();  // the part's column as the gang port's data cycles left it
     return *m_parts[socket];
 }
 
 void Board::setPower(bool on) {
+    m_fpga->settleStream();
     for (auto& p : m_parts) p->setPowered(on);
 }
 
@@ -183,55 +187,62 @@ void Board::clearProtocolViolations() {
 
 u64 Board::busCycles() const { return m_fpga->cycles(); }
 
-void Board::updateCover() {
-    for (size_t i = 0; i < m_regions.size(); ++i) {
-        Region& r = m_regions[i];
-        r.covered = false;
-        for (size_t j = 0; j < i && !r.covered; ++j) {
-            const Region& n = m_regions[j];
-            r.covered = n.base < r.base + r.size && r.base < n.base + n.size;
-        }
-    }
+void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
+    m_regions.insert(m_regions.begin(), Region{base, size, dev});
+    mapped();
 }
 
-void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
-    m_regions.insert(m_regions.begin(), Region{base, size, dev, false});
-    updateCover();
-    m_last = 0;
+void Board::mapped() {
+    std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
+    const Region* r = m_fpga ? sole(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase) : nullptr;
+    m_portsDirect = r && r->dev == &m_fpga->ports() && r->base == amap::kPortBase;
+}
+
+const Board::Region* Board::sole(u64 b, u64 n) const {
+    for (size_t i = 0; i < m_regions.size(); ++i) {
+        const Region& r = m_regions[i];
+        if (b - r.base >= r.size) continue;
+        if (b + n > u64(r.base) + r.size) return nullptr;
+        for (size_t j = 0; j < i; ++j)
+            if (m_regions[j].base < b + n && b < u64(m_regions[j].base) + m_regions[j].size) return nullptr;
+        return &r;
+    }
+    return nullptr;
+}
+
+u16 Board::read16(hw::addr_t a) {
+    if (a == amap::kGangPort && m_portsDirect) {
+        ++m_accesses;
+        return m_fpga->gangRead();
+    }
+    return u16(access(a, 16, false, 0));
+}
+
+void Board::write16(hw::addr_t a, u16 v) {
+    if (m_portsDirect && (a == amap::kGangPort || a == amap::kCmpDataReg)) {
+        ++m_accesses;
+        if (a == amap::kGangPort) return m_fpga->gangWrite(v);
+        m_fpga->compareWriting();
+        return m_fpga->ports().RegisterFile::write(a - amap::kPortBase, 16, v);
+    }
+    access(a, 16, true, v);
 }
 
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),
                     m_regions.end());
-    updateCover();
-    m_last = 0;
+    mapped();
 }
 
-u32 Board::access(hw::addr_t a, int width, bool write, u32 v) {
-    ++m_accesses;
-    // The last region hit first: register loops stay on one region.
-    if (m_last < m_regions.size()) {
-        const Region& r = m_regions[m_last];
-        if (a - r.base < r.size) {
-            // A newer region may overlay this one; only regions before it can.
-            bool shadowed = false;
-            if (r.covered)
-                for (size_t i = 0; i < m_last; ++i)
-                    if (a - m_regions[i].base < m_regions[i].size) { shadowed = true; break; }
-            if (!shadowed) {
-                if (write) { r.dev->write(a - r.base, width, v); return 0; }
-                return r.dev->read(a - r.base, width);
-            }
-        }
-    }
+u32 Board::accessSlow(hw::addr_t a, int width, bool write, u32 v) {
     for (size_t i = 0; i < m_regions.size(); ++i) {
         const Region& r = m_regions[i];
-        if (a - r.base < r.size) {
-            m_last = i;
-            if (write) { r.dev->write(a - r.base, width, v); return 0; }
-            return r.dev->read(a - r.base, width);
-        }
+        if (a - r.base >= r.size) continue;
+        // The chunk goes to the fast path when it lies in this region only.
+        if (sole(u64(a >> kChunkBits) << kChunkBits, 1u << kChunkBits) == &r) m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
+        if (write) { r.dev->write(a - r.base, width, v); return 0; }
+        return r.dev->read(a - r.base, width);
     }
     char text[64];
     if (write) std::snprintf(text, sizeof text, "w%d 0x%08X=0x%X", width, a, v);

@@ -81,10 +81,10 @@ public:
 
     // hw::Bus
     u8 read8(hw::addr_t a) override { return u8(access(a, 8, false, 0)); }
-    u16 read16(hw::addr_t a) override { return u16(access(a, 16, false, 0)); }
+    u16 read16(hw::addr_t a) override;
     u32 read32(hw::addr_t a) override { return access(a, 32, false, 0); }
     void write8(hw::addr_t a, u8 v) override { access(a, 8, true, v); }
-    void write16(hw::addr_t a, u16 v) override { access(a, 16, true, v); }
+    void write16(hw::addr_t a, u16 v) override;
     void write32(hw::addr_t a, u32 v) override { access(a, 32, true, v); }
 
     // Memory controller and CPLD storage, for set-up and inspection.
@@ -132,13 +132,38 @@ private:
         hw::addr_t base;
         u32 size;
         BusDevice* dev;
-        bool covered;  // a newer region overlaps it
     };
-    void updateCover();
-    u32 access(hw::addr_t a, int width, bool write, u32 v);
+    // The decoded fast path: 128-byte chunks that lie wholly in one region
+    // and under no newer one go straight to their device.
+    static constexpr u32 kChunkBits = 7, kChunks = 4096;
+    struct Chunk {
+        u32 tag = ~0u;  // address >> kChunkBits
+        hw::addr_t base = 0;
+        BusDevice* dev = nullptr;
+    };
+    u32 access(hw::addr_t a, int width, bool write, u32 v) {
+        ++m_accesses;
+        const u32 tag = a >> kChunkBits;
+        const Chunk& c = m_chunks[(tag ^ (a >> 19)) & (kChunks - 1)];
+        if (c.tag == tag) {
+            if (write) {
+                c.dev->write(a - c.base, width, v);
+                return 0;
+            }
+            return c.dev->read(a - c.base, width);
+        }
+        return accessSlow(a, width, write, v);
+    }
+    u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
+    // The region of [b, b + n) when it lies in one under no newer one (else nullptr).
+    const Region* sole(u64 b, u64 n) const;
+    void mapped();
+    // The gang port and the compare registers go straight to the FPGA while
+    // its ports are mapped there.
+    bool m_portsDirect = false;
 
     std::vector<Region> m_regions;  // newest first
-    size_t m_last = 0;
+    std::array<Chunk, kChunks> m_chunks{};
     std::vector<std::string> m_violations;
     u64 m_accesses = 0;
     Bus* m_prevBus = nullptr;

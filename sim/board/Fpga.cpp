@@ -87,14 +87,6 @@ u8 Fpga::takingPart() const {
     return u8(active & ce);
 }
 
-void Fpga::tick(u8 pollMask) {
-    ++m_cycles;
-    bool poll = false;
-    for (int n = 0; n < 4; ++n)
-        if ((pollMask >> n) & 1 && m_parts[size_t(n)] && m_parts[size_t(n)]->pollingBusy()) poll = true;
-    m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
-}
-
 namespace {
 inline void cycle(NandPart* p, int kind, u16 v) {
     if (!p) return;
@@ -104,9 +96,43 @@ inline void cycle(NandPart* p, int kind, u16 v) {
 }
 }  // namespace
 
+void Fpga::settleStreamNow() {
+    for (u8 m = m_stream.mask; m; m = u8(m & (m - 1))) m_parts[size_t(std::countr_zero(m))]->streamed(m_stream.done);
+    m_stream = Stream{};
+}
+
+bool Fpga::openStream(const Decoded& d, bool in) {
+    settleStream();
+    if (!d.mask || d.direct || (in && (d.kind != 0 || (d.sel & 0xF)))) return false;
+    Stream st;
+    st.in = in;
+    st.epoch = m_epoch;
+    st.left = ~0u;
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        NandPart* p = m_parts[size_t(n)];
+        u32 len = 0;
+        u8* at = !p ? nullptr : in ? p->inStream(len) : const_cast<u8*>(p->outStream(len));
+        if (!at) return false;
+        st.at[size_t(n)] = at;
+        st.left = std::min(st.left, len);
+    }
+    st.mask = d.mask;
+    m_stream = st;
+    return true;
+}
+
 void Fpga::gangWrite(u16 v) {
-    tick(0);
     const Decoded& d = decoded();
+    if (streaming(d, true) || openStream(d, true)) {
+        // Every part takes the byte at its column (as NandPart::dataIn).
+        ++m_cycles;
+        m_clock.advanceNs(kBusCycleNs);
+        for (u8 m = d.mask; m; m = u8(m & (m - 1))) m_stream.at[size_t(std::countr_zero(m))][m_stream.done] = u8(v);
+        ++m_stream.done;
+        return;
+    }
+    tick(0);
     if (d.direct) {
         m_directBus = v;
         return;
@@ -117,8 +143,8 @@ void Fpga::gangWrite(u16 v) {
         return;
     }
     if (d.kind == 0 && !(d.sel & 0xF)) {
-        for (int n = 0; n < 4; ++n)
-            if ((d.mask >> n) & 1 && m_parts[size_t(n)]) m_parts[size_t(n)]->dataIn(v);
+        for (u8 m = d.mask; m; m = u8(m & (m - 1)))
+            if (NandPart* p = m_parts[size_t(std::countr_zero(m))]) p->dataIn(v);
         return;
     }
     for (int n = 0; n < 4; ++n)
@@ -127,12 +153,30 @@ void Fpga::gangWrite(u16 v) {
 
 u16 Fpga::gangRead() {
     const Decoded& d = decoded();
+    if (!streaming(d, false) && !openStream(d, false)) return gangReadSlow(d);
+    // Every part drives the byte at its column (as NandPart::dataOut); none polls.
+    ++m_cycles;
+    m_clock.advanceNs(kBusCycleNs);
+    const u16 cmp = cmpData(), care = u16(~cmpMask());
+    const u32 at = m_stream.done++;
+    u16 flags = 0;
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        const u16 r = m_stream.at[size_t(n)][at];
+        m_readBack[size_t(n)] = r;
+        const u16 expect = d.own ? sktData(n) : cmp;
+        flags = u16(flags | (((r ^ expect) & care) ? 1u << n : 0u));
+    }
+    return flags;
+}
+
+u16 Fpga::gangReadSlow(const Decoded& d) {
     tick(d.mask);
     if (d.direct) return m_directBus;
     const u16 cmp = cmpData(), ignore = cmpMask();
     u16 flags = 0;
-    for (int n = 0; n < 4; ++n) {
-        if (!((d.mask >> n) & 1)) continue;
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
         NandPart* p = m_parts[size_t(n)];
         const u16 r = p ? p->dataOut() : 0xFFFF;
         m_readBack[size_t(n)] = r;
@@ -143,6 +187,7 @@ u16 Fpga::gangRead() {
 }
 
 void Fpga::singleWrite(u16 v) {
+    settleStream();
     tick(0);
     if (direct()) {
         m_directBus = v;
@@ -159,6 +204,7 @@ void Fpga::singleWrite(u16 v) {
 }
 
 u16 Fpga::singleRead() {
+    settleStream();
     const int n = (sktModeCtrl() >> 8) & 3;
     const bool on = ceLow(n);
     tick(on ? u8(1u << n) : 0);

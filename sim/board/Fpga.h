@@ -29,17 +29,22 @@
 // - Time: every port cycle costs kBusCycleNs of virtual time; a read that polls
 //   the status of a busy part costs kPollNs, so a program takes about 200
 //   polls, an erase about 700 and a read about 25.
+// - Fast path: while every socket taking part would only move page bytes
+//   (page output after the read time, or page data input), gang data cycles
+//   move the bytes themselves and the parts' columns are brought up to date
+//   (settleStream) before any other cycle, register change or Board::part()
+//   reaches a part. Code holding a NandPart& across gang cycles calls
+//   Board::part() again first.
 #pragma once
 #include <array>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Board.h"
 
-namespace ose {
-class VirtualClock;
-}
+#include "ose.h"
 
 namespace sim {
 
@@ -55,6 +60,7 @@ public:
     Fpga& operator=(const Fpga&) = delete;
 
     void setPart(int socket, NandPart* part) {
+        settleStream();
         m_parts[size_t(socket)] = part;
         ++m_epoch;
     }
@@ -67,10 +73,12 @@ public:
         ++m_epoch;
     }
 
-    // Called before the processor writes the compare-data or compare-mask register.
+    // Called before the processor writes the compare-data or compare-mask
+    // register, while armed (the state machine arms it while a result waits).
     void onCompareWrite(std::function<void()> f) { m_onCompareWrite = std::move(f); }
+    void armCompareWrite(bool on) { m_compareArmed = on; }
     void compareWriting() {
-        if (m_onCompareWrite) m_onCompareWrite();
+        if (m_compareArmed && m_onCompareWrite) m_onCompareWrite();
     }
 
     RegisterFile& regs() { return *m_regs; }
@@ -99,6 +107,12 @@ public:
     u16 directBus() const { return m_directBus; }
 
     u64 cycles() const { return m_cycles; }
+    // Brings the parts up to date with the data cycles the fast path moved
+    // for them; anything that reaches a part other than through the gang
+    // port's data cycles calls this first.
+    void settleStream() {
+        if (m_stream.mask) settleStreamNow();
+    }
     const std::vector<std::string>& violations() const { return m_violations; }
     void clearViolations() { m_violations.clear(); }
 
@@ -109,7 +123,16 @@ private:
     bool ceLow(int n) const { return legacy() ? !(ctrl() & (1u << n)) : m_cePinLow; }
     // 0 data, 1 command, 2 address, 3 both (refused).
     int kind(u32 c) const { return ((c & cleBits()) ? 1 : 0) | ((c & aleBits()) ? 2 : 0); }
-    void tick(u8 pollMask);
+    // One port cycle of virtual time: a poll of a busy part's status takes longer.
+    void tick(u8 pollMask) {
+        ++m_cycles;
+        bool poll = false;
+        for (u8 m = pollMask; m; m = u8(m & (m - 1))) {
+            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
+            poll = poll || (p && p->pollingBusy());
+        }
+        m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
+    }
     // Decoded control state, refreshed after any register write.
     struct Decoded {
         u8 mask;  // sockets taking part
@@ -122,6 +145,22 @@ private:
         return m_dec;
     }
     void refresh();
+    // The fast path: a run of gang data cycles in one direction that the
+    // parts' states reduce to page bytes (NandPart::outStream/inStream).
+    struct Stream {
+        u8 mask = 0;  // 0: none
+        bool in = false;
+        u32 epoch = 0;
+        u32 done = 0, left = 0;
+        std::array<u8*, 4> at{};
+    };
+    bool streaming(const Decoded& d, bool in) const {
+        return m_stream.mask && m_stream.mask == d.mask && m_stream.in == in && m_stream.epoch == m_epoch &&
+               m_stream.done < m_stream.left;
+    }
+    bool openStream(const Decoded& d, bool in);
+    void settleStreamNow();
+    u16 gangReadSlow(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
@@ -134,9 +173,11 @@ private:
     u16 m_directBus = 0;
     u32 m_epoch = 1, m_seen = 0;
     Decoded m_dec{};
+    Stream m_stream;
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
     std::function<void()> m_onCompareWrite;
+    bool m_compareArmed = false;
 
     friend class FpgaRegs;
 };

@@ -58,7 +58,7 @@ bool MassStorage::seek(u64 pos) {
 }
 
 void MassStorage::put(const u8* src, u32 n, bool wrap) {
-    for (u32 i = 0; i < n; ++i) {
+    for (u32 i = 0; i < n;) {
         if (m_loadAddr >= m_ram.size()) {
             if (!wrap) {
                 m_errors |= 0x800u;
@@ -66,7 +66,10 @@ void MassStorage::put(const u8* src, u32 n, bool wrap) {
             }
             m_loadAddr = 0;
         }
-        m_ram.setByte(m_loadAddr++, src[i]);
+        const u32 k = std::min(n - i, m_ram.size() - m_loadAddr);
+        m_ram.setBytes(m_loadAddr, src + i, k);
+        m_loadAddr += k;
+        i += k;
     }
 }
 

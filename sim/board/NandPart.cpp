@@ -37,18 +37,21 @@ u32 nandCrc32(const u8* data, size_t n) {
     return c ^ 0xFFFFFFFFu;
 }
 
-NandPart::NandPart(const NandPartConfig& cfg, int socket)
+NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageStore> store)
     : m_cfg(cfg),
       m_socket(socket),
       m_clock(ose::VirtualClock::instance()),
       m_pageBytes(cfg.geo.pageBytes()),
       m_bpw(cfg.geo.bytesPerWord()),
+      m_store(store && store->pageBytes() == cfg.geo.pageBytes() ? std::move(store)
+                                                                  : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
       m_progCount(cfg.geo.rows(), 0),
       m_eraseCount(cfg.geo.totalBlocks(), 0),
       m_otp(cfg.otpFirstPage + cfg.otpPages),
       m_isBad(cfg.geo.totalBlocks(), 0),
       m_reg(cfg.geo.pageBytes(), 0xFF),
+      m_src(m_reg.data()),
       m_uid(cfg.uniqueId) {
     if (std::all_of(m_uid.begin(), m_uid.end(), [](u8 b) { return b == 0; }))
         for (u32 i = 0; i < 16; ++i) m_uid[i] = u8((socket + 1) * 0x21 + i * 0x0B);
@@ -61,12 +64,6 @@ void NandPart::startBusy(u64 ns) {
     m_busyTotalNs += ns;
 }
 
-u8 NandPart::status() const {
-    u8 s = m_wp ? 0x00 : 0x80;
-    if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
-    return s;
-}
-
 void NandPart::setPowered(bool on) {
     if (on == m_powered) return;
     m_powered = on;
@@ -75,7 +72,7 @@ void NandPart::setPowered(bool on) {
     m_nAddr = 0;
     m_inputOpen = false;
     m_out = Out::None;
-    m_pageLoaded = false;
+    unload();
     m_featPending = false;
     m_feat90 = {};
     m_featOther.clear();
@@ -144,7 +141,7 @@ void NandPart::command(u8 c) {
             m_inputOpen = false;
             m_featPending = false;
             m_out = Out::None;
-            m_pageLoaded = false;
+            unload();
             m_fail = false;
             startBusy(m_cfg.timing.resetNs);
             return;
@@ -194,7 +191,7 @@ void NandPart::command(u8 c) {
             m_nAddr = 0;
             m_inputOpen = false;
             m_out = Out::None;
-            m_pageLoaded = false;
+            unload();
             std::fill(m_reg.begin(), m_reg.end(), u8(0xFF));
             return;
         case 0xA5:
@@ -220,7 +217,7 @@ void NandPart::command(u8 c) {
             m_cmd = c;
             m_nAddr = 0;
             m_out = Out::None;
-            m_pageLoaded = false;
+            unload();
             return;
         case 0xD0:
             if (m_cmd == 0x60 && m_nAddr == g.rowCycles) erase();
@@ -396,14 +393,10 @@ u16 NandPart::dataOutSlow() {
 
 // ---- array operations ----
 
-u8* NandPart::pageFor(u32 row) {
-    auto& slot = m_pages[row];
-    if (!slot) {
-        slot = std::make_unique<u8[]>(m_pageBytes);
-        std::memset(slot.get(), 0xFF, m_pageBytes);
-        ++m_stored;
-    }
-    return slot.get();
+void NandPart::storePage(u32 row, const u8* bytes) {
+    PageStore::Ref& slot = m_pages[row];
+    if (!slot) ++m_stored;
+    slot = m_store->intern(bytes);
 }
 
 void NandPart::dropPage(u32 row) {
@@ -415,13 +408,22 @@ void NandPart::dropPage(u32 row) {
 
 void NandPart::arrayRead() {
     const NandGeometry& g = m_cfg.geo;
-    const u8* src = nullptr;
-    if (m_lastOtp) src = m_otp[m_lastRow % g.pagesPerBlock].get();
-    else src = m_pages[m_lastRow].get();
-    if (src) std::memcpy(m_reg.data(), src, m_pageBytes);
-    else std::fill(m_reg.begin(), m_reg.end(), u8(0xFF));
     m_fail = false;
-    if (!m_lastOtp) applyFlips(m_lastRow);
+    m_loaded.reset();
+    if (m_lastOtp) {
+        const u8* src = m_otp[m_lastRow % g.pagesPerBlock].get();
+        std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
+        m_src = m_reg.data();
+    } else if (m_flips.count(m_lastRow)) {
+        const u8* src = m_pages[m_lastRow].data();
+        std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
+        applyFlips(m_lastRow);
+        m_src = m_reg.data();
+    } else {
+        // The stored page itself: a read moves only the bytes it clocks out.
+        m_loaded = m_pages[m_lastRow];
+        m_src = m_loaded ? m_loaded.data() : m_store->erased();
+    }
     m_out = Out::Page;
     m_pageLoaded = true;
     startBusy(m_cfg.timing.readNs);
@@ -505,13 +507,14 @@ void NandPart::program(bool otp) {
         violation("block %u page %u programmed again without erase", block, row % g.pagesPerBlock);
     if (m_progCount[row] < 255) ++m_progCount[row];
     if (eccEnabled()) addEccParity();
-    u8* p = m_pages[row].get();
-    if (!p) {
-        // An all-0xFF program leaves an erased page erased.
-        if (std::all_of(m_reg.begin(), m_reg.end(), [](u8 b) { return b == 0xFF; })) return;
-        p = pageFor(row);
+    // The register takes the stored bits (programming clears bits only): its
+    // contents are the page's from now on.
+    if (const u8* p = m_pages[row].data()) {
+        for (u32 i = 0; i < m_pageBytes; ++i) m_reg[i] &= p[i];
+    } else if (std::all_of(m_reg.begin(), m_reg.end(), [](u8 b) { return b == 0xFF; })) {
+        return;  // an all-0xFF program leaves an erased page erased
     }
-    for (u32 i = 0; i < m_pageBytes; ++i) p[i] &= m_reg[i];
+    storePage(row, m_reg.data());
 }
 
 void NandPart::erase() {
@@ -548,10 +551,14 @@ bool NandPart::isFactoryBad(u32 block) const { return block < m_isBad.size() && 
 void NandPart::markBad(u32 block) {
     const NandGeometry& g = m_cfg.geo;
     const u32 off = m_cfg.markOffset < 0 ? g.mainBytes : u32(m_cfg.markOffset);
+    std::vector<u8> d(m_pageBytes);
     for (u32 p : m_cfg.markPages) {
         if (p >= g.pagesPerBlock || off + m_bpw > m_pageBytes) continue;
-        u8* d = pageFor(block * g.pagesPerBlock + p);
+        const u32 row = block * g.pagesPerBlock + p;
+        const u8* now = m_pages[row].data();
+        std::memcpy(d.data(), now ? now : m_store->erased(), m_pageBytes);
         for (u32 i = 0; i < m_bpw; ++i) d[off + i] = m_cfg.markValue;
+        storePage(row, d.data());
     }
 }
 
@@ -589,10 +596,10 @@ std::vector<u8> NandPart::readPage(u32 row) const {
 
 void NandPart::writePage(u32 row, const std::vector<u8>& data) {
     if (row >= m_pages.size()) return;
-    u8* p = pageFor(row);
-    std::memset(p, 0xFF, m_pageBytes);
-    std::memcpy(p, data.data(), std::min<size_t>(data.size(), m_pageBytes));
-    if (std::all_of(p, p + m_pageBytes, [](u8 b) { return b == 0xFF; })) dropPage(row);
+    std::vector<u8> p(m_pageBytes, 0xFF);
+    std::memcpy(p.data(), data.data(), std::min<size_t>(data.size(), m_pageBytes));
+    if (std::all_of(p.begin(), p.end(), [](u8 b) { return b == 0xFF; })) dropPage(row);
+    else storePage(row, p.data());
 }
 
 std::vector<u8> NandPart::readOtpPage(u32 page) const {

@@ -1,6 +1,7 @@
 // The NAND part in one socket: its command set at bus-cycle level, sparse page
-// storage, factory bad blocks, the OTP area, on-die ECC, busy times on the
-// virtual clock, fault injection and protocol checking.
+// storage (equal pages shared with the other parts of its board, PageStore.h),
+// factory bad blocks, the OTP area, on-die ECC, busy times on the virtual
+// clock, fault injection and protocol checking.
 //
 // Behaviour chosen where the algorithm leaves the part open:
 // - Status (70): bit 7 write-protect (1 = not protected), bits 6 and 5 ready,
@@ -33,12 +34,15 @@
 //   block 0 is never chosen at random. A block set to go bad after N erases
 //   fails its erases and programs from erase N + 1 on.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "PageStore.h"
 #include "ose.h"
 #include "types.h"
 
@@ -97,7 +101,8 @@ struct NandPartConfig {
 
 class NandPart {
 public:
-    NandPart(const NandPartConfig& cfg, int socket);
+    // Parts given one store share their equal pages (a part without one has its own).
+    NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageStore> store = nullptr);
 
     const NandPartConfig& config() const { return m_cfg; }
     const NandGeometry& geometry() const { return m_cfg.geo; }
@@ -117,12 +122,47 @@ public:
     }
     u16 dataOut() {
         if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && m_powered && !busyNow()) {
-            u16 v = m_reg[m_col];
-            if (m_bpw == 2) v = u16(v | (m_reg[m_col + 1] << 8));
+            u16 v = m_src[m_col];
+            if (m_bpw == 2) v = u16(v | (m_src[m_col + 1] << 8));
             m_col += m_bpw;
             return v;
         }
+        if (m_out == Out::Status && m_powered) return status();  // a status poll
         return dataOutSlow();
+    }
+    // Streams for the FPGA's fast path: while read (or data input) cycles now
+    // would do nothing but move page bytes, the bytes from the column on and
+    // how many (else nullptr); the FPGA then moves them and tells how many.
+    const u8* outStream(u32& n) const {
+        if (m_bpw != 1 || m_out != Out::Page || !m_powered || busyNow() || m_col >= m_pageBytes) return nullptr;
+        n = m_pageBytes - m_col;
+        return m_src + m_col;
+    }
+    u8* inStream(u32& n) {
+        if (m_bpw != 1 || !m_inputOpen || !m_powered || m_col >= m_pageBytes) return nullptr;
+        n = m_pageBytes - m_col;
+        return &m_reg[m_col];
+    }
+    void streamed(u32 cycles) { m_col += cycles; }
+    // n data cycles of the bytes at v (as n dataIn calls).
+    void dataInRun(const u8* v, u32 n) {
+        u32 k = 0;
+        if (m_bpw == 1 && m_inputOpen && m_powered && m_col < m_pageBytes) {
+            k = std::min(n, m_pageBytes - m_col);
+            std::memcpy(&m_reg[m_col], v, k);
+            m_col += k;
+        }
+        for (; k < n; ++k) dataIn(v[k]);
+    }
+    // n read cycles, the low byte of each into out (as n dataOut calls).
+    void dataOutRun(u8* out, u32 n) {
+        u32 k = 0;
+        if (m_bpw == 1 && m_out == Out::Page && m_powered && !busyNow() && m_col < m_pageBytes) {
+            k = std::min(n, m_pageBytes - m_col);
+            std::memcpy(out, m_src + m_col, k);
+            m_col += k;
+        }
+        for (; k < n; ++k) out[k] = u8(dataOut());
     }
     // ---- state ----
     bool ready() const { return !busyNow(); }
@@ -133,7 +173,11 @@ public:
     void setCycleTime(u64 ns) { m_at = ns; }
     // A read now would poll the status of a busy part.
     bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
-    u8 status() const;
+    u8 status() const {
+        u8 s = m_wp ? 0x00 : 0x80;
+        if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
+        return s;
+    }
     bool powered() const { return m_powered; }
     void setPowered(bool on);
     bool otpMode() const { return (m_feat90[0] & 0x01) != 0; }
@@ -143,11 +187,13 @@ public:
 
     // ---- raw contents ----
     // The stored page (nullptr = erased), main then spare bytes; x16 words low byte first.
-    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].get() : nullptr; }
+    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].data() : nullptr; }
     std::vector<u8> readPage(u32 row) const;  // erased pages read as 0xFF
     void writePage(u32 row, const std::vector<u8>& data);  // set-up: stores data as is
     std::vector<u8> readOtpPage(u32 page) const;
     size_t storedPages() const { return m_stored; }
+    // Where the contents live (shared with the other parts of a board).
+    const PageStore& pageStore() const { return *m_store; }
     u64 storedBytes() const { return u64(m_stored) * m_pageBytes; }
     u32 eraseCount(u32 block) const { return block < m_eraseCount.size() ? m_eraseCount[block] : 0; }
     u32 programCount(u32 row) const { return row < m_progCount.size() ? m_progCount[row] : 0; }
@@ -192,9 +238,16 @@ private:
     u32 rowFromAddr(u32 first) const;
     bool checkRowCol(u32 row, u32 col, bool otp);
     void arrayRead();
+    // No page loaded for data output from now on.
+    void unload() {
+        m_pageLoaded = false;
+        m_loaded.reset();
+        m_src = m_reg.data();
+    }
     void program(bool otp);
     void erase();
-    u8* pageFor(u32 row);
+    // Row's contents become bytes (pageBytes of them).
+    void storePage(u32 row, const u8* bytes);
     void dropPage(u32 row);
     void markBad(u32 block);
     void addEccParity();
@@ -206,8 +259,9 @@ private:
     u32 m_pageBytes, m_bpw;
     bool m_powered = true;
 
-    // Storage: one slot per row, null while erased.
-    std::vector<std::unique_ptr<u8[]>> m_pages;
+    // Storage: one slot per row, empty while erased.
+    std::shared_ptr<PageStore> m_store;
+    std::vector<PageStore::Ref> m_pages;
     size_t m_stored = 0;
     std::vector<u8> m_progCount;
     std::vector<u32> m_eraseCount;
@@ -217,7 +271,11 @@ private:
     std::vector<u8> m_isBad;
 
     // Bus state.
-    std::vector<u8> m_reg;  // page register
+    std::vector<u8> m_reg;  // page register (data input; read data with flips applied)
+    // Read data: the stored page held (or the erased page) unless the read had
+    // to change it (flips, OTP), then the page register.
+    PageStore::Ref m_loaded;
+    const u8* m_src = nullptr;
     u8 m_cmd = 0;
     std::array<u8, 8> m_addr{};
     u32 m_nAddr = 0;

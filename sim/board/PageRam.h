@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,18 +24,16 @@ public:
 
     u32 read(hw::addr_t offset, int width) override {
         if (offset >= size()) return 0;
-        if (m_track) note(offset, u32(width / 8));
-        if (width == 32) return bo::load_be32(&m_bytes[offset & ~3u]);
-        if (width == 16) return bo::load_be16(&m_bytes[offset & ~1u]);
-        return m_bytes[offset];
+        if (m_track) [[unlikely]]
+            return readTracked(offset, width);
+        return load(offset, width);
     }
     void write(hw::addr_t offset, int width, u32 value) override {
         if (offset >= size()) return;
-        if (m_until) checkHeld(offset, u32(width / 8));
-        if (width == 32) bo::store_be32(&m_bytes[offset & ~3u], value);
-        else if (width == 16) bo::store_be16(&m_bytes[offset & ~1u], u16(value));
-        else m_bytes[offset] = u8(value);
-        if (!m_stuck.empty()) applyStuck();
+        // A hold or a stuck bit takes the long way.
+        if (m_until || !m_stuck.empty()) [[unlikely]]
+            return writeChecked(offset, width, value);
+        store(offset, width, value);
     }
 
     u32 size() const { return u32(m_bytes.size()); }
@@ -43,9 +42,23 @@ public:
         return m_bytes[i % size()];
     }
     void setByte(u32 i, u8 v) {
-        if (m_until) checkHeld(i % size(), 1);
+        if (holding()) checkHeld(i % size(), 1);
         m_bytes[i % size()] = v;
         if (!m_stuck.empty()) applyStuck();
+    }
+    // Bytes [at, at + n) (inside the RAM) set as n setByte calls would.
+    void setBytes(u32 at, const u8* src, u32 n) {
+        if (holding() && heldIn(at, n)) {
+            for (u32 k = 0; k < n; ++k) setByte(at + k, src[k]);
+            return;
+        }
+        std::memcpy(&m_bytes[at], src, n);
+        if (!m_stuck.empty()) applyStuck();
+    }
+    // Bytes [at, at + n) (inside the RAM) as the state machine reads them in order.
+    const u8* run(u32 at, u32 n) const {
+        if (m_track) note(at, n);
+        return &m_bytes[at];
     }
     // Big-endian 16-bit element at byte i (wrapping at the end of the RAM).
     u16 be16(u32 i) const { return u16((byte(i) << 8) | byte(i + 1)); }
@@ -79,6 +92,25 @@ public:
     void release() { m_until = 0; }
 
 private:
+    void store(hw::addr_t offset, int width, u32 value) {
+        if (width == 32) bo::store_be32(&m_bytes[offset & ~3u], value);
+        else if (width == 16) bo::store_be16(&m_bytes[offset & ~1u], u16(value));
+        else m_bytes[offset] = u8(value);
+    }
+    u32 load(hw::addr_t offset, int width) const {
+        if (width == 32) return bo::load_be32(&m_bytes[offset & ~3u]);
+        if (width == 16) return bo::load_be16(&m_bytes[offset & ~1u]);
+        return m_bytes[offset];
+    }
+    [[gnu::noinline]] u32 readTracked(hw::addr_t offset, int width) const {
+        note(offset, u32(width / 8));
+        return load(offset, width);
+    }
+    [[gnu::noinline]] void writeChecked(hw::addr_t offset, int width, u32 value) {
+        if (holding()) checkHeld(offset, u32(width / 8));
+        store(offset, width, value);
+        if (!m_stuck.empty()) applyStuck();
+    }
     // Reads run in order and wrap at the end: a few spans cover them.
     void note(u32 at, u32 n) const {
         if (!m_spans.empty()) {
@@ -98,14 +130,18 @@ private:
         }
         m_spans.resize(1);
     }
-    void checkHeld(u32 at, u32 n) {
+    bool heldIn(u32 at, u32 n) const {
         bool hit = false;
         for (const auto& sp : m_held) hit = hit || (at < sp.second && at + n > sp.first);
-        if (!hit) return;
-        if (ose::VirtualClock::instance().nowNs() >= m_until) {
-            m_until = 0;
-            return;
-        }
+        return hit;
+    }
+    // A hold still in force (one whose page is done by now ends).
+    bool holding() {
+        if (m_until && ose::VirtualClock::instance().nowNs() >= m_until) m_until = 0;
+        return m_until != 0;
+    }
+    void checkHeld(u32 at, u32 n) {
+        if (!heldIn(at, n)) return;
         char text[120];
         std::snprintf(text, sizeof text, "%s: byte 0x%X written while the page reading it is in flight", m_name,
                       at);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdio>
 
 #include "Fpga.h"
@@ -39,6 +40,7 @@ u8 StateMachine::status() const { return u8((busyNow() ? 1 : 0) | (m_notReady <<
 void StateMachine::settle() {
     if (!m_pending.on || busyNow()) return;
     m_pending.on = false;
+    m_fpga.armCompareWrite(false);
     const u16 cmp = m_fpga.cmpData(), ignore = m_fpga.cmpMask();
     u8 failed = m_pending.late;
     for (int s = 0; s < 4; ++s)
@@ -100,6 +102,7 @@ void StateMachine::reset() {
     m_doneAt = 0;
     m_hangOp = false;
     m_pending = Pending{};
+    m_fpga.armCompareWrite(false);
     m_notReady = 0;
     m_compQ = 0;
     m_errB = 0;
@@ -123,6 +126,7 @@ void StateMachine::start(u32 bits) {
     m_errB = 0;
     m_pending = Pending{};
     m_pending.on = true;
+    m_fpga.armCompareWrite(true);
     for (u32 k = 0; k < kRecordsMax; ++k) m_records.write(4 * k, 32, 0);
     const u32 count = m_regs[kCount / 4] & 0xFFFF;
     const bool second = (m_regs[kCount / 4] & 0x20000000u) != 0;
@@ -177,6 +181,30 @@ u16 StateMachine::element(u32 i, bool second) const {
     return bpe == 2 ? u16((m_board.read8(a) << 8) | m_board.read8(a + 1)) : m_board.read8(a);
 }
 
+const u8* StateMachine::elementRun(u32 i, u32 left, bool second, u32& n) const {
+    n = 0;
+    if (wide()) return nullptr;
+    const PageRam* ram = &m_ram0;
+    u32 at = i;
+    if (velocitor()) {
+        ram = &m_vl;
+        at = (m_regs[kVlAddr / 4] % m_vl.size() + i) % m_vl.size();
+    } else if (second) {
+        if (m_fpga.revision() >= 4) ram = &m_ram1;
+        else at += 0x1000;
+    }
+    if (at >= ram->size()) return nullptr;
+    n = std::min(left, ram->size() - at);
+    return ram->run(at, n);
+}
+
+std::array<NandPart*, 4> StateMachine::parts(u8 mask) const {
+    std::array<NandPart*, 4> p{};
+    for (int s = 0; s < 4; ++s)
+        if ((mask >> s) & 1 && m_board.hasPart(u32(s))) p[size_t(s)] = &m_board.part(u32(s));
+    return p;
+}
+
 u64 StateMachine::sendAddress(u8 mask, bool second, u64 t) {
     u32 n = m_regs[kParam / 4] & 7;
     if (n > 5) {
@@ -228,10 +256,19 @@ u64 StateMachine::program(u8 mask, u32 count, bool second, u64 t) {
     t = sendAddress(mask, second, t);
     cycleAt(mask, t + kCycleNs);
     trackRams();
-    for (u32 i = 0; i < count; ++i) {
-        const u16 e = element(i, second);
-        for (int s = 0; s < 4; ++s)
-            if ((mask >> s) & 1) m_board.part(u32(s)).dataIn(e);
+    const auto p = parts(mask);
+    for (u32 i = 0; i < count;) {
+        u32 n;
+        if (const u8* run = elementRun(i, count - i, second, n)) {
+            // The page moves in runs of RAM bytes.
+            for (NandPart* part : p)
+                if (part) part->dataInRun(run, n);
+            i += n;
+            continue;
+        }
+        const u16 e = element(i++, second);
+        for (NandPart* part : p)
+            if (part) part->dataIn(e);
     }
     t += u64(count) * kCycleNs;
     holdRams(t);
@@ -276,18 +313,47 @@ u64 StateMachine::compare(u8 mask, u32 count, bool second, u64 t) {
     std::array<u32, 4> bits{};
     u32 nRecords = 0;
     trackRams();
-    for (u32 i = 0; i < count; ++i) {
-        const u16 e = element(i, second);
-        u32 rec = 0;
-        for (int s = 0; s < 4; ++s) {
-            if (!((mask >> s) & 1)) continue;
-            const u16 r = m_board.part(u32(s)).dataOut();
-            const u32 d = u32(std::popcount(u32((r ^ e) & width)));
-            if (!d) continue;
-            bits[size_t(s)] += d;
-            rec |= std::min<u32>(d, 15) << (4 * s);
-        }
+    const auto p = parts(mask);
+    auto record = [&](u32 i, u32 rec) {
         if (rec && records && nRecords < kRecordsMax) m_records.write(4 * nRecords++, 32, (i << 16) | rec);
+    };
+    constexpr u32 kRun = 1024;
+    for (u32 i = 0; i < count;) {
+        u32 n;
+        const u8* run = elementRun(i, std::min(kRun, count - i), second, n);
+        if (!run) {
+            const u16 e = element(i, second);
+            u32 rec = 0;
+            for (int s = 0; s < 4; ++s) {
+                if (!p[size_t(s)]) continue;
+                const u16 r = p[size_t(s)]->dataOut();
+                const u32 d = u32(std::popcount(u32((r ^ e) & width)));
+                if (!d) continue;
+                bits[size_t(s)] += d;
+                rec |= std::min<u32>(d, 15) << (4 * s);
+            }
+            record(i++, rec);
+            continue;
+        }
+        // A run of bytes: each socket reads it at once; only differing runs are counted by element.
+        std::array<u32, kRun> recs;
+        bool differs = false;
+        for (int s = 0; s < 4; ++s) {
+            if (!p[size_t(s)]) continue;
+            std::array<u8, kRun> got;
+            p[size_t(s)]->dataOutRun(got.data(), n);
+            if (std::memcmp(got.data(), run, n) == 0) continue;
+            if (!differs) std::fill(recs.begin(), recs.begin() + n, 0u);
+            differs = true;
+            for (u32 k = 0; k < n; ++k) {
+                const u32 d = u32(std::popcount(u32(got[k] ^ run[k])));
+                bits[size_t(s)] += d;
+                recs[k] |= std::min<u32>(d, 15) << (4 * s);
+            }
+        }
+        if (differs)
+            for (u32 k = 0; k < n; ++k) record(i + k, recs[k]);
+        i += n;
     }
     t += u64(count) * kCycleNs;
     holdRams(t);

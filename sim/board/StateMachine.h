@@ -126,6 +126,11 @@ private:
     void holdRams(u64 until);
     void forEach(u8 mask, const std::function<void(NandPart&)>& f);
     u16 element(u32 i, bool second) const;
+    // Elements i .. i + n - 1 (n > 0, at most `left`) as page-RAM bytes in order,
+    // or n = 0 when element i is not a byte of one RAM (16-bit elements, past the RAM).
+    const u8* elementRun(u32 i, u32 left, bool second, u32& n) const;
+    // The parts of the sockets in mask.
+    std::array<NandPart*, 4> parts(u8 mask) const;
     bool wide() const { return (m_regs[kParam / 4] & 0x700) == 0x400; }
     bool hasRecords() const;
     bool velocitor() const;

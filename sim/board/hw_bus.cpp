@@ -24,15 +24,14 @@ public:
 };
 
 NoBus g_noBus;
-Bus* g_bus = &g_noBus;
 
 }  // namespace
 
-Bus& bus() { return *g_bus; }
+Bus* detail::g_bus = &g_noBus;
 
 Bus* install(Bus* b) {
-    Bus* prev = g_bus == &g_noBus ? nullptr : g_bus;
-    g_bus = b ? b : &g_noBus;
+    Bus* prev = detail::g_bus == &g_noBus ? nullptr : detail::g_bus;
+    detail::g_bus = b ? b : &g_noBus;
     return prev;
 }
 

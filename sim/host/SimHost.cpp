@@ -257,13 +257,14 @@ u32 Host::WorkSpaceGet(u8** space) {
 }
 
 u32 Host::ImageBufGet(u64 offset, u8** data, u32 length) {
-    u64 avail = offset < m_image.size() ? m_image.size() - offset : 0;
+    u64 avail = offset < m_view.size() ? m_view.size() - offset : 0;
     u32 n = u32(avail < length ? avail : length);
     if (!data) return n;
     if (*data) {
-        if (n) std::memcpy(*data, m_image.data() + offset, n);
+        if (n) std::memcpy(*data, m_view.data() + offset, n);
     } else {
-        *data = n ? m_image.data() + offset : nullptr;
+        // The module reads a host buffer only.
+        *data = n ? const_cast<u8*>(m_view.data()) + offset : nullptr;
     }
     return n;
 }

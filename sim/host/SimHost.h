@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,8 +38,16 @@ public:
     void setJobType(u32 type) { m_jobType = type; }
     void setStep(u32 step) { m_opInfo.step = step; }
 
-    void setImage(Bytes image) { m_image = std::move(image); }
-    const Bytes& image() const { return m_image; }
+    void setImage(Bytes image) {
+        m_image = std::move(image);
+        m_view = m_image;
+    }
+    // An image the caller keeps (a mapped file, say) for as long as the host uses it.
+    void setImageView(std::span<const u8> image) {
+        m_image.clear();
+        m_view = image;
+    }
+    std::span<const u8> image() const { return m_view; }
     void setWorkSpaceSize(u32 size) { m_workSpace.assign(size, 0); }
 
     // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
@@ -204,6 +213,7 @@ private:
     u32 m_jobType = 1;
     OP_INFO m_opInfo{};
     Bytes m_image;
+    std::span<const u8> m_view;
     Bytes m_workSpace;
 
     std::map<u32, std::map<u32, bool>> m_selection;

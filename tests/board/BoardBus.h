@@ -95,6 +95,13 @@ struct Bus {
     void writeData(const std::vector<u8>& bytes) {
         for (u8 b : bytes) *gang = b;
     }
+    // 80, the page address, the data, 10 (the program then runs).
+    void program(const std::array<u32, 4>& rows, const std::vector<u8>& bytes) {
+        cmd(0x80);
+        pageAddr(rows);
+        writeData(bytes);
+        cmd(0x10);
+    }
     void readPage(const std::array<u32, 4>& rows, u16 col = 0) {
         cmd(0x00);
         pageAddr(rows, col);

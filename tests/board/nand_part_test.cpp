@@ -13,10 +13,7 @@ TEST_F(BoardTest, ProgramAndReadBackAPageWithPerSocketRows) {
     build(small());
     const std::array<u32, 4> rows = {1 * 64 + 3, 2 * 64 + 3, 5 * 64 + 3, 9 * 64 + 3};
     const auto data = pattern(kPage, 7);
-    bus.cmd(0x80);
-    bus.pageAddr(rows);
-    bus.writeData(data);
-    bus.cmd(0x10);
+    bus.program(rows, data);
     const int polls = bus.waitReady(1000);
     EXPECT_GT(polls, 100);  // about 200 us of program time
     EXPECT_LT(polls, 1000);
@@ -461,6 +458,51 @@ TEST_F(BoardTest, AFullSizePartSetStoresOnlyWrittenPages) {
     EXPECT_EQ(p.storedBytes(), 21u * kPage);
     EXPECT_EQ(p.readPage(last)[0], 0xA5);
     EXPECT_EQ(p.page(last - 1), nullptr);
+}
+
+// The sockets of a board share equal pages; a part's own change leaves the
+// others' contents, and a read in progress, as they were.
+TEST_F(BoardTest, EqualPagesAreStoredOnceForEverySocket) {
+    build(small());
+    const sim::PageStore& store = board->part(0).pageStore();
+    for (u32 s = 1; s < 4; ++s) EXPECT_EQ(&board->part(s).pageStore(), &store);
+    const size_t before = store.distinctPages();
+    const std::array<u32, 4> rows = {1 * 64 + 3, 2 * 64 + 3, 5 * 64 + 3, 9 * 64 + 3};
+    const auto data = pattern(kPage, 11);
+    bus.program(rows, data);
+    bus.waitReady();
+    EXPECT_EQ(store.distinctPages(), before + 1);
+
+    // A read of socket 0's page, then socket 0's page replaced mid-read.
+    bus.cmd(0x00);
+    bus.pageAddr(rows);
+    bus.cmd(0x30);
+    bus.waitReady();
+    bus.cmd(0x00);
+    *bus.cmpMask = 0xFF00;
+    u16 flags = 0;
+    for (size_t i = 0; i < 100; ++i) {
+        *bus.cmpData = data[i];
+        flags = u16(flags | *bus.gang);
+    }
+    const auto other = pattern(kPage, 12);
+    board->part(0).writePage(rows[0], other);
+    for (size_t i = 100; i < data.size(); ++i) {
+        *bus.cmpData = data[i];
+        flags = u16(flags | *bus.gang);
+    }
+    EXPECT_EQ(flags, 0);  // the read goes on with what the part had loaded
+    EXPECT_EQ(board->part(0).readPage(rows[0]), other);
+    for (u32 s = 1; s < 4; ++s) EXPECT_EQ(board->part(s).readPage(rows[s]), data) << s;
+    EXPECT_EQ(store.distinctPages(), before + 2);
+
+    // Erasing every socket's block frees both.
+    bus.cmd(0x60);
+    bus.rowAddr({rows[0], rows[1], rows[2], rows[3]});
+    bus.cmd(0xD0);
+    bus.waitReady();
+    EXPECT_EQ(store.distinctPages(), before);
+    EXPECT_TRUE(board->protocolViolations().empty());
 }
 
 TEST_F(BoardTest, SixteenBitPartsTakeWordsAndColumnsInWords) {
