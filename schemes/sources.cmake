@@ -9,4 +9,9 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm_IPQ40XX_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MP_AM3554_BCH8_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_BBM_MP_KZ_BCH4_32B_Spare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33_BCM5892.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_FlashFX_Tera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/DlBlockMapPage.cpp
 )
