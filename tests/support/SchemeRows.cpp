@@ -2,6 +2,7 @@
 // registry order.
 #include <string>
 
+#include "FlashSoftwareRows.h"
 #include "LayoutChecker.h"
 
 namespace testkit {
@@ -208,6 +209,8 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(rgb);
         for (UL id : {0x96u, 0x17u}) r.push_back(plain(id));
+        // Flash-software schemes.
+        flashSoftwareRows(r);
         return r;
     }();
     return rows;
