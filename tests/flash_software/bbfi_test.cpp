@@ -94,7 +94,8 @@ TEST_F(SamMS, TablePerBadBlockPatternOnThePart) {
         EXPECT_EQ(hh.translate(logical)->at(1), c.table);
         EXPECT_EQ(hh.translate(logical)->at(0), 4095u);
         for (auto [j, r] : c.entries) {
-            if (j != logical) EXPECT_EQ(hh.translate(j)->at(1), r) << j;
+            if (j == logical) continue;
+            EXPECT_EQ(hh.translate(j)->at(1), r) << j;
         }
         EXPECT_EQ(hh.translate(7)->at(1), 7u);
     }
