@@ -237,6 +237,13 @@ std::vector<u8> sectorCode(const u8* d) {
     bcm5892::SectorCode(d, c.data());
     return c;
 }
+// The codes of the main area of page (main bytes) into spare[at ..].
+void putCodes(std::vector<u8>& spare, const u8* page, UL main, std::size_t at) {
+    for (UL k = 0; k < main / 512; ++k) {
+        const auto code = sectorCode(page + 512 * k);
+        std::copy(code.begin(), code.end(), spare.begin() + std::ptrdiff_t(at + 3 * k));
+    }
+}
 
 class Bcm5892 : public SchemeFixture {};
 
@@ -272,10 +279,7 @@ TEST_F(Bcm5892, TagSectorCodesAndTagCodeOnBothPageSizes) {
             EXPECT_TRUE(std::equal(b.begin(), b.begin() + std::ptrdiff_t(m->m_BmpLen), m->m_BmpBuf_p[s].get()));
             std::vector<u8> want(c.spare, 0xFF);
             std::copy(c.tag.begin(), c.tag.end(), want.begin() + std::ptrdiff_t(c.tagAt));
-            for (UL k = 0; k < c.main / 512; ++k) {
-                const auto code = sectorCode(b.data() + 512 * k);
-                std::copy(code.begin(), code.end(), want.begin() + std::ptrdiff_t(c.codesAt + 3 * k));
-            }
+            putCodes(want, b.data(), c.main, c.codesAt);
             std::copy(c.tagCode.begin(), c.tagCode.end(), want.begin() + std::ptrdiff_t(c.codesAt + 3 * (c.main / 512)));
             EXPECT_EQ(slice(b, c.main, c.spare), want);
         }
@@ -294,10 +298,7 @@ TEST_F(Bcm5892, TagCodeCoversTheImageSpareBytesAsWritten) {
     const auto b = fsw::pageOf(*hh.scheme(), g, w, 62, 0).bytes[0];
     std::vector<u8> want = slice(w.bytes, 2048, 64);
     want[1] = 0x0F, want[2] = 0x42, want[3] = 0x64, want[4] = 0xD9, want[5] = 0x12;
-    for (UL k = 0; k < 4; ++k) {
-        const auto code = sectorCode(b.data() + 512 * k);
-        std::copy(code.begin(), code.end(), want.begin() + std::ptrdiff_t(32 + 3 * k));
-    }
+    putCodes(want, b.data(), 2048, 32);
     bcm5892::TagCode(want.data(), 32, want.data() + 44);
     EXPECT_EQ(slice(b, 2048, 64), want);
 }
@@ -352,10 +353,7 @@ TEST_F(Bcm5892, SixteenBitBusCodesTheSwappedPage) {
     fsw::swapPairs(q);
     const std::vector<u8> tag = {0x0F, 0x42, 0x64, 0xD9, 0x12};
     std::copy(tag.begin(), tag.end(), q.begin() + 2049);
-    for (UL k = 0; k < 4; ++k) {
-        const auto code = sectorCode(q.data() + 512 * k);
-        std::copy(code.begin(), code.end(), q.begin() + std::ptrdiff_t(2048 + 32 + 3 * k));
-    }
+    putCodes(q, q.data(), 2048, 2048 + 32);
     bcm5892::TagCode(q.data() + 2048, 32, q.data() + 2048 + 44);
     fsw::swapPairs(q);
     EXPECT_EQ(b, q);
@@ -446,10 +444,7 @@ TEST_F(Tera, SpareTagAndSectorCodes) {
         std::vector<u8> want = slice(w.bytes, c.main, c.spare);
         std::copy(c.tag.begin(), c.tag.end(), want.begin());
         want[c.c2] = want[c.c2 + 1] = 0xC2;
-        for (UL k = 0; k < c.main / 512; ++k) {
-            const auto code = sectorCode(b.data() + 512 * k);
-            std::copy(code.begin(), code.end(), want.begin() + std::ptrdiff_t(c.from + 3 * k));
-        }
+        putCodes(want, b.data(), c.main, c.from);
         EXPECT_EQ(slice(b, c.main, c.spare), want);
         EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "dBBM5.00");
     }
@@ -489,10 +484,7 @@ TEST_F(Tera, SixteenBitBusSwapsTheDecoratedPage) {
     const std::vector<u8> tag = {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12};
     std::copy(tag.begin(), tag.end(), q.begin() + 2048);
     q[2048 + 44] = q[2048 + 45] = 0xC2;
-    for (UL k = 0; k < 4; ++k) {
-        const auto code = sectorCode(q.data() + 512 * k);
-        std::copy(code.begin(), code.end(), q.begin() + std::ptrdiff_t(2048 + 32 + 3 * k));
-    }
+    putCodes(q, q.data(), 2048, 2048 + 32);
     fsw::swapPairs(q);
     EXPECT_EQ(b, q);
 }
