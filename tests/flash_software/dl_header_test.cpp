@@ -337,31 +337,43 @@ TEST_F(Bcm5892, FourKilobytePagesAreRefusedAtTheHeaderPage) {
     EXPECT_EQ(host.errors().back().message, "Page size note supported yet!\n");
 }
 
+// One page size on a 16-bit bus: the tag, its place, the first code byte's
+// place and the place of the two bytes after the codes.
+struct WideCase {
+    UL main, spare;
+    std::vector<u8> tag;
+    std::size_t tagAt, codesAt, tailAt;
+};
+
 TEST_F(Bcm5892, SixteenBitBusCodesTheSwappedPage) {
-    const Geometry g = smallGeometry(2048, 64, 16);
-    host.setValue("BB: max allowed", 6);
-    SchemeHarness& hh = harness(g);
-    ASSERT_TRUE(hh.build(0xD0));
-    hh.bad[1] = {9};
-    ASSERT_EQ(hh.powerUp(), 0);
-    fsw::Window w(g, 62);
-    const auto b = fsw::pageOf(*hh.scheme(), g, w, 62, 0).bytes[1];
-    // The page of the plain scheme, swapped, decorated, swapped back.
-    auto* m = static_cast<BBMgrDatalight_v33*>(hh.scheme());
-    std::vector<u8> q = slice(w.bytes, 0, 2112);
-    std::copy(m->m_BmpBuf_p[1].get(), m->m_BmpBuf_p[1].get() + 2048, q.begin());
-    fsw::swapPairs(q);
-    const std::vector<u8> tag = {0x0F, 0x42, 0x64, 0xD9, 0x12};
-    std::copy(tag.begin(), tag.end(), q.begin() + 2049);
-    putCodes(q, q.data(), 2048, 2048 + 32);
-    bcm5892::TagCode(q.data() + 2048, 32, q.data() + 2048 + 44);
-    fsw::swapPairs(q);
-    EXPECT_EQ(b, q);
-    // The header itself is in the plain scheme's order: swapped pairs.
-    std::vector<u8> h = slice(b, 0, 2048);
-    fsw::swapPairs(h);
-    EXPECT_EQ(std::string(h.begin(), h.begin() + 8), "dBBM5.00");
-    EXPECT_EQ(le32(h, 44), zlibHeaderCrc(h, 80));
+    const WideCase cases[] = {{2048, 64, {0x0F, 0x42, 0x64, 0xD9, 0x12}, 1, 32, 44},
+                              {512, 16, {0x42, 0x64, 0xD9, 0x12, 0x0F}, 0, 8, 11}};
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.main);
+        const Geometry g = smallGeometry(c.main, c.spare, 16);
+        host.setValue("BB: max allowed", 6);
+        SchemeHarness& hh = harness(g);
+        ASSERT_TRUE(hh.build(0xD0));
+        hh.bad[1] = {9};
+        ASSERT_EQ(hh.powerUp(), 0);
+        fsw::Window w(g, 62);
+        const auto b = fsw::pageOf(*hh.scheme(), g, w, 62, 0).bytes[1];
+        // The page of the plain scheme, swapped, decorated, swapped back.
+        auto* m = static_cast<BBMgrDatalight_v33*>(hh.scheme());
+        std::vector<u8> q = slice(w.bytes, 0, c.main + c.spare);
+        std::copy(m->m_BmpBuf_p[1].get(), m->m_BmpBuf_p[1].get() + c.main, q.begin());
+        fsw::swapPairs(q);
+        std::copy(c.tag.begin(), c.tag.end(), q.begin() + std::ptrdiff_t(c.main + c.tagAt));
+        putCodes(q, q.data(), c.main, c.main + c.codesAt);
+        bcm5892::TagCode(q.data() + c.main, c.main == 512 ? 8 : 32, q.data() + c.main + c.tailAt);
+        fsw::swapPairs(q);
+        EXPECT_EQ(b, q);
+        // The header itself is in the plain scheme's order: swapped pairs.
+        std::vector<u8> h = slice(b, 0, c.main);
+        fsw::swapPairs(h);
+        EXPECT_EQ(std::string(h.begin(), h.begin() + 8), "dBBM5.00");
+        EXPECT_EQ(le32(h, 44), zlibHeaderCrc(h, 80));
+    }
 }
 
 // ---- Tera ----
@@ -470,23 +482,28 @@ TEST_F(Tera, RefusedSettingsAndPageSizes) {
 }
 
 TEST_F(Tera, SixteenBitBusSwapsTheDecoratedPage) {
-    const Geometry g = smallGeometry(2048, 64, 16);
-    host.setValue("BB: max allowed", 6);
-    host.setValue("ECC store from", 32);
-    SchemeHarness& hh = harness(g);
-    ASSERT_TRUE(hh.build(0x107));
-    ASSERT_EQ(hh.powerUp(), 0);
-    fsw::Window w(g, 63);
-    const auto b = fsw::pageOf(*hh.scheme(), g, w, 63, 0).bytes[0];
-    auto* m = static_cast<BBMgr_Datalight_FlashFX_Tera*>(hh.scheme());
-    std::vector<u8> q = slice(w.bytes, 0, 2112);
-    std::copy(m->m_BmpBuf_p[0].get(), m->m_BmpBuf_p[0].get() + 2048, q.begin());
-    const std::vector<u8> tag = {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12};
-    std::copy(tag.begin(), tag.end(), q.begin() + 2048);
-    q[2048 + 44] = q[2048 + 45] = 0xC2;
-    putCodes(q, q.data(), 2048, 2048 + 32);
-    fsw::swapPairs(q);
-    EXPECT_EQ(b, q);
+    const WideCase cases[] = {{2048, 64, {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12}, 0, 32, 44},
+                              {512, 16, {0x42, 0x64, 0xD9, 0x12, 0x0F, 0xFF}, 0, 8, 11}};
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.main);
+        const Geometry g = smallGeometry(c.main, c.spare, 16);
+        host.setValue("BB: max allowed", 6);
+        host.setValue("ECC store from", UL(c.codesAt));
+        SchemeHarness& hh = harness(g);
+        ASSERT_TRUE(hh.build(0x107));
+        ASSERT_EQ(hh.powerUp(), 0);
+        fsw::Window w(g, 63);
+        const auto b = fsw::pageOf(*hh.scheme(), g, w, 63, 0).bytes[0];
+        // The header as built (swapped), decorated in place, the whole page swapped.
+        auto* m = static_cast<BBMgr_Datalight_FlashFX_Tera*>(hh.scheme());
+        std::vector<u8> q = slice(w.bytes, 0, c.main + c.spare);
+        std::copy(m->m_BmpBuf_p[0].get(), m->m_BmpBuf_p[0].get() + c.main, q.begin());
+        std::copy(c.tag.begin(), c.tag.end(), q.begin() + std::ptrdiff_t(c.main));
+        q[c.main + c.tailAt] = q[c.main + c.tailAt + 1] = 0xC2;
+        putCodes(q, q.data(), c.main, c.main + c.codesAt);
+        fsw::swapPairs(q);
+        EXPECT_EQ(b, q);
+    }
 }
 
 // ---- the layout over the reserve's edges ----
@@ -496,7 +513,11 @@ struct EdgePattern {
     std::function<std::set<UL>(UL dev, UL max)> bad;
 };
 
-TEST_F(V33, LayoutAndHeaderMapsOverTheReserveEdges) {
+// The header maps and the BBFI table against the translation, with bad blocks
+// at the top, at D - M and D - R, and with M - 1 and M bad data blocks.
+class Edges : public SchemeFixture {};
+
+TEST_F(Edges, LayoutsAndTablesOverTheReserveEdges) {
     const EdgePattern patterns[] = {
         {"device top", [](UL d, UL) { return std::set<UL>{d - 1, d - 2, d - 3}; }},
         {"at D - M", [](UL d, UL m) { return std::set<UL>{d - m, d - m + 1}; }},
@@ -504,7 +525,7 @@ TEST_F(V33, LayoutAndHeaderMapsOverTheReserveEdges) {
         {"M - 1 data blocks", [](UL, UL m) { std::set<UL> s; for (UL i = 0; i + 1 < m; ++i) s.insert(2 + 3 * i); return s; }},
         {"M data blocks", [](UL, UL m) { std::set<UL> s; for (UL i = 0; i < m; ++i) s.insert(2 + 3 * i); return s; }},
     };
-    for (UL id : {0xCEu, 0xD0u, 0x107u}) {
+    for (UL id : {0x10u, 0xCEu, 0xD0u, 0x107u}) {
         const SchemeRow* row = findRow(id);
         ASSERT_NE(row, nullptr);
         for (UL img : {48u, 64u}) {
@@ -525,10 +546,10 @@ TEST_F(V33, LayoutAndHeaderMapsOverTheReserveEdges) {
                 const Layout L = hh.program();
                 const auto faults = checkLayout(hh, L, r);
                 for (const auto& f : faults) ADD_FAILURE() << f;
-                // Nothing of the image in the reserve but the header block.
+                // Nothing of the image in the FlashFX reserve but the header block.
                 const UL reserveLow = r.geo.devBlocks - r.geo.maxBadBlks - 2;
                 const UL header = img - (id == 0x107 ? 1 : 2);
-                for (UL b : L.selected) EXPECT_TRUE(b < reserveLow || b == header) << b;
+                for (UL b : L.selected) EXPECT_TRUE(id == 0x10 || b < reserveLow || b == header) << b;
                 EXPECT_EQ(hh.failedMask() & 1, 0u);
                 SchemeHarness::setActive(0xF);
             }
