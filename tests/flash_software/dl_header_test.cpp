@@ -528,7 +528,8 @@ TEST_F(Edges, LayoutsAndTablesOverTheReserveEdges) {
     for (UL id : {0x10u, 0xCEu, 0xD0u, 0x107u}) {
         const SchemeRow* row = findRow(id);
         ASSERT_NE(row, nullptr);
-        for (UL img : {48u, 64u}) {
+        const std::vector<UL> images = id == 0x10 ? std::vector<UL>{40, row->geo.imgBlocks} : std::vector<UL>{48, 64};
+        for (UL img : images) {
             for (const EdgePattern& pat : patterns) {
                 SCOPED_TRACE(std::to_string(id) + " image " + std::to_string(img) + " " + pat.name);
                 host.clearSettings();

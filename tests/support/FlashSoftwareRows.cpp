@@ -1,5 +1,6 @@
 #include "FlashSoftwareRows.h"
 
+#include <algorithm>
 #include <string>
 
 namespace testkit {
@@ -98,7 +99,9 @@ void bbfiTables(const SchemeHarness& h, const Layout& L, std::vector<std::string
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (sockFailed(h, L, s)) continue;
         const Layout::BlockWrite* w = writeOf(L, s, logical);
-        if (!w || w->pages[0].kind != PageSource::Generated || w->pages[0].bytes != h.imagePage(0, 0)) {
+        const auto& img = h.host.image();
+        const std::vector<u8> first(img.begin(), img.begin() + std::ptrdiff_t(std::min<std::size_t>(img.size(), g.pageBytes())));
+        if (!w || w->pages[0].kind != PageSource::Generated || w->pages[0].bytes != first) {
             faults.push_back(sk(s) + "BBFI page 0 is not the image's first page");
             continue;
         }
@@ -125,14 +128,23 @@ void bbfiTables(const SchemeHarness& h, const Layout& L, std::vector<std::string
 
 void flashSoftwareRows(std::vector<SchemeRow>& r) {
     SchemeRow sam(0x10);
-    sam.geo.imgBlocks = sam.geo.devBlocks;  // the image reaches the BBFI block
+    sam.geo.imgBlocks = sam.geo.devBlocks - sam.geo.maxBadBlks;  // the image reaches the BBFI block
     sam.setup = harnessImage;
+    // Image page g + 1 at logical page g; a read keeps logical page g at g.
+    sam.imageOffset = [](const SchemeHarness& h, UL block, UL page) {
+        return (u64(block) * h.geo.pagesPerBlk + page + 1) * h.geo.pageBytes();
+    };
+    sam.readKeepsBasePlace = true;
+    sam.partMarkOffset = 2;
+    sam.boundaries = {sam.geo.devBlocks - sam.geo.maxBadBlks};
     sam.tables = bbfiTables;
     r.push_back(sam);
     auto maxAllowed = [](sim::Host& host, const Geometry& g) { host.setValue("BB: max allowed", g.maxBadBlks); };
     for (UL id : {0xCEu, 0xD0u}) {
         SchemeRow v33(id);
         v33.setup = maxAllowed;
+        v33.boundaries = {v33.geo.devBlocks - v33.geo.maxBadBlks - 2, v33.geo.devBlocks - v33.geo.maxBadBlks};
+        if (id == 0xD0) v33.pageRefusal = SchemeRow::Refusal{553, "Page size note supported yet!\n"};
         v33.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
             dlHeaderTables(h, L, 2, f);
         };
@@ -146,6 +158,8 @@ void flashSoftwareRows(std::vector<SchemeRow>& r) {
     tera.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
         dlHeaderTables(h, L, 1, f);
     };
+    tera.boundaries = {tera.geo.devBlocks - tera.geo.maxBadBlks - 2, tera.geo.devBlocks - tera.geo.maxBadBlks};
+    tera.pageRefusal = SchemeRow::Refusal{545, ""};
     r.push_back(tera);
 }
 
