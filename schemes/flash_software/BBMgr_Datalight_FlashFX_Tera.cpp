@@ -55,7 +55,7 @@ void BBMgr_Datalight_FlashFX_Tera::PageDataGet(UL block, UL page, DATA_MODE_E& m
         }
         std::memcpy(spare, main == 512 ? kTag512 : kTag2048, 6);
         spare[c2] = spare[c2 + 1] = 0xC2;
-        dlbmp::SectorCodes(p, main, m_ECCStoreFrom_Byte);
+        dlbmp::SectorCodes(p, main, m_spare_sz_bytes, m_ECCStoreFrom_Byte);
         BBMgr_SwapEndian(p, m_page_sz_bytes, nullptr, UC(m_data_width));
     }
 }

@@ -57,7 +57,7 @@ void BBMgrDatalight_v33_BCM5892::PageDataGet(UL block, UL page, DATA_MODE_E& mod
         }
         if (main == 512) std::memcpy(spare, kTag512, 5);
         else std::memcpy(spare + 1, kTag2048, 5);
-        dlbmp::SectorCodes(p, main, m_EccResultStoreFrom);
+        dlbmp::SectorCodes(p, main, m_spare_sz_bytes, m_EccResultStoreFrom);
         bcm5892::TagCode(spare, tagged, spare + m_EccResultStoreFrom + 3 * sectors);
         BBMgr_SwapEndian(p, m_page_sz_bytes, nullptr, UC(m_data_width));
     }

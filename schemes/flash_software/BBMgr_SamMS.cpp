@@ -17,20 +17,18 @@ BBMgr_SamMS::BBMgr_SamMS(BBM_CTOR_PARAMS)
       m_pNextPage(nullptr),
       m_pSpareCopy(nullptr),
       m_BBFISize(0),
-      m_SpareBytes(m_spare_sz_words * m_bytes_per_word) {}
+      m_SpareBytes(m_spare_sz_words * m_bytes_per_word),
+      m_Tables(*this, kFile),
+      m_Copies(*this, kFile) {}
 
 BadBlockMgr* BBMgr_SamMS::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_SamMS>(p, 2); }
 
-UC* BBMgr_SamMS::HostBuffer(UL bytes) {
-    UC* p = static_cast<UC*>(m_flashapi_p->MemAlloc(bytes));
-    if (!p) Raise(553, __LINE__, kFile, "Not enough memory for the BBFI buffers");
-    return p;
-}
+static const char* const kNoMemory = "Not enough memory for the BBFI buffers";
 
 void BBMgr_SamMS::Initialize() {
-    if (!m_pSpareCopy) m_pSpareCopy = HostBuffer(m_SpareBytes);
-    if (!m_pFirstPage) m_pFirstPage = HostBuffer(m_page_sz_bytes);
-    if (!m_pNextPage) m_pNextPage = HostBuffer(m_page_sz_bytes);
+    m_pSpareCopy = m_Copies.Get(2, m_SpareBytes, __LINE__, kNoMemory);
+    m_pFirstPage = m_Copies.Get(0, m_page_sz_bytes, __LINE__, kNoMemory);
+    m_pNextPage = m_Copies.Get(1, m_page_sz_bytes, __LINE__, kNoMemory);
     // The first page is kept as it stands in the image; bytes the image does
     // not have are erased.
     std::memset(m_pFirstPage, 0xFF, m_page_sz_bytes);
@@ -43,9 +41,9 @@ void BBMgr_SamMS::Initialize() {
         return;
     }
     m_BBFISize = (m_pages_per_blk - 1) * m_page_sz_bytes;
-    for (auto& r : m_Socket) {
-        if (!r.m_pBBFI) r.m_pBBFI = HostBuffer(m_BBFISize);
-        std::memset(r.m_pBBFI, 0xFF, m_BBFISize);
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
+        m_Socket[n].m_pBBFI = m_Tables.Get(n, m_BBFISize, __LINE__, kNoMemory);
+        std::memset(m_Socket[n].m_pBBFI, 0xFF, m_BBFISize);
     }
     BadBlockMgr::Initialize();
 }
@@ -120,8 +118,11 @@ int BBMgr_SamMS::BadBlocksReadNotify() {
         for (UL t = 0; (t + 1) * k - 1 <= dev && t + 1 < m_pages_per_blk; ++t) {
             UC* page = rec.m_pBBFI + t * m_page_sz_bytes;
             std::memcpy(page + main, m_pSpareCopy, m_SpareBytes);
-            make_ecc_512(page);
-            std::memcpy(page + main + 8, ecc_gen, 3);
+            static constexpr GeneratedPages::EccField kCode[1] = {{0, 512, 8, 3}};
+            GeneratedPages::PlaceEcc(page, main, m_SpareBytes, kCode, [](const UC* d, UL, UC* ecc, UL) {
+                make_ecc_512(d);
+                std::memcpy(ecc, ecc_gen, 3);
+            });
         }
     }
     return result;
@@ -173,14 +174,10 @@ void BBMgr_SamMS::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
 
 BBMgr_SamMS::~BBMgr_SamMS() {
     dbgprintf("BBMgr_SamMS: dtor\n");
-    for (auto& r : m_Socket) {
-        if (r.m_pBBFI) m_flashapi_p->MemFree(r.m_pBBFI);
-        r.m_pBBFI = nullptr;
-    }
-    for (UC** p : {&m_pSpareCopy, &m_pFirstPage, &m_pNextPage}) {
-        if (*p) m_flashapi_p->MemFree(*p);
-        *p = nullptr;
-    }
+    m_Tables.Release();
+    m_Copies.Release();
+    for (auto& r : m_Socket) r.m_pBBFI = nullptr;
+    m_pSpareCopy = m_pFirstPage = m_pNextPage = nullptr;
 }
 
 BBM_REGISTER_SCHEME("Samsung Windows CE style", 0x10, "..\\BBMgr_SamMS", &BBMgr_SamMS::Construct)

@@ -7,6 +7,7 @@
 // page. Every other image page is programmed one page lower.
 #pragma once
 #include "BadBlockMgr.h"
+#include "GeneratedPages.h"
 
 class BBMgr_SamMS : public BadBlockMgr {
 public:
@@ -39,6 +40,8 @@ public:
 private:
     UL SlotsPerPage() const { return m_mainarea_sz_bytes / 2; }
     UL BBFILogical() const { return m_dev_blocks - m_BlkBadMax - 1; }
-    UC* HostBuffer(UL bytes);
     bool FailSocket(int s);
+
+    GeneratedPages m_Tables;  // the four m_pBBFI
+    GeneratedPages m_Copies;  // m_pFirstPage, m_pNextPage, m_pSpareCopy
 };

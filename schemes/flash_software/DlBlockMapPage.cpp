@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "GeneratedPages.h"
 #include "ParityCodes.h"
 #include "byteorder.h"
 #include "crc.h"
@@ -264,7 +265,11 @@ bool DlBlockMapArea::PageData(BadBlockMgr& m, const DlVariant& v, UL block, UL p
 }
 
 namespace dlbmp {
-void SectorCodes(UC* page, UL mainBytes, UL at) {
-    for (UL k = 0; k < mainBytes / 512; ++k) bcm5892::SectorCode(page + 512 * k, page + mainBytes + at + 3 * k);
+void SectorCodes(UC* page, UL mainBytes, UL spareBytes, UL at) {
+    GeneratedPages::EccField fields[16];
+    const UL n = mainBytes / 512 < 16 ? mainBytes / 512 : 16;
+    for (UL k = 0; k < n; ++k) fields[k] = {512 * k, 512, at + 3 * k, 3};
+    GeneratedPages::PlaceEcc(page, mainBytes, spareBytes, std::span<const GeneratedPages::EccField>(fields, n),
+                             [](const UC* d, UL, UC* ecc, UL) { bcm5892::SectorCode(d, ecc); });
 }
 }  // namespace dlbmp

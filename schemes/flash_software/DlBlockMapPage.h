@@ -71,6 +71,6 @@ public:
 
 namespace dlbmp {
 // The N = main / 512 sector codes (bcm5892::SectorCode) of the main area of
-// `page` into its spare area from byte `at` on.
-void SectorCodes(UC* page, UL mainBytes, UL at);
+// `page` into its spare area from byte `at` on (those that fit in it).
+void SectorCodes(UC* page, UL mainBytes, UL spareBytes, UL at);
 }  // namespace dlbmp
