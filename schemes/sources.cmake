@@ -16,4 +16,9 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_MLC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_TovennaMPF_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33_BCM5892.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_FlashFX_Tera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/DlBlockMapPage.cpp
 )

@@ -234,7 +234,7 @@ std::vector<std::string> BoardHarness::walkAndCheck(const SchemeRow& row, Layout
         std::vector<std::string> errors;
         const auto pages = read(&errors);
         for (auto& e : errors) faults.push_back("read: " + e);
-        for (auto& f : checkRead(*this, L, pages, s)) faults.push_back(std::move(f));
+        for (auto& f : checkRead(*this, L, pages, s, &row)) faults.push_back(std::move(f));
     }
     setReadSocket(0);
     return faults;

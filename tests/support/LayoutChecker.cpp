@@ -167,7 +167,8 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
 }
 
 std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read,
-                                   int s) {
+                                   int s, const SchemeRow* row) {
+    const bool basePlace = row && row->readKeepsBasePlace && row->imageOffset;
     std::vector<std::string> faults;
     const u16 failed = h.failedMask();
     if (!(failed & (1u << s)) && (L.activeMask & (1u << s))) {
@@ -188,9 +189,13 @@ std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, cons
                                      std::to_string(r.phys[s]) + ", where the program walk wrote nothing");
                 continue;
             }
-            if (wrote->kind == PageSource::Image && wrote->imageOffset != r.dest.imageOffset)
+            const u64 own = (u64(r.block) * h.geo.pagesPerBlk + r.page) * h.geo.pageBytes();
+            const u64 want = basePlace ? row->imageOffset(h, r.block, r.page) : r.dest.imageOffset;
+            if (wrote->kind == PageSource::Image && wrote->imageOffset != want)
                 faults.push_back(sk(s) + "read of " + at(r.block, r.page) + " from physical " +
                                  std::to_string(r.phys[s]) + " gets another image page");
+            if (basePlace && r.dest.imageOffset != own)
+                faults.push_back(sk(s) + "read of " + at(r.block, r.page) + " not placed at its own image position");
         }
     }
     return faults;

@@ -25,6 +25,9 @@ struct SchemeRow {
     // Where the image page of logical block b, page p comes from, when the
     // scheme places it elsewhere than at (b x pages per block + p) x page bytes.
     std::function<u64(const SchemeHarness&, UL block, UL page)> imageOffset;
+    // The read places logical page (b, p) at its own image position (b x pages
+    // per block + p), while imageOffset gives the image page programmed there.
+    bool readKeepsBasePlace = false;
     // A selected block may stay without data on a socket that passes (the
     // scheme's own rule, e.g. free pages it leaves blank).
     bool mayLeaveUnwritten = false;
@@ -49,6 +52,9 @@ struct SchemeRow {
         const char* message;
     };
     std::optional<Refusal> refusal;
+    // The scheme takes this part at Initialize but refuses its geometry with
+    // this error when it hands out a generated page in the job.
+    std::optional<Refusal> pageRefusal;
     // A known fault of the scheme, still to be mended: its layout rows are
     // disabled (skipped, naming the fault) until then.
     const char* knownFault = nullptr;
@@ -91,6 +97,6 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& layou
 // that image page on that socket (pages the scheme withheld or generated are
 // not image data there, and are not compared). Nothing for a failed socket.
 std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& layout, const std::vector<ReadPage>& read,
-                                   int s);
+                                   int s, const SchemeRow* row = nullptr);
 
 }  // namespace testkit

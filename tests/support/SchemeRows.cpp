@@ -2,6 +2,7 @@
 // registry order.
 #include <string>
 
+#include "FlashSoftwareRows.h"
 #include "LayoutChecker.h"
 #include "Zt4471Layout.h"
 
@@ -248,6 +249,8 @@ const std::vector<SchemeRow>& schemeRows() {
         zt.boundaries = ztRowBoundaries();
         zt.refusal = largePageOnly();
         r.push_back(zt);
+        // Flash-software schemes.
+        flashSoftwareRows(r);
         return r;
     }();
     return rows;

@@ -5,7 +5,8 @@
 //    patterns and the row's boundaries;
 //  - on this part (4096 blocks of 64 pages of 4096 + 224 bytes), the whole job
 //    through the device algorithm on four sockets, the parts checked against
-//    the scheme's layout; a scheme that refuses this part shows its refusal.
+//    the scheme's layout; a scheme that refuses this part shows its refusal
+//    (at Initialize, or at its first generated page).
 #include <cstdio>
 
 #include "BoardHarness.h"
@@ -108,6 +109,14 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         expectMaxPlusOneFails(row, pattern, hh);
         std::vector<std::string> faults;
         hh.runJob(faults);
+        if (row.pageRefusal) {
+            // The job stops at the first generated page with the scheme's refusal.
+            EXPECT_FALSE(faults.empty());
+            ASSERT_FALSE(h.errors().empty());
+            EXPECT_EQ(h.errors().back().code, row.pageRefusal->code);
+            EXPECT_EQ(h.errors().back().message, row.pageRefusal->message);
+            continue;
+        }
         for (const auto& f : faults) ADD_FAILURE() << f;
         // The layout the scheme gives, walked without writing, against the parts.
         hh.commit = false;
