@@ -23,7 +23,6 @@ public:
     ~BBMgrRBA4BCM() override;                                                                       // 44
 
     int MapBlocks();
-    void BMPBufferGenerate() { m_rba.Generate(*this); }
 
     rba::RbaTable m_rba;
 };
@@ -54,18 +53,11 @@ void BBMgrRBA4BCM::Initialize() {
 }
 
 void BBMgrRBA4BCM::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    mode = DATA_MODE_GANG;
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    m_rba.PageData(block, page, mode, buf);
+    m_rba.PageDataGet(*this, block, page, mode, buf, impi);
 }
 
 int BBMgrRBA4BCM::BadBlocksReadNotify() {
-    int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) {
-        result = MapBlocks();
-        BMPBufferGenerate();
-    }
-    return result;
+    return m_rba.Rebuild(*this, BadBlockMgr::BadBlocksReadNotify(), [this] { return MapBlocks(); });
 }
 
 int BBMgrRBA4BCM::MapBlocks() {

@@ -20,7 +20,6 @@ public:
     ~BBMgrRBAQTX14() override;                                                                      // 44
 
     int MapBlocks();
-    void BMPBufferGenerate() { m_rba.Generate(*this); }
 
     rba::RbaTable m_rba;
 };
@@ -55,19 +54,12 @@ void BBMgrRBAQTX14::BlockNumTranslate(UL block, UL* phys) {
 }
 
 void BBMgrRBAQTX14::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    mode = DATA_MODE_GANG;
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    m_rba.PageData(block, page, mode, buf);
+    m_rba.PageDataGet(*this, block, page, mode, buf, impi);
 }
 
 int BBMgrRBAQTX14::BadBlocksReadNotify() {
-    // Its own socket check: block 0 is tested by MapBlocks.
-    int result = BadBlockChecks(false);
-    if (result == 0) {
-        result = MapBlocks();
-        BMPBufferGenerate();
-    }
-    return result;
+    // Its own socket check passes block 0 over: MapBlocks tests it.
+    return m_rba.Rebuild(*this, BadBlockChecks(false), [this] { return MapBlocks(); });
 }
 
 int BBMgrRBAQTX14::MapBlocks() {

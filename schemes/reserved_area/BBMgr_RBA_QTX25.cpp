@@ -37,18 +37,11 @@ UL BBMgrRBAQTX25::NumBlocksProgGet() { return m_rba.m_UBASize + 2; }
 UL BBMgrRBAQTX25::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgrRBAQTX25::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    mode = DATA_MODE_GANG;
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    m_rba.PageData(block, page, mode, buf);
+    m_rba.PageDataGet(*this, block, page, mode, buf, impi);
 }
 
 int BBMgrRBAQTX25::BadBlocksReadNotify() {
-    int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) {
-        result = MapBlocks();
-        BMPBufferGenerate();
-    }
-    return result;
+    return m_rba.Rebuild(*this, BadBlockMgr::BadBlocksReadNotify(), [this] { return MapBlocks(); });
 }
 
 int BBMgrRBAQTX25::MapBlocks() {
@@ -71,8 +64,6 @@ int BBMgrRBAQTX25::MapBlocks() {
     }
     return result;
 }
-
-void BBMgrRBAQTX25::BMPBufferGenerate() { m_rba.Generate(*this); }
 
 BBMgrRBAQTX25::~BBMgrRBAQTX25() {
     dbgprintf("BBMgrRBAQTX25: dtor\n");

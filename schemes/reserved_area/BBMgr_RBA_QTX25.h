@@ -21,7 +21,6 @@ public:
 
     // Replacements, block maps and table blocks of every socket; 1 when no socket is left.
     int MapBlocks();
-    void BMPBufferGenerate();
 
     rba::RbaTable m_rba;
 

@@ -23,7 +23,6 @@ public:
     ~BBMgrSORVETH() override;                                                                       // 44
 
     int MapBlocks();
-    void BMPBufferGenerate() { m_rba.Generate(*this); }
 
     rba::RbaTable m_rba;
 };
@@ -60,18 +59,11 @@ void BBMgrSORVETH::Initialize() {
 }
 
 void BBMgrSORVETH::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    mode = DATA_MODE_GANG;
-    m_rba.PageData(block, page, mode, buf);
+    m_rba.PageDataGet(*this, block, page, mode, buf, impi);
 }
 
 int BBMgrSORVETH::BadBlocksReadNotify() {
-    int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) {
-        result = MapBlocks();
-        BMPBufferGenerate();
-    }
-    return result;
+    return m_rba.Rebuild(*this, BadBlockMgr::BadBlocksReadNotify(), [this] { return MapBlocks(); });
 }
 
 int BBMgrSORVETH::MapBlocks() {

@@ -219,7 +219,10 @@ void RbaTable::SetSpareAreaValues(const BadBlockMgr& m, UC* page) const {
     }
 }
 
-void RbaTable::PageData(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const {
+void RbaTable::PageDataGet(BadBlockMgr& m, UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                           ImagePageInfo& impi) const {
+    mode = BadBlockMgr::DATA_MODE_GANG;
+    m.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     if (block != m_BBTBlock && block != m_BBTDupBlock) return;
     if (page == 0) {
         mode = BadBlockMgr::DATA_MODE_PER_SOCKET;

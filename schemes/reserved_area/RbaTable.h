@@ -85,9 +85,20 @@ public:
     // Posts `msg` and fails socket s with operation 6; 1 when no socket is left.
     static int FailSocket(BadBlockMgr& m, int s, const char* msg);
 
-    // After the base page lookup: page 0 of a table block is each socket's page;
-    // its other pages are the blank page when there is one.
-    void PageData(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const;
+    // PageDataGet: the base page lookup (its range checks apply, mode 0); then
+    // page 0 of a table block is each socket's page and its other pages are the
+    // blank page when there is one.
+    void PageDataGet(BadBlockMgr& m, UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                     ImagePageInfo& impi) const;
+    // BadBlocksReadNotify after the scheme's socket check: unless the check
+    // reports no socket left, the scheme's MapBlocks and every socket's table page.
+    template <class MapBlocks>
+    int Rebuild(BadBlockMgr& m, int checked, MapBlocks mapBlocks) {
+        if (checked) return checked;
+        const int result = mapBlocks();
+        Generate(m);
+        return result;
+    }
     // The socket's map entry; all ones before the first map or beyond the device.
     void Translate(UL block, UL* phys, UL devBlocks) const;
 
