@@ -135,6 +135,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
         }
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        // The stream drives every socket in the job: none may lack the block.
+        RaiseIfUnmappedInJob(__LINE__);
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
 
         for (UL d = 0; d < DieCount() && result == 0; ++d) {
@@ -198,6 +200,12 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                 const UL n = words > excluded ? words - excluded : 0;
                 if (result == 0) {
                     if (mode == BadBlockMgr::DATA_MODE_GANG) {
+                        // The state machine checks a programmed page's status against the
+                        // compare registers: ready, not write-protected, not failed.
+                        if (!verify) {
+                            CmpDataReg() = u16(m_ReadyBit | 0x80);
+                            CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+                        }
                         bus.VL_StartOp(op, n, pageAddr, true, newStream, half);
                         inFlight = true;
                     } else {

@@ -11,7 +11,7 @@ static const char* const kFile = "..\\BBMgr_RBA4BCM";
 
 class BBMgrRBA4BCM : public BadBlockMgr {
 public:
-    BBMgrRBA4BCM(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
+    BBMgrRBA4BCM(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrRBA4BCM>(p); }
 
     void Initialize() override;                                                                     // 1

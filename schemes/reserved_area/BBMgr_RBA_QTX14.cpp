@@ -8,7 +8,7 @@ static const char* const kFile = "..\\BBMgr_RBA_QTX14";
 
 class BBMgrRBAQTX14 : public BadBlockMgr {
 public:
-    BBMgrRBAQTX14(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
+    BBMgrRBAQTX14(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrRBAQTX14>(p); }
 
     void Initialize() override;                                                                     // 1

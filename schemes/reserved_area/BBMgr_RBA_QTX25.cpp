@@ -4,7 +4,7 @@
 
 static const char* const kFile = "..\\BBMgr_RBA_QTX25";
 
-BBMgrRBAQTX25::BBMgrRBAQTX25(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
+BBMgrRBAQTX25::BBMgrRBAQTX25(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
 
 BadBlockMgr* BBMgrRBAQTX25::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrRBAQTX25>(p); }
 

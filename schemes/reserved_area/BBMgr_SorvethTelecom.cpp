@@ -11,7 +11,7 @@ static const char* const kFile = "..\\BBMgr_SorvethTelecom";
 
 class BBMgrSORVETH : public BadBlockMgr {
 public:
-    BBMgrSORVETH(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
+    BBMgrSORVETH(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrSORVETH>(p); }
 
     void Initialize() override;                                                                     // 1

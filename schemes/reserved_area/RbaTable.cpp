@@ -19,20 +19,10 @@ constexpr UL kSector = 512, kChunk = 16, kSector528 = 528;
 constexpr UL kBchMessage = kSector + 9, kBchParityAt = 9;
 }  // namespace
 
-UC* RbaTable::Alloc(BadBlockMgr& m, UL bytes, const char* what, US line) const {
-    auto* p = static_cast<UC*>(m.m_flashapi_p->MemAlloc(bytes));
-    if (!p) {
-        char msg[64];
-        std::snprintf(msg, sizeof msg, "No enough space for malloc %s.", what);
-        m.Raise(553, line ? line : US(__LINE__), m_file, msg);
-    }
-    return p;
-}
 
 void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Lines& lines, bool rbaShown,
                      bool blank) {
     m_p = p;
-    m_file = file;
     const UL dev = m.m_dev_blocks;
     char line[96];
     if (rbaShown)
@@ -51,21 +41,29 @@ void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Li
         return m.Raise(553, lines.rba, file, "RBA area exceeds device size.");
     if (m_UBAStart >= m_usRBAStart && m_usRBAStart + m_RBABlkCnt >= m_UBAStart)
         return m.Raise(553, lines.ubaInRba, file, "UBA start block is in RBA area.");
+    // The table pages are handed out with the image's pages: an image that ends
+    // before the table blocks would leave the part without its table.
+    if (m.m_img_blocks <= std::max(m_BBTBlock, m_BBTDupBlock))
+        return m.Raise(553, __LINE__, file, "Image blks end before the RBA table blocks.");
 
     // A socket never lists more bad blocks than the RBA or the table holds.
     m.m_BlkBadMax = std::min({m.m_BlkBadMax, m_RBABlkCnt, p.capacity});
     m.BadBlockMgr::Initialize();
 
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!dwBlockMap[s]) dwBlockMap[s] = reinterpret_cast<UL*>(Alloc(m, dev * UL(sizeof(UL)), "dwBlockMap"));
+        if (!dwBlockMap[s]) {
+            dwBlockMap[s] = static_cast<UL*>(m.m_flashapi_p->MemAlloc(dev * UL(sizeof(UL))));
+            if (!dwBlockMap[s]) return m.Raise(553, __LINE__, file, "No enough space for malloc dwBlockMap.");
+        }
         std::memset(dwBlockMap[s], 0xFF, dev * sizeof(UL));
-        if (!m_BMPBuf[s]) m_BMPBuf[s] = Alloc(m, m.m_page_sz_bytes, "m_BMPBuf");
-        std::memset(m_BMPBuf[s], p.mainFill, m.m_page_sz_bytes);
+        UC* page = m_BMPBuf.Get(s, m.m_page_sz_bytes, __LINE__, "No enough space for malloc m_BMPBuf.");
+        std::memset(page, p.mainFill, m.m_page_sz_bytes);
     }
-    if (blank && !m_PBankpage) {
-        m_PBankpage = Alloc(m, m.m_page_sz_bytes, "m_PBankpage", lines.blankAlloc);
+    if (blank && !m_PBankpage[0]) {
+        UC* page = m_PBankpage.Get(0, m.m_page_sz_bytes, lines.blankAlloc ? lines.blankAlloc : US(__LINE__),
+                                   "No enough space for malloc m_PBankpage.");
         const std::vector<u8> zeros(Sectors(m) * kSector, 0x00);
-        BuildPage(m, zeros.data(), m_PBankpage);
+        BuildPage(m, zeros.data(), page);
     }
 }
 
@@ -210,12 +208,14 @@ void RbaTable::SetSpareAreaValues(const BadBlockMgr& m, UC* page) const {
                 RbaQtx14Rs::Calculate_ECC(d, d + kSector);
             }
             break;
-        case Code::Hamming:
-            if (main >= kSector && bytes - main >= 9) {
-                EccGen3(page, true);
-                std::memcpy(spare + 6, ecc_gen, 3);
-            }
+        case Code::Hamming: {
+            const GeneratedPages::EccField first{0, kSector, 6, 3};  // the table lies in the first sector
+            GeneratedPages::PlaceEcc(page, main, bytes - main, {&first, 1}, [](const UC* d, UL, UC* ecc, UL) {
+                EccGen3(d, true);
+                std::memcpy(ecc, ecc_gen, 3);
+            });
             break;
+        }
     }
 }
 
@@ -224,13 +224,8 @@ void RbaTable::PageDataGet(BadBlockMgr& m, UL block, UL page, BadBlockMgr::DATA_
     mode = BadBlockMgr::DATA_MODE_GANG;
     m.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     if (block != m_BBTBlock && block != m_BBTDupBlock) return;
-    if (page == 0) {
-        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = m_BMPBuf[s];
-    } else if (m_PBankpage) {
-        mode = BadBlockMgr::DATA_MODE_GANG;
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = m_PBankpage;
-    }
+    if (page == 0) m_BMPBuf.HandOut(mode, buf, true);
+    else if (m_PBankpage[0]) m_PBankpage.HandOut(mode, buf, false);
 }
 
 void RbaTable::Translate(UL block, UL* phys, UL devBlocks) const {
@@ -239,14 +234,12 @@ void RbaTable::Translate(UL block, UL* phys, UL devBlocks) const {
 }
 
 void RbaTable::Release(FlashProgAPI* api) {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (m_BMPBuf[s]) api->MemFree(m_BMPBuf[s]);
-        if (dwBlockMap[s]) api->MemFree(dwBlockMap[s]);
-        m_BMPBuf[s] = nullptr;
-        dwBlockMap[s] = nullptr;
+    for (auto& map : dwBlockMap) {
+        if (map) api->MemFree(map);
+        map = nullptr;
     }
-    if (m_PBankpage) api->MemFree(m_PBankpage);
-    m_PBankpage = nullptr;
+    m_BMPBuf.Release();
+    m_PBankpage.Release();
 }
 
 }  // namespace rba

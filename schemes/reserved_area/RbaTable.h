@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "BadBlockMgr.h"
+#include "GeneratedPages.h"
 
 namespace rba {
 
@@ -53,20 +54,26 @@ public:
         UC* scratch;
     };
 
+    // `file`: the file text of a failed allocation.
+    RbaTable(BadBlockMgr& m, const char* file) : m_BMPBuf(m, file), m_PBankpage(m, file) {}
+    RbaTable(const RbaTable&) = delete;
+    RbaTable& operator=(const RbaTable&) = delete;
+
     // Members of the table schemes, in their order. The layout words are set by
     // the scheme's Initialize before Setup.
     UL m_usRBAStart = 0;
     UL m_RBABlkCnt = 0;
     UL m_UBAStart = 0;
     UL m_UBASize = 0;
-    UC* m_BMPBuf[MAX_SOCKET_NUM] = {};
+    GeneratedPages m_BMPBuf;  // the table page of each socket
     BadBlkInfo m_stBadBlkInfo[MAX_SOCKET_NUM] = {};
     UL* dwBlockMap[MAX_SOCKET_NUM] = {};
     UL m_BBTBlock = 0;
     UL m_BBTDupBlock = 0;
-    UC* m_PBankpage = nullptr;
+    GeneratedPages m_PBankpage;  // buffer 0: the blank page, when the scheme has one
 
-    // Initialize: the event-log lines, the four layout tests (553), the clamp of
+    // Initialize: the event-log lines, the four layout tests (553) and the test
+    // that the image blocks reach the table blocks (553), the clamp of
     // m_BlkBadMax to the RBA and the table's capacity, BadBlockMgr::Initialize,
     // the per-socket maps (all ones) and pages, and the blank page when asked.
     // `rbaShown`: the first line shows the RBA size. Host allocations are checked.
@@ -111,11 +118,9 @@ public:
 
 private:
     UL Sectors(const BadBlockMgr& m) const { return (m.m_mainarea_sz_bytes + 511) / 512; }
-    UC* Alloc(BadBlockMgr& m, UL bytes, const char* what, US line = 0) const;
     void Store(u8* at, UL v, bool bigEndian) const;
 
     Params m_p{};
-    const char* m_file = nullptr;
 };
 
 }  // namespace rba

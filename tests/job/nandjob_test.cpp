@@ -1,6 +1,7 @@
 // The job runner: whole jobs from argv on the simulated programmer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,8 @@ class JobTest : public ::testing::Test {
 protected:
     JobTest() {
         dir = fs::path(::testing::TempDir()) /
-              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));  // other builds may run the same test at the same time
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -121,14 +123,82 @@ TEST_F(JobTest, AFailureOnAWindowsLastPageNamesThePage) {
 
 // A scheme that programs fewer blocks than the window holds: the Velocitor road
 // reads the stream to the window's end without touching the host's window, so
-// verify finds every part as programmed.
+// every part holds the blocks the scheme programmed, as the image has them (the
+// job itself fails: the image is cut short).
 TEST_F(JobTest, AVelocitorWindowCutByTheSchemeStaysAsTheHostHandedItOut) {
     const std::string img = writeImage(3);
-    run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "powerup", "program", "verify",
-         "powerdown"});
-    EXPECT_NE(out.str().find("program: pass"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("verify: pass"), std::string::npos) << out.str();
+    EXPECT_EQ(run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "--dump", dir.string(),
+                   "powerup", "program", "powerdown"}),
+              nandjob::kFail)
+        << out.str();
+    EXPECT_NE(out.str().find("the scheme programmed 2 blocks, the image holds 3"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("changed the image window"), std::string::npos) << out.str();
+    for (int s = 1; s <= 4; ++s) {
+        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+        const std::vector<u8> part((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(part.size(), 2 * kBlock) << "socket " << s;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), image.begin())) << "socket " << s;
+    }
+}
+
+// The blocks the scheme leaves out on purpose are not the image's loss; image
+// blocks still selected but never programmed are.
+TEST_F(JobTest, AnImageTheSchemeCutsShortFailsTheJob) {
+    const std::string img10 = writeImage(10);
+    std::vector<std::string> qmp = {"--set", "Bad block handling type=0x1a"};
+    const u32 parts[16][3] = {{0, 4, 3}, {5, 9, 4}};  // gaps 3-4 and 9
+    for (u32 p = 0; p < 16; ++p)
+        for (u32 k = 0; k < 3; ++k) {
+            static const char* const field[] = {"Start", "End", "Length"};
+            qmp.push_back("--set");
+            qmp.push_back("QMP Partition " + std::to_string(p + 1) + " " + field[k] + "=" +
+                          std::to_string(p < 2 ? parts[p][k] : ~0u));
+        }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string cut = "program: the image is cut short: the scheme programmed 6 blocks, the image holds 10\n";
+    const Case cases[] = {
+        {"skip, processor road", {"--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, state machine", {"--fpga", "accelerated", "--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, Velocitor", {"--fpga", "velocitor", "--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, whole image", {"--set", "BB: max allowed=4086"}, nandjob::kPass},
+        {"Block 0 Only", {"--set", "Bad block handling type=0xd1"}, nandjob::kPass},
+        {"partition gaps", qmp, nandjob::kPass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--sockets", "1,3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* a : {"--image", img10.c_str(), "powerup", "erase", "program", "verify", "powerdown"})
+            args.push_back(a);
+        EXPECT_EQ(run(args), c.status) << out.str() << err.str();
+        const bool failed = c.status == nandjob::kFail;
+        EXPECT_EQ(out.str().find(cut) != std::string::npos, failed) << out.str();
+        for (int s : {1, 3}) EXPECT_EQ(row(s).find("FAIL    program: image cut short") != std::string::npos, failed) << row(s);
+    }
+}
+
+// The state machine confirms a page after its data: a program pass takes at
+// least data transfer and tPROG for every page, on every FPGA.
+TEST_F(JobTest, AProgramPassTakesThePartsPhysicalMinimum) {
+    const std::string img = writeImage(4);
+    auto seconds = [&] {
+        const std::string key = "virtual device time ";
+        const size_t at = out.str().find(key);
+        return at == std::string::npos ? 0.0 : std::stod(out.str().substr(at + key.size()));
+    };
+    const double pageSeconds = (4320 * 50e-9) + 200e-6;
+    for (const char* fpga : {"standard", "accelerated", "velocitor"}) {
+        SCOPED_TRACE(fpga);
+        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "powerdown"}), nandjob::kPass);
+        const double base = seconds();
+        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "program", "powerdown"}), nandjob::kPass) << out.str();
+        // The times are printed in milliseconds: allow their rounding.
+        EXPECT_GE(seconds() - base, 4 * 64 * pageSeconds - 0.0015) << out.str();
+    }
 }
 
 TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
@@ -231,17 +301,18 @@ TEST_F(JobTest, ReadBackProgramsABlockOnEverySocketWhereItIsGood) {
 }
 
 // "None_IgnoreBB": the read socket's bad block is not read; its place in the
-// read data keeps the host's bytes instead of block 0's data. The read data
-// then differ from the image there, and the runner says so.
+// read data keeps the host's bytes instead of block 0's data. The scheme never
+// wrote it there, so the runner reports it among the withheld pages.
 TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
     const std::string img = writeImage(5);
     const std::string readTo = (dir / "read.bin").string();
     EXPECT_EQ(run({"--sockets", "2", "--bad", "2:3", "--set", "Bad block handling type=0x111", "--image", img,
                    "--read-to", readTo, "powerup", "erase", "program", "verify", "read", "powerdown"}),
-              nandjob::kFail)
+              nandjob::kPass)
         << out.str() << err.str();
-    EXPECT_NE(out.str().find("read: socket 2: read data differs from the image at byte " +
-                             std::to_string(3 * kBlock) + " (block 3, page 0, byte 0)"),
+    // The scheme withholds the bad block's pages: the compare finds them erased, as written.
+    EXPECT_NE(out.str().find("read: socket 2 matches the image (" + std::to_string(image.size()) + " bytes; 64 pages "
+                             "the scheme withholds read erased)"),
               std::string::npos)
         << out.str();
     std::ifstream in(readTo, std::ios::binary);
@@ -272,3 +343,16 @@ TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {
 }
 
 }  // namespace
+
+// The read-back compare goes by what the scheme placed: the pages "Skip Bad
+// Blocks for MLC" withholds read erased and are reported as such; a page
+// that reads back otherwise still fails the socket.
+TEST_F(JobTest, ReadBackKnowsThePagesTheSchemeWithholds) {
+    const std::string img = writeImage(2);
+    ASSERT_EQ(run({"--sockets", "1,2", "--set", "Bad block handling type=0x62", "--image", img, "powerup", "erase",
+                   "program", "verify", "read", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("read: socket 1 matches the image ("), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" pages the scheme withholds read erased)"), std::string::npos) << out.str();
+}

@@ -276,6 +276,11 @@ const InitCase kInit[] = {
     {"sorveth_image", 0xDA, 4096, 4097, 256, "..\\BBMgr_SorvethTelecom", "Image blks exceed device blks"},
     {"sorveth_3072", 0xDA, 3072, 3072, 0, "..\\BBMgr_SorvethTelecom", "Device size of 3072 blocks not supported."},
     {"sorveth_8192", 0xDA, 8192, 8192, 0, "..\\BBMgr_SorvethTelecom", "Device size of 8192 blocks not supported."},
+    // Images that end before the table blocks (which are handed out with the image's pages).
+    {"qtx25_short_image", 0x113, 4096, 1977, 0, "..\\BBMgr_RBA_QTX25", "Image blks end before the RBA table blocks."},
+    {"qtx22_short_image", 0x118, 4096, 16, 0, "..\\BBMgr_RBA_QTX22", "Image blks end before the RBA table blocks."},
+    {"bcm_short_image", 0xC1, 4096, 3967, 0, "..\\BBMgr_RBA4BCM", "Image blks end before the RBA table blocks."},
+    {"sorveth_short_image", 0xDA, 4096, 4095, 0, "..\\BBMgr_SorvethTelecom", "Image blks end before the RBA table blocks."},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, RbaInit, ::testing::ValuesIn(kInit),
                          [](const ::testing::TestParamInfo<InitCase>& i) { return std::string(i.param.name); });
@@ -289,6 +294,9 @@ TEST_F(RbaFixture, FailedAllocationsRaise553) {
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().message, "No enough space for malloc dwBlockMap.");
+        host.failAllocAt(2);  // the first map, then the first table page
+        EXPECT_FALSE(up(id, {}));
+        EXPECT_EQ(host.errors().back().message, "No enough space for malloc m_BMPBuf.");
         h.reset();
         EXPECT_EQ(host.liveAllocations(), 0u);
     }
