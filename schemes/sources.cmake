@@ -21,4 +21,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33_BCM5892.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_FlashFX_Tera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/DlBlockMapPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/RbaTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX25.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX22.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX14.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA4BCM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_SorvethTelecom.cpp
 )

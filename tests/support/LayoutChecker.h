@@ -69,6 +69,10 @@ inline void PrintTo(const SchemeRow& r, std::ostream* os) { *os << "scheme 0x" <
 // One row per registered scheme.
 const std::vector<SchemeRow>& schemeRows();
 const SchemeRow* findRow(UL id);
+// The row of an RBA table scheme (0x113, 0x118, 0x115, 0xC1, 0xDA): its tables
+// check decodes each socket's table copies against the bad blocks and the
+// translation, on the row's geometry or any other given to the harness.
+SchemeRow rbaRow(UL id);
 
 struct BadPattern {
     std::string name;

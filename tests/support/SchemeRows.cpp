@@ -1,5 +1,6 @@
 // One row per registered scheme (see SchemeHarness.h). Keep the rows in
 // registry order.
+#include <algorithm>
 #include <string>
 
 #include "FlashSoftwareRows.h"
@@ -134,7 +135,128 @@ SchemeRow::Refusal largePageOnly() { return {553, "Only Large page devices suppo
 void selectImageOnly(sim::Host& host, const Geometry& g) {
     for (UL b = g.imgBlocks; b < g.devBlocks; ++b) host.select(1, b, false);
 }
+
+// ---- RBA table schemes ----
+// Where a scheme of the RBA table family keeps its table, and how it is coded.
+struct RbaFormat {
+    std::vector<UL> tableBlocks;  // logical table blocks
+    UL entriesBelow = 0;          // the table lists the listed blocks below this
+    UL rbaStart = 0;              // replacements lie at or above this
+    u32 head = 0;
+    bool littleEndian = false, word16 = false, sectors528 = false;
+};
+RbaFormat rbaFormat(UL id, const Geometry& g) {
+    const UL d = g.devBlocks, main = g.mainWords * (g.dataWidth / 8);
+    RbaFormat f;
+    f.head = 0x8192A5A7;
+    if (id == 0x113 || id == 0x118) {
+        const UL bbt = id == 0x113 ? 1976 : 3952;
+        f.tableBlocks = {bbt, bbt + 1};
+        f.entriesBelow = f.rbaStart = bbt + (id == 0x113 ? 8 : 16);
+    } else if (id == 0x115) {
+        f.tableBlocks = {0};
+        f.entriesBelow = f.rbaStart = 960;
+        f.head = 0x8192A5A6;
+        f.littleEndian = f.sectors528 = true;
+    } else if (id == 0xC1) {
+        const UL s = d - d / 1024 * 32, p = main <= 2048 ? s - 32 : s - 16;
+        f.tableBlocks = {p, s - 1};
+        f.entriesBelow = p;
+        f.rbaStart = s + 1;
+    } else {  // 0xDA
+        f.tableBlocks = {d - 2, d - 1};
+        f.entriesBelow = d - 2;
+        f.rbaStart = d - d / 1024 * 20 - 1;
+        f.head = 0x817E;
+        f.littleEndian = f.word16 = true;
+    }
+    return f;
+}
+
+// Every socket's table copies decoded against its bad blocks and the translation:
+// one entry per listed block below the table's limit, in order, each replaced by
+// a good block of the RBA that its logical block translates to.
+void rbaTables(UL id, const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const RbaFormat f = rbaFormat(id, h.geo);
+    const BadSets listed = h.listedBad();
+    const std::size_t w = f.word16 ? 2 : 4;
+    auto word = [&](const std::vector<u8>& t, std::size_t at) {
+        u32 v = 0;
+        for (std::size_t i = 0; i < w; ++i) v |= u32(t[at + i]) << (8 * (f.littleEndian ? i : w - 1 - i));
+        return v;
+    };
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s))) continue;
+        const std::string who = "socket index " + std::to_string(s) + ": ";
+        std::vector<u8> first;
+        for (UL tb : f.tableBlocks) {
+            auto t = L.translation.find(tb);
+            if (t == L.translation.end()) {
+                faults.push_back(who + "table block " + std::to_string(tb) + " not selected");
+                continue;
+            }
+            const UL phys = t->second[s];
+            if (listed[s].count(phys)) faults.push_back(who + "table on bad block " + std::to_string(phys));
+            const PageSource* page = nullptr;
+            auto at = L.phys[s].find(phys);
+            if (at != L.phys[s].end())
+                for (auto& bw : at->second)
+                    if (bw.logical == tb && bw.pages[0].kind == PageSource::Generated) page = &bw.pages[0];
+            if (!page) {
+                faults.push_back(who + "no table page in logical " + std::to_string(tb));
+                continue;
+            }
+            if (first.empty()) first = page->bytes;
+            else if (first != page->bytes) faults.push_back(who + "the two table copies differ");
+        }
+        if (first.empty()) continue;
+        std::vector<u8> t;  // the table stream
+        const UL main = h.geo.mainWords * (h.geo.dataWidth / 8);
+        for (UL i = 0; i < (main + 511) / 512; ++i) {
+            const std::size_t at = f.sectors528 ? i * 528 : i * 512;
+            t.insert(t.end(), first.begin() + std::ptrdiff_t(at), first.begin() + std::ptrdiff_t(at + 512));
+        }
+        const u32 head = f.word16 ? u32(t[0]) << 8 | t[1] : word(t, 0);
+        if (head != f.head) faults.push_back(who + "head word");
+        const u32 redirect = f.word16 ? ~0u : word(t, 2 * w);
+        std::size_t e = f.word16 ? 4 : 12;
+        for (UL b : listed[s]) {
+            if (b >= f.entriesBelow) break;
+            const UL eb = word(t, e), r = word(t, e + w);
+            e += 2 * w;
+            if (eb != b) {
+                faults.push_back(who + "entry for " + std::to_string(b) + " names " + std::to_string(eb));
+                break;
+            }
+            if (r == 0 && b >= f.rbaStart) continue;  // a reserved block: no replacement
+            if (r < f.rbaStart || r >= h.geo.devBlocks || listed[s].count(r) || (!f.word16 && r <= redirect))
+                faults.push_back(who + "block " + std::to_string(b) + " replaced by " + std::to_string(r));
+            auto tr = L.translation.find(b);
+            const bool tableBlock = std::count(f.tableBlocks.begin(), f.tableBlocks.end(), b) != 0;
+            if (tr != L.translation.end() && !tableBlock && tr->second[s] != r)
+                faults.push_back(who + "logical " + std::to_string(b) + " translated to " +
+                                 std::to_string(tr->second[s]) + ", its entry says " + std::to_string(r));
+        }
+        if (word(t, e) != (f.word16 ? 0xFFFFu : 0u)) faults.push_back(who + "bytes after the last entry");
+    }
+}
 }  // namespace
+
+SchemeRow rbaRow(UL id) {
+    SchemeRow row(id);
+    row.geo = partGeometry();
+    row.geo.pagesPerBlk = 2;
+    // The whole job on this part has an image of 16 blocks, which ends before the
+    // table blocks of all but RBAQTX14 (block 0).
+    if (id != 0x115) row.refusal = SchemeRow::Refusal{553, "Image blks end before the RBA table blocks."};
+    const RbaFormat f = rbaFormat(id, row.geo);
+    // Runs of bad blocks across the table area's ends and the RBA's start.
+    row.boundaries = {f.tableBlocks.front(), f.tableBlocks.back(), f.rbaStart};
+    row.tables = [id](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+        rbaTables(id, h, L, faults);
+    };
+    return row;
+}
 
 const std::vector<SchemeRow>& schemeRows() {
     static const std::vector<SchemeRow> rows = [] {
@@ -249,6 +371,8 @@ const std::vector<SchemeRow>& schemeRows() {
         zt.boundaries = ztRowBoundaries();
         zt.refusal = largePageOnly();
         r.push_back(zt);
+        // RBA table schemes: this part with two pages a block, the image as large as the part.
+        for (UL id : {0x113u, 0x118u, 0x115u, 0xC1u, 0xDAu}) r.push_back(rbaRow(id));
         // Flash-software schemes.
         flashSoftwareRows(r);
         return r;
