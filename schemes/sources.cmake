@@ -9,4 +9,18 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm_IPQ40XX_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MP_AM3554_BCH8_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_BBM_MP_KZ_BCH4_32B_Spare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QmpRecode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Marvell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_InfinionMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_GravlinHDRMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_TovennaMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_MPF_OMAP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MarvellMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Dunmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_With_3ByteSAMECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_BCH4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_UnlimitBLK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Dunmark_UBI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SKIP_MPF_OMAP_V3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_XMM7160.cpp
 )
