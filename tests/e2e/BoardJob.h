@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -148,6 +149,19 @@ protected:
         }
     }
     bool failed(u32 s) const { return host.socketVerdict(int(s)).has_value(); }
+    // Where each image block goes on socket s when every partition {start,
+    // length} takes the first Length good blocks from its start, in order.
+    std::map<u32, u32> partitionPlacement(u32 s, const std::vector<std::pair<u32, u32>>& parts) const {
+        std::map<u32, u32> at;
+        for (const auto& [start, length] : parts) {
+            u32 q = start;
+            for (u32 l = start; l < start + length; ++l, ++q) {
+                while (bad[s].count(q)) ++q;
+                at[l] = q;
+            }
+        }
+        return at;
+    }
 
     std::string lastError() const {
         if (host.errors().empty()) return "";
