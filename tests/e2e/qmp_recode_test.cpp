@@ -24,6 +24,8 @@ struct RecodeJob {
     // Spare bytes besides the first that the scan compares (the scheme's
     // descriptor marks them all, AND-combined): the parts carry the mark there too.
     std::vector<u32> moreMarks;
+    u16 fpga = 0x000C;  // standard: the processor road; 0xF116 rev 4: the state-machine road
+    u8 revision = 0;
 };
 
 void PrintTo(const RecodeJob& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id << std::dec; }
@@ -41,6 +43,7 @@ const RecodeJob kJobs[] = {
     {0x147, "QMP Partition ", 16, false, {}},
     {0x114, "QMP Partition ", 256, false, {}},
     {0x14e, "QMP Partition ", 256, true, {}},
+    {0x14e, "QMP Partition ", 256, true, {}, 0xF116, 4},
     {0x154, "QMP Partition ", 16, false, {}},
 };
 
@@ -53,6 +56,8 @@ class RecodeBoardJob : public BoardJob, public ::testing::WithParamInterface<Rec
 TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
     const RecodeJob& r = GetParam();
     geometry(48, 8, 8);
+    cfg.fpgaVersion = r.fpga;
+    cfg.fpgaRevision = r.revision;
     for (u32 m : r.moreMarks) cfg.part.moreMarkOffsets.push_back(kMain + m);
     // Reserves 3, 4 and 6 blocks; socket index 3 has five bad blocks in
     // partition 2 (reserve 4) and fails at power-up.
@@ -115,8 +120,9 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
 
 INSTANTIATE_TEST_SUITE_P(Recodes, RecodeBoardJob, ::testing::ValuesIn(kJobs),
                          [](const ::testing::TestParamInfo<RecodeJob>& info) {
-                             char t[16];
-                             std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
+                             char t[32];
+                             std::snprintf(t, sizeof t, "id_0x%X_F%X", unsigned(info.param.id),
+                                           unsigned(info.param.fpga));
                              return std::string(t);
                          });
 
