@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -161,6 +162,30 @@ protected:
             }
         }
         return at;
+    }
+    // Socket s holds image block l on block at[l], every page as `same` (part
+    // or read-back page, logical block, page) judges against the image (equal
+    // when not given); its bad blocks are untouched, its other blocks erased,
+    // and a read of socket s gives back every image block of `at`.
+    using PageJudge = std::function<bool(const std::vector<u8>& got, u32 logical, u32 page)>;
+    void expectPlacement(u32 s, const std::map<u32, u32>& at, PageJudge same = {}) {
+        if (!same) same = [&](const std::vector<u8>& got, u32 l, u32 p) { return got == imagePage(l, p); };
+        std::map<u32, u32> holds;  // physical -> logical
+        for (const auto& [l, q] : at) holds[q] = l;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
+            if (bad[s].count(q)) {
+                EXPECT_TRUE(untouched(s, q));
+            } else if (auto it = holds.find(q); it != holds.end()) {
+                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(same(content(s, q, p), it->second, p)) << p;
+            } else {
+                EXPECT_TRUE(erased(s, q));
+            }
+        }
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(same(imagePage(back, l, p), l, p)) << "read, socket " << s << " block " << l;
     }
 
     std::string lastError() const {

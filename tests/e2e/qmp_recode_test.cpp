@@ -84,7 +84,9 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
     auto eccBlock = [&](u32 logical) { return r.attribute && logical <= ends[0]; };
     // A page against the image page: equal, or with on-die ECC equal but for
     // parity bytes, of which some were written.
-    auto samePage = [&](const std::vector<u8>& got, const std::vector<u8>& want, bool ecc) {
+    auto samePage = [&](const std::vector<u8>& got, u32 logical, u32 page) {
+        const std::vector<u8> want = imagePage(logical, page);
+        const bool ecc = r.attribute && logical <= ends[0];
         bool parity = false;
         for (u32 i = 0; i < kPageBytes; ++i) {
             if (got[i] == want[i]) continue;
@@ -93,27 +95,7 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
         }
         return !ecc || parity;
     };
-    for (u32 s = 0; s < 3; ++s) {
-        const std::map<u32, u32> at = partitionPlacement(s, parts);
-        std::map<u32, u32> holds;  // physical -> logical
-        for (const auto& [l, q] : at) holds[q] = l;
-        for (u32 q = 0; q < nBlocks; ++q) {
-            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
-            if (bad[s].count(q)) {
-                EXPECT_TRUE(untouched(s, q));
-            } else if (auto it = holds.find(q); it != holds.end()) {
-                for (u32 p = 0; p < nPages; ++p)
-                    ASSERT_TRUE(samePage(content(s, q, p), imagePage(it->second, p), eccBlock(it->second))) << p;
-            } else {
-                EXPECT_TRUE(erased(s, q));
-            }
-        }
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(samePage(imagePage(back, l, p), imagePage(l, p), eccBlock(l)))
-                    << "read, socket " << s << " block " << l;
-    }
+    for (u32 s = 0; s < 3; ++s) expectPlacement(s, partitionPlacement(s, parts), samePage);
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();
 }

@@ -38,6 +38,24 @@ inline UL goodBlock(const std::set<UL>& bad, UL start, UL j, UL dev) {
     return kNone;
 }
 
+// The part of this system with two pages a block (the page count does not
+// enter the layouts; it keeps the walks short).
+inline testkit::Geometry part4096() {
+    testkit::Geometry g = testkit::partGeometry(40);
+    g.pagesPerBlk = 2;
+    return g;
+}
+
+// 64 blocks of the given page shape.
+inline testkit::Geometry small(UL mainWords, UL spareWords, UC width) {
+    testkit::Geometry g;
+    g.devBlocks = g.imgBlocks = 64;
+    g.mainWords = mainWords;
+    g.spareWords = spareWords;
+    g.dataWidth = width;
+    return g;
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
     return static_cast<BBMgr_QualcommMPF*>(h.scheme())->m_mpf;

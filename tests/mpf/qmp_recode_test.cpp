@@ -80,21 +80,6 @@ void setRecodeParts(sim::Host& host, const Recode& r, const std::vector<Part>& p
     }
 }
 
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;  // page count does not enter the layout; keeps the walks short
-    return g;
-}
-
-Geometry small(UL mainWords, UL spareWords, UC width) {
-    Geometry g;
-    g.devBlocks = g.imgBlocks = 64;
-    g.mainWords = mainWords;
-    g.spareWords = spareWords;
-    g.dataWidth = width;
-    return g;
-}
-
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 199, 95}};
 
 template <class... S>

@@ -11,21 +11,6 @@ namespace {
 
 const UL kAliases[] = {0x100, 0xa7, 0x124, 0x126, 0x128, 0x14b, 0x14a, 0x14c};
 
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;  // page count does not enter the layout; keeps the walks short
-    return g;
-}
-
-Geometry small(UL mainWords, UL spareWords, UC width) {
-    Geometry g;
-    g.devBlocks = g.imgBlocks = 64;
-    g.mainWords = mainWords;
-    g.spareWords = spareWords;
-    g.dataWidth = width;
-    return g;
-}
-
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 199, 95}};
 
 class Qmp : public SchemeFixture {
