@@ -56,6 +56,16 @@ inline testkit::Geometry small(UL mainWords, UL spareWords, UC width) {
     return g;
 }
 
+// The scheme's descriptor: `entries` codes, the end code last, 0 but for `marks`.
+inline void expectDescriptor(BadBlockMgr& scheme, UL entries, const std::vector<std::pair<UL, US>>& marks) {
+    std::vector<US> want(entries, 0);
+    want.back() = 15;
+    for (auto [i, code] : marks) want[i] = code;
+    const US* d = scheme.GetSpecialBBmark();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::vector<US>(d, d + entries), want);
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
     return static_cast<BBMgr_QualcommMPF*>(h.scheme())->m_mpf;

@@ -258,12 +258,7 @@ TEST_F(Recodes, MarkDescriptorsOnBothWidths) {
         host.setValue("Bad Block Mark Masks", 0);
         SchemeHarness& hh = built(recode(c.id), {{0, 63, 60}}, c.geo);
         EXPECT_EQ(hh.scheme()->HasSpecialBBmark(), c.has);
-        std::vector<US> want(c.entries, 0);
-        want.back() = 15;
-        for (auto [i, code] : c.marks) want[i] = code;
-        const US* d = hh.scheme()->GetSpecialBBmark();
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(std::vector<US>(d, d + c.entries), want);
+        expectDescriptor(*hh.scheme(), c.entries, c.marks);
         EXPECT_EQ(engineOf(hh).m_SpecialBBMarkEntries, c.entries);
     }
 }

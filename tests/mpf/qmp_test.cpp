@@ -126,12 +126,9 @@ TEST_F(Qmp, MarkDescriptor) {
         host.setValue("Bad Block Mark Masks", c.masks);
         SchemeHarness& hh = built({{0, 63, 60}}, 0x1a, c.geo);
         EXPECT_EQ(hh.scheme()->HasSpecialBBmark(), 1);
-        std::vector<US> want(c.entries, 0);
-        want.back() = 15;
-        for (auto [i, code] : c.marks) want[i] = code;
+        expectDescriptor(*hh.scheme(), c.entries, c.marks);
         const US* d = hh.scheme()->GetSpecialBBmark();
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(std::vector<US>(d, d + c.entries), want);
+        const std::vector<US> want(d, d + c.entries);
         // A second Initialize keeps the descriptor, whatever the settings now say.
         host.setValue("Special BB Mark Valid", 1);
         host.setValue("Bad Block Marker Offset", 1);
