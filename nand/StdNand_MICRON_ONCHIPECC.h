@@ -330,10 +330,6 @@ private:
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);
     int CollectProgStatus(bool stateMachine);
-    // SetChipECC between the blocks of a processor-road program pass: a busy
-    // part takes no SET FEATURES, so a changed request first collects the
-    // page in flight (its result, 0 when it passed).
-    int SetChipECCBetweenBlocks(UC request);
     void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
     void SetPageAllowance(UL block);
     // The page allowance and every socket's block budget from the scheme.

@@ -170,13 +170,6 @@ int StdNand::CollectProgStatus(bool stateMachine) {
 
 int StdNand::GetProgResult(UL, UL*, UL) { return CollectProgStatus(!StdRoad()); }
 
-int StdNand::SetChipECCBetweenBlocks(UC request) {
-    if (request != m_ChipECCState)
-        if (const int r = CollectProgStatus(false)) return r;
-    SetChipECC(request);
-    return 0;
-}
-
 UL StdNand::LastPageAddress() {
     m_bPageInFlight = 0;
     return m_bPageStarted ? DeviceAddrCompute(m_FlightBlock, m_FlightPage) : 0;
@@ -238,7 +231,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
             if (!m_flashapi_p->BlockEnableGet(1, b + m_BlkOffset)) continue;
             UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
             BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-            if ((result = SetChipECCBetweenBlocks(UC(QueryExpOnChipECCState(int(b))))) != 0) break;
+            SetChipECC(UC(QueryExpOnChipECCState(int(b))));
             result = OnEveryDie(dieIndex, [&] { return ProgramBlock_Std(info, b, dieBlocks) ? 6 : 0; });
         }
         if (result == 0) result = ProgStatusCheck();

@@ -7,12 +7,12 @@
 
 #include <map>
 
-#include "BoardJob.h"
+#include "PartitionJob.h"
 
 namespace {
 
-using e2e::BoardJob;
 using e2e::kMain;
+using e2e::Partition;
 using e2e::kPageBytes;
 using e2e::kSpare;
 
@@ -47,11 +47,23 @@ const RecodeJob kJobs[] = {
     {0x154, "QMP Partition ", 16, false, {}},
 };
 
-// Parity bytes of the part's on-die ECC: the last 8 of each sector's share
-// of the spare area (8 sectors of 512 main bytes, 28 spare bytes each).
-bool isParityByte(u32 i) { return i >= kMain && (i - kMain) % (kSpare / 8) >= kSpare / 8 - 8; }
+// The page the part holds for image block l, page p: the image's, with the
+// part's on-die ECC parity in each sector's spare share when `ecc`.
+std::vector<u8> expectedPage(std::vector<u8> page, bool ecc) {
+    constexpr u32 kSector = 512, kShare = kSpare / (kMain / kSector);
+    if (!ecc) return page;
+    for (u32 k = 0; k < kMain / kSector; ++k) {
+        const u32 crc = sim::nandCrc32(&page[k * kSector], kSector);
+        u8* parity = &page[kMain + (k + 1) * kShare - 8];
+        for (int i = 0; i < 4; ++i) {
+            parity[i] = u8(crc >> (24 - 8 * i));
+            parity[4 + i] = u8(~crc >> (24 - 8 * i));
+        }
+    }
+    return page;
+}
 
-class RecodeBoardJob : public BoardJob, public ::testing::WithParamInterface<RecodeJob> {};
+class RecodeBoardJob : public e2e::PartitionJob, public ::testing::WithParamInterface<RecodeJob> {};
 
 TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
     const RecodeJob& r = GetParam();
@@ -61,16 +73,15 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
     for (u32 m : r.moreMarks) cfg.part.moreMarkOffsets.push_back(kMain + m);
     // Reserves 3, 4 and 6 blocks; socket index 3 has five bad blocks in
     // partition 2 (reserve 4) and fails at power-up.
-    const std::vector<std::pair<u32, u32>> parts = {{0, 7}, {10, 8}, {24, 10}};
-    const u32 ends[] = {9, 21, 39};
+    const std::vector<Partition> parts = {{0, 9, 7}, {10, 21, 8}, {24, 39, 10}};
     bad = {{{9, 10}, {3, 21, 24}, {6, 7, 8, 18, 30}, {12, 13, 14, 15, 16}}};
     host.setValue("Bad block handling type", r.id);
     for (u32 n = 1; n <= r.count; ++n) {
         const std::string p = r.prefix + std::to_string(n);
-        const bool used = n <= parts.size();
-        host.setValue(p + " Start", used ? parts[n - 1].first : ~0u);
-        host.setValue(p + " End", used ? ends[n - 1] : ~0u);
-        host.setValue(p + " Length", used ? parts[n - 1].second : 0);
+        const Partition use = n <= parts.size() ? parts[n - 1] : Partition{~0u, ~0u, 0};
+        host.setValue(p + " Start", use.start);
+        host.setValue(p + " End", use.end);
+        host.setValue(p + " Length", use.length);
         if (r.attribute) host.setValue(p + " Attribute", n == 1 ? 4 : 1);
     }
     start(patternImage(34));
@@ -80,22 +91,17 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
 
     eraseProgramVerify();
     EXPECT_EQ(host.verdicts().size(), 1u) << "verify or program failed a socket";
+    for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
 
-    auto eccBlock = [&](u32 logical) { return r.attribute && logical <= ends[0]; };
-    // A page against the image page: equal, or with on-die ECC equal but for
-    // parity bytes, of which some were written.
-    auto samePage = [&](const std::vector<u8>& got, u32 logical, u32 page) {
-        const std::vector<u8> want = imagePage(logical, page);
-        const bool ecc = r.attribute && logical <= ends[0];
-        bool parity = false;
-        for (u32 i = 0; i < kPageBytes; ++i) {
-            if (got[i] == want[i]) continue;
-            if (!ecc || !isParityByte(i)) return false;
-            parity = true;
-        }
-        return !ecc || parity;
-    };
-    for (u32 s = 0; s < 3; ++s) expectPlacement(s, partitionPlacement(s, parts), samePage);
+    auto page = [&](u32 l, u32 p) { return expectedPage(imagePage(l, p), r.attribute && l <= parts[0].end); };
+    for (u32 s = 0; s < 3; ++s) {
+        const std::map<u32, u32> at = placement(s, parts);
+        expectParts(s, at, bad[s], page);
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == page(l, p)) << "read, socket " << s << " block " << l;
+    }
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();
 }

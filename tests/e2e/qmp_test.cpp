@@ -5,36 +5,15 @@
 
 #include <map>
 
-#include "BoardJob.h"
+#include "PartitionJob.h"
 
 namespace {
 
-using e2e::BoardJob;
+using e2e::Partition;
 
-struct Partition {
-    u32 start, end, length;
-};
-
-class QmpJob : public BoardJob {
+class QmpJob : public e2e::PartitionJob {
 protected:
-    // Partition p is setting number p + 1; the thirteen others are not used.
-    void settings(const std::vector<Partition>& parts) {
-        host.setValue("Bad block handling type", 0x1a);
-        for (u32 p = 0; p < 16; ++p) {
-            const std::string n = std::to_string(p + 1);
-            const Partition use = p < parts.size() ? parts[p] : Partition{~0u, ~0u, ~0u};
-            host.setValue("QMP Partition " + n + " Start", use.start);
-            host.setValue("QMP Partition " + n + " End", use.end);
-            host.setValue("QMP Partition " + n + " Length", use.length);
-        }
-    }
-    // Where each image block goes on socket s: per partition, the first
-    // Length good blocks from its start, in order.
-    std::map<u32, u32> placement(u32 s, const std::vector<Partition>& parts) const {
-        std::vector<std::pair<u32, u32>> areas;
-        for (const Partition& p : parts) areas.push_back({p.start, p.length});
-        return partitionPlacement(s, areas);
-    }
+    void settings(const std::vector<Partition>& parts) { PartitionJob::settings(0x1a, parts); }
 };
 
 TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
@@ -69,7 +48,14 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
     EXPECT_EQ(placement(2, parts).at(29), 29u);
     EXPECT_EQ(placement(2, parts).at(30), 31u);
-    for (u32 s = 0; s < 3; ++s) expectPlacement(s, placement(s, parts));
+    for (u32 s = 0; s < 3; ++s) {
+        const std::map<u32, u32> at = placement(s, parts);
+        expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
     // The failed socket was left alone.
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();
