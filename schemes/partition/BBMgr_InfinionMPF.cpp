@@ -1,4 +1,5 @@
-// "Infinion Multiple Partitions style": the QMP pattern re-coded; "IMP Partition %d ..." settings, a fixed 55-entry mark descriptor.
+// "Infinion Multiple Partitions style": the QMP pattern re-coded; "IMP Partition %d ..."
+// settings, a fixed 55-entry mark descriptor.
 #include "BBMgr_QmpRecode.h"
 
 template class BBMgr_QmpRecode<BBMgr_InfinionMPF_Rule>;

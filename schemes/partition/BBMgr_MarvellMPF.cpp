@@ -1,4 +1,5 @@
-// "Marvell Multiple Partition style": the QMP pattern re-coded; "MMP Partition %d ..." settings, a fixed 225-entry mark descriptor.
+// "Marvell Multiple Partition style": the QMP pattern re-coded; "MMP Partition %d ..."
+// settings, a fixed 225-entry mark descriptor.
 #include "BBMgr_QmpRecode.h"
 
 template class BBMgr_QmpRecode<MarvellMPF_Rule>;

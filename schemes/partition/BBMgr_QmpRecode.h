@@ -124,7 +124,9 @@ public:
         Rule::PageRange(*this, block, page);
         m_mpf.PageDataGet(block, page, mode, buf, impi);
     }
-    int ReportBadBlock(US socketMask, UL block) override { return Rule::ReportBadBlock(*this, socketMask, block); }  // 9
+    int ReportBadBlock(US socketMask, UL block) override {  // 9
+        return Rule::ReportBadBlock(*this, socketMask, block);
+    }
     // 12: the checks, then the maps when they pass.
     int BadBlocksReadNotify() override {
         const int result = Rule::Checks(*this);

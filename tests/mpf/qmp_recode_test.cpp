@@ -167,7 +167,8 @@ TEST_P(EachRecode, RaisesAtItsOwnLines) {
     std::vector<Case> cases = {
         {"Start missing", r.start, [&] { host.removeSetting(p1 + " Start"); }, part4096(),
          "Missing parameter: " + p1 + " Start"},
-        {"End missing", r.end, [&] { host.removeSetting(p1 + " End"); }, part4096(), "Missing parameter: " + p1 + " End"},
+        {"End missing", r.end, [&] { host.removeSetting(p1 + " End"); }, part4096(),
+         "Missing parameter: " + p1 + " End"},
         {"Length missing", r.length, [&] { host.removeSetting(p1 + " Length"); }, part4096(),
          "Missing parameter: " + p1 + " Length"},
         {"End beyond the device", r.endCheck, [&] { host.setValue(p1 + " End", 4097); }, part4096(),
@@ -175,7 +176,9 @@ TEST_P(EachRecode, RaisesAtItsOwnLines) {
         {"End at the device's end", r.assertEnd, [&] { host.setValue(p1 + " End", 4096); }, part4096(),
          "assert failed: endPart<m_dev_blocks", true},
     };
-    if (r.width) cases.push_back({"bus width", r.width, [] {}, small(512, 16, 32), "device data width specified niether 16 nor 8!?"});
+    if (r.width)
+        cases.push_back(
+            {"bus width", r.width, [] {}, small(512, 16, 32), "device data width specified niether 16 nor 8!?"});
     if (r.pageSize) cases.push_back({"page size", r.pageSize, [] {}, small(1024, 32, 8), "Page Size is not supported"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +281,8 @@ TEST_F(Recodes, SchemesWithoutADescriptorIgnoreTheMarkSettings) {
     // Those with one refuse the offset.
     setRecodeParts(host, recode(0x9a), kTwo);
     EXPECT_FALSE(harness(part4096()).build(0x9a));
-    EXPECT_EQ(host.errors().back().message, "Bad Block Marker Offset 5000 lies outside the mark descriptor (224 entries).");
+    EXPECT_EQ(host.errors().back().message,
+              "Bad Block Marker Offset 5000 lies outside the mark descriptor (224 entries).");
 }
 
 // "Marvell File System" leaves the tail behind a used partition 16 selected
@@ -389,7 +393,8 @@ TEST_F(Recodes, DunmarkUbiAreaAt999And1000) {
         ose::DebugChannel::instance().clear();
         SchemeHarness& hh = built(r, {{0, 99, 90}, {100, 199, 95}, {start, start + 99, 100}});
         EXPECT_TRUE(ose::DebugChannel::instance().contains("m_MTD1_StartBLK=3e8\n"));
-        EXPECT_TRUE(ose::DebugChannel::instance().contains("m_dwPad[2]=" + (start == 1000 ? std::string("325") : "324") + "\n"));
+        const std::string gap = start == 1000 ? "325" : "324";  // 1000 or 999 less partition 1's image end, 195
+        EXPECT_TRUE(ose::DebugChannel::instance().contains("m_dwPad[2]=" + gap + "\n"));
         hh.bad[0] = {start + 10, start + 20};
         ASSERT_EQ(hh.powerUp(), 0);
         if (start == 999) {
@@ -404,7 +409,8 @@ TEST_F(Recodes, DunmarkUbiAreaAt999And1000) {
             EXPECT_EQ(t[0], kNone) << l;
             EXPECT_EQ(t[1], l);
         }
-        EXPECT_TRUE(ose::DebugChannel::instance().contains("UBI area: block 1098 of partition 2 has no good block on SKT 4\n"));
+        EXPECT_TRUE(
+            ose::DebugChannel::instance().contains("UBI area: block 1098 of partition 2 has no good block on SKT 4\n"));
         // The program walk withholds exactly those blocks from that socket.
         const Layout L = hh.program();
         ASSERT_TRUE(L.errors.empty()) << L.errors[0];
