@@ -253,6 +253,11 @@ TEST_F(Recodes, MarkDescriptorsOnBothWidths) {
         {0xd9, small(2048, 128, 8), 0, 0, 64, {{0, 3}}, 1},
         {0xd9, small(4096, 224, 8), 0, 0, 224, {{0, 3}}, 1},
         {0xd9, small(8192, 448, 8), 0, 0, 448, {{0, 3}}, 1},
+        {0xd9, small(256, 8, 16), 0, 0, 16, {{0, 1}, {5, 1}}, 1},
+        {0xd9, small(1024, 64, 16), 1, 9, 64, {{0, 1}, {9, 1}}, 1},
+        {0x109, small(256, 8, 16), 0, 0, 16, {{0, 1}, {5, 1}}, 1},
+        {0x127, small(1024, 32, 16), 0, 0, 64, {{0, 1}}, 1},
+        {0x147, small(2048, 112, 16), 0, 0, 224, {{0, 1}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("scheme 0x" + std::to_string(c.id) + " entries " + std::to_string(c.entries));
