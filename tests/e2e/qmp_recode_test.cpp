@@ -114,4 +114,45 @@ INSTANTIATE_TEST_SUITE_P(Recodes, RecodeBoardJob, ::testing::ValuesIn(kJobs),
                              return std::string(t);
                          });
 
+using UbiAreaJob = e2e::PartitionJob;
+
+// "BBM_Dunmark_UBI" with its UBI area from partition 3 on: a socket with bad
+// blocks there keeps its place in the job and lacks only the image blocks
+// past the partition's End (blank check, program, verify and read leave them
+// out on that socket); a socket short below the area fails.
+TEST_F(UbiAreaJob, ASocketShortInTheUbiAreaLacksOnlyItsSurplusBlocks) {
+    geometry(48, 8, 8);
+    const std::vector<Partition> parts = {{0, 9, 7}, {10, 21, 8}, {24, 39, 16}};
+    bad = {{{30}, {25, 26}, {}, {3, 4, 5, 6}}};  // socket index 3: four against partition 1's reserve of 3
+    host.setValue("Bad block handling type", 0x114);
+    host.setValue("MTD1 Start block", 24);
+    for (u32 n = 1; n <= 256; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const Partition use = n <= parts.size() ? parts[n - 1] : Partition{~0u, ~0u, 0};
+        host.setValue(p + " Start", use.start);
+        host.setValue(p + " End", use.end);
+        host.setValue(p + " Length", use.length);
+    }
+    start(patternImage(40));
+    ASSERT_EQ(host.verdicts().size(), 1u) << lastError();
+    EXPECT_EQ(host.verdicts()[0].mask, 0x8u);
+    EXPECT_TRUE(host.logContains("Not enough blocks in partition 0 on SKT 1 \n"));
+
+    eraseProgramVerify();
+    EXPECT_EQ(host.verdicts().size(), 1u) << "verify or program failed a socket";
+    for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
+    for (u32 s = 0; s < 3; ++s) {
+        std::map<u32, u32> at = placement(s, parts);
+        for (auto it = at.begin(); it != at.end();) it = it->second > parts[2].end ? at.erase(it) : std::next(it);
+        EXPECT_EQ(at.size(), 7u + 8u + 16u - bad[s].size()) << s;
+        expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
+    for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
+    finish();
+}
+
 }  // namespace

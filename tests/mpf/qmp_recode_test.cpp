@@ -563,3 +563,33 @@ TEST_F(Recodes, BadBlocksOnEveryPartitionBoundary) {
         }
     }
 }
+
+// Runs of bad blocks across the UBI area's start ("MTD1 Start block" 32, the
+// third partition's start, whose Length is its whole Size): the layout checker
+// passes every socket, and the blocks beyond End on a socket are withheld there.
+TEST_F(Recodes, LayoutCheckerAtTheUbiAreaStart) {
+    Geometry g;
+    g.devBlocks = g.imgBlocks = 64;
+    g.maxBadBlks = 12;
+    const std::vector<Part> parts = {{0, 15, 12}, {16, 31, 12}, {32, 63, 32}};
+    host.setValue("MTD1 Start block", 32);
+    const std::set<UL> patterns[] = {{31, 32}, {32, 33, 34}, {30, 31}, {28, 29, 30, 31, 32, 33}, {63}, {40, 50, 60}};
+    for (const auto& pattern : patterns) {
+        SCOPED_TRACE(*pattern.begin());
+        SchemeHarness::setActive(0xF);
+        SchemeHarness& hh = built(recode(0x114), parts, g);
+        hh.bad[1] = pattern;
+        ASSERT_EQ(hh.powerUp(), 0);
+        EXPECT_EQ(hh.failedMask(), 0u);
+        const Layout L = hh.program();
+        for (const auto& f : checkLayout(hh, L, *findRow(0x114))) ADD_FAILURE() << f;
+        UL inArea = 0;
+        for (UL b : pattern) inArea += b >= 32;
+        std::set<UL> withheld;
+        if (L.phys[1].count(kNone))
+            for (const auto& w : L.phys[1].at(kNone)) withheld.insert(w.logical);
+        std::set<UL> want;
+        for (UL k = 0; k < inArea; ++k) want.insert(63 - k);
+        EXPECT_EQ(withheld, want);
+    }
+}

@@ -96,7 +96,8 @@ void bblTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>
 // Three partitions over the image's blocks (the whole part where the image
 // is as large), the first 3/4 of each for the image; the others of `count` not
 // used. Settings named "<prefix>N Start" and so on; with `attribute`, also
-// "<prefix>N Attribute" (4, on-die ECC, for the first).
+// "<prefix>N Attribute" (1: the part's on-die ECC stays off, so the parts hold
+// the image's spare bytes as given).
 void partitionsNamed(sim::Host& host, const Geometry& g, const std::string& prefix, UL count, bool attribute) {
     const UL d = g.imgBlocks, cut[4] = {0, d / 4, d / 2, d};
     for (UL n = 1; n <= count; ++n) {
@@ -106,7 +107,7 @@ void partitionsNamed(sim::Host& host, const Geometry& g, const std::string& pref
         host.setValue(p + " Start", start);
         host.setValue(p + " End", end);
         host.setValue(p + " Length", used ? (end - start + 1) * 3 / 4 : 0);
-        if (attribute) host.setValue(p + " Attribute", n == 1 ? 4 : used ? 1 : 0xFFFFFFFF);
+        if (attribute) host.setValue(p + " Attribute", used ? 1 : 0xFFFFFFFF);
     }
 }
 void threePartitions(sim::Host& host, const Geometry& g) { partitionsNamed(host, g, "QMP Partition ", 16, false); }
