@@ -437,8 +437,8 @@ TEST_F(Recodes, DunmarkUbiAreaAt999And1000) {
     UC* buf[4] = {};
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
     ImagePageInfo impi{};
-    for (auto [block, page] : {std::pair<UL, UL>{4096, 0}, {0, 2}}) {
-        EXPECT_FALSE(host.callVoid([&] { hh.scheme()->PageDataGet(block, page, mode, buf, impi); }));
+    for (const auto& at : {std::pair<UL, UL>{4096, 0}, {0, 2}}) {
+        EXPECT_FALSE(host.callVoid([&] { hh.scheme()->PageDataGet(at.first, at.second, mode, buf, impi); }));
         EXPECT_EQ(host.errors().back().code, 40u);
         EXPECT_EQ(host.errors().back().line, 643u);
         EXPECT_EQ(host.errors().back().message, "");
