@@ -123,13 +123,18 @@ int BadBlockMgr::ReportBadBlock(US socketMask, UL block) {
         Raise(32, __LINE__, kFile, "not intialized");
         return 0;
     }
+    ListBadBlock(socketMask, block);
+    return 0;
+}
+
+void BadBlockMgr::ListBadBlock(US socketMask, UL block, bool block0Good) {
+    if (block0Good && block == 0) return;
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
         if (!(socketMask & (1u << n))) continue;
-        // One entry more than allowed, so an excess shows.
-        if (m_BadBlkListed[n] <= m_BlkBadMax) m_BadBlkList_p[n][m_BadBlkListed[n]++].block = block;
+        // One entry more than allowed, so an excess shows; before Initialize there is no list.
+        if (m_BadBlkList_p[n] && m_BadBlkListed[n] <= m_BlkBadMax) m_BadBlkList_p[n][m_BadBlkListed[n]++].block = block;
         ++m_BadBlkFound[n];
     }
-    return 0;
 }
 
 int BadBlockMgr::ReportBackBadBlock(UC*) { return 0; }
@@ -148,26 +153,25 @@ void BadBlockMgr::NewDevicesNotify() {
 
 int BadBlockMgr::BadBlocksReadNotify() { return BadBlockChecks(true); }
 
-int BadBlockMgr::BadBlockChecks(bool block0Fails) {
+int BadBlockMgr::BadBlockChecks(bool block0Fails, const BadBlockCheckTexts& texts) {
     int result = 0;
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
         const UL shown = SocketNumChange(UL(n) + 1);
         char msg[100];
         msg[0] = 0;
         if (m_BadBlkListed[n] > m_BlkBadMax) {
-            std::snprintf(msg, sizeof msg, "To many bad blocks on Skt%d, need:%d blocks", int(shown),
-                          int(m_BadBlkListed[n] + 1));
+            std::snprintf(msg, sizeof msg, texts.tooMany, int(shown), int(m_BadBlkListed[n] + 1));
             m_BadBlkListed[n] = m_BlkBadMax;
         } else {
             for (UL i = 0; i < m_BadBlkListed[n]; ++i) {
                 const UL b = m_BadBlkList_p[n][i].block;
                 if (b == 0) {
                     if (!block0Fails) continue;
-                    std::snprintf(msg, sizeof msg, "Block 0 is bad on Skt%d", int(shown));
+                    std::snprintf(msg, sizeof msg, texts.block0, int(shown));
                     break;
                 }
                 if (b >= m_NeededGoodBlkStart && b - m_NeededGoodBlkStart < m_NeededGoodBlkNum) {
-                    std::snprintf(msg, sizeof msg, "Bad block in Required good block area on Skt%d", int(shown));
+                    std::snprintf(msg, sizeof msg, texts.goodArea, int(shown));
                     break;
                 }
             }

@@ -36,6 +36,15 @@ enum BBMARK_STYLE_E : int {
     BBMARK_TABLE = 2,      // the scan reads an on-part table the scheme locates and interprets
 };
 
+// The operator messages of the checks after the scan (BadBlockMgr::
+// BadBlockChecks): formatted with the shown socket, tooMany also with the
+// listed count + 1.
+struct BadBlockCheckTexts {
+    const char* tooMany = "To many bad blocks on Skt%d, need:%d blocks";
+    const char* block0 = "Block 0 is bad on Skt%d";
+    const char* goodArea = "Bad block in Required good block area on Skt%d";
+};
+
 class BadBlockMgr {
 public:
     enum DATA_MODE_E : int {
@@ -201,7 +210,11 @@ protected:
     UL SkipBlocksProg() const;
     // The checks after the scan; with `block0Fails` false a bad block 0 is
     // passed over (the other checks stay).
-    int BadBlockChecks(bool block0Fails);
+    int BadBlockChecks(bool block0Fails, const BadBlockCheckTexts& texts = {});
+    // Lists `block` for every socket of the mask (while the list has room: one
+    // entry more than allowed, so an excess shows) and counts it as found;
+    // with `block0Good` a block 0 is neither listed nor counted.
+    void ListBadBlock(US socketMask, UL block, bool block0Good = false);
 
 public:
     // Members, in declaration order.

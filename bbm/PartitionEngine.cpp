@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
+#include "dbg.h"
 
 // The scheme's line for a raise when it gave one, else this file's.
 #define LINE_OR_HERE(field) US(m_lines.field ? m_lines.field : __LINE__)
@@ -84,7 +85,7 @@ void PartitionEngine::Raisef(US line, const char* fmt, ...) const {
 // ---- settings ----
 
 void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& checks,
-                                     const std::function<void(UL p)>& after) {
+                                     const std::function<void(UL p)>& after, const std::function<void(UL p)>& more) {
     const UL dev = m_owner.m_dev_blocks;
     auto name = [&](const char* fmt, UL p) {
         char t[80];
@@ -98,6 +99,7 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
         m_owner.SFValueGetPrivate(m_PartStartName[p].c_str(), &m_PartStart[p], LINE_OR_HERE(start), m_file);
         m_owner.SFValueGetPrivate(m_PartEndName[p].c_str(), &m_PartEnd[p], LINE_OR_HERE(end), m_file);
         m_owner.SFValueGetPrivate(m_PartLengthName[p].c_str(), &m_PartLength[p], LINE_OR_HERE(length), m_file);
+        if (more) more(p);
         const UL start = m_PartStart[p], end = m_PartEnd[p];
         m_PartSize[p] = end - start + 1;
         if (end != kAllOnes) {
@@ -131,14 +133,16 @@ void PartitionEngine::RefuseUnsound(UL p) {
 void PartitionEngine::DeselectGaps(const GapRule& rule) {
     const u64 dev = m_owner.m_dev_blocks;
     auto imageEnd = [&](UL p) { return u64(m_PartStart[p]) + m_PartLength[p]; };
-    if (m_count > 0 && !IsPartitionUsed(0))
+    if (m_count > 0 && !IsPartitionUsed(0) && !rule.unusedAbsent)
         Raisef(__LINE__, "Partition 0 is not used; partitions are used from the first on.");
+    if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes) Raisef(__LINE__, "No partition is used.");
     for (UL p = 0; p < m_count; ++p) {
         if (!IsPartitionUsed(p)) continue;
-        if (p > 0 && !IsPartitionUsed(p - 1))
+        if (p > 0 && !IsPartitionUsed(p - 1) && !rule.unusedAbsent)
             Raisef(__LINE__, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
-        if (p > 0 && m_PartStart[p] < imageEnd(p - 1))
-            Raisef(__LINE__, "Partition %d starts before the image area of partition %d ends.", int(p), int(p - 1));
+        const UL below = PrevUsed(p);
+        if (below != kAllOnes && m_PartStart[p] < imageEnd(below))
+            Raisef(__LINE__, "Partition %d starts before the image area of partition %d ends.", int(p), int(below));
         const bool last = p + 1 == m_count || !IsPartitionUsed(p + 1);
         if (last && imageEnd(p) > dev)
             Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
@@ -149,24 +153,41 @@ void PartitionEngine::DeselectGaps(const GapRule& rule) {
         for (u64 b = hi; b > lo; --b) api->BlockEnableSet(1, UL(b - 1), 0);
     };
     for (UL p = m_count; p-- > 0;) {
+        // Without holes (refused unless unused partitions count as absent) the
+        // used partition below p is p - 1.
+        const UL below = PrevUsed(p);
         if (!IsPartitionUsed(p)) {
             m_PartGapBlks[p] = 0;
-            if (p > 0 && IsPartitionUsed(p - 1)) {
+            if (p > 0 && IsPartitionUsed(p - 1) && !UsedAbove(p)) {
                 m_PartGapBlks[p] = UL(dev - imageEnd(p - 1));
                 deselect(dev, imageEnd(p - 1));
             }
         } else {
             if (p + 1 == m_count && rule.tailBehindLast && imageEnd(p) != dev) deselect(dev, imageEnd(p));
-            if (p > 0) {
-                m_PartGapBlks[p] = UL(m_PartStart[p] - imageEnd(p - 1));
-                deselect(m_PartStart[p], imageEnd(p - 1));
+            if (below != kAllOnes) {
+                m_PartGapBlks[p] = UL(m_PartStart[p] - imageEnd(below));
+                deselect(m_PartStart[p], imageEnd(below));
             } else {
-                m_PartGapBlks[0] = m_PartStart[0];
-                deselect(m_PartStart[0], 0);
+                m_PartGapBlks[p] = m_PartStart[p];
+                deselect(m_PartStart[p], 0);
             }
         }
+        if (rule.gapTrace) dbgprintf(rule.gapTrace, int(p), m_PartGapBlks[p]);
         if (rule.commitEach) api->BlockEnableCommit();
     }
+    if (rule.commitOnce) api->BlockEnableCommit();
+}
+
+UL PartitionEngine::PrevUsed(UL p) const {
+    for (UL q = p < m_count ? p : m_count; q-- > 0;)
+        if (IsPartitionUsed(q)) return q;
+    return kAllOnes;
+}
+
+bool PartitionEngine::UsedAbove(UL p) const {
+    for (UL q = p + 1; q < m_count; ++q)
+        if (IsPartitionUsed(q)) return true;
+    return false;
 }
 
 void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {

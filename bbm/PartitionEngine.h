@@ -76,6 +76,11 @@ struct SettingChecks {
 struct GapRule {
     bool tailBehindLast = true;  // a used last partition also deselects the device's tail
     bool commitEach = true;      // one BlockEnableCommit per partition
+    bool commitOnce = false;     // one BlockEnableCommit after the whole deselection
+    // Unused partitions count as absent: gaps run between consecutive used
+    // partitions, plus the head before the first and the tail behind the last.
+    bool unusedAbsent = false;
+    const char* gapTrace = nullptr;  // traced per partition with p and its gap count
 };
 
 // The factory-mark positions of the QMP pattern and its three optional
@@ -124,8 +129,10 @@ public:
     // End - Start + 1, then 553 "Partition End Address exceeds device size."
     // for an End above the device that is not all ones, then `checks`, then
     // `after` (p).
+    // `more` (p) reads a scheme's further settings of partition p, after its
+    // Length and before the checks.
     void ReadPartitions(const Names& names = {}, const SettingChecks& checks = {},
-                        const std::function<void(UL p)>& after = {});
+                        const std::function<void(UL p)>& after = {}, const std::function<void(UL p)>& more = {});
     // Refuses (553, naming the partition) a used partition whose End comes
     // before its Start (End = Start - 1, a partition of no blocks, is
     // accepted), whose Length exceeds its Size, or that overlaps an earlier
@@ -138,7 +145,13 @@ public:
     // cannot describe: partition 0 unused, a used partition after an unused
     // one, an image area reaching into the next partition's start or beyond
     // the device.
+    // With rule.unusedAbsent the unused partitions are passed over instead
+    // (no used partition at all is refused).
     void DeselectGaps(const GapRule& rule = {});
+    // The used partition nearest below p, or kAllOnes.
+    UL PrevUsed(UL p) const;
+    // True when a partition above p is used.
+    bool UsedAbove(UL p) const;
     // Deselects every block, selects Start .. Start + Length - 1 of every used
     // partition (`check` (p) first), one commit.
     void SelectImageAreas(const std::function<void(UL p)>& check = {});

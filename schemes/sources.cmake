@@ -15,6 +15,20 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_MixedECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_MLC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_TovennaMPF_V2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QmpRecode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Marvell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_InfinionMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_GravlinHDRMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_TovennaMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_MPF_OMAP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MarvellMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Dunmark.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_With_3ByteSAMECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_BCH4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_UnlimitBLK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Dunmark_UBI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SKIP_MPF_OMAP_V3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_XMM7160.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

@@ -550,15 +550,21 @@ bool NandPart::isFactoryBad(u32 block) const { return block < m_isBad.size() && 
 
 void NandPart::markBad(u32 block) {
     const NandGeometry& g = m_cfg.geo;
-    const u32 off = m_cfg.markOffset < 0 ? g.mainBytes : u32(m_cfg.markOffset);
+    std::vector<u32> offsets = {m_cfg.markOffset < 0 ? g.mainBytes : u32(m_cfg.markOffset)};
+    offsets.insert(offsets.end(), m_cfg.moreMarkOffsets.begin(), m_cfg.moreMarkOffsets.end());
     std::vector<u8> d(m_pageBytes);
     for (u32 p : m_cfg.markPages) {
-        if (p >= g.pagesPerBlock || off + m_bpw > m_pageBytes) continue;
+        if (p >= g.pagesPerBlock) continue;
         const u32 row = block * g.pagesPerBlock + p;
         const u8* now = m_pages[row].data();
         std::memcpy(d.data(), now ? now : m_store->erased(), m_pageBytes);
-        for (u32 i = 0; i < m_bpw; ++i) d[off + i] = m_cfg.markValue;
-        storePage(row, d.data());
+        bool marked = false;
+        for (u32 off : offsets)
+            if (off + m_bpw <= m_pageBytes) {
+                for (u32 i = 0; i < m_bpw; ++i) d[off + i] = m_cfg.markValue;
+                marked = true;
+            }
+        if (marked) storePage(row, d.data());
     }
 }
 

@@ -92,6 +92,7 @@ struct NandPartConfig {
     s32 markOffset = -1;
     u8 markValue = 0x00;
     bool markSurvivesErase = true;
+    std::vector<u32> moreMarkOffsets;  // further page bytes that carry the mark
     // On-die ECC: sectors of eccSectorBytes main bytes with an equal share of the
     // spare area; parity in the last 8 bytes of each share; eccBits correctable per sector.
     bool onDieEcc = true;

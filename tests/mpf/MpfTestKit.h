@@ -59,6 +59,34 @@ inline std::vector<UL> layoutPrint(testkit::SchemeHarness& h, const sim::Host& h
     return out;
 }
 
+// The part of this system with two pages a block (the page count does not
+// enter the layouts; it keeps the walks short).
+inline testkit::Geometry part4096() {
+    testkit::Geometry g = testkit::partGeometry(40);
+    g.pagesPerBlk = 2;
+    return g;
+}
+
+// 64 blocks of the given page shape.
+inline testkit::Geometry small(UL mainWords, UL spareWords, UC width) {
+    testkit::Geometry g;
+    g.devBlocks = g.imgBlocks = 64;
+    g.mainWords = mainWords;
+    g.spareWords = spareWords;
+    g.dataWidth = width;
+    return g;
+}
+
+// The scheme's descriptor: `entries` codes, the end code last, 0 but for `marks`.
+inline void expectDescriptor(BadBlockMgr& scheme, UL entries, const std::vector<std::pair<UL, US>>& marks) {
+    std::vector<US> want(entries, 0);
+    want.back() = 15;
+    for (auto [i, code] : marks) want[i] = code;
+    const US* d = scheme.GetSpecialBBmark();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::vector<US>(d, d + entries), want);
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
     if (id == 0x101) return static_cast<BBMgr_MPF_IECC*>(h.scheme())->m_mpf;

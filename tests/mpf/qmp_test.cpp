@@ -11,21 +11,6 @@ namespace {
 
 const UL kAliases[] = {0x100, 0xa7, 0x124, 0x126, 0x128, 0x14b, 0x14a, 0x14c};
 
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;  // page count does not enter the layout; keeps the walks short
-    return g;
-}
-
-Geometry small(UL mainWords, UL spareWords, UC width) {
-    Geometry g;
-    g.devBlocks = g.imgBlocks = 64;
-    g.mainWords = mainWords;
-    g.spareWords = spareWords;
-    g.dataWidth = width;
-    return g;
-}
-
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 199, 95}};
 
 class Qmp : public SchemeFixture {
@@ -141,12 +126,9 @@ TEST_F(Qmp, MarkDescriptor) {
         host.setValue("Bad Block Mark Masks", c.masks);
         SchemeHarness& hh = built({{0, 63, 60}}, 0x1a, c.geo);
         EXPECT_EQ(hh.scheme()->HasSpecialBBmark(), 1);
-        std::vector<US> want(c.entries, 0);
-        want.back() = 15;
-        for (auto [i, code] : c.marks) want[i] = code;
+        expectDescriptor(*hh.scheme(), c.entries, c.marks);
         const US* d = hh.scheme()->GetSpecialBBmark();
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(std::vector<US>(d, d + c.entries), want);
+        const std::vector<US> want(d, d + c.entries);
         // A second Initialize keeps the descriptor, whatever the settings now say.
         host.setValue("Special BB Mark Valid", 1);
         host.setValue("Bad Block Marker Offset", 1);

@@ -97,23 +97,36 @@ void bblTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>
 }
 
 // Three partitions over the image's blocks (the whole part where the image
-// is as large), the first 3/4 of each for the image; partitions 4 to 16 not used.
-void threePartitions(sim::Host& host, const Geometry& g) {
+// is as large), the first 3/4 of each for the image; the others of `count` not
+// used. Settings named "<prefix>N Start" and so on; with `attribute`, also
+// "<prefix>N Attribute" (1: the part's on-die ECC stays off, so the parts hold
+// the image's spare bytes as given).
+void partitionsNamed(sim::Host& host, const Geometry& g, const std::string& prefix, UL count, bool attribute) {
     const UL d = g.imgBlocks, cut[4] = {0, d / 4, d / 2, d};
-    for (UL n = 1; n <= 16; ++n) {
-        const std::string p = "QMP Partition " + std::to_string(n);
+    for (UL n = 1; n <= count; ++n) {
+        const std::string p = prefix + std::to_string(n);
         const bool used = n <= 3;
         const UL start = used ? cut[n - 1] : 0xFFFFFFFF, end = used ? cut[n] - 1 : 0xFFFFFFFF;
         host.setValue(p + " Start", start);
         host.setValue(p + " End", end);
         host.setValue(p + " Length", used ? (end - start + 1) * 3 / 4 : 0);
+        if (attribute) host.setValue(p + " Attribute", used ? 1 : 0xFFFFFFFF);
     }
 }
+void threePartitions(sim::Host& host, const Geometry& g) { partitionsNamed(host, g, "QMP Partition ", 16, false); }
 SchemeRow partitioned(UL id) {
     SchemeRow r(id);
     r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
     r.setup = threePartitions;
     r.boundaries = {r.geo.devBlocks / 4, r.geo.devBlocks / 2};
+    return r;
+}
+// The same layout for a QMP re-code's setting names and partition count.
+SchemeRow recoded(UL id, const char* prefix = "QMP Partition ", UL count = 16, bool attribute = false) {
+    SchemeRow r = partitioned(id);
+    r.setup = [prefix, count, attribute](sim::Host& host, const Geometry& g) {
+        partitionsNamed(host, g, prefix, count, attribute);
+    };
     return r;
 }
 // Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed; the
@@ -314,6 +327,23 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {0x100u, 0xa7u, 0x124u, 0x126u, 0x128u, 0x14bu, 0x14au, 0x14cu}) r.push_back(partitioned(id));
         // QMP subclasses, the on-die ECC and the page-skipping partition schemes.
         for (UL id : {0xdbu, 0xe7u, 0x101u, 0x103u, 0x99u, 0xddu}) r.push_back(partitioned(id));
+        // Re-codes of the QMP pattern.
+        r.push_back(recoded(0x69));
+        r.push_back(recoded(0x88, "IMP Partition "));
+        for (UL id : {0x9au, 0xbeu, 0xd9u}) r.push_back(recoded(id));
+        r.push_back(recoded(0x11b, "MMP Partition "));
+        r.push_back(recoded(0x109, "QMP Partition ", 256));
+        for (UL id : {0x127u, 0x137u, 0x147u}) r.push_back(recoded(id));
+        SchemeRow ubi = recoded(0x114, "QMP Partition ", 256);
+        ubi.setup = [](sim::Host& host, const Geometry& g) {  // the third partition is the UBI area
+            partitionsNamed(host, g, "QMP Partition ", 256, false);
+            host.setValue("MTD1 Start block", g.imgBlocks / 2);
+        };
+        r.push_back(ubi);
+        r.push_back(recoded(0x14e, "QMP Partition ", 256, true));
+        SchemeRow xmm = recoded(0x154);
+        xmm.dataOnBadBlock0 = true;  // block 0 is taken as good
+        r.push_back(xmm);
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
