@@ -68,12 +68,13 @@ inline testkit::Geometry part4096() {
 }
 
 // 64 blocks of the given page shape.
-inline testkit::Geometry small(UL mainWords, UL spareWords, UC width) {
+inline testkit::Geometry small(UL mainWords, UL spareWords, UC width, UL pages = 4) {
     testkit::Geometry g;
     g.devBlocks = g.imgBlocks = 64;
     g.mainWords = mainWords;
     g.spareWords = spareWords;
     g.dataWidth = width;
+    g.pagesPerBlk = pages;
     return g;
 }
 

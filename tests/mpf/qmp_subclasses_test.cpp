@@ -11,22 +11,6 @@ using namespace mpftest;
 
 namespace {
 
-Geometry small(UL mainWords, UL spareWords, UC width, UL pages = 4) {
-    Geometry g;
-    g.devBlocks = g.imgBlocks = 64;
-    g.mainWords = mainWords;
-    g.spareWords = spareWords;
-    g.dataWidth = width;
-    g.pagesPerBlk = pages;
-    return g;
-}
-
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;
-    return g;
-}
-
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 199, 95}};
 
 class Sub : public SchemeFixture {
