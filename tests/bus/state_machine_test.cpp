@@ -560,16 +560,18 @@ TEST_P(SelfTests, PassOnAHealthyBoardAndFailOnAStuckPageRamBit) {
     EXPECT_NE(debugText().find("FPGARegisterTest\nFPGATest_BRAM\n"), std::string::npos);
 }
 
+std::string SelfTestName(const ::testing::TestParamInfo<SelfTestCase>& i) {
+    static const char* const rams[] = {"healthy", "stuckFirstHalf", "stuckSecondHalf", "stuckAddressSets",
+                                       "stuckVelocitorPageRam"};
+    return testnames::fpga(i.param.version, i.param.revision) + "_" + rams[i.param.ram + 1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, SelfTests,
                          ::testing::Values(SelfTestCase{0xF116, 6, -1, 0}, SelfTestCase{0xF117, 2, -1, 0},
                                            SelfTestCase{0xF116, 6, 0, 1}, SelfTestCase{0xF116, 6, 1, 2},
                                            SelfTestCase{0xF110, 3, 1, 0},  // no second RAM tested
                                            SelfTestCase{0xF110, 3, 2, 51}, SelfTestCase{0xF117, 2, 3, 2}),
-                         [](const auto& i) {
-                             static const char* const rams[] = {"healthy", "stuckFirstHalf", "stuckSecondHalf",
-                                                                "stuckAddressSets", "stuckVelocitorPageRam"};
-                             return testnames::fpga(i.param.version, i.param.revision) + "_" + rams[i.param.ram + 1];
-                         });
+                         SelfTestName);
 
 }  // namespace
 }  // namespace bustest
