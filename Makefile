@@ -5,8 +5,10 @@ BUILD ?= build
 SANITIZE ?=
 COMPILER ?=
 # Parallel compiles: the processor count, capped by free memory (each compile peaks near 450 MB).
-JOBS ?= $(shell cores=$$(nproc); mem=$$(awk '/^MemAvailable:/ {print int($$2 / (450 * 1024))}' /proc/meminfo 2>/dev/null); \
+ifndef JOBS
+JOBS := $(shell cores=$$(nproc); mem=$$(awk '/^MemAvailable:/ {print int($$2 / (450 * 1024))}' /proc/meminfo 2>/dev/null); \
 	[ -n "$$mem" ] && [ "$$mem" -lt "$$cores" ] && cores=$$mem; [ "$$cores" -lt 1 ] && cores=1; echo $$cores)
+endif
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all test demo build deps clean
