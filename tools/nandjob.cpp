@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -91,11 +92,13 @@ struct Job {
     std::array<std::vector<u32>, kSockets + 1> bad;  // by operator's number
     std::array<std::optional<Seeded>, kSockets + 1> seeded;
     std::vector<std::pair<std::string, Setting>> settings;
+    bool schemeDefaulted = false;  // the scheme setting is the runner's, not the job's
     FpgaKind fpga = kFpgas[0];
     std::string image;
     std::vector<Op> ops;
     std::vector<Fault> faults;
     std::string readTo, dumpDir;
+    bool readToGiven = false, dumpGiven = false;
     bool listSchemes = false, help = false, verbose = false;
     bool defaultJob = false;
 };
@@ -168,10 +171,16 @@ std::pair<std::string, Setting> parseSetting(const std::string& text, const std:
 }
 
 void readSettingsFile(const std::string& path, Job& job) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found) throw UsageError("--settings " + path + ": cannot open the file");
+    if (type != std::filesystem::file_type::regular)
+        throw UsageError("--settings " + path + ": not a regular file");
     std::ifstream in(path);
     if (!in) throw UsageError("--settings " + path + ": cannot open the file");
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
+        if (n == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
         const std::string t = trim(line);
         if (t.empty() || t[0] == '#') continue;
         job.settings.push_back(parseSetting(t, path + ":" + std::to_string(n)));
@@ -219,13 +228,45 @@ Fault parseFault(const std::string& text) {
     throw UsageError("--fault " + text + ": unknown kind '" + fault.kind + "'; kinds:" + names);
 }
 
+// Whether the job may write path, a file (or a directory to create): where it
+// exists, writable; where not, its nearest existing ancestor a writable directory.
+std::optional<std::string> unwritable(const std::string& path, bool directory) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty()) return "an empty path";
+    fs::path p(path);
+    const fs::file_status st = fs::status(p, ec);
+    if (fs::exists(st)) {
+        if (directory && !fs::is_directory(st)) return "not a directory";
+        if (!directory && fs::is_directory(st)) return "a directory";
+        if (::access(path.c_str(), W_OK) != 0) return "not writable";
+        return std::nullopt;
+    }
+    for (p = fs::absolute(p, ec).parent_path(); !p.empty(); p = p.parent_path()) {
+        const fs::file_status up = fs::status(p, ec);
+        if (!fs::exists(up)) {
+            if (!directory) return "in a directory that does not exist";
+            if (p == p.parent_path()) break;
+            continue;
+        }
+        if (!fs::is_directory(up)) return "under " + p.string() + ", which is not a directory";
+        if (::access(p.c_str(), W_OK | X_OK) != 0) return "in " + p.string() + ", which is not writable";
+        return std::nullopt;
+    }
+    return "in a directory that does not exist";
+}
+
 Job parse(const std::vector<std::string>& args) {
     Job job;
-    bool anyBad = false;
+    bool anyBad = false, options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i], value;
         bool inlineValue = false;
-        if (a.rfind("--", 0) == 0) {
+        if (options && a == "--") {
+            options = false;  // operations only from here on
+            continue;
+        }
+        if (options && a.rfind("--", 0) == 0) {
             if (size_t eq = a.find('='); eq != std::string::npos) {
                 value = a.substr(eq + 1);
                 a = a.substr(0, eq);
@@ -237,7 +278,9 @@ Job parse(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value (see --help)");
             return args[++i];
         };
-        if (a == "--help" || a == "-h") {
+        if (!options) {
+            // an operation, below
+        } else if (a == "--help" || a == "-h") {
             job.help = true;
         } else if (a == "--list-schemes") {
             job.listSchemes = true;
@@ -286,11 +329,14 @@ Job parse(const std::vector<std::string>& args) {
             job.faults.push_back(parseFault(arg()));
         } else if (a == "--read-to") {
             job.readTo = arg();
+            job.readToGiven = true;
         } else if (a == "--dump") {
             job.dumpDir = arg();
+            job.dumpGiven = true;
         } else if (!a.empty() && a[0] == '-') {
             throw UsageError("unknown option '" + a + "' (see --help)");
-        } else {
+        }
+        if (!options || a.empty() || a[0] != '-') {
             auto it = std::find_if(std::begin(kOps), std::end(kOps), [&](const OpName& o) { return a == o.word; });
             if (it == std::end(kOps))
                 throw UsageError("unknown operation '" + a +
@@ -317,12 +363,27 @@ Job parse(const std::vector<std::string>& args) {
     // Every job names its bad-block scheme; "Skip Bad Blocks" unless the job says otherwise.
     const bool typeSet = std::any_of(job.settings.begin(), job.settings.end(),
                                      [](const auto& s) { return s.first == kSchemeSetting; });
-    if (!typeSet) job.settings.insert(job.settings.begin(), {kSchemeSetting, u32(1)});
+    if (!typeSet) {
+        job.settings.insert(job.settings.begin(), {kSchemeSetting, u32(1)});
+        job.schemeDefaulted = true;
+    }
     auto has = [&](Op op) { return std::count(job.ops.begin(), job.ops.end(), op) > 0; };
     if (job.image.empty() && !job.defaultJob)
         for (Op op : {Op::Program, Op::Verify, Op::Read})
             if (has(op)) throw UsageError(std::string(label(op)) + " needs an image (--image FILE)");
-    if (!job.readTo.empty() && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
+    if (job.readToGiven && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
+    if (job.readToGiven)
+        if (auto why = unwritable(job.readTo, false)) throw UsageError("--read-to '" + job.readTo + "': " + *why);
+    if (job.dumpGiven)
+        if (auto why = unwritable(job.dumpDir, true)) throw UsageError("--dump '" + job.dumpDir + "': " + *why);
+    // The parts take no operation before power-up, nor after power-down.
+    bool powered = false;
+    for (Op op : job.ops) {
+        if (op == Op::PowerUp) powered = true;
+        else if (op == Op::PowerDown) powered = false;
+        else if (op != Op::Identify && !powered)
+            throw UsageError(std::string(label(op)) + " on parts not powered: powerup must come before it");
+    }
     return job;
 }
 
@@ -347,6 +408,18 @@ const char* devOpName(AlgorithmTypes::DEV_OP_E op) {
         case AlgorithmTypes::BB_SCAN: return "bad-block scan";
         default: return "operation";
     }
+}
+
+// "1 block", "3 blocks".
+std::string counted(u64 n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// An algorithm's message as printed: without its trailing line ends.
+std::string messageOf(const HostError& e) {
+    std::string m = e.message();
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
+    return m;
 }
 
 std::string hex(u64 v, int width = 8) {
@@ -420,6 +493,17 @@ public:
         }
         return left;
     }
+    // A setting given as text that the algorithm asks for as a number reads as missing to it.
+    int SFValueGet(const char* name, u32* value) override {
+        const int r = Host::SFValueGet(name, value);
+        if (!r && name && m_texts.count(name)) m_textAsNumber.insert(name);
+        return r;
+    }
+    void setText(const std::string& name, const std::string& text) {
+        setString(name, text);
+        m_texts.insert(name);
+    }
+    const std::set<std::string>& textsAskedAsNumbers() const { return m_textAsNumber; }
     int SysEvtChk() override {
         blocksDone(++m_polls);
         return Host::SysEvtChk();
@@ -450,6 +534,7 @@ private:
     std::string m_op = "set-up";
     u32 m_total = 0, m_done = 0, m_polls = 0, m_quarter = 0;
     std::vector<bool> m_asked;
+    std::set<std::string> m_texts, m_textAsNumber;
 };
 
 // ---- image ----
@@ -490,6 +575,11 @@ public:
         if (size > partBytes)
             throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
                              " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
+        if (size % g.pageBytes())
+            throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
+                             " bytes) is not a whole number of pages of " + std::to_string(g.pageBytes()) +
+                             " bytes (" + std::to_string(g.mainBytes) + " main + " + std::to_string(g.spareBytes) +
+                             " spare)");
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
         struct Closer {
@@ -617,6 +707,7 @@ private:
     void compareRead();
     void dump();
     void summary(double cpuSeconds, u64 deviceNs);
+    void settingWarnings();
 
     // The image, as the host holds it.
     std::span<const u8> image() const { return m_host->image(); }
@@ -786,7 +877,7 @@ void Runner::runOperation(Op op) {
             if (op == Op::Read) m_readSocket.reset();
             return;
         }
-        const std::string text = "error " + std::to_string(e.code()) + (e.message().empty() ? "" : " \"" + e.message() + "\"");
+        const std::string text = "error " + std::to_string(e.code()) + (messageOf(e).empty() ? "" : " \"" + messageOf(e) + "\"");
         m_out << name << ": " << text << " at " << where << "\n";
         for (u32 s : active()) m_host->failSocket(s, Failure{name, text});
         return;
@@ -898,8 +989,8 @@ void Runner::imageCutShort(u32 imageBlocks) {
         if (m_host->asked(b)) ++programmed;
     }
     if (programmed == selected || active().empty()) return;
-    m_out << "program: the image is cut short: the scheme programmed " << programmed << " blocks, the image holds "
-          << imageBlocks << "\n";
+    m_out << "program: the image is cut short: the scheme programmed " << counted(programmed, "block")
+          << ", the image holds " << imageBlocks << "\n";
     for (u32 s : active()) m_host->failSocket(s, Failure{"program", "image cut short"});
 }
 
@@ -966,9 +1057,48 @@ void Runner::dump() {
         std::ofstream bad(base + ".bad");
         for (u32 b : part.factoryBadBlocks()) bad << b << "\n";
         if (!bin || !bad) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".bin/.bad");
-        m_out << "dump: socket " << s << ": " << end << " blocks to " << base << ".bin, "
-              << part.factoryBadBlocks().size() << " factory bad blocks to " << base << ".bad\n";
+        m_out << "dump: socket " << s << ": " << counted(end, "block") << " to " << base << ".bin, "
+              << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
     }
+}
+
+// Edit distance of two names, letter case aside.
+size_t distance(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// Settings the job gave that did not work as given: names the algorithm never
+// asked for (with the closest it did ask for), text where it asks for a number.
+void Runner::settingWarnings() {
+    const std::vector<std::string>& queries = m_host->settingQueries();
+    const std::set<std::string> asked(queries.begin(), queries.end());
+    std::set<std::string> warned;
+    for (const auto& [name, value] : m_job.settings) {
+        if ((m_job.schemeDefaulted && name == kSchemeSetting) || asked.count(name) || !warned.insert(name).second)
+            continue;
+        std::vector<std::pair<size_t, std::string>> near;
+        for (const std::string& q : asked)
+            if (!q.empty()) near.emplace_back(distance(name, q), q);
+        std::sort(near.begin(), near.end());
+        err() << "nandjob: warning: the algorithm never asked for the setting \"" << name << "\"";
+        for (size_t i = 0; i < near.size() && i < 3; ++i) err() << (i ? ", \"" : "; the closest it asked for: \"") << near[i].second << "\"";
+        err() << "\n";
+    }
+    for (const std::string& name : m_host->textsAskedAsNumbers())
+        err() << "nandjob: warning: the setting \"" << name
+              << "\" is given as text in double quotes, but the algorithm asks for a number: write it without quotes\n";
 }
 
 void Runner::summary(double cpuSeconds, u64 deviceNs) {
@@ -1015,14 +1145,14 @@ int Runner::run() {
     m_out << ", FPGA " << m_job.fpga.name << " (" << hex(m_job.fpga.version, 4) << ")";
     if (!imgBytes.empty())
         m_out << ", image " << (m_job.image.empty() ? std::string("generated") : m_job.image) << " ("
-              << imgBytes.size() / blockBytes << " blocks)";
+              << counted(imgBytes.size() / blockBytes, "block") << ")";
     m_out << "\n";
 
     buildBoard();
     m_host = std::make_unique<JobHost>(m_out, m_job.sockets);
     for (const auto& [name, value] : m_job.settings) {
         if (auto v = std::get_if<u32>(&value)) m_host->setValue(name, *v);
-        else m_host->setString(name, std::get<std::string>(value));
+        else m_host->setText(name, std::get<std::string>(value));
     }
     // windows, byte-offset reads and the mass-storage stream
     if (m_mapped) m_host->setImageView(imgBytes);
@@ -1052,31 +1182,40 @@ int Runner::run() {
         try {
             m_alg->Initialize();
         } catch (const HostError& e) {
+            settingWarnings();
             throw JobError("initialisation failed: error " + std::to_string(e.code()) + " at " + e.file() +
-                           " line " + std::to_string(e.line()) + (e.message().empty() ? "" : ": " + e.message()));
+                           " line " + std::to_string(e.line()) + (messageOf(e).empty() ? "" : ": " + messageOf(e)));
         }
         for (Op op : m_job.ops) {
             runOperation(op);
         }
-        if (!module.destroy()) m_out << "warning: the module did not answer the destroy signal\n";
+        if (!module.destroy()) err() << "nandjob: warning: the module did not answer the destroy signal\n";
         m_alg = nullptr;
     }
     compareRead();
+    std::vector<std::string> writeErrors;
     if (m_readToFile) {
         if (m_readFile.is_open()) m_readFile.close();
-        if (!m_readFile) throw JobError("--read-to " + m_job.readTo + ": cannot write the file");
-        m_out << "read data: " << m_readBytes << " bytes to " << m_job.readTo << "\n";
+        if (!m_readFile) writeErrors.push_back("--read-to " + m_job.readTo + ": cannot write the file");
+        else m_out << "read data: " << m_readBytes << " bytes to " << m_job.readTo << "\n";
     }
-    if (!m_job.dumpDir.empty()) dump();
+    if (m_job.dumpGiven) {
+        try {
+            dump();
+        } catch (const JobError& e) {
+            writeErrors.push_back(e.what());
+        }
+    }
 
-    if (size_t n = m_host->liveAllocations()) m_out << "warning: " << n << " host allocations not freed\n";
-    for (const std::string& e : m_host->memoryErrors()) m_out << "warning: host memory: " << e << "\n";
+    if (size_t n = m_host->liveAllocations()) err() << "nandjob: warning: " << counted(n, "host allocation") << " not freed\n";
+    for (const std::string& e : m_host->memoryErrors()) err() << "nandjob: warning: host memory: " << e << "\n";
     const auto violations = m_board->protocolViolations();
     if (!violations.empty())
-        m_out << "warning: " << violations.size() << " protocol violations on the board, the first: "
+        err() << "nandjob: warning: " << counted(violations.size(), "protocol violation") << " on the board, the first: "
               << violations.front() << "\n";
 
     summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
+    settingWarnings();
     for (u32 s : m_job.sockets)
         if (m_host->failed(s)) status = kFail;
     if (const size_t n = m_host->windowErrors().size()) {
@@ -1084,6 +1223,11 @@ int Runner::run() {
         for (const std::string& e : m_host->windowErrors()) m_out << "error: " << e << "\n";
         err() << "nandjob: job error: the algorithm changed " << n << " image window" << (n == 1 ? "" : "s")
               << " the host handed out\n";
+        status = kJobError;
+    }
+    for (const std::string& e : writeErrors) {
+        // the parts are as the table says; what the job was to write is not all there
+        err() << "nandjob: job error: " << e << "\n";
         status = kJobError;
     }
     if (status == kPass && !m_unsupported.empty()) {
@@ -1137,15 +1281,19 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          program-page-fail:BLOCK:PAGE, erase-fail:BLOCK,
                          bit-flips:BLOCK:PAGE:BIT[,BIT...], grow-bad:BLOCK:ERASES,
                          stuck-busy, wrong-id, write-protect, otp-locked
-  --read-to FILE         where read data goes
+  --read-to FILE         where read data goes; read reads the first socket of the job
+                         still in it (that has not failed)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks);
                          DIR/socketS.bad: its factory bad blocks, one a line
   --list-schemes         identifier, name and file of every bad-block scheme
   --verbose              also print the algorithm's trace text (to stderr)
-  --help                 this text
+  -h, --help             this text
+  --                     ends the options: what follows are operations
 
-Exit status: 0 every socket passed, 1 a socket failed, 2 a usage or job error.
+Settings the algorithm never asks for are warned about (on stderr) after the job.
+Exit status: 0 every socket passed, 1 a socket failed, 2 a usage or job error
+(also when --read-to or --dump could not be written after the job).
 )";
 }
 

@@ -1,6 +1,7 @@
 // The bus object's set-up: FPGA classification, sector settings, pins, the
 // command, address and data cycles, and the restore of the defaults.
 #include "BusFixture.h"
+#include "TestNames.h"
 
 namespace bustest {
 namespace {
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         FpgaCase{0xF112, 1, "Using Nand-VL FPGA (0xF112; revision 1)\n", 32, "obsolete FPGA revision 0x1", false,
                  false, true},
         FpgaCase{0xF112, 2, "Using Nand-VL FPGA (0xF112; revision 2)\n", 0, "", true, false, true},
-        FpgaCase{0xF117, 1, "Using Nand-VL FPGA (0xF117; revision 1)\n", 0, "", true, true, true}));
+        FpgaCase{0xF117, 1, "Using Nand-VL FPGA (0xF117; revision 1)\n", 0, "", true, true, true}),
+    [](const auto& i) { return testnames::fpga(i.param.version, i.param.revision); });
 
 TEST_F(BusTest, DutSpecificChipEnableNeedsTheStateMachineAndARevisionAboveFour) {
     build(0xF110, 5);
@@ -131,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         SectorCase{0x000C, ~0u, 4, 0, "Error Bits Checking for Sector Disabled\n"},
         SectorCase{0x000C, 0x100, 4, 0, "Error Bits Checking for Sector Disabled\n"},  // low byte only
         SectorCase{0xF116, 2, 4, 553, "!Not supported option of 'sector structure for error bits' !\n"},
-        SectorCase{0xF116, 2, 3, 0, "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"}));
+        SectorCase{0xF116, 2, 3, 0, "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"}),
+    [](const auto& i) {
+        const SectorCase& c = i.param;
+        return testnames::fpga(c.version, 6) + "_allowed" +
+               (c.allowed == ~0u ? std::string("Missing") : std::to_string(c.allowed)) + "_structure" +
+               std::to_string(c.structure);
+    });
 
 // ---- pins ----
 
@@ -238,7 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{false, 5, 6, 150, 164, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
         PinCase{false, 5, 6, 165, 192, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0},
         PinCase{true, 5, 6, 165, 177, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{true, 5, 6, 178, 164, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0}));
+        PinCase{true, 5, 6, 178, 164, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0}),
+    [](const auto& i) {
+        const PinCase& c = i.param;
+        return (c.speedUp ? std::string("speedUp_") : std::string()) + "oe" + std::to_string(c.oe) + "_we" +
+               std::to_string(c.we) + "_ale" + std::to_string(c.ale) + "_cle" + std::to_string(c.cle);
+    });
 
 TEST(AdxRegValue, FpgaPinsGiveTheirBitOthersZero) {
     EXPECT_EQ(GetAdxRegValue(PIN_NAME_E(160)), 1u);

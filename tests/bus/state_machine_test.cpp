@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BusFixture.h"
+#include "TestNames.h"
 
 namespace bustest {
 namespace {
@@ -87,7 +88,8 @@ TEST_P(BothHalves, PagesProgramAndCompareOnEachSocketsOwnBlocks) {
 INSTANTIATE_TEST_SUITE_P(Fpgas, BothHalves,
                          ::testing::Values(HalfCase{0xF116, 6, 4096, 224},   // second page RAM
                                            HalfCase{0xF110, 3, 2048, 64},    // second half inside the first
-                                           HalfCase{0xF117, 1, 4096, 224}));  // Velocitor page RAM
+                                           HalfCase{0xF117, 1, 4096, 224}),  // Velocitor page RAM
+                         [](const auto& i) { return testnames::fpga(i.param.version, i.param.revision); });
 
 TEST_F(StateMachineRoad, CompareWithInjectedErrorsGivesResultCountsAndRecords) {
     setUp(0xF116, 6);
@@ -345,7 +347,13 @@ INSTANTIATE_TEST_SUITE_P(Compares, ProgramStatus,
                          ::testing::Values(StatusCase{0xC0, 0xC1, 0x22},  // ready, not protected, not failed
                                            StatusCase{0x40, 0x40, 0x00},  // ready only
                                            StatusCase{0x00, 0x00, 0x00},  // nothing compared
-                                           StatusCase{0xE1, 0xFF, 0xFF}));  // a FAIL expected: none matches
+                                           StatusCase{0xE1, 0xFF, 0xFF}),  // a FAIL expected: none matches
+                         [](const auto& i) {
+                             char n[40];
+                             std::snprintf(n, sizeof n, "status%02X_compared%02X", unsigned(i.param.data),
+                                           unsigned(i.param.compared));
+                             return std::string(n);
+                         });
 
 // What a page in flight reads is held: the address set until its address
 // cycles are sent, the page-RAM bytes until its last data cycle.
@@ -515,7 +523,8 @@ INSTANTIATE_TEST_SUITE_P(Structures, SpareOn16BitBus,
                          ::testing::Values(SpareCase{1, 100 / 16},    // 16-byte spare sectors
                                            SpareCase{3, 100 / 28},    // AutoSize 540: spare sectors of 28 bytes
                                            SpareCase{0, 4196 / 528},  // one run over main and spare
-                                           SpareCase{2, 4196 / 540}));
+                                           SpareCase{2, 4196 / 540}),
+                         [](const auto& i) { return "structure" + std::to_string(i.param.structure); });
 
 // ---- self-tests ----
 
@@ -551,11 +560,18 @@ TEST_P(SelfTests, PassOnAHealthyBoardAndFailOnAStuckPageRamBit) {
     EXPECT_NE(debugText().find("FPGARegisterTest\nFPGATest_BRAM\n"), std::string::npos);
 }
 
+std::string SelfTestName(const ::testing::TestParamInfo<SelfTestCase>& i) {
+    static const char* const rams[] = {"healthy", "stuckFirstHalf", "stuckSecondHalf", "stuckAddressSets",
+                                       "stuckVelocitorPageRam"};
+    return testnames::fpga(i.param.version, i.param.revision) + "_" + rams[i.param.ram + 1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, SelfTests,
                          ::testing::Values(SelfTestCase{0xF116, 6, -1, 0}, SelfTestCase{0xF117, 2, -1, 0},
                                            SelfTestCase{0xF116, 6, 0, 1}, SelfTestCase{0xF116, 6, 1, 2},
                                            SelfTestCase{0xF110, 3, 1, 0},  // no second RAM tested
-                                           SelfTestCase{0xF110, 3, 2, 51}, SelfTestCase{0xF117, 2, 3, 2}));
+                                           SelfTestCase{0xF110, 3, 2, 51}, SelfTestCase{0xF117, 2, 3, 2}),
+                         SelfTestName);
 
 }  // namespace
 }  // namespace bustest

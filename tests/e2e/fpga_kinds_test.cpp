@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "BoardJob.h"
+#include "TestNames.h"
 #include "MassStorage.h"
 
 namespace {
@@ -18,9 +19,7 @@ struct FpgaRow {
 };
 
 std::string RowName(const ::testing::TestParamInfo<FpgaRow>& i) {
-    char n[40];
-    std::snprintf(n, sizeof n, "F%X_rev%d%s", i.param.version, i.param.revision, i.param.stream ? "_stream" : "");
-    return n;
+    return testnames::fpga(i.param.version, i.param.revision) + (i.param.stream ? "_stream" : "");
 }
 
 class FpgaKinds : public BoardJob, public ::testing::WithParamInterface<FpgaRow> {

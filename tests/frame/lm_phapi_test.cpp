@@ -6,6 +6,7 @@
 
 #include "Fpga.h"
 #include "HostFixture.h"
+#include "TestNames.h"
 #include "address_map.h"
 
 using testkit::HostFixture;
@@ -92,10 +93,16 @@ TEST_P(BoardDetection, FindsTheFpgaChipSelectAndItsWaitStates) {
     }
 }
 
+std::string BoardName(const ::testing::TestParamInfo<BoardCase>& i) {
+    static const char* const types[] = {"unknown", "cs3", "cs0"};
+    return std::string(types[int(i.param.type)]) + "_wait" + std::to_string(i.param.waitStates);
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, BoardDetection,
                          ::testing::Values(BoardCase{sim::BoardType::Cs3, 3, 1}, BoardCase{sim::BoardType::Cs3, 15, 1},
                                            BoardCase{sim::BoardType::Cs0, 5, 2},
-                                           BoardCase{sim::BoardType::Unknown, 3, 0}));
+                                           BoardCase{sim::BoardType::Unknown, 3, 0}),
+                         BoardName);
 
 TEST_F(PlatformLayer, WaitStatesGoIntoTheScyFieldWithinLimits) {
     registerHost();  // board type 1, OR3 has the 0x8000 bit set

@@ -1,5 +1,6 @@
 // The job runner: whole jobs from argv on the simulated programmer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,11 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
     const std::string badLine = writeFile("bad.txt", "Verify Level=10\nthis line has no value\n");
     const std::string badValue = writeFile("value.txt", "Verify Level=ten\n");
     const std::string refused = writeFile("refused.txt", "Verify Level=75\n");
+    const std::string bomRefused = writeFile("bom.txt", "\xEF\xBB\xBFVerify Level=75\n");
+    const std::string mainOnly = (dir / "main-only.bin").string();  // 64 pages of main bytes alone
+    std::ofstream(mainOnly, std::ios::binary) << std::string(64 * 4096, '\x5A');
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -226,12 +232,30 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
         {{"format"}, "unknown operation 'format'"},
         {{"program"}, "program needs an image"},
         {{"--image", img, "--read-to", "x", "program"}, "--read-to needs the read operation"},
-        {{"--image", (dir / "missing.bin").string(), "program"}, "missing.bin: no such file"},
-        {{"--image", big, "program"}, "is larger than the part"},
+        {{"--image", (dir / "missing.bin").string(), "powerup", "program"}, "missing.bin: no such file"},
+        {{"--image", big, "powerup", "program"}, "is larger than the part"},
+        {{"--image", mainOnly, "powerup", "program"},
+         "the image (262144 bytes) is not a whole number of pages of 4320 bytes (4096 main + 224 spare)"},
         {{"--settings", (dir / "none.txt").string()}, "cannot open"},
         {{"--settings", badLine}, "bad.txt:2: expected NAME=VALUE, got 'this line has no value'"},
         {{"--settings", badValue}, "'Verify Level' has the value 'ten', which is not a number"},
         {{"--settings", refused, "powerup"}, "initialisation failed: error 553"},
+        {{"--settings", bomRefused, "powerup"}, "initialisation failed: error 553"},  // the mark skipped
+        {{"--settings", dir.string()}, "not a regular file"},
+        {{"--settings", fifo}, "not a regular file"},
+        {{"--", "--sockets"}, "unknown operation '--sockets'"},
+        {{"erase"}, "erase on parts not powered: powerup must come before it"},
+        {{"powerup", "powerdown", "blank"}, "blank check on parts not powered"},
+        {{"--image", img, "read", "powerup"}, "read on parts not powered"},
+        {{"protect"}, "protect on parts not powered"},
+        {{"--image", img, "--read-to", "", "powerup", "read"}, "--read-to '': an empty path"},
+        {{"--image", img, "--read-to", dir.string(), "powerup", "read"}, "': a directory"},
+        {{"--image", img, "--read-to", img + "/read.bin", "powerup", "read"}, "image.bin, which is not a directory"},
+        {{"--image", img, "--read-to", (dir / "no" / "read.bin").string(), "powerup", "read"},
+         "in a directory that does not exist"},
+        {{"--dump=", "powerup"}, "--dump '': an empty path"},
+        {{"--dump", img, "powerup"}, "image.bin': not a directory"},
+        {{"--dump", img + "/sub", "powerup"}, "image.bin, which is not a directory"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), nandjob::kJobError) << c.args[0];
@@ -324,12 +348,63 @@ TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
     EXPECT_TRUE(std::all_of(back.begin() + 3 * kBlock, back.begin() + 4 * kBlock, [](u8 v) { return v == 0xFF; }));
 }
 
+TEST_F(JobTest, ASettingTheAlgorithmNeverAskedForIsWarnedAboutWithTheClosestNames) {
+    ASSERT_EQ(run({"--sockets", "1", "--set", "Bad block handlng type=2", "--set", "verify level=10", "powerup",
+                   "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    EXPECT_NE(err.str().find("nandjob: warning: the algorithm never asked for the setting \"Bad block handlng type\"; "
+                             "the closest it asked for: \"Bad block handling type\""),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("the setting \"verify level\"; the closest it asked for: \"Verify Level\""),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("warning"), std::string::npos) << out.str();
+    // text where the algorithm asks for a number reads as missing to it
+    ASSERT_EQ(run({"--sockets", "1", "--set", "Verify Level=\"10\"", "powerup", "powerdown"}), nandjob::kPass);
+    EXPECT_NE(err.str().find("nandjob: warning: the setting \"Verify Level\" is given as text in double quotes, but "
+                             "the algorithm asks for a number: write it without quotes"),
+              std::string::npos)
+        << err.str();
+    // names it asked for are not warned about
+    ASSERT_EQ(run({"--sockets", "1", "--set", "Bad block handling type=1", "powerup", "powerdown"}), nandjob::kPass);
+    EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
+}
+
+// What the job was to write fails only after the job: the table still shows the
+// sockets, and the status is a job error.
+TEST_F(JobTest, OutputThatCannotBeWrittenAfterTheJobStillPrintsTheTable) {
+    const std::string img = writeImage(1);
+    const fs::path dump = dir / "dump";
+    fs::create_directories(dump / "socket1.bin");  // the file cannot be opened for writing
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--dump", dump.string(), "powerup", "erase", "powerdown"}, "--dump " + dump.string() + ": cannot write"},
+        {{"--image", img, "--read-to", "/dev/full", "powerup", "erase", "program", "read", "powerdown"},
+         "--read-to /dev/full: cannot write the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"--sockets", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args), nandjob::kJobError) << out.str() << err.str();
+        EXPECT_NE(row(1).find("pass"), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find("nandjob: job error: " + c.message), std::string::npos) << err.str();
+    }
+}
+
 TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
     EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
     EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("..\\BBMgr_Skip"), std::string::npos);
     EXPECT_EQ(run({"--help"}), nandjob::kPass);
     EXPECT_NE(out.str().find("usage: nandjob"), std::string::npos);
+    EXPECT_EQ(run({"-h"}), nandjob::kPass);
+    EXPECT_NE(out.str().find("  -h, --help"), std::string::npos);
 }
 
 TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ProgramFixture.h"
+#include "TestNames.h"
 
 namespace progtest {
 namespace {
@@ -17,9 +18,7 @@ struct FpgaCase {
 };
 
 std::string FpgaName(const ::testing::TestParamInfo<FpgaCase>& i) {
-    char n[32];
-    std::snprintf(n, sizeof n, "F%X_rev%d", i.param.version, i.param.revision);
-    return n;
+    return testnames::fpga(i.param.version, i.param.revision);
 }
 
 class StateMachineFpgas : public ProgramFixture, public ::testing::WithParamInterface<FpgaCase> {};
