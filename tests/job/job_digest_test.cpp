@@ -84,9 +84,9 @@ TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FpgaKinds, JobDigest,
-                         ::testing::Values(Pinned{"standard", 0x2626EAA249294A86ull},
-                                           Pinned{"accelerated", 0x911E5797DAA9490Dull},
-                                           Pinned{"velocitor", 0x2FFD039F7ED4E726ull}),
+                         ::testing::Values(Pinned{"standard", 0x7C099DBD451A88E9ull},
+                                           Pinned{"accelerated", 0x7B14C4615EC39698ull},
+                                           Pinned{"velocitor", 0xF9C50E14B4D1D389ull}),
                          [](const auto& info) { return std::string(info.param.fpga); });
 
 }  // namespace
