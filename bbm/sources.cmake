@@ -19,6 +19,7 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ReadBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartitionStyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_XLoader_Skip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip.cpp

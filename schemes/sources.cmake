@@ -9,4 +9,8 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm_IPQ40XX_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MP_AM3554_BCH8_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_BBM_MP_KZ_BCH4_32B_Spare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Cedrix_MultiPartition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Multiple_Partition_Style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_KP310_Broadcom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_LarkspinSkipType.cpp
 )
