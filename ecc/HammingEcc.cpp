@@ -57,32 +57,8 @@ void make_ecc_512(const UC* data) {
     std::memcpy(ecc_gen, e.data(), 3);
 }
 
-namespace {
-// Per byte: its odd bits 7, 5, 3, 1 as a nibble (high half) and its even bits
-// 6, 4, 2, 0 (low half), most significant first.
-constexpr std::array<u8, 256> kOddEven = [] {
-    std::array<u8, 256> t{};
-    for (unsigned v = 0; v < 256; ++v) {
-        unsigned odd = 0, even = 0;
-        for (int k = 3; k >= 0; --k) {
-            odd = odd << 1 | ((v >> (2 * k + 1)) & 1);
-            even = even << 1 | ((v >> (2 * k)) & 1);
-        }
-        t[v] = u8(odd << 4 | even);
-    }
-    return t;
-}();
-}  // namespace
-
-void stream_split(const US* src, UC* s1, UC* s2) {
-    // The page's bytes as they lie in memory; b = byte(2i+1) * 256 + byte(2i),
-    // s1[i] = b15 b13 .. b1, s2[i] = b14 b12 .. b0.
-    const u8* page = reinterpret_cast<const u8*>(src);
-    for (int i = 0; i < 256; ++i) {
-        const u8 hi = kOddEven[page[2 * i + 1]], lo = kOddEven[page[2 * i]];
-        s1[i] = u8((hi & 0xF0) | lo >> 4);
-        s2[i] = u8((hi & 0x0F) << 4 | (lo & 0x0F));
-    }
+void stream_split(const US* src, UC* s1, UC* s2, ecc::ByteOrder order) {
+    ecc::streamSplit(reinterpret_cast<const u8*>(src), order, s1, s2);
 }
 
 void yaffs_ECCCalculate(const UC* d1, const UC* d2, UC* out) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "hamming.h"
 #include "types.h"
 
 namespace ecc {
@@ -27,8 +28,9 @@ void EccGen_S(const UC* data, UC* out);
 void make_ecc_512(const UC* data);
 
 // 16-bit part code (YAFFS layout). Splits 256 words (512 bytes as they lie in
-// memory) into the odd-bit stream s1 and the even-bit stream s2 of 256 bytes each.
-void stream_split(const US* src, UC* s1, UC* s2);
+// memory, each word's bytes in the given order) into the odd-bit stream s1 and
+// the even-bit stream s2 of 256 bytes each.
+void stream_split(const US* src, UC* s1, UC* s2, ecc::ByteOrder order = ecc::ByteOrder::Little);
 // Spare image of two 256-byte streams: out[0..7] and out[14..15] = FF, out[8..13]
 // the interleaved line and column parities of both streams.
 void yaffs_ECCCalculate(const UC* d1, const UC* d2, UC* out);

@@ -63,6 +63,8 @@ void StdNand_MT29FOTP::SetOperationMode(const u8 (&params)[4]) {
     CmdWrite(kSetFeatures);
     AddrWrite(kFeatureOperationMode);
     m_nand_api_p->DataWriteBuff8(params, 4);
+    // The part is busy setting the feature and takes no command before it is ready.
+    BusyWait(int(m_reset_timeout), AlgorithmTypes::PROGRAM, 0, false);
 }
 
 void StdNand_MT29FOTP::EnterOTPMode() {

@@ -198,6 +198,12 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                 const UL n = words > excluded ? words - excluded : 0;
                 if (result == 0) {
                     if (mode == BadBlockMgr::DATA_MODE_GANG) {
+                        // The state machine checks a programmed page's status against the
+                        // compare registers: ready, not write-protected, not failed.
+                        if (!verify) {
+                            CmpDataReg() = u16(m_ReadyBit | 0x80);
+                            CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+                        }
                         bus.VL_StartOp(op, n, pageAddr, true, newStream, half);
                         inFlight = true;
                     } else {

@@ -420,8 +420,12 @@ public:
     }
     int BlockEnableGet(u32 kind, u32 block) override {
         blocksDone(block + 1);
+        if (kind == 1 && block < m_asked.size()) m_asked[block] = true;
         return Host::BlockEnableGet(kind, block);
     }
+    // From now on, which of blocks 0 .. n - 1 the algorithm asks to program.
+    void watchAsks(u32 n) { m_asked.assign(n, false); }
+    bool asked(u32 block) const { return block < m_asked.size() && m_asked[block]; }
     // Sockets outside the job stay off whatever the algorithm asks.
     void DutStateSet(u32 state, u32 socket) override {
         if (socket >= 1 && socket <= kSockets && !inJob(socket)) return;
@@ -439,6 +443,7 @@ private:
     std::array<std::optional<u32>, kSockets + 1> m_badFound;
     std::string m_op = "set-up";
     u32 m_total = 0, m_done = 0, m_polls = 0, m_quarter = 0;
+    std::vector<bool> m_asked;
 };
 
 // ---- image ----
@@ -550,6 +555,7 @@ private:
     void runOperation(Op op);
     int windows(Op op, u8* base, u32 step);
     std::vector<u32> active() const;
+    void imageCutShort(u32 imageBlocks);
     void compareRead();
     void dump();
     void summary(double cpuSeconds, u64 deviceNs);
@@ -667,7 +673,10 @@ void Runner::runOperation(Op op) {
             case Op::Erase: result = m_alg->Erase(); break;
             case Op::Blank: result = m_alg->BlankCheck(); break;
             case Op::Protect: result = m_alg->Protect(); break;
-            case Op::Program: result = windows(op, imageData(), 3); break;
+            case Op::Program:
+                m_host->watchAsks(imageBlocks);
+                result = windows(op, imageData(), 3);
+                break;
             case Op::Verify: result = windows(op, imageData(), 10); break;
             case Op::Read: {
                 // the read socket: the first socket of the job still in it
@@ -704,6 +713,7 @@ void Runner::runOperation(Op op) {
         for (u32 s : active())
             m_host->failSocket(s, Failure{name, op == Op::Identify ? "identify" : "result " + std::to_string(result)});
     }
+    if (op == Op::Program && result == 0) imageCutShort(imageBlocks);
     std::vector<u32> now = active();
     if (now.size() == before.size()) m_out << name << ": pass, sockets in the job:";
     else m_out << name << ": " << before.size() - now.size() << " failed, sockets left in the job:";
@@ -711,6 +721,21 @@ void Runner::runOperation(Op op) {
     for (u32 s : now) m_out << " " << s;
     m_out << "\n";
     if (op == Op::Read && m_readSocket && m_host->failed(*m_readSocket)) m_readSocket.reset();
+}
+
+// A pass that left image blocks unprogrammed which the scheme did not deselect
+// has cut the image short: the parts lack its end.
+void Runner::imageCutShort(u32 imageBlocks) {
+    u32 selected = 0, programmed = 0;
+    for (u32 b = 0; b < imageBlocks; ++b) {
+        if (!m_host->selected(1, b)) continue;  // deselected by the scheme
+        ++selected;
+        if (m_host->asked(b)) ++programmed;
+    }
+    if (programmed == selected || active().empty()) return;
+    m_out << "program: the image is cut short: the scheme programmed " << programmed << " blocks, the image holds "
+          << imageBlocks << "\n";
+    for (u32 s : active()) m_host->failSocket(s, Failure{"program", "image cut short"});
 }
 
 void Runner::compareRead() {

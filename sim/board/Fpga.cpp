@@ -30,6 +30,8 @@ namespace {
 
 constexpr u32 kGangOff = amap::kGangPort - amap::kPortBase;
 constexpr u32 kSingleOff = amap::kSingleSktPort - amap::kPortBase;
+constexpr u32 kCmpOff = amap::kCmpDataReg - amap::kPortBase;  // compare data, then compare mask
+static_assert(amap::kCmpMaskReg == amap::kCmpDataReg + 4);
 
 u32 narrow(u16 v, int width) { return width == 8 ? (v & 0xFFu) : v; }
 
@@ -45,6 +47,7 @@ public:
     void write(hw::addr_t offset, int width, u32 value) override {
         if (offset - kGangOff < 4) return m_f.gangWrite(u16(value));
         if (offset - kSingleOff < 4) return m_f.singleWrite(u16(value));
+        if (offset - kCmpOff < 8) m_f.compareWriting();
         RegisterFile::write(offset, width, value);
     }
 

@@ -31,6 +31,7 @@
 //   polls, an erase about 700 and a read about 25.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
     void setCePin(bool low) {
         m_cePinLow = low;
         ++m_epoch;
+    }
+
+    // Called before the processor writes the compare-data or compare-mask register.
+    void onCompareWrite(std::function<void()> f) { m_onCompareWrite = std::move(f); }
+    void compareWriting() {
+        if (m_onCompareWrite) m_onCompareWrite();
     }
 
     RegisterFile& regs() { return *m_regs; }
@@ -129,6 +136,7 @@ private:
     Decoded m_dec{};
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
+    std::function<void()> m_onCompareWrite;
 
     friend class FpgaRegs;
 };

@@ -11,8 +11,6 @@ namespace sim {
 
 namespace {
 
-u64 nowNs() { return ose::VirtualClock::instance().nowNs(); }
-
 bool contains(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 u64 splitmix(u64& s) {
@@ -59,7 +57,7 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket)
 // ---- state ----
 
 void NandPart::startBusy(u64 ns) {
-    m_busyUntil = nowNs() + ns;
+    m_busyUntil = now() + ns;
     m_busyTotalNs += ns;
 }
 
@@ -131,6 +129,11 @@ bool NandPart::checkRowCol(u32 row, u32 col, bool otp) {
 void NandPart::command(u8 c) {
     if (!m_powered) {
         violation("command 0x%02X while powered off", c);
+        return;
+    }
+    // Busy: only status and reset reach the part.
+    if (c != 0x70 && c != 0xFF && busyNow()) {
+        violation("command 0x%02X while busy", c);
         return;
     }
     const NandGeometry& g = m_cfg.geo;
@@ -246,6 +249,10 @@ void NandPart::address(u8 a) {
         violation("address cycle while powered off");
         return;
     }
+    if (busyNow()) {
+        violation("address cycle 0x%02X while busy", a);
+        return;
+    }
     const NandGeometry& g = m_cfg.geo;
     const u32 full = g.colCycles + g.rowCycles;
     switch (m_cmd) {
@@ -323,6 +330,10 @@ void NandPart::address(u8 a) {
 void NandPart::dataInSlow(u16 v) {
     if (!m_powered) {
         violation("data cycle while powered off");
+        return;
+    }
+    if (busyNow()) {
+        violation("data cycle 0x%X while busy", v);
         return;
     }
     if (m_featPending) {

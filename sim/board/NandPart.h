@@ -27,6 +27,8 @@
 //   programmed with ECC on carry the sector's CRC-32 and its complement in the
 //   last 8 bytes of the sector's spare share.
 // - Unique ID (ED + address): sixteen copies of 16 bytes and their complement.
+// - While busy the part takes only status (70) and reset (FF); any other
+//   command, address or data cycle is ignored and reported as a violation.
 // - Factory bad blocks are marked in stored content (no program counted);
 //   block 0 is never chosen at random. A block set to go bad after N erases
 //   fails its erases and programs from erase N + 1 on.
@@ -124,6 +126,11 @@ public:
     }
     // ---- state ----
     bool ready() const { return !busyNow(); }
+    // When the part becomes ready (all ones while it is stuck busy).
+    u64 readyAtNs() const { return m_stuckBusy ? ~u64(0) : m_busyUntil; }
+    // The state machine runs its cycles ahead of the processor: from now on the
+    // part sees its cycles at ns on the virtual clock (0: at the clock's time).
+    void setCycleTime(u64 ns) { m_at = ns; }
     // A read now would poll the status of a busy part.
     bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
     u8 status() const;
@@ -175,7 +182,8 @@ public:
 
 private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
-    bool busyNow() const { return m_stuckBusy || m_clock.nowNs() < m_busyUntil; }
+    u64 now() const { return m_at ? m_at : m_clock.nowNs(); }
+    bool busyNow() const { return m_stuckBusy || now() < m_busyUntil; }
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);
@@ -233,6 +241,7 @@ private:
     bool m_wp = false;
 
     // Time.
+    u64 m_at = 0;
     u64 m_busyUntil = 0;
     u64 m_busyTotalNs = 0;
 

@@ -2,11 +2,18 @@
 // and written as big-endian 32-bit words (byte 0 is the most significant byte
 // of word 0); 16- and 8-bit accesses see the big-endian lanes of their word.
 // A stuck bit holds its level whatever is written.
+// The page state machine holds the bytes it read for a page in flight until it
+// is done with them: a write into them before then is a protocol violation.
 #pragma once
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Board.h"
 #include "byteorder.h"
+#include "ose.h"
 
 namespace sim {
 
@@ -16,12 +23,14 @@ public:
 
     u32 read(hw::addr_t offset, int width) override {
         if (offset >= size()) return 0;
+        if (m_track) note(offset, u32(width / 8));
         if (width == 32) return bo::load_be32(&m_bytes[offset & ~3u]);
         if (width == 16) return bo::load_be16(&m_bytes[offset & ~1u]);
         return m_bytes[offset];
     }
     void write(hw::addr_t offset, int width, u32 value) override {
         if (offset >= size()) return;
+        if (m_until) checkHeld(offset, u32(width / 8));
         if (width == 32) bo::store_be32(&m_bytes[offset & ~3u], value);
         else if (width == 16) bo::store_be16(&m_bytes[offset & ~1u], u16(value));
         else m_bytes[offset] = u8(value);
@@ -29,8 +38,12 @@ public:
     }
 
     u32 size() const { return u32(m_bytes.size()); }
-    u8 byte(u32 i) const { return m_bytes[i % size()]; }
+    u8 byte(u32 i) const {
+        if (m_track) note(i % size(), 1);
+        return m_bytes[i % size()];
+    }
     void setByte(u32 i, u8 v) {
+        if (m_until) checkHeld(i % size(), 1);
         m_bytes[i % size()] = v;
         if (!m_stuck.empty()) applyStuck();
     }
@@ -48,7 +61,56 @@ public:
         applyStuck();
     }
 
+    // The state machine's hold: track() before it reads a page's bytes, then
+    // hold() keeps the bytes read until untilNs on the virtual clock; a write
+    // into them before then is added to *sink, naming the RAM.
+    void track() {
+        m_track = true;
+        m_spans.clear();
+    }
+    void hold(u64 untilNs, std::vector<std::string>* sink, const char* name) {
+        m_track = false;
+        if (m_spans.empty()) return;
+        m_held = m_spans;
+        m_until = untilNs;
+        m_sink = sink;
+        m_name = name;
+    }
+    void release() { m_until = 0; }
+
 private:
+    // Reads run in order and wrap at the end: a few spans cover them.
+    void note(u32 at, u32 n) const {
+        if (!m_spans.empty()) {
+            auto& b = m_spans.back();
+            if (at >= b.first && at <= b.second) {
+                b.second = std::max(b.second, at + n);
+                return;
+            }
+        }
+        if (m_spans.size() < kSpans) {
+            m_spans.push_back({at, at + n});
+            return;
+        }
+        for (const auto& sp : m_spans) {
+            m_spans[0].first = std::min(m_spans[0].first, sp.first);
+            m_spans[0].second = std::max(m_spans[0].second, sp.second);
+        }
+        m_spans.resize(1);
+    }
+    void checkHeld(u32 at, u32 n) {
+        bool hit = false;
+        for (const auto& sp : m_held) hit = hit || (at < sp.second && at + n > sp.first);
+        if (!hit) return;
+        if (ose::VirtualClock::instance().nowNs() >= m_until) {
+            m_until = 0;
+            return;
+        }
+        char text[120];
+        std::snprintf(text, sizeof text, "%s: byte 0x%X written while the page reading it is in flight", m_name,
+                      at);
+        m_sink->emplace_back(text);
+    }
     struct Stuck {
         u32 index;
         u8 bit;
@@ -62,6 +124,13 @@ private:
     }
     std::vector<u8> m_bytes;
     std::vector<Stuck> m_stuck;
+    static constexpr size_t kSpans = 4;
+    mutable bool m_track = false;
+    mutable std::vector<std::pair<u32, u32>> m_spans;  // [first, second)
+    std::vector<std::pair<u32, u32>> m_held;
+    u64 m_until = 0;
+    std::vector<std::string>* m_sink = nullptr;
+    const char* m_name = "";
 };
 
 }  // namespace sim

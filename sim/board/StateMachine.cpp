@@ -11,8 +11,10 @@
 namespace sim {
 
 namespace {
-constexpr u32 kPollNsReady = 1000;
-}
+constexpr u64 kPollNsReady = 1000;
+constexpr u64 kCycleNs = Fpga::kBusCycleNs;
+ose::VirtualClock& clock() { return ose::VirtualClock::instance(); }
+}  // namespace
 
 StateMachine::StateMachine(Board& board) : m_board(board), m_fpga(board.fpga()) {
     const hw::addr_t B = amap::kFpgaBase;
@@ -22,21 +24,41 @@ StateMachine::StateMachine(Board& board) : m_board(board), m_fpga(board.fpga()) 
     board.map(B + 0x14000, m_ram1.size(), &m_ram1);
     board.map(B + 0x16000, m_records.size(), &m_records);
     board.map(B + 0x18000, m_vl.size(), &m_vl);
+    // The program status is compared with the compare registers as they stand
+    // when the page is done: settle before the processor changes them.
+    m_fpga.onCompareWrite([this] { settle(); });
 }
 
 bool StateMachine::hasRecords() const { return m_fpga.version() == 0xF116 || m_fpga.version() == 0xF117; }
 bool StateMachine::velocitor() const { return m_fpga.version() == 0xF112 || m_fpga.version() == 0xF117; }
 
-u8 StateMachine::status() const { return u8((m_busy ? 1 : 0) | (m_notReady << 4)); }
+bool StateMachine::busyNow() const { return m_hangOp || clock().nowNs() < m_doneAt; }
+
+u8 StateMachine::status() const { return u8((busyNow() ? 1 : 0) | (m_notReady << 4)); }
+
+void StateMachine::settle() {
+    if (!m_pending.on || busyNow()) return;
+    m_pending.on = false;
+    const u16 cmp = m_fpga.cmpData(), ignore = m_fpga.cmpMask();
+    u8 failed = m_pending.late;
+    for (int s = 0; s < 4; ++s)
+        if ((m_pending.statusMask >> s) & 1 && ((m_pending.status[size_t(s)] ^ cmp) & ~ignore))
+            failed = u8(failed | (1u << s));
+    m_notReady = u8(m_notReady | failed);
+    m_compQ |= m_pending.compQ;
+    m_errB |= m_pending.errB;
+}
 
 u32 StateMachine::read(hw::addr_t offset, int width) {
+    settle();
     const u32 idx = offset / 4;
     u32 w;
     switch (offset & ~3u) {
         case kCtrl:
             ++m_ctrlReads;
             w = (m_regs[idx] & ~0x7FFu) | status();
-            if (m_busy && !m_hang && m_busyLeft && --m_busyLeft == 0) m_busy = false;
+            // A poll of a busy machine waits a while.
+            if (busyNow()) clock().advanceNs(Fpga::kPollNs);
             break;
         case kCompQ: w = m_compQ; break;
         case kErrB: w = m_errB; break;
@@ -48,6 +70,7 @@ u32 StateMachine::read(hw::addr_t offset, int width) {
 }
 
 void StateMachine::write(hw::addr_t offset, int width, u32 value) {
+    settle();
     const u32 idx = offset / 4;
     u32 w = m_regs[idx];
     if (width == 32) w = value;
@@ -74,16 +97,18 @@ void StateMachine::write(hw::addr_t offset, int width, u32 value) {
 }
 
 void StateMachine::reset() {
-    m_busy = false;
-    m_busyLeft = 0;
+    m_doneAt = 0;
+    m_hangOp = false;
+    m_pending = Pending{};
     m_notReady = 0;
     m_compQ = 0;
     m_errB = 0;
+    for (PageRam* r : {&m_ram0, &m_addr, &m_ram1, &m_vl}) r->release();
     for (u32 k = 0; k < kRecordsMax; ++k) m_records.write(4 * k, 32, 0);
 }
 
 void StateMachine::start(u32 bits) {
-    if (m_busy) {
+    if (busyNow()) {
         m_violations.emplace_back("page operation started while the state machine is busy");
         return;
     }
@@ -96,18 +121,39 @@ void StateMachine::start(u32 bits) {
     m_notReady = 0;
     m_compQ = 0;
     m_errB = 0;
+    m_pending = Pending{};
+    m_pending.on = true;
     for (u32 k = 0; k < kRecordsMax; ++k) m_records.write(4 * k, 32, 0);
     const u32 count = m_regs[kCount / 4] & 0xFFFF;
     const bool second = (m_regs[kCount / 4] & 0x20000000u) != 0;
-    const u8 mask = m_fpga.takingPart();
+    u8 mask = m_fpga.takingPart();
+    for (int s = 0; s < 4; ++s)
+        if ((mask >> s) & 1 && !m_board.hasPart(u32(s))) mask = u8(mask & ~(1u << s));
+    u64 t = clock().nowNs();
     if (bits == 0x100) {
-        program(mask, count, second);
-        if (m_regs[kParam / 4] & 0x20u) compare(u8(mask & ~m_notReady), count, second);
+        t = program(mask, count, second, t);
+        if (m_regs[kParam / 4] & 0x20u) {
+            u8 passed = u8(mask & ~m_pending.late);
+            for (int s = 0; s < 4; ++s)
+                if ((passed >> s) & 1 && (m_pending.status[size_t(s)] & 1)) passed = u8(passed & ~(1u << s));
+            t = compare(passed, count, second, t);
+        }
     } else {
-        compare(mask, count, second);
+        t = compare(mask, count, second, t);
     }
-    m_busy = true;
-    m_busyLeft = std::max<u32>(m_busyPolls, 1);
+    // The parts see the processor's cycles at the clock's time again.
+    forEach(0xF, [](NandPart& p) { p.setCycleTime(0); });
+    m_doneAt = t;
+    m_hangOp = m_hang;
+}
+
+void StateMachine::forEach(u8 mask, const std::function<void(NandPart&)>& f) {
+    for (int s = 0; s < 4; ++s)
+        if ((mask >> s) & 1 && m_board.hasPart(u32(s))) f(m_board.part(u32(s)));
+}
+
+void StateMachine::cycleAt(u8 mask, u64 t) {
+    forEach(mask, [t](NandPart& p) { p.setCycleTime(t); });
 }
 
 u16 StateMachine::element(u32 i, bool second) const {
@@ -131,71 +177,105 @@ u16 StateMachine::element(u32 i, bool second) const {
     return bpe == 2 ? u16((m_board.read8(a) << 8) | m_board.read8(a + 1)) : m_board.read8(a);
 }
 
-void StateMachine::sendAddress(u8 mask, bool second) {
+u64 StateMachine::sendAddress(u8 mask, bool second, u64 t) {
     u32 n = m_regs[kParam / 4] & 7;
     if (n > 5) {
         m_violations.emplace_back("more than five address cycles");
         n = 5;
     }
     const u32 set = second ? 0x20 : 0;
+    m_addr.track();
     for (u32 k = 0; k < n; ++k) {
+        t += kCycleNs;
+        cycleAt(mask, t);
         const u32 w = m_addr.read(set + 4 * k, 32);
         for (int s = 0; s < 4; ++s)
             if ((mask >> s) & 1) m_board.part(u32(s)).address(u8(w >> (8 * s)));
     }
+    m_addr.hold(t, &m_violations, "address sets (B + 0x12000)");
+    return t;
 }
 
-u8 StateMachine::waitReady(u8 mask) {
-    ose::VirtualClock& clock = ose::VirtualClock::instance();
-    u8 busy = 0;
-    for (u32 poll = 0;; ++poll) {
-        busy = 0;
-        for (int s = 0; s < 4; ++s)
-            if ((mask >> s) & 1 && !m_board.part(u32(s)).ready()) busy = u8(busy | (1u << s));
-        if (!busy || poll >= m_readyPolls) break;
-        clock.advanceNs(kPollNsReady);
+// Polls ready from t every kPollNsReady; `late` gets the sockets still busy
+// after the last poll. Returns the time of the poll that ended the wait.
+u64 StateMachine::waitReady(u8 mask, u64 t, u8& late) {
+    u64 polls = 0;
+    late = 0;
+    for (int s = 0; s < 4; ++s) {
+        if (!((mask >> s) & 1)) continue;
+        const u64 at = m_board.part(u32(s)).readyAtNs();
+        const u64 need = at <= t ? 0 : (at - t + kPollNsReady - 1) / kPollNsReady;
+        if (need > m_readyPolls) late = u8(late | (1u << s));
+        polls = std::max<u64>(polls, std::min<u64>(need, m_readyPolls));
     }
-    return busy;
+    return t + polls * kPollNsReady;
 }
 
-void StateMachine::program(u8 mask, u32 count, bool second) {
-    for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1 && !m_board.hasPart(u32(s))) mask = u8(mask & ~(1u << s));
-    for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1) m_board.part(u32(s)).command(0x80);
-    sendAddress(mask, second);
+void StateMachine::trackRams() {
+    for (PageRam* r : {&m_ram0, &m_ram1, &m_vl}) r->track();
+}
+
+void StateMachine::holdRams(u64 until) {
+    m_ram0.hold(until, &m_violations, "page RAM (B + 0x10000)");
+    m_ram1.hold(until, &m_violations, "page RAM (B + 0x14000)");
+    m_vl.hold(until, &m_violations, "Velocitor page RAM (B + 0x18000)");
+}
+
+u64 StateMachine::program(u8 mask, u32 count, bool second, u64 t) {
+    t += kCycleNs;
+    cycleAt(mask, t);
+    forEach(mask, [](NandPart& p) { p.command(0x80); });
+    t = sendAddress(mask, second, t);
+    cycleAt(mask, t + kCycleNs);
+    trackRams();
     for (u32 i = 0; i < count; ++i) {
         const u16 e = element(i, second);
         for (int s = 0; s < 4; ++s)
             if ((mask >> s) & 1) m_board.part(u32(s)).dataIn(e);
     }
+    t += u64(count) * kCycleNs;
+    holdRams(t);
+    // The confirm follows the last data cycle.
+    t += kCycleNs;
+    cycleAt(mask, t);
+    forEach(mask, [](NandPart& p) { p.command(0x10); });
+    u8 late = 0;
+    t = waitReady(mask, t, late);
+    m_pending.late = u8(m_pending.late | late);
+    // The status of the sockets that became ready.
+    const u8 ready = u8(mask & ~late);
+    t += kCycleNs;
+    cycleAt(ready, t);
+    forEach(ready, [](NandPart& p) { p.command(0x70); });
+    t += kCycleNs;
+    cycleAt(ready, t);
     for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1) m_board.part(u32(s)).command(0x10);
-    ose::VirtualClock::instance().advanceNs(u64(count) * Fpga::kBusCycleNs);
-    u8 failed = waitReady(mask);
-    for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1 && !((failed >> s) & 1) && (m_board.part(u32(s)).status() & 1))
-            failed = u8(failed | (1u << s));
-    m_notReady = u8(m_notReady | failed);
+        if ((ready >> s) & 1) m_pending.status[size_t(s)] = m_board.part(u32(s)).dataOut();
+    m_pending.statusMask = ready;
+    return t;
 }
 
-void StateMachine::compare(u8 mask, u32 count, bool second) {
-    for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1 && !m_board.hasPart(u32(s))) mask = u8(mask & ~(1u << s));
-    for (int s = 0; s < 4; ++s)
-        if ((mask >> s) & 1) m_board.part(u32(s)).command(0x00);
-    sendAddress(mask, second);
-    if (m_regs[kParam / 4] & 0x10u)
-        for (int s = 0; s < 4; ++s)
-            if ((mask >> s) & 1) m_board.part(u32(s)).command(0x30);
-    const u8 late = waitReady(mask);
-    m_notReady = u8(m_notReady | late);
+u64 StateMachine::compare(u8 mask, u32 count, bool second, u64 t) {
+    t += kCycleNs;
+    cycleAt(mask, t);
+    forEach(mask, [](NandPart& p) { p.command(0x00); });
+    t = sendAddress(mask, second, t);
+    if (m_regs[kParam / 4] & 0x10u) {
+        t += kCycleNs;
+        cycleAt(mask, t);
+        forEach(mask, [](NandPart& p) { p.command(0x30); });
+    }
+    u8 late = 0;
+    t = waitReady(mask, t, late);
+    m_pending.late = u8(m_pending.late | late);
     mask = u8(mask & ~late);
+    cycleAt(mask, t + kCycleNs);
 
     const u16 width = wide() ? 0xFFFF : 0xFF;
     const bool records = hasRecords();
     std::array<u32, 4> bits{};
     u32 nRecords = 0;
+    trackRams();
     for (u32 i = 0; i < count; ++i) {
         const u16 e = element(i, second);
         u32 rec = 0;
@@ -209,13 +289,15 @@ void StateMachine::compare(u8 mask, u32 count, bool second) {
         }
         if (rec && records && nRecords < kRecordsMax) m_records.write(4 * nRecords++, 32, (i << 16) | rec);
     }
-    ose::VirtualClock::instance().advanceNs(u64(count) * Fpga::kBusCycleNs);
+    t += u64(count) * kCycleNs;
+    holdRams(t);
     for (int s = 0; s < 4; ++s) {
         if (!bits[size_t(s)]) continue;
-        m_compQ |= 1u << s;
-        if (records) m_errB |= std::min<u32>(bits[size_t(s)], 255) << (8 * s);
-        else m_errB |= std::min<u32>(bits[size_t(s)], 15) << (4 * s);
+        m_pending.compQ |= 1u << s;
+        if (records) m_pending.errB |= std::min<u32>(bits[size_t(s)], 255) << (8 * s);
+        else m_pending.errB |= std::min<u32>(bits[size_t(s)], 15) << (4 * s);
     }
+    return t;
 }
 
 }  // namespace sim

@@ -110,7 +110,7 @@ int Host::SysEvtChk() {
     return (m_stopAt && m_polls >= m_stopAt) ? 1 : 0;
 }
 
-void Host::PinModeSet(u32, u32, u32) {}
+void Host::PinModeSet(u32 pin, u32 mode, u32 flag) { m_pinModeCalls.push_back({pin, mode, flag}); }
 
 void Host::DelayLong(u32 count) {
     m_delayedUs += count;
@@ -137,7 +137,9 @@ u32 Host::JobOptionGet(u32 index) {
     return it == m_jobOptions.end() ? 0 : it->second;
 }
 
-void Host::PinSetup(u32, u32, u32, u32, u32) {}
+void Host::PinSetup(u32 count, u32 pin0, u32 pin1, u32 pin2, u32 pin3) {
+    m_pinSetupCalls.push_back({count, {pin0, pin1, pin2, pin3}});
+}
 
 int Host::SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address, u32 value) {
     m_verdicts.push_back({op, socketMask, address, value});

@@ -1,6 +1,7 @@
 // The simulated host: a FlashProgAPI over settings, an image and the simulated
 // board, recording everything the algorithm tells it.
 #pragma once
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -98,6 +99,10 @@ public:
     const std::vector<SupplyCall>& supplyCalls() const { return m_supplyCalls; }
     struct PinCall { u32 pin, level, a3, a4; };
     const std::vector<PinCall>& pinCalls() const { return m_pinCalls; }
+    struct PinModeCall { u32 pin, mode, flag; };
+    const std::vector<PinModeCall>& pinModeCalls() const { return m_pinModeCalls; }
+    struct PinSetupCall { u32 count; std::array<u32, 4> pins; };
+    const std::vector<PinSetupCall>& pinSetupCalls() const { return m_pinSetupCalls; }
     u32 dutState(u32 socket) const;
     u32 readPhase() const { return m_readPhase; }
     u32 modeFlag() const { return m_modeFlag; }
@@ -221,6 +226,8 @@ private:
     u32 m_devPower = 0;
     std::vector<SupplyCall> m_supplyCalls;
     std::vector<PinCall> m_pinCalls;
+    std::vector<PinModeCall> m_pinModeCalls;
+    std::vector<PinSetupCall> m_pinSetupCalls;
     std::map<u32, u32> m_dutState;
     u32 m_readPhase = 0, m_modeFlag = 0, m_hwSetting = 0;
     u64 m_delayedUs = 0;

@@ -349,6 +349,79 @@ TEST_F(BoardTest, ProtocolViolationsAreReported) {
     }
 }
 
+TEST_F(BoardTest, ABusyPartTakesOnlyStatusAndReset) {
+    const std::vector<u8> data = {0x12, 0x34};
+    struct Busy {
+        const char* name;
+        std::function<void(Bus&)> start;
+    };
+    const Busy starts[] = {
+        {"program",
+         [&](Bus& b) {
+             b.cmd(0x80);
+             b.pageAddr({70, 70, 70, 70});
+             b.writeData(data);
+             b.cmd(0x10);
+         }},
+        {"erase",
+         [](Bus& b) {
+             b.cmd(0x60);
+             b.rowAddr({128, 128, 128, 128});
+             b.cmd(0xD0);
+         }},
+        {"read", [](Bus& b) {
+             b.cmd(0x00);
+             b.pageAddr({70, 70, 70, 70});
+             b.cmd(0x30);
+         }},
+        {"set features", [](Bus& b) { b.setFeature(0x90, {}); }},
+        {"reset", [](Bus& b) { b.cmd(0xFF); }},
+    };
+    struct Intruder {
+        std::function<void(Bus&)> run;
+        const char* text;
+    };
+    const Intruder intruders[] = {
+        {[](Bus& b) { b.cmd(0x80); }, "command 0x80 while busy"},
+        {[](Bus& b) { b.cmd(0x00); }, "command 0x00 while busy"},
+        {[](Bus& b) { b.cmd(0x90); }, "command 0x90 while busy"},
+        {[](Bus& b) { b.addr(0x05); }, "address cycle 0x05 while busy"},
+        {[](Bus& b) { *b.gang = 0x5A; }, "data cycle 0x5A while busy"},
+    };
+    for (const Busy& s : starts) {
+        for (const Intruder& in : intruders) {
+            SCOPED_TRACE(std::string(s.name) + " / " + in.text);
+            build(small());
+            s.start(bus);
+            in.run(bus);
+            const auto v = board->protocolViolations();
+            ASSERT_EQ(v.size(), 4u);
+            EXPECT_EQ(v[1], std::string("socket 1: ") + in.text);
+            // Status still answers; the part finishes what it started.
+            EXPECT_EQ(bus.passFlags(), 0);
+            EXPECT_EQ(board->protocolViolations().size(), 4u);
+        }
+    }
+    // The ignored command started nothing: the page is programmed once, as written.
+    build(small());
+    starts[0].start(bus);
+    bus.cmd(0x80);
+    bus.pageAddr({71, 71, 71, 71});
+    bus.writeData({0x00});
+    bus.cmd(0x10);
+    EXPECT_EQ(bus.passFlags(), 0);
+    EXPECT_EQ(board->part(0).programCount(70), 1u);
+    EXPECT_EQ(board->part(0).readPage(70)[0], 0x12);
+    EXPECT_EQ(board->part(0).programCount(71), 0u);
+    // Reset is taken while busy, and so is the status command: nothing reported.
+    build(small());
+    starts[1].start(bus);
+    bus.cmd(0x70);
+    bus.cmd(0xFF);
+    EXPECT_GT(bus.waitReady(), 0);
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
 TEST_F(BoardTest, ReadsPastThePageEndAreCountedNotReported) {
     build(small());
     const sim::NandGeometry& g = board->part(0).geometry();

@@ -80,6 +80,12 @@ protected:
         cmd(0x30);
         waitParts();
     }
+    // The status compare callers load for a program's result: ready, not
+    // write-protected, not failed.
+    void statusCompare(u16 data = 0xC0, u16 compared = 0xC1) {
+        *api->m_pCmpDataReg = data;
+        hw::write<u16>(sim::amap::kCmpMaskReg, u16(~compared));
+    }
     sim::StateMachine& sm() { return board->stateMachine(); }
     sim::MassStorage& ms() { return board->massStorage(); }
     const sim::Host::Error* lastError() const { return host.errors().empty() ? nullptr : &host.errors().back(); }

@@ -143,6 +143,10 @@ TEST_F(BusTest, LegacyPinsSetTheFpgaControlAndRefuseOtherPins) {
     *aux = 0xC0u;
     *aux2 = u16(0x7);
     ASSERT_TRUE(host.callVoid([&] { legacyPins(); }));
+    ASSERT_EQ(host.pinSetupCalls().size(), 1u);
+    EXPECT_EQ(host.pinSetupCalls()[0].count, 16u);
+    EXPECT_EQ(host.pinSetupCalls()[0].pins, (std::array<u32, 4>{0xA6, 0xA7, 0xA5, 0xA4}));
+    EXPECT_TRUE(host.pinModeCalls().empty());  // the legacy mode sets no pin modes
     EXPECT_EQ(*aux, 0x3Fu);
     EXPECT_EQ(*aux2, 0x4);
     EXPECT_EQ(*nandIf & 0x110, 0x110);  // this object's bit and the legacy mode
@@ -208,6 +212,16 @@ TEST_P(StandardPins, PinsBindTheirBitsOrAreRefused) {
     EXPECT_EQ(*api->m_PIN_CFG_REG, c.pinCfg);
     EXPECT_EQ(*route, c.route);
     EXPECT_EQ(*api->m_pFPGACtrlReg & (c.aleBit | c.cleBit), 0u);
+    // The host is told the pins and their modes.
+    ASSERT_EQ(host.pinSetupCalls().size(), 1u);
+    EXPECT_EQ(host.pinSetupCalls()[0].count, 16u);
+    EXPECT_EQ(host.pinSetupCalls()[0].pins, (std::array<u32, 4>{c.we, c.oe, c.ale, c.cle}));
+    const std::vector<std::array<u32, 3>> modes = {{c.ale, 1, 0}, {c.cle, 1, 0}, {8, 1, 1}, {c.we, 4, 1}, {c.oe, 4, 1}};
+    ASSERT_EQ(host.pinModeCalls().size(), modes.size());
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const auto& m = host.pinModeCalls()[i];
+        EXPECT_EQ((std::array<u32, 3>{m.pin, m.mode, m.flag}), modes[i]) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,7 @@ protected:
             smPins();
             api->SM_Clear();
             api->SM_SetSwitchMask(2, 1);
+            statusCompare();
         }));
     }
     // The address record: column 0 (two cycles), then each socket's row.
@@ -101,7 +102,10 @@ TEST_F(StateMachineRoad, CompareWithInjectedErrorsGivesResultCountsAndRecords) {
     api->SM_DataCompareBuff8(pageBytes, false, true);
     const u64 reads = sm().ctrlReads();
     EXPECT_EQ(api->SM_VerData_GetResult(), 0x5);
-    EXPECT_EQ(sm().ctrlReads() - reads, 4u);  // three busy polls, then idle
+    // Busy over 00, five address cycles and 30, the read time, then the page's
+    // reads; a poll of the busy machine takes 1 us.
+    const u64 busyNs = 7 * 50 + sim::NandTiming().readNs + u64(pageBytes) * 50;
+    EXPECT_EQ(sm().ctrlReads() - reads, (busyNs + 999) / 1000 + 1);
     EXPECT_EQ(*api->m_ERRB_REG, 4u | (4u << 16));
     const u32 expectRecords[] = {(10u << 16) | 1, (600u << 16) | 0x102, (2000u << 16) | 0x300, (4116u << 16) | 1};
     for (u32 k = 0; k < 4; ++k) EXPECT_EQ(api->m_FPGA_ERRB_RECORDS_p[k], expectRecords[k]) << k;
@@ -253,6 +257,145 @@ TEST_F(StateMachineRoad, InterleavedMismatchIsKeptWhenAnotherSocketFailsTheProgr
     EXPECT_EQ(api->SM_InterleavedVerifyResultGet() & 0x4, 0x4);
     api->SM_SetInterleavedVerify(false);
 }
+
+// A page runs on the virtual clock: the program's confirm follows its data
+// cycles, tPROG (or the read time) runs from there, and polls see the machine
+// busy until its last cycle.
+struct TimingCase {
+    bool program;
+    u64 partBusyFromNs;  // the part's program or read starts this long after the start
+    u64 busyNs;          // the machine is done this long after the start
+};
+
+class PageTiming : public StateMachineRoad, public ::testing::WithParamInterface<TimingCase> {};
+
+constexpr u64 kCycle = 50, kPageCycles = 4096 + 224;
+const sim::NandTiming kTimes;
+
+TEST_P(PageTiming, PollsSeeBusyUntilThePagesLastCycle) {
+    const TimingCase& c = GetParam();
+    setUp(0xF116, 6);
+    const std::vector<u8> page = pattern(pageBytes, 11);
+    const u32 row = 64 * 3 + 5;
+    if (!c.program)
+        for (u32 s = 0; s < 4; ++s) board->part(s).writePage(row, page);
+    api->SM_SetNandAddr(record({row, row, row, row}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    ose::VirtualClock& clock = ose::VirtualClock::instance();
+    const u64 t0 = clock.nowNs();
+    if (c.program) api->SM_DataWriteBuff8(pageBytes, false);
+    else api->SM_DataCompareBuff8(pageBytes, false, true);
+    EXPECT_EQ(clock.nowNs(), t0);  // the start returns at once
+    const u64 partTime = c.program ? kTimes.programNs : kTimes.readNs;
+    for (u32 s = 0; s < 4; ++s) EXPECT_EQ(board->part(s).readyAtNs(), t0 + c.partBusyFromNs + partTime) << s;
+    EXPECT_EQ(sm().doneAtNs(), t0 + c.busyNs);
+    clock.set(t0 + c.busyNs - 1);
+    EXPECT_EQ(*api->m_SM_CTRL_REG & 1, 1u);
+    clock.set(t0 + c.busyNs);
+    EXPECT_EQ(*api->m_SM_CTRL_REG & 0xFF, 0u);
+    // Polled from the start, the next page's result comes after the busy time, one 1-us poll late at most.
+    if (!c.program)
+        for (u32 s = 0; s < 4; ++s) board->part(s).writePage(row + 1, page);
+    api->SM_SetNandAddr(record({row + 1, row + 1, row + 1, row + 1}).data(), true);
+    api->CopyData2BRAM(page.data(), true, pageBytes);
+    const u64 t1 = clock.nowNs();
+    if (c.program) api->SM_DataWriteBuff8(pageBytes, true);
+    else api->SM_DataCompareBuff8(pageBytes, true, true);
+    EXPECT_EQ(c.program ? api->SM_ProgData_GetResult() : api->SM_VerData_GetResult(), 0);
+    EXPECT_GE(clock.nowNs(), t1 + c.busyNs);
+    EXPECT_LT(clock.nowNs(), t1 + c.busyNs + 1000);
+    for (u32 s = 0; s < 4; ++s) EXPECT_EQ(board->part(s).readPage(row + 1), page) << s;
+    for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PageTiming,
+    ::testing::Values(
+        // 80, five address cycles, the data, then 10; tPROG; 70 and the status read.
+        TimingCase{true, (7 + kPageCycles) * kCycle, (7 + kPageCycles) * kCycle + kTimes.programNs + 2 * kCycle},
+        // 00, five address cycles, 30; the read time; the page's reads.
+        TimingCase{false, 7 * kCycle, 7 * kCycle + kTimes.readNs + kPageCycles * kCycle}),
+    [](const auto& i) { return i.param.program ? "Program" : "Compare"; });
+
+// The program status is compared with the compare registers: a write-protected
+// socket fails when bit 7 is compared, and only then.
+struct StatusCase {
+    u16 data, compared;
+    u8 result;
+};
+
+class ProgramStatus : public StateMachineRoad, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ProgramStatus, WriteProtectedSocketFailsWhereTheCompareAsksForIt) {
+    const StatusCase& c = GetParam();
+    setUp(0xF116, 6);
+    board->part(1).setWriteProtect(true);
+    const std::vector<u8> page = pattern(pageBytes, 12);
+    api->SM_SetNandAddr(record({70, 70, 70, 70}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    api->SM_DataWriteBuff8(pageBytes, false);
+    // Loaded while the page runs, as the callers do: the machine compares when it is done.
+    statusCompare(c.data, c.compared);
+    EXPECT_EQ(api->SM_ProgData_GetResult(), c.result);
+    EXPECT_EQ(board->part(1).page(70), nullptr);
+    EXPECT_EQ(board->part(0).readPage(70), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compares, ProgramStatus,
+                         ::testing::Values(StatusCase{0xC0, 0xC1, 0x22},  // ready, not protected, not failed
+                                           StatusCase{0x40, 0x40, 0x00},  // ready only
+                                           StatusCase{0x00, 0x00, 0x00},  // nothing compared
+                                           StatusCase{0xE1, 0xFF, 0xFF}));  // a FAIL expected: none matches
+
+// What a page in flight reads is held: the address set until its address
+// cycles are sent, the page-RAM bytes until its last data cycle.
+struct HeldCase {
+    const char* name;
+    hw::addr_t at;  // from the FPGA base
+    u64 afterNs;    // after the start
+    const char* violation;  // nullptr: none
+};
+
+class InFlight : public StateMachineRoad, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(InFlight, WritesIntoWhatThePageReadsAreReported) {
+    const HeldCase& c = GetParam();
+    setUp(0xF116, 6);
+    const std::vector<u8> page = pattern(pageBytes, 13);
+    api->SM_SetNandAddr(record({72, 72, 72, 72}).data(), false);
+    api->CopyData2BRAM(page.data(), false, pageBytes);
+    ose::VirtualClock& clock = ose::VirtualClock::instance();
+    const u64 t0 = clock.nowNs();
+    api->SM_DataWriteBuff8(pageBytes, false);
+    clock.set(t0 + c.afterNs);
+    hw::write<u32>(sim::amap::kFpgaBase + c.at, 0x12345678u);
+    clock.set(t0);
+    EXPECT_EQ(api->SM_ProgData_GetResult(), 0);
+    const auto v = board->protocolViolations();
+    if (c.violation) {
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_EQ(v[0], c.violation);
+    } else {
+        for (auto& s : v) ADD_FAILURE() << s;
+    }
+    EXPECT_EQ(board->part(2).readPage(72), page);  // the page went out as it was when started
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, InFlight,
+    ::testing::Values(
+        HeldCase{"HalfInUse", 0x10000 + 100, 0,
+                 "page RAM (B + 0x10000): byte 0x64 written while the page reading it is in flight"},
+        HeldCase{"HalfInUseLastWord", 0x10000 + 4316, (6 + kPageCycles) * kCycle - 1,
+                 "page RAM (B + 0x10000): byte 0x10DC written while the page reading it is in flight"},
+        HeldCase{"HalfAfterItsData", 0x10000 + 100, (6 + kPageCycles) * kCycle, nullptr},
+        HeldCase{"HalfPastThePage", 0x10000 + 4320, 0, nullptr},
+        HeldCase{"OtherHalf", 0x14000 + 100, 0, nullptr},
+        HeldCase{"AddressSetInUse", 0x12000 + 8, 0,
+                 "address sets (B + 0x12000): byte 0x8 written while the page reading it is in flight"},
+        HeldCase{"AddressSetSent", 0x12000 + 8, 6 * kCycle, nullptr},
+        HeldCase{"OtherAddressSet", 0x12000 + 0x28, 0, nullptr}),
+    [](const auto& i) { return i.param.name; });
 
 TEST_F(StateMachineRoad, PartialLastWordIsPaddedAndTheBufferNotOverread) {
     setUp(0xF116, 6);

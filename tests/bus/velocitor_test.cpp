@@ -80,6 +80,7 @@ TEST_F(Velocitor, StateMachineProgramsAndComparesFromTheStream) {
     api->SM_SetSwitchMask(2, 0);
     EXPECT_EQ(ms().ctrl() & 0xC0000000u, 0x80000000u);
     const std::array<u32, 4> blocks = {1, 4, 8, 60};
+    statusCompare();
     for (u32 p = 0; p < 2; ++p) {
         std::array<u32, 5> rec{};
         for (int s = 0; s < 4; ++s)

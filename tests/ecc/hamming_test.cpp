@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HammingEcc.h"
+#include "RefParity.h"
 #include "TestReset.h"
 #include "hamming.h"
 
@@ -137,6 +138,41 @@ TEST_F(HammingEcc, WorkedVectors) {
     EXPECT_EQ(0, std::memcmp(out, want, 16));
 }
 
+// Values other formats give for the shared code.
+TEST_F(HammingEcc, ValuesOtherFormatsGive) {
+    struct Pin {
+        const char* what;
+        std::vector<std::pair<int, u8>> bytes;  // over a fill
+        u8 fill;
+        bool invert;
+        Ecc3 want;
+    };
+    const Pin pins[] = {
+        {"abc, plain", {{0, 'a'}, {1, 'b'}, {2, 'c'}}, 0x00, false, {0x03, 0x00, 0x3C}},
+        {"zero sector, complemented", {}, 0x00, true, {0xFF, 0xFF, 0xFF}},
+        {"0xFF sector, complemented", {}, 0xFF, true, {0xFF, 0xFF, 0xFF}},
+        {"byte 0 bit 0, complemented", {{0, 0x01}}, 0x00, true, {0xAA, 0xAA, 0xAA}},
+        {"bytes 0 and 1 bit 0, complemented", {{0, 0x01}, {1, 0x01}}, 0x00, true, {0xFC, 0xFF, 0xFF}},
+        {"NR table, no bad blocks", {{0, 0x81}, {1, 0x7E}, {2, 0x00}, {3, 0x00}}, 0xFF, true, {0xFF, 0xFF, 0xFF}},
+        {"NR table, block 10 bad",
+         {{0, 0x81}, {1, 0x7E}, {2, 0x01}, {3, 0x00}, {4, 0x0A}, {5, 0x00}, {6, 0xFD}, {7, 0x0F}},
+         0xFF,
+         true,
+         {0xCF, 0xFF, 0xC3}},
+    };
+    for (const auto& p : pins) {
+        Block d;
+        d.fill(p.fill);
+        for (auto [i, v] : p.bytes) d[std::size_t(i)] = v;
+        EXPECT_EQ(eccGen3(d, p.invert), p.want) << p.what;
+        if (p.invert) {
+            Ecc3 s{};
+            EccGen_S(d.data(), s.data());
+            EXPECT_EQ(s, p.want) << p.what;
+        }
+    }
+}
+
 TEST_F(HammingEcc, EveryFormMatchesTheParitiesWorkedBitByBit) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         Block d = randomBlock(seed);
@@ -220,6 +256,42 @@ void forEachLayoutBit(F f) {
     }
 }
 
+// The general engine on every unit width and byte order, partial last units
+// included, against parities worked bit by bit.
+TEST_F(HammingEcc, UnitParityOfEveryWidthAndOrder) {
+    std::mt19937 rng(21);
+    for (unsigned unitBytes : {1u, 2u, 4u})
+        for (bool big : {false, true})
+            for (int round = 0; round < 20; ++round) {
+                const std::size_t n = round == 0 ? 0 : 1 + rng() % 1100;
+                std::vector<u8> d(n);
+                for (auto& v : d) v = u8(rng());
+                const auto u = ecc::unitParity(d, 8 * unitBytes, big ? ecc::ByteOrder::Big : ecc::ByteOrder::Little);
+                const ref::BlockParity r = ref::blockParity(d.data(), n, int(unitBytes), big);
+                std::vector<ecc::AddrBit> address;
+                for (unsigned k = 0; k < 12; ++k) address.push_back(ecc::ix(k));
+                for (unsigned k = 0; k < 5; ++k) address.push_back(ecc::bt(k));
+                const ecc::PairParity p = ecc::pairParity(u, address);
+                ASSERT_EQ(p.parity, bool(r.total)) << n;
+                for (unsigned a = 0; a < address.size(); ++a) {
+                    const bool index = a < 12;
+                    const unsigned k = index ? a : a - 12;
+                    const int want1 = index ? r.lp[1][k] : r.cp[1][k];
+                    const int want0 = index ? r.lp[0][k] : r.cp[0][k];
+                    ASSERT_EQ((p.p1 >> a) & 1, u32(want1)) << unitBytes << big << " n " << n << " a " << a;
+                    ASSERT_EQ((p.p0 >> a) & 1, u32(want0)) << unitBytes << big << " n " << n << " a " << a;
+                }
+                u32 addr = 0;
+                for (int a = 0; a < 32; ++a) addr |= u32(r.ap[1][std::size_t(a)]) << a;
+                EXPECT_EQ(ecc::setBitAddressXor(u), addr) << unitBytes << big << " n " << n;
+                const auto pair = ecc::interleavedPairs(p, unsigned(address.size()));
+                for (unsigned a = 0; a < address.size(); ++a) {
+                    EXPECT_EQ((pair >> (2 * a)) & 1, (p.p0 >> a) & 1);
+                    EXPECT_EQ((pair >> (2 * a + 1)) & 1, (p.p1 >> a) & 1);
+                }
+            }
+}
+
 TEST_F(HammingEcc, YaffsColumnTableFollowsItsRule) {
     const u8 head[8] = {0x00, 0x55, 0x59, 0x0C, 0x65, 0x30, 0x3C, 0x69};
     for (int v = 0; v < 8; ++v) EXPECT_EQ(ecc::kYaffsColumnParity[std::size_t(v)], head[v]);
@@ -241,6 +313,13 @@ TEST_F(HammingEcc, StreamSplitTakesOddAndEvenBitsOfTheSwappedWord) {
     EXPECT_EQ(s1[1], 0x01);
     EXPECT_EQ(s2[1], 0x80);
     for (int i = 2; i < 256; ++i) EXPECT_EQ(s1[i] | s2[i], 0);
+
+    // Words whose first byte is the high one.
+    stream_split(words, s1, s2, ecc::ByteOrder::Big);
+    EXPECT_EQ(s1[0], 0x08);  // word 0x0180: b7
+    EXPECT_EQ(s2[0], 0x10);  // b8
+    EXPECT_EQ(s1[1], 0x10);  // word 0x0240: b9
+    EXPECT_EQ(s2[1], 0x08);  // b6
 }
 
 TEST_F(HammingEcc, YaffsCodeMatchesItsDefinitionAndLocatesAFlippedBit) {

@@ -121,14 +121,82 @@ TEST_F(JobTest, AFailureOnAWindowsLastPageNamesThePage) {
 
 // A scheme that programs fewer blocks than the window holds: the Velocitor road
 // reads the stream to the window's end without touching the host's window, so
-// verify finds every part as programmed.
+// every part holds the blocks the scheme programmed, as the image has them (the
+// job itself fails: the image is cut short).
 TEST_F(JobTest, AVelocitorWindowCutByTheSchemeStaysAsTheHostHandedItOut) {
     const std::string img = writeImage(3);
-    run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "powerup", "program", "verify",
-         "powerdown"});
-    EXPECT_NE(out.str().find("program: pass"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("verify: pass"), std::string::npos) << out.str();
+    EXPECT_EQ(run({"--fpga", "velocitor", "--set", "BB: max allowed=4094", "--image", img, "--dump", dir.string(),
+                   "powerup", "program", "powerdown"}),
+              nandjob::kFail)
+        << out.str();
+    EXPECT_NE(out.str().find("the scheme programmed 2 blocks, the image holds 3"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("changed the image window"), std::string::npos) << out.str();
+    for (int s = 1; s <= 4; ++s) {
+        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+        const std::vector<u8> part((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(part.size(), 2 * kBlock) << "socket " << s;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), image.begin())) << "socket " << s;
+    }
+}
+
+// The blocks the scheme leaves out on purpose are not the image's loss; image
+// blocks still selected but never programmed are.
+TEST_F(JobTest, AnImageTheSchemeCutsShortFailsTheJob) {
+    const std::string img10 = writeImage(10);
+    std::vector<std::string> qmp = {"--set", "Bad block handling type=0x1a"};
+    const u32 parts[16][3] = {{0, 4, 3}, {5, 9, 4}};  // gaps 3-4 and 9
+    for (u32 p = 0; p < 16; ++p)
+        for (u32 k = 0; k < 3; ++k) {
+            static const char* const field[] = {"Start", "End", "Length"};
+            qmp.push_back("--set");
+            qmp.push_back("QMP Partition " + std::to_string(p + 1) + " " + field[k] + "=" +
+                          std::to_string(p < 2 ? parts[p][k] : ~0u));
+        }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string cut = "program: the image is cut short: the scheme programmed 6 blocks, the image holds 10\n";
+    const Case cases[] = {
+        {"skip, processor road", {"--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, state machine", {"--fpga", "accelerated", "--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, Velocitor", {"--fpga", "velocitor", "--set", "BB: max allowed=4090"}, nandjob::kFail},
+        {"skip, whole image", {"--set", "BB: max allowed=4086"}, nandjob::kPass},
+        {"Block 0 Only", {"--set", "Bad block handling type=0xd1"}, nandjob::kPass},
+        {"partition gaps", qmp, nandjob::kPass},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--sockets", "1,3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        for (const char* a : {"--image", img10.c_str(), "powerup", "erase", "program", "verify", "powerdown"})
+            args.push_back(a);
+        EXPECT_EQ(run(args), c.status) << out.str() << err.str();
+        const bool failed = c.status == nandjob::kFail;
+        EXPECT_EQ(out.str().find(cut) != std::string::npos, failed) << out.str();
+        for (int s : {1, 3}) EXPECT_EQ(row(s).find("FAIL    program: image cut short") != std::string::npos, failed) << row(s);
+    }
+}
+
+// The state machine confirms a page after its data: a program pass takes at
+// least data transfer and tPROG for every page, on every FPGA.
+TEST_F(JobTest, AProgramPassTakesThePartsPhysicalMinimum) {
+    const std::string img = writeImage(4);
+    auto seconds = [&] {
+        const std::string key = "virtual device time ";
+        const size_t at = out.str().find(key);
+        return at == std::string::npos ? 0.0 : std::stod(out.str().substr(at + key.size()));
+    };
+    const double pageSeconds = (4320 * 50e-9) + 200e-6;
+    for (const char* fpga : {"standard", "accelerated", "velocitor"}) {
+        SCOPED_TRACE(fpga);
+        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "powerdown"}), nandjob::kPass);
+        const double base = seconds();
+        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "program", "powerdown"}), nandjob::kPass) << out.str();
+        // The times are printed in milliseconds: allow their rounding.
+        EXPECT_GE(seconds() - base, 4 * 64 * pageSeconds - 0.0015) << out.str();
+    }
 }
 
 TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
