@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -148,6 +149,27 @@ protected:
         }
     }
     bool failed(u32 s) const { return host.socketVerdict(int(s)).has_value(); }
+    // Socket s's part against a placement (image block -> physical block):
+    // every placed block holds its image pages, bad blocks are untouched and
+    // all other blocks erased; then the read from s gives the placed blocks back.
+    void expectPart(u32 s, const std::map<u32, u32>& at) {
+        std::map<u32, u32> holds;  // physical -> image block
+        for (const auto& [l, q] : at) holds[q] = l;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
+            if (bad[s].count(q)) {
+                EXPECT_TRUE(untouched(s, q));
+            } else if (auto it = holds.find(q); it != holds.end()) {
+                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
+            } else {
+                EXPECT_TRUE(erased(s, q));
+            }
+        }
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
 
     std::string lastError() const {
         if (host.errors().empty()) return "";

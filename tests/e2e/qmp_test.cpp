@@ -75,25 +75,7 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
     EXPECT_EQ(placement(2, parts).at(29), 29u);
     EXPECT_EQ(placement(2, parts).at(30), 31u);
-    for (u32 s = 0; s < 3; ++s) {
-        const std::map<u32, u32> at = placement(s, parts);
-        std::map<u32, u32> holds;  // physical -> logical
-        for (const auto& [l, q] : at) holds[q] = l;
-        for (u32 q = 0; q < nBlocks; ++q) {
-            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
-            if (bad[s].count(q)) {
-                EXPECT_TRUE(untouched(s, q));
-            } else if (auto it = holds.find(q); it != holds.end()) {
-                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
-            } else {
-                EXPECT_TRUE(erased(s, q));
-            }
-        }
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
-    }
+    for (u32 s = 0; s < 3; ++s) expectPart(s, placement(s, parts));
     // The failed socket was left alone.
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();

@@ -39,25 +39,12 @@ protected:
         EXPECT_TRUE(host.verdicts().empty()) << "program or verify failed a socket";
         for (u32 s = 0; s < 4; ++s) {
             const std::map<u32, u32> at = placement(s);
-            std::map<u32, u32> holds;  // physical -> image block
+            std::set<u32> used;
             for (const auto& [l, q] : at) {
                 ASSERT_FALSE(bad[s].count(q)) << "the model puts block " << l << " on a bad block";
-                ASSERT_TRUE(holds.emplace(q, l).second) << "two image blocks on " << q;
+                ASSERT_TRUE(used.insert(q).second) << "two image blocks on " << q;
             }
-            for (u32 q = 0; q < nBlocks; ++q) {
-                SCOPED_TRACE("socket index " + std::to_string(s) + " block " + std::to_string(q));
-                if (bad[s].count(q)) {
-                    EXPECT_TRUE(untouched(s, q));
-                } else if (auto it = holds.find(q); it != holds.end()) {
-                    for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
-                } else {
-                    EXPECT_TRUE(erased(s, q));
-                }
-            }
-            const std::vector<u8> back = read(s);
-            for (const auto& [l, q] : at)
-                for (u32 p = 0; p < nPages; ++p)
-                    ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+            expectPart(s, at);
         }
         finish();
     }
