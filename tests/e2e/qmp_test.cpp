@@ -31,15 +31,9 @@ protected:
     // Where each image block goes on socket s: per partition, the first
     // Length good blocks from its start, in order.
     std::map<u32, u32> placement(u32 s, const std::vector<Partition>& parts) const {
-        std::map<u32, u32> at;
-        for (const Partition& p : parts) {
-            u32 q = p.start;
-            for (u32 l = p.start; l < p.start + p.length; ++l, ++q) {
-                while (bad[s].count(q)) ++q;
-                at[l] = q;
-            }
-        }
-        return at;
+        std::vector<std::pair<u32, u32>> areas;
+        for (const Partition& p : parts) areas.push_back({p.start, p.length});
+        return partitionPlacement(s, areas);
     }
 };
 
@@ -75,7 +69,7 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
     EXPECT_EQ(placement(2, parts).at(29), 29u);
     EXPECT_EQ(placement(2, parts).at(30), 31u);
-    for (u32 s = 0; s < 3; ++s) expectPart(s, placement(s, parts));
+    for (u32 s = 0; s < 3; ++s) expectPlacement(s, placement(s, parts));
     // The failed socket was left alone.
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();

@@ -44,7 +44,7 @@ protected:
                 ASSERT_FALSE(bad[s].count(q)) << "the model puts block " << l << " on a bad block";
                 ASSERT_TRUE(used.insert(q).second) << "two image blocks on " << q;
             }
-            expectPart(s, at);
+            expectPlacement(s, at);
         }
         finish();
     }
@@ -63,13 +63,8 @@ TEST_F(StandaloneJob, CedrixThreePartitionsWithReserves) {
     // The tokens start, the OS start with a boot bad block, the boot reserve, both reserves.
     bad = {{{12}, {3, 24}, {10, 11}, {9, 20, 23, 30}}};
     start(patternImage(36));
-    runAndCompare([&](u32 s) {
-        std::map<u32, u32> at;
-        const u32 from[3] = {0, 12, 24}, data[3] = {10, 21, 36};  // reserves 10-11 and 21-23 hold no data
-        for (u32 p = 0; p < 3; ++p)
-            for (u32 l = from[p]; l < data[p]; ++l) at[l] = nthGood(isBad(s), from[p], l - from[p]);
-        return at;
-    });
+    // Reserves 10-11 and 21-23 hold no data.
+    runAndCompare([&](u32 s) { return partitionPlacement(s, {{0, 10}, {12, 9}, {24, 12}}); });
 }
 
 TEST_F(StandaloneJob, MultiplePartitionStyleBothStyles) {
@@ -82,10 +77,9 @@ TEST_F(StandaloneJob, MultiplePartitionStyleBothStyles) {
     bad = {{{5}, {16, 17}, {15, 39}, {20, 25, 30, 38}}};
     start(patternImage(36));
     runAndCompare([&](u32 s) {
-        std::map<u32, u32> at;
+        std::map<u32, u32> at = partitionPlacement(s, {{16, 20}});
         for (u32 l = 0; l < 16; ++l)
             if (!bad[s].count(l)) at[l] = l;
-        for (u32 l = 16; l < 36; ++l) at[l] = nthGood(isBad(s), 16, l - 16);
         return at;
     });
 }
