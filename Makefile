@@ -2,6 +2,7 @@
 # make demo : build and run the default programming job
 BUILD ?= build
 SANITIZE ?=
+COMPILER ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: test demo build deps clean
@@ -10,7 +11,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DSANITIZE="$(SANITIZE)" >/dev/null
+	cmake -S . -B $(BUILD) -DSANITIZE="$(SANITIZE)" $(if $(COMPILER),-DCMAKE_CXX_COMPILER=$(COMPILER)) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: build
@@ -20,4 +21,4 @@ demo: build
 	$(BUILD)/tools/nandjob
 
 clean:
-	rm -rf $(BUILD) build-san
+	rm -rf $(BUILD) build-san build-clang

@@ -1,44 +1,47 @@
-# Scheme framework sources, in link order (registry order).
+# Scheme framework sources and the subsystem's schemes (schemes/skip/,
+# schemes/block0/), in link order (registry order).
+get_filename_component(NANDALG_SCHEMES_DIR ${CMAKE_CURRENT_LIST_DIR}/../schemes ABSOLUTE)
 set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BadBlockMgr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_None.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Qualcomm.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_None_IgnoreBB.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Block0Only.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Atmel_Largepage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_3ByteECC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SkipWithECC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BB_With_Hamming_Ecc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BB_With_BBT_With_BCH4_Ecc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_BBM_Skip_KZ_BCH4_32B_Spare.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Kelmo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_QLN.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MTK8636.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Segger_StorageLayer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBList.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_ReadBack.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_None_IgnoreBB.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Block0Only.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Atmel_Largepage.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_With_3ByteECC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_SkipWithECC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BB_With_Hamming_Ecc.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BB_With_BBT_With_BCH4_Ecc.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_BBM_Skip_KZ_BCH4_32B_Spare.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_Kelmo.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_QLN.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_MTK8636.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Segger_StorageLayer.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_BBList.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_ReadBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionStyles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GeneratedPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_XLoader_Skip.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_1000_Logical_Block_Skip_2.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC2.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC4.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC5.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_MLC3.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_EndFreePages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_with_Check_image_ECC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_SKIP_OMAP4QZ4300.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_PrivateArea.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_With_ReedSolomonECC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Monahans_ECC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BCH24EC.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_BBMark.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_Quintaro.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Skip_RGB.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Brevisk_Nav_Skip.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_Ostrell_Nav_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_XLoader_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip_2.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC2.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC4.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC5.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC3.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_EndFreePages.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_with_Check_image_ECC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_SKIP_OMAP4QZ4300.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_PrivateArea.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_With_ReedSolomonECC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Monahans_ECC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BCH24EC.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BBMark.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Quintaro.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_RGB.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Brevisk_Nav_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Ostrell_Nav_Skip.cpp
 )

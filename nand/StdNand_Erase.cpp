@@ -75,8 +75,9 @@ int BlankCheckBlocks(StdNand& n, ScratchWindow& scratch, UL count, UL offset, Ch
         if (!scratch.Sockets(b, restricted)) continue;
         UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         n.BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-        result = n.OnEveryDie(dieIndex, [&] { return checkPages(b, dieBlocks); });
-        if (restricted) n.SetDutsState(0xFF);
+        bool sitOut = false;  // sockets without a block sit this one out
+        if (n.SitOutUnmapped(sitOut)) result = n.OnEveryDie(dieIndex, [&] { return checkPages(b, dieBlocks); });
+        if (restricted || sitOut) n.SetDutsState(0xFF);
     }
     return result;
 }
@@ -157,7 +158,10 @@ int StdNand::EraseUsingBBM() {
         }
         UL phys[MAX_SOCKET_NUM] = {}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(i, phys, dieBlocks, dieIndex);
-        result = OnEveryDie(dieIndex, [&] { return EraseBlock(i, dieBlocks, phys) != 0 ? 10 : 0; });
+        bool sitOut = false;  // sockets without a block sit this one out
+        if (SitOutUnmapped(sitOut))
+            result = OnEveryDie(dieIndex, [&] { return EraseBlock(i, dieBlocks, phys) != 0 ? 10 : 0; });
+        if (sitOut) SetDutsState(0xFF);
     }
     if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
     return result;

@@ -340,15 +340,22 @@ int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 
         if (phys) phys[s] = work[s];
         if (dieIndex) dieIndex[s] = 0;
     }
+    m_UnmappedMask = 0;
     if (phys && inRange) {
         m_bb_mgr_p->BlockNumTranslate(block, work);
         // A page must never go to a row the scheme did not mean: an answer
-        // outside the part for a guarded socket ends the operation.
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            if ((guarded & (1u << s)) && work[s] >= m_DevBlocks) {
-                Raise(40, __LINE__, nullptr);
-                return 1;
+        // outside the part for a guarded socket ends the operation. All ones
+        // is the scheme's "no block": the socket sits that block out, and a
+        // page handed to it raises (RaiseIfUnmappedInJob).
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!(guarded & (1u << s)) || work[s] < m_DevBlocks) continue;
+            if (work[s] == ~UL(0)) {
+                m_UnmappedMask = u8(m_UnmappedMask | (1u << s));
+                continue;
             }
+            Raise(40, __LINE__, nullptr);
+            return 1;
+        }
     }
     const bool subtract = (m_DevParms_p->reserved4 & 0x1000) != 0;
     const UL dies = m_DieInfo_p ? DieCount() : 0;
@@ -364,6 +371,22 @@ int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 
         }
     }
     return 1;
+}
+
+void StdNand::RaiseIfUnmappedInJob(u16 line) {
+    if (m_UnmappedMask & LM_Phapi::ActiveDUTMaskGet()) Raise(40, line, nullptr);
+}
+
+bool StdNand::SitOutUnmapped(bool& restricted) {
+    restricted = false;
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    if (!(m_UnmappedMask & active)) return true;
+    if (!SetDutsState(active & ~m_UnmappedMask & 0xF)) {
+        SetDutsState(0xFF);
+        return false;
+    }
+    restricted = true;
+    return true;
 }
 
 int StdNand::CheckDieExist(UL die, UL* dieIndex) {

@@ -105,6 +105,11 @@ public:
 
     // ---- helpers ----
     int SetDutsState(UL socketMask);
+    // Raises 40 when a socket still in the job has no block for the page at hand.
+    void RaiseIfUnmappedInJob(u16 line);
+    // Switches the sockets without a block out for the block at hand; false
+    // when none is left. `restricted` says a later SetDutsState(0xFF) is due.
+    bool SitOutUnmapped(bool& restricted);
     void DisableAllDutsExcept(int keep, bool* switchedOff);
     void EnableDutsExcept(int keep, const bool* switchedOff);
     static UL GetSocketEnumFromWord(u16 n) { return n <= 4 ? n : 0; }
@@ -217,6 +222,9 @@ public:
     UL m_MarkBadExtra;
     u8* m_BadBlockInfoCopy_p;
     u8 m_SwitchedOffMask;
+    // Sockets of the in-job mask the last translation left without a physical
+    // block (the scheme's all-ones answer): they take no page of that block.
+    u8 m_UnmappedMask = 0;
     NandDieInfo* m_DieInfo_p;
     u8 m_PowerUpFlags;
     UL m_BBMSchemeId;
@@ -338,6 +346,7 @@ private:
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
     // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
+    // An all-ones answer is no block: that socket is noted in m_UnmappedMask, not raised.
     int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
     int CollectVerify(UL block, UL page);
     // A page with per-socket data compared by the processor (the excluded

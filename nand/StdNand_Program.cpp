@@ -55,6 +55,11 @@ bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img, bool
         if (collectFirst) img.flightResult = CollectProgStatus(!StdRoad());
         SetDutsState(m & 0xF);
     }
+    // A socket without a block must have been withheld the page.
+    if (m_UnmappedMask & LM_Phapi::ActiveDUTMaskGet()) {
+        if (img.switched) SetDutsState(0xFF);  // the raise ends the operation
+        RaiseIfUnmappedInJob(__LINE__);
+    }
     return true;
 }
 

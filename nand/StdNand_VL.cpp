@@ -135,6 +135,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
         }
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+        // The stream drives every socket in the job: none may lack the block.
+        RaiseIfUnmappedInJob(__LINE__);
         SetChipECC(UC(QueryExpOnChipECCState(int(b))));
 
         for (UL d = 0; d < DieCount() && result == 0; ++d) {

@@ -22,6 +22,7 @@
 #include "FlashAlg64.h"
 #include "MassStorage.h"
 #include "SimHost.h"
+#include "StdNand_MICRON_ONCHIPECC.h"
 #include "TestReset.h"
 #include "address_map.h"
 #include "lm_alg.h"
@@ -555,6 +556,7 @@ private:
     void runOperation(Op op);
     int windows(Op op, u8* base, u32 step);
     std::vector<u32> active() const;
+    void planRead(u32 socket);
     void imageCutShort(u32 imageBlocks);
     void compareRead();
     void dump();
@@ -573,11 +575,14 @@ private:
     }
     Bytes m_readBuf;
     std::optional<u32> m_readSocket;
+    // Per image page, what the scheme put there on the read socket (kPlaced
+    // when unknown): the compare of the read-back goes by it.
+    enum PagePlan : u8 { kPlaced, kWithheld, kGenerated, kNotRead };
+    std::vector<u8> m_readPlan;
     std::unique_ptr<sim::Board> m_board;
     std::unique_ptr<JobHost> m_host;
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
-    bool m_jobError = false;
 };
 
 std::vector<u32> Runner::active() const {
@@ -687,6 +692,7 @@ void Runner::runOperation(Op op) {
                 m_readBuf.assign(image().size(), 0xFF);
                 m_out << "  reading socket " << *m_readSocket << "\n";
                 result = windows(op, m_readBuf.data(), 0);
+                if (result == 0) planRead(*m_readSocket);
                 break;
             }
         }
@@ -723,6 +729,46 @@ void Runner::runOperation(Op op) {
     if (op == Op::Read && m_readSocket && m_host->failed(*m_readSocket)) m_readSocket.reset();
 }
 
+// Asks the scheme, page by page, what it placed in each image page for the
+// read socket: the image page itself, nothing (withheld: the page reads
+// erased) or bytes of its own. Blocks the job does not select are not read.
+void Runner::planRead(u32 socket) {
+    m_readPlan.clear();
+    auto* nand = dynamic_cast<StdNand*>(m_alg);
+    if (!nand || !nand->m_bb_mgr_p) return;
+    BadBlockMgr& scheme = *nand->m_bb_mgr_p;
+    const sim::NandGeometry g;
+    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+    const u32 blocks = u32(image().size() / blockBytes);
+    const u32 bit = kSockets - socket;
+    std::vector<u8> plan(size_t(blocks) * g.pagesPerBlock, kNotRead);
+    ImagePageInfo w;
+    w.beg_data_p = imageData();
+    w.end_data_p = imageData() + image().size() - 1;
+    w.beg_data_offset = 0;
+    w.beg_data_offset_hi = 0;
+    w.beg_sector = 0;
+    w.num_sectors = blocks;
+    w.data_src_type = 1;
+    try {
+        const u32 walked = std::min<u32>(blocks, scheme.NumBlocksProgGet());
+        for (u32 b = 0; b < walked; ++b) {
+            if (!m_host->BlockEnableGet(1, b)) continue;
+            for (u32 p = 0; p < g.pagesPerBlock; ++p) {
+                BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+                UC* buf[MAX_SOCKET_NUM] = {};
+                scheme.PageDataGet(b, p, mode, buf, w);
+                const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[bit];
+                const u8* own = imageData() + (u64(b) * g.pagesPerBlock + p) * g.pageBytes();
+                plan[size_t(b) * g.pagesPerBlock + p] = !d ? kWithheld : d == own ? kPlaced : kGenerated;
+            }
+        }
+    } catch (const HostError&) {
+        return;  // no plan: every page is compared
+    }
+    m_readPlan = std::move(plan);
+}
+
 // A pass that left image blocks unprogrammed which the scheme did not deselect
 // has cut the image short: the parts lack its end.
 void Runner::imageCutShort(u32 imageBlocks) {
@@ -742,15 +788,37 @@ void Runner::compareRead() {
     if (!m_readSocket || m_readBuf.empty()) return;
     const sim::NandGeometry g;
     const u32 s = *m_readSocket;
-    auto diff = std::mismatch(m_readBuf.begin(), m_readBuf.end(), image().begin());
-    if (diff.first == m_readBuf.end()) {
-        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes)\n";
+    const u64 pageBytes = g.pageBytes();
+    u64 withheld = 0, generated = 0, at = ~u64(0);
+    const char* what = "the image";
+    for (u64 page = 0; page * pageBytes < m_readBuf.size() && at == ~u64(0); ++page) {
+        const u8 plan = page < m_readPlan.size() ? m_readPlan[page] : u8(kPlaced);
+        const auto from = m_readBuf.begin() + std::ptrdiff_t(page * pageBytes);
+        const auto to = m_readBuf.begin() + std::ptrdiff_t(std::min<u64>((page + 1) * pageBytes, m_readBuf.size()));
+        if (plan == kNotRead) continue;
+        if (plan == kGenerated) {
+            ++generated;
+            continue;
+        }
+        if (plan == kWithheld) {
+            ++withheld;
+            auto it = std::find_if(from, to, [](u8 v) { return v != 0xFF; });
+            if (it != to) at = u64(it - m_readBuf.begin()), what = "erased (a page the scheme withholds)";
+            continue;
+        }
+        auto diff = std::mismatch(from, to, image().begin() + std::ptrdiff_t(page * pageBytes));
+        if (diff.first != to) at = u64(diff.first - m_readBuf.begin());
+    }
+    if (at == ~u64(0)) {
+        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes";
+        if (withheld) m_out << "; " << withheld << " pages the scheme withholds read erased";
+        if (generated) m_out << "; " << generated << " pages the scheme generates not compared";
+        m_out << ")\n";
         return;
     }
-    const u64 at = u64(diff.first - m_readBuf.begin());
     const u64 row = at / g.pageBytes();
     std::ostringstream why;
-    why << "read data differs from the image at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
+    why << "read data differs from " << what << " at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
         << row % g.pagesPerBlock << ", byte " << at % g.pageBytes() << ")";
     m_out << "read: socket " << s << ": " << why.str() << "\n";
     m_host->failSocket(s, Failure{"read", "compare with the image", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});

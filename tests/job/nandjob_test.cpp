@@ -1,6 +1,7 @@
 // The job runner: whole jobs from argv on the simulated programmer.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,8 @@ class JobTest : public ::testing::Test {
 protected:
     JobTest() {
         dir = fs::path(::testing::TempDir()) /
-              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("nandjob_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));  // other builds may run the same test at the same time
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -341,17 +343,18 @@ TEST_F(JobTest, ReadBackProgramsABlockOnEverySocketWhereItIsGood) {
 }
 
 // "None_IgnoreBB": the read socket's bad block is not read; its place in the
-// read data keeps the host's bytes instead of block 0's data. The read data
-// then differ from the image there, and the runner says so.
+// read data keeps the host's bytes instead of block 0's data. The scheme never
+// wrote it there, so the runner reports it among the withheld pages.
 TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
     const std::string img = writeImage(5);
     const std::string readTo = (dir / "read.bin").string();
     EXPECT_EQ(run({"--sockets", "2", "--bad", "2:3", "--set", "Bad block handling type=0x111", "--image", img,
                    "--read-to", readTo, "powerup", "erase", "program", "verify", "read", "powerdown"}),
-              nandjob::kFail)
+              nandjob::kPass)
         << out.str() << err.str();
-    EXPECT_NE(out.str().find("read: socket 2: read data differs from the image at byte " +
-                             std::to_string(3 * kBlock) + " (block 3, page 0, byte 0)"),
+    // The scheme withholds the bad block's pages: the compare finds them erased, as written.
+    EXPECT_NE(out.str().find("read: socket 2 matches the image (" + std::to_string(image.size()) + " bytes; 64 pages "
+                             "the scheme withholds read erased)"),
               std::string::npos)
         << out.str();
     std::ifstream in(readTo, std::ios::binary);
@@ -382,3 +385,16 @@ TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {
 }
 
 }  // namespace
+
+// The read-back compare goes by what the scheme placed: the pages "Skip Bad
+// Blocks for MLC" withholds read erased and are reported as such; a page
+// that reads back otherwise still fails the socket.
+TEST_F(JobTest, ReadBackKnowsThePagesTheSchemeWithholds) {
+    const std::string img = writeImage(2);
+    ASSERT_EQ(run({"--sockets", "1,2", "--set", "Bad block handling type=0x62", "--image", img, "powerup", "erase",
+                   "program", "verify", "read", "powerdown"}),
+              nandjob::kPass)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("read: socket 1 matches the image ("), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" pages the scheme withholds read erased)"), std::string::npos) << out.str();
+}

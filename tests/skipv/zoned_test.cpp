@@ -15,10 +15,12 @@ std::set<UL> run(UL first, UL count) {
     return s;
 }
 
-// Three whole zones; enough bad blocks allowed to overfill one.
-Geometry zones3() {
-    Geometry g = findRow(0x15)->geo;
-    g.devBlocks = g.imgBlocks = 3 * 1024;
+// Three whole zones; enough bad blocks allowed to overfill one; the image
+// fills what the scheme programs.
+Geometry zones3(UL id) {
+    Geometry g = findRow(id)->geo;
+    g.devBlocks = 3 * 1024;
+    g.imgBlocks = id == 0x15 ? 3001 : 3000;
     g.maxBadBlks = 30;
     return g;
 }
@@ -53,7 +55,7 @@ TEST_F(ZonedSkip, ZoneBoundariesAndLimits) {
     for (const auto& c : kZoneCases) {
         SCOPED_TRACE(c.name);
         SchemeHarness::setActive(0xF);
-        SchemeHarness& hh = harness(zones3());
+        SchemeHarness& hh = harness(zones3(c.id));
         host.clearEventLog();
         ASSERT_TRUE(hh.build(c.id));
         hh.bad[1] = c.bad;
@@ -97,7 +99,7 @@ TEST_F(ZonedSkip, TranslationAndCountsOnThePart) {
 }
 
 TEST_F(ZonedSkip, OneWholeZoneAndAPartialOne) {
-    Geometry g = zones3();
+    Geometry g = zones3(0x15);
     g.devBlocks = g.imgBlocks = 2000;  // one whole zone
     SchemeHarness& hh = harness(g);
     ASSERT_TRUE(hh.build(0x15));
@@ -127,12 +129,12 @@ TEST_F(ZonedSkip, RefusedGeometriesAndTheMarkerOffset) {
         EXPECT_EQ(host.errors().back().message,
                   "Device does not contain the correct number of blocks for this method");
     }
-    Geometry g = zones3();
+    Geometry g = zones3(0x15);
     g.devBlocks = 1023;
     EXPECT_FALSE(harness(g).build(0x15));
 
     host.setValue("Bad Block Marker Offset", 1);
-    g = zones3();
+    g = zones3(0x15);
     g.mainWords = 2048;
     SchemeHarness& hh = harness(g);
     ASSERT_TRUE(hh.build(0x15));

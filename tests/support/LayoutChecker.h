@@ -3,6 +3,7 @@
 // scheme's row).
 #pragma once
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,36 @@ struct SchemeRow {
     bool dataOnBadBlocks = false;
     // A bad block 0 still takes logical block 0.
     bool dataOnBadBlock0 = false;
+    // Where the image page of logical block b, page p comes from, when the
+    // scheme places it elsewhere than at (b x pages per block + p) x page bytes.
+    std::function<u64(const SchemeHarness&, UL block, UL page)> imageOffset;
+    // A selected block may stay without data on a socket that passes (the
+    // scheme's own rule, e.g. free pages it leaves blank).
+    bool mayLeaveUnwritten = false;
+    // Blocks per image window the sweep hands (0: 8, as the job runner does).
+    UL windowBlocks = 0;
+    // First blocks of the partitions or reserve areas the settings give: the
+    // standard patterns put runs of bad blocks across each.
+    std::vector<UL> boundaries;
+    // For a block that is bad on a socket the scheme answers block 0 there and
+    // withholds every page of it (its own "no block"): such a block is not
+    // written on that socket.
+    bool badBlocksAnswerBlock0 = false;
+    // Where the parts of the board carry their factory marks (byte of the
+    // spare area; -1: its first byte), when the scheme scans for them elsewhere.
+    s32 partMarkOffset = -1;
+    // The scheme takes any number of bad blocks (no socket fails at max + 1).
+    bool noBadBlockLimit = false;
+    // The scheme refuses this part's geometry with this error at Initialize
+    // (its layout is then checked on its own geometry only).
+    struct Refusal {
+        UL code;
+        const char* message;
+    };
+    std::optional<Refusal> refusal;
+    // A known fault of the scheme, still to be mended: its layout rows are
+    // disabled (skipped, naming the fault) until then.
+    const char* knownFault = nullptr;
     // For schemes that generate tables: adds a fault for every generated page
     // that disagrees with the translation.
     std::function<void(const SchemeHarness&, const Layout&, std::vector<std::string>& faults)> tables;
@@ -37,14 +68,29 @@ struct BadPattern {
     std::string name;
     BadSets bad;
 };
-// None, block 0, runs, the last block, max - 1, max and max + 1 listed blocks,
-// and a different pattern per socket.
+// None, block 0, blocks 0-3, runs, alternate blocks in the first 40, the
+// last block and the last blocks, max - 1, max and max + 1 listed blocks
+// (on socket index 1), a different pattern per socket and seeded random ones,
+// different on each socket; with a row, also runs across each of its
+// boundaries.
 std::vector<BadPattern> standardPatterns(const Geometry& geo);
+std::vector<BadPattern> standardPatterns(const Geometry& geo, const SchemeRow& row);
 
-// The invariants: no image data on a listed bad block, no physical block
-// holding two logical blocks, every selected block translated inside the
-// part, failed sockets receiving nothing, generated tables agreeing with the
-// translation. Returns one text per fault.
+// The invariants, for every socket that passes: each image page the scheme
+// places lands once, with the image bytes of its own logical block and page;
+// no image data on a listed bad block or outside the part; no physical block
+// holding two logical blocks; every selected block written (a block without a
+// physical block only with every page withheld); generated tables agreeing
+// with the translation. Failed sockets receive nothing, and no data is handed
+// for a socket after its verdict. Returns one text per fault, naming socket,
+// block and page.
 std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& layout, const SchemeRow& row);
+
+// The read walk of the read socket `s` against the program walk: every page
+// read into the image comes from the physical page where the program walk put
+// that image page on that socket (pages the scheme withheld or generated are
+// not image data there, and are not compared). Nothing for a failed socket.
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& layout, const std::vector<ReadPage>& read,
+                                   int s);
 
 }  // namespace testkit

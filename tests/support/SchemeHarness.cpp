@@ -1,5 +1,6 @@
 #include "SchemeHarness.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "LM_Phapi.h"
@@ -51,10 +52,9 @@ SchemeHarness::~SchemeHarness() { destroy(); }
 
 void SchemeHarness::destroy() {
     cleanUpMarks();
-    if (m_scheme) {
-        m_scheme->DeleteObj();
-        m_scheme = nullptr;
-    }
+    if (m_scheme && m_owned) m_scheme->DeleteObj();
+    m_scheme = nullptr;
+    m_owned = true;
 }
 
 void SchemeHarness::cleanUpMarks() {
@@ -69,6 +69,7 @@ void SchemeHarness::cleanUpMarks() {
 
 bool SchemeHarness::build(UL id) {
     destroy();
+    m_verdictsAtStart = host.verdicts().size();
     host.setValue(BadBlockMgr::m_spec_func_BB_type, id);
     try {
         m_scheme = BadBlockMgr::Construct(&params, nullptr);
@@ -142,16 +143,34 @@ std::vector<u8> SchemeHarness::imagePage(UL block, UL page) const {
 }
 
 void SchemeHarness::fillWindow(UL block) {
-    const u64 base = u64(block) * geo.pagesPerBlk * geo.pageBytes();
+    const UL n = windowBlocks ? windowBlocks : 1;
+    const UL first = block / n * n;
+    // A window ends at the image's end (a scheme may walk past it: that block
+    // then gets a window of its own).
+    UL count = n;
+    if (first < geo.imgBlocks) count = std::min<UL>(n, geo.imgBlocks - first);
+    else count = 1;
+    const UL from = first < geo.imgBlocks ? first : block;
+    const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
+    if (m_blockBuf.size() == count * blockBytes && m_windowFirst == from && m_window.beg_data_p) return;
+    m_blockBuf.assign(count * blockBytes, 0);
+    const u64 base = u64(from) * blockBytes;
     for (std::size_t i = 0; i < m_blockBuf.size(); ++i) m_blockBuf[i] = imageByte(base + i);
-    if (editImage) editImage(block, m_blockBuf);
+    if (editImage)
+        for (UL k = 0; k < count; ++k) {
+            std::vector<u8> one(m_blockBuf.begin() + std::ptrdiff_t(k * blockBytes),
+                                m_blockBuf.begin() + std::ptrdiff_t((k + 1) * blockBytes));
+            editImage(from + k, one);
+            std::copy(one.begin(), one.end(), m_blockBuf.begin() + std::ptrdiff_t(k * blockBytes));
+        }
+    m_windowFirst = from;
     m_window = ImagePageInfo{};
     m_window.beg_data_p = m_blockBuf.data();
     m_window.end_data_p = m_blockBuf.data() + m_blockBuf.size() - 1;
     m_window.beg_data_offset = UL(base);
     m_window.beg_data_offset_hi = UL(base >> 32);
-    m_window.beg_sector = block;
-    m_window.num_sectors = 1;
+    m_window.beg_sector = from;
+    m_window.num_sectors = count;
 }
 
 PageSource SchemeHarness::classify(const UC* p, UL words) const {
@@ -169,6 +188,18 @@ PageSource SchemeHarness::classify(const UC* p, UL words) const {
     return src;
 }
 
+std::vector<u8> SchemeHarness::sourceBytes(const PageSource& src) const {
+    std::vector<u8> out(geo.pageBytes(), 0xFF);
+    const std::size_t n = std::min<std::size_t>(out.size(), std::size_t(src.words) * (geo.dataWidth / 8));
+    if (src.kind == PageSource::Generated) {
+        std::copy_n(src.bytes.begin(), std::min(n, src.bytes.size()), out.begin());
+    } else if (src.kind == PageSource::Image) {
+        const u64 at = src.imageOffset - m_window.begOffset();
+        for (std::size_t i = 0; i < n && at + i < m_blockBuf.size(); ++i) out[i] = m_blockBuf[std::size_t(at + i)];
+    }
+    return out;
+}
+
 namespace {
 std::string raised(const char* what, UL block, UL page, const HostError& e) {
     return std::string(what) + " block " + std::to_string(block) + " page " + std::to_string(page) + ": " +
@@ -178,6 +209,7 @@ std::string raised(const char* what, UL block, UL page, const HostError& e) {
 
 Layout SchemeHarness::program() {
     Layout L;
+    m_window = ImagePageInfo{};
     L.activeMask = LM_Phapi::ActiveDUTMaskGet();
     try {
         L.walked = m_scheme->NumBlocksProgGet();
@@ -185,6 +217,8 @@ Layout SchemeHarness::program() {
         L.errors.push_back(raised("NumBlocksProgGet", 0, 0, e));
         return L;
     }
+    for (UL b = L.walked; b < geo.imgBlocks; ++b)
+        if (host.BlockEnableGet(1, b)) L.unwalked.push_back(b);
     for (UL b = 0; b < L.walked; ++b) {
         if (!host.BlockEnableGet(1, b)) continue;
         L.selected.push_back(b);
@@ -199,8 +233,9 @@ Layout SchemeHarness::program() {
         L.translation[b] = phys;
         fillWindow(b);
         Layout::BlockWrite* rec[MAX_SOCKET_NUM] = {};
+        const u16 atBlock = LM_Phapi::ActiveDUTMaskGet();
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s))) continue;
+            if (!(atBlock & (1u << s))) continue;
             rec[s] = &L.phys[s][phys[s]].emplace_back(
                 Layout::BlockWrite{b, std::vector<PageSource>(geo.pagesPerBlk)});
         }
@@ -215,10 +250,15 @@ Layout SchemeHarness::program() {
                 L.errors.push_back(raised("PageDataGet", b, p, e));
                 continue;
             }
+            // The parts of sockets still in the job take the page, as the bus does.
+            const u16 now = LM_Phapi::ActiveDUTMaskGet(), failed = failedEver();
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-                if (!rec[s]) continue;
                 const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[s];
+                if (!rec[s] || !(now & (1u << s))) continue;
                 rec[s]->pages[p] = classify(d, words);
+                if (rec[s]->pages[p].kind == PageSource::None) continue;
+                if (failed & (1u << s)) L.afterVerdict.push_back({s, b, p});
+                landed(s, phys[s], p, rec[s]->pages[p]);
             }
         }
     }
@@ -227,6 +267,7 @@ Layout SchemeHarness::program() {
 
 std::vector<ReadPage> SchemeHarness::read(std::vector<std::string>* errors) {
     std::vector<ReadPage> out;
+    m_window = ImagePageInfo{};
     UL n = 0;
     try {
         n = m_scheme->NumBlocksReadGet();
@@ -250,7 +291,8 @@ std::vector<ReadPage> SchemeHarness::read(std::vector<std::string>* errors) {
                 if (errors) errors->push_back(raised("PageDataGetRead", b, p, e));
                 continue;
             }
-            out.push_back(ReadPage{b, p, *phys, classify(d, m_scheme->NumWordsReadPerPageGet(b, p))});
+            ReadPage rp{b, p, *phys, classify(d, m_scheme->NumWordsReadPerPageGet(b, p))};
+            out.push_back(std::move(rp));
         }
     }
     return out;
@@ -270,6 +312,13 @@ u16 SchemeHarness::failedMask() const {
     u16 m = 0;
     const auto& v = host.verdicts();
     for (std::size_t i = m_verdictsAtPowerUp; i < v.size(); ++i) m = u16(m | (v[i].mask & 0xF));
+    return m;
+}
+
+u16 SchemeHarness::failedEver() const {
+    u16 m = 0;
+    const auto& v = host.verdicts();
+    for (std::size_t i = m_verdictsAtStart; i < v.size(); ++i) m = u16(m | (v[i].mask & 0xF));
     return m;
 }
 

@@ -93,10 +93,10 @@ void bblTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>
     }
 }
 
-// Three partitions over the whole part, the first 3/4 of each for the image;
-// partitions 4 to 16 not used.
+// Three partitions over the image's blocks (the whole part where the image
+// is as large), the first 3/4 of each for the image; partitions 4 to 16 not used.
 void threePartitions(sim::Host& host, const Geometry& g) {
-    const UL d = g.devBlocks, cut[4] = {0, d / 4, d / 2, d};
+    const UL d = g.imgBlocks, cut[4] = {0, d / 4, d / 2, d};
     for (UL n = 1; n <= 16; ++n) {
         const std::string p = "QMP Partition " + std::to_string(n);
         const bool used = n <= 3;
@@ -110,6 +110,7 @@ SchemeRow partitioned(UL id) {
     SchemeRow r(id);
     r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
     r.setup = threePartitions;
+    r.boundaries = {r.geo.devBlocks / 4, r.geo.devBlocks / 2};
     return r;
 }
 // Boot code 0-11 with a reserve of 2, tokens 12-23 with a reserve of 3, the
@@ -151,16 +152,21 @@ void xorRowSettings(sim::Host& host, const Geometry&) {
         host.setValue(p + " Length", used ? 28 : 0);
     }
 }
-// Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed.
-Geometry zonedGeometry() {
+// Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed; the
+// image fills what the scheme programs (1000 logical blocks a zone, one more
+// for the first version).
+Geometry zonedGeometry(UL id) {
     Geometry g;
-    g.devBlocks = g.imgBlocks = 2048;
+    g.devBlocks = 2048;
+    g.imgBlocks = id == 0x15 ? 2001 : 2000;
     g.pagesPerBlk = 2;
     g.mainWords = 64;
     g.spareWords = 16;
     g.maxBadBlks = 24;
     return g;
 }
+// The refusal of schemes made for 2048-byte pages only.
+SchemeRow::Refusal largePageOnly() { return {553, "Only Large page devices supportted by this BBM now"}; }
 // A job that selects the image's blocks only.
 void selectImageOnly(sim::Host& host, const Geometry& g) {
     for (UL b = g.imgBlocks; b < g.devBlocks; ++b) host.select(1, b, false);
@@ -173,11 +179,14 @@ const std::vector<SchemeRow>& schemeRows() {
         // Base skip schemes.
         SchemeRow none(0x0);
         none.dataOnBadBlocks = true;  // no bad-block handling at all
+        none.noBadBlockLimit = true;
         r.push_back(none);
         r.push_back(plain(0x1));
         r.push_back(plain(0x6));
         SchemeRow ignore(0x111);
         ignore.dataOnBadBlock0 = true;  // block 0 is written whatever its state
+        ignore.badBlocksAnswerBlock0 = true;
+        ignore.noBadBlockLimit = true;
         r.push_back(ignore);
         SchemeRow block0(0xd1);
         // A job of this scheme programs block 0 only; the last block keeps the
@@ -190,6 +199,7 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow kelmo(0x10B);
         kelmo.setup = [](sim::Host& host, const Geometry&) { kelmoRowSettings(host); };
         kelmo.tables = kelmoTables;
+        kelmo.boundaries = {10};
         r.push_back(kelmo);
         SchemeRow qln(0x10D);
         qln.setup = [](sim::Host& host, const Geometry&) {
@@ -199,12 +209,19 @@ const std::vector<SchemeRow>& schemeRows() {
             }
         };
         r.push_back(qln);
-        r.push_back(plain(0x122));  // 2048 + 64 bytes, 8-bit: the default geometry
-        r.push_back(plain(0x136));  // 2048-byte main areas
+        SchemeRow mtk(0x122);  // 2048 + 64 bytes, 8-bit: the default geometry
+        mtk.refusal = SchemeRow::Refusal{553, "Current only support 2048+64 8bit."};
+        r.push_back(mtk);
+        SchemeRow segger(0x136);  // 2048-byte main areas
+        segger.refusal = SchemeRow::Refusal{553, "Current only support 2048 bytes devices."};
+        r.push_back(segger);
         SchemeRow bbl(0x65);
         bbl.tables = bblTables;
         r.push_back(bbl);
-        r.push_back(plain(0x8C));
+        SchemeRow readBack(0x8C);
+        readBack.badBlocksAnswerBlock0 = true;
+        readBack.noBadBlockLimit = true;
+        r.push_back(readBack);
         // Multiple-partition schemes.
         r.push_back(partitioned(0x74));
         r.push_back(partitioned(0x72));
@@ -213,27 +230,34 @@ const std::vector<SchemeRow>& schemeRows() {
         // Stand-alone partition layouts.
         SchemeRow cedrix(0x5d);
         cedrix.setup = cedrixRowSettings;
+        cedrix.boundaries = {10, 12, 21, 24};  // the reserves and the partitions
         r.push_back(cedrix);
         SchemeRow styles(0x151);
         styles.setup = stylesRowSettings;
+        styles.mayLeaveUnwritten = true;  // style 0 gives a socket's bad block no data
+        styles.boundaries = {16, 20, 44};
         r.push_back(styles);
         SchemeRow xorRemap(0x56);
         xorRemap.geo = xorRowGeometry();
         xorRemap.setup = xorRowSettings;
+        // Device blocks of remapped 0 and 32 (the partitions) and 28 and 60 (their reserves).
+        xorRemap.boundaries = {992, 960, 1020, 988};
         r.push_back(xorRemap);
         SchemeRow larkspin(0xcb);
         larkspin.setup = [](sim::Host& host, const Geometry&) { host.setValue("Larkspin FileSystem Partition Length", 40); };
+        larkspin.boundaries = {4, 8, 48};
         r.push_back(larkspin);
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
-            zoned.geo = zonedGeometry();
+            zoned.geo = zonedGeometry(id);
             r.push_back(zoned);
         }
         // Page-skipping skip schemes.
         for (UL id : {0x62u, 0x8au, 0xb0u, 0xbau, 0x8bu}) r.push_back(plain(id));
         SchemeRow endFree(0x155);
         endFree.setup = selectImageOnly;  // the job's last block is the image's last
+        endFree.windowBlocks = ~UL(0);    // it asks for the last block on its first page: one window
         r.push_back(endFree);
         // Plain skip variants.
         SchemeRow checkImage(0xfe);
@@ -242,8 +266,9 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(plain(0xe4));
         SchemeRow privateArea(0x6b);
         privateArea.setup = [](sim::Host& host, const Geometry& g) {
-            host.setValue("Blocks of Private Area", g.imgBlocks - 8);
+            host.setValue("Blocks of Private Area", g.imgBlocks);
         };
+        privateArea.refusal = largePageOnly();
         r.push_back(privateArea);
         SchemeRow reedSolomon(0xf2);
         reedSolomon.setup = selectImageOnly;  // it walks one block beyond the image
@@ -253,14 +278,20 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow bbMark(0x3c);
         bbMark.setup = [](sim::Host& host, const Geometry&) { host.setValue("Bad Block Marker Offset", 3); };
         r.push_back(bbMark);
-        r.push_back(plain(0x58));
+        SchemeRow quintaro(0x58);
+        quintaro.refusal = largePageOnly();
+        r.push_back(quintaro);
         SchemeRow rgb(0x5e);
         rgb.setup = [](sim::Host& host, const Geometry&) {
             host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_start, 2);
             host.setValue(BadBlockMgr::m_spec_func_needed_good_blk_size, 4);
         };
+        rgb.refusal = largePageOnly();
         r.push_back(rgb);
-        for (UL id : {0x96u, 0x17u}) r.push_back(plain(id));
+        SchemeRow brevisk(0x96);
+        brevisk.partMarkOffset = 5;  // its mark descriptor's byte
+        r.push_back(brevisk);
+        r.push_back(plain(0x17));
         return r;
     }();
     return rows;

@@ -8,7 +8,7 @@
 
 static const char* const kFile = "..\\BBMgr_Skip_BBList";
 
-BBMgr_Skip_BBL::BBMgr_Skip_BBL(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_page0Buf{}, m_listBuf{} {
+BBMgr_Skip_BBL::BBMgr_Skip_BBL(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_page0(*this, kFile), m_lists(*this, kFile) {
     dbgprintf("BBMgr_Skip_BBL: ctor\n");
 }
 
@@ -20,16 +20,9 @@ void BBMgr_Skip_BBL::Initialize() {
         Raise(553, __LINE__, kFile, "Too many Bad Block Number locations needed!!");
         return;
     }
-    for (auto& p : m_listBuf) {
-        if (!p) {
-            p = static_cast<UC*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-            if (!p) {
-                Raise(553, __LINE__, kFile, "Allocation of Bad Block Number page Failed.");
-                return;
-            }
-        }
-        std::memset(p, 0xFF, m_page_sz_bytes);
-    }
+    if (!m_lists.Allocate(MAX_SOCKET_NUM, m_page_sz_bytes, __LINE__, "Allocation of Bad Block Number page Failed."))
+        return;
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n) m_lists.Erased(n, m_page_sz_bytes);
 }
 
 void BBMgr_Skip_BBL::BlockNumTranslate(UL block, UL* phys) { BlockNumTranslate(block, phys, 0); }
@@ -44,10 +37,7 @@ void BBMgr_Skip_BBL::BlockNumTranslate(UL block, UL* phys, UL from) {
     }
 }
 
-UL BBMgr_Skip_BBL::NumBlocksProgGet() {
-    const UL room = m_dev_blocks - m_BlkBadMax;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
+UL BBMgr_Skip_BBL::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Skip_BBL::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip_BBL::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
@@ -72,20 +62,17 @@ void BBMgr_Skip_BBL::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
         const UL listed = m_BadBlkListed[n];
         if (page == 0) {
-            if (!m_page0Buf[n]) {
-                m_page0Buf[n] = static_cast<UC*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-                if (!m_page0Buf[n]) {
-                    Raise(553, __LINE__, kFile, "Allocation of Bad struct page Failed.");
-                    return;
-                }
-                std::memcpy(m_page0Buf[n], data, m_page_sz_bytes);
+            UC* p0 = m_page0[n];
+            if (!p0) {
+                p0 = m_page0.Get(n, m_page_sz_bytes, __LINE__, "Allocation of Bad struct page Failed.");
+                if (!p0) return;
+                m_page0.CopyOf(n, data, m_page_sz_bytes);
             }
-            if (kCountByte < m_page_sz_bytes) m_page0Buf[n][kCountByte] = UC(listed);
-            buf[n] = m_page0Buf[n];
+            if (kCountByte < m_page_sz_bytes) p0[kCountByte] = UC(listed);
+            buf[n] = p0;
         } else {
-            UC* list = m_listBuf[n];
+            UC* list = m_lists.Erased(n, m_page_sz_bytes);
             if (!list) continue;
-            std::memset(list, 0xFF, m_page_sz_bytes);
             for (UL e = 0; e < listed && 2 * e + 1 < m_mainarea_sz_bytes; ++e)
                 bo::store_be16(list + 2 * e, US(m_BadBlkList_p[n][e].block));
             buf[n] = list;
@@ -99,11 +86,8 @@ void BBMgr_Skip_BBL::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo&
 
 BBMgr_Skip_BBL::~BBMgr_Skip_BBL() {
     dbgprintf("BBMgr_Skip_BBL: dtor\n");
-    for (int n = 0; n < MAX_SOCKET_NUM; ++n) {
-        if (m_page0Buf[n]) m_flashapi_p->MemFree(m_page0Buf[n]);
-        if (m_listBuf[n]) m_flashapi_p->MemFree(m_listBuf[n]);
-        m_page0Buf[n] = m_listBuf[n] = nullptr;
-    }
+    m_page0.Release();
+    m_lists.Release();
 }
 
 BBM_REGISTER_SCHEME("Skip with BB list", 0x65, "..\\BBMgr_Skip_BBList", &BBMgr_Skip_BBL::Construct)

@@ -13,7 +13,7 @@ static constexpr u32 kFieldPoly = 0x4443;
 static constexpr int kT = 12;
 
 BBMgr_Skip_QLN::BBMgr_Skip_QLN(BBM_CTOR_PARAMS)
-    : BBMgr_Skip(BBM_CTOR_ARGS), m_pageBuf(nullptr), m_chunkBuf(nullptr), m_Start{}, m_Size{}, m_Sn{} {}
+    : BBMgr_Skip(BBM_CTOR_ARGS), m_page(*this, kFile), m_chunk(*this, kFile), m_Start{}, m_Size{}, m_Sn{} {}
 
 BadBlockMgr* BBMgr_Skip_QLN::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_QLN>(p); }
 
@@ -51,21 +51,11 @@ void BBMgr_Skip_QLN::Initialize() {
         for (u64 b = computed.StartBlock; b <= computed.EndBlock; ++b) dbgprintf("PROGRAM_SECTOR_OP = %x\n", 1u);
     }
     m_flashapi_p->BlockEnableCommit();
-    for (UC** p : {&m_pageBuf, &m_chunkBuf}) {
-        if (*p) continue;
-        *p = static_cast<UC*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-        if (!*p) {
-            Raise(553, __LINE__, kFile, "Not Enough Available Memory.");
-            return;
-        }
-        std::memset(*p, 0xFF, m_page_sz_bytes);
-    }
+    if (m_page.Get(0, m_page_sz_bytes, __LINE__, "Not Enough Available Memory."))
+        m_chunk.Get(0, m_page_sz_bytes, __LINE__, "Not Enough Available Memory.");
 }
 
-UL BBMgr_Skip_QLN::NumBlocksProgGet() {
-    const UL room = m_dev_blocks - m_BlkBadMax;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
+UL BBMgr_Skip_QLN::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Skip_QLN::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_Skip_QLN::InRegion(const SnUpdateinfo& r, UL block, UL page) const {
@@ -79,7 +69,7 @@ bool BBMgr_Skip_QLN::InRegion(const SnUpdateinfo& r, UL block, UL page) const {
 void BBMgr_Skip_QLN::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BBMgr_Skip::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    if (!m_pageBuf || !m_chunkBuf) return;
+    if (!m_page[0] || !m_chunk[0]) return;
     for (const auto& r : m_Sn) {
         if (!InRegion(r, block, page)) continue;
         const UC* src = buf[0];
@@ -91,9 +81,9 @@ void BBMgr_Skip_QLN::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
             break;
         }
         dbgprintf("update ECC : block = %d, page = %d\n", int(block), int(page));
-        if (src != m_pageBuf) std::memcpy(m_pageBuf, src, m_page_sz_bytes);
-        SetSpareAreaValues(m_pageBuf);
-        for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = m_pageBuf;
+        if (src != m_page[0]) m_page.CopyOf(0, src, m_page_sz_bytes);
+        SetSpareAreaValues(m_page[0]);
+        m_page.HandOut(mode, buf, false);
     }
 }
 
@@ -103,15 +93,15 @@ void BBMgr_Skip_QLN::SetSpareAreaValues(UC* page) {
         UC* chunk = page + c * kChunkBytes;
         // A chunk that would reach past the page is left alone.
         if ((c + 1) * kChunkBytes > m_page_sz_bytes) break;
-        std::memcpy(m_chunkBuf, chunk, kChunkData);
+        std::memcpy(m_chunk[0], chunk, kChunkData);
         std::memset(chunk + kChunkData, 0xFF, kChunkBytes - kChunkData);
-        iGenBch(m_chunkBuf, chunk + kChunkData);
+        iGenBch(m_chunk[0], chunk + kChunkData);
     }
 }
 
 void BBMgr_Skip_QLN::iGenBch(const UC* data, UC* field) {
     static const ecc::BchEncoder* const code = ecc::bchCode(14, kFieldPoly, kT);
-    UC* msg = m_chunkBuf;
+    UC* msg = m_chunk[0];
     if (msg != data) std::memcpy(msg, data, kChunkData);
     std::memcpy(msg + kChunkData, field, kMsgBytes - kChunkData);
     UC area[kEccBytes + 2];
@@ -125,10 +115,8 @@ void BBMgr_Skip_QLN::iGenBch(const UC* data, UC* field) {
 
 BBMgr_Skip_QLN::~BBMgr_Skip_QLN() {
     dbgprintf("BBMgr_Skip: dtor\n");
-    for (UC** p : {&m_pageBuf, &m_chunkBuf}) {
-        if (*p) m_flashapi_p->MemFree(*p);
-        *p = nullptr;
-    }
+    m_page.Release();
+    m_chunk.Release();
 }
 
 BBM_REGISTER_SCHEME("Skip QLN", 0x10D, "..\\BBMgr_Skip_QLN", &BBMgr_Skip_QLN::Construct)

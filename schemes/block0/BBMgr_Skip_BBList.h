@@ -3,6 +3,7 @@
 // list of its bad blocks (16-bit big-endian numbers, the rest 0xFF).
 #pragma once
 #include "BadBlockMgr.h"
+#include "GeneratedPages.h"
 
 class BBMgr_Skip_BBL : public BadBlockMgr {
 public:
@@ -22,6 +23,6 @@ public:
     // socket raises 40.
     virtual void BlockNumTranslate(UL block, UL* phys, UL from);
 
-    UC* m_page0Buf[MAX_SOCKET_NUM];  // copy of the image's page 0, made on first request
-    UC* m_listBuf[MAX_SOCKET_NUM];
+    GeneratedPages m_page0;  // per socket: the image's page 0, copied on first request
+    GeneratedPages m_lists;  // per socket: the list page
 };

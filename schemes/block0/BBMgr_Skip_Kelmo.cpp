@@ -15,7 +15,7 @@ static const char* const kNames[BBMgr_Skip_Kelmo::kEntries] = {"boot1", "boot2",
                                                                  "k1",    "root0", "root1", "KelmoFS"};
 
 BBMgr_Skip_Kelmo::BBMgr_Skip_Kelmo(BBM_CTOR_PARAMS)
-    : BBMgr_Skip(BBM_CTOR_ARGS), m_pageBuf{}, m_headBuf(nullptr), m_blocksize(0), m_PartGapBlks{} {
+    : BBMgr_Skip(BBM_CTOR_ARGS), m_pages(*this, kFile), m_headBuf(nullptr), m_blocksize(0), m_PartGapBlks{} {
     for (int n = 0; n < kParts; ++n) {
         m_PartStart[n] = m_PartEnd[n] = kNone;
         m_PartLength[n] = 0;
@@ -89,15 +89,7 @@ void BBMgr_Skip_Kelmo::Initialize() {
         }
         std::memset(m_headBuf, 0, kHeadBytes * MAX_SOCKET_NUM);
     }
-    for (auto& p : m_pageBuf) {
-        if (p) continue;
-        p = static_cast<UC*>(m_flashapi_p->MemAlloc(m_page_sz_bytes + kPageSlack));
-        if (!p) {
-            Raise(553, __LINE__, kFile, "Not Enough Available Memory.");
-            return;
-        }
-        std::memset(p, 0xFF, m_page_sz_bytes + kPageSlack);
-    }
+    m_pages.Allocate(MAX_SOCKET_NUM, m_page_sz_bytes + kPageSlack, __LINE__, "Not Enough Available Memory.");
 }
 
 // A used partition lies inside the part: its Start, its End (when given) and
@@ -125,10 +117,7 @@ bool BBMgr_Skip_Kelmo::InsideThePart() {
     return true;
 }
 
-UL BBMgr_Skip_Kelmo::NumBlocksProgGet() {
-    const UL room = m_dev_blocks - m_BlkBadMax;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
+UL BBMgr_Skip_Kelmo::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Skip_Kelmo::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 int BBMgr_Skip_Kelmo::BadBlocksReadNotify() {
@@ -170,28 +159,24 @@ void BBMgr_Skip_Kelmo::GenerateHead() {
 }
 
 void BBMgr_Skip_Kelmo::BuildPage(int s) {
-    UC* p = m_pageBuf[s];
-    std::memset(p, 0xFF, m_page_sz_bytes);
+    UC* p = m_pages.Erased(s, m_page_sz_bytes);
     std::memcpy(p, m_headBuf + s * kHeadBytes, m_page_sz_bytes < kHeadBytes ? m_page_sz_bytes : kHeadBytes);
     UC* spare = p + m_mainarea_sz_bytes;
     spare[1] = 0x85;
     spare[2] = 0x19;
-    for (UL q = 0; q < 4; ++q) {
-        const UL at = 3 + q * (m_spare_sz_bytes / 4), from = q * (m_mainarea_sz_bytes / 4);
-        if (at + 13 > m_spare_sz_bytes || from + 512 > m_mainarea_sz_bytes) continue;
-        bch_ecc(p + from, 512, spare + at, 13, 8);
-    }
+    // BCH-8 over each quarter's first 512 bytes, 13 bytes from 3 in each quarter of the spare area.
+    GeneratedPages::EccField fields[4];
+    for (UL q = 0; q < 4; ++q) fields[q] = {q * (m_mainarea_sz_bytes / 4), 512, 3 + q * (m_spare_sz_bytes / 4), 13};
+    GeneratedPages::PlaceEcc(p, m_mainarea_sz_bytes, m_spare_sz_bytes, fields,
+                             [](const UC* data, UL n, UC* ecc, UL eccBytes) { bch_ecc(data, int(n), ecc, int(eccBytes), 8); });
 }
 
 void BBMgr_Skip_Kelmo::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BBMgr_Skip::PageDataGet(block, page, mode, buf, impi);
     if (block != 0 || page != 0 || !m_headBuf) return;
-    mode = DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!m_pageBuf[s]) continue;
-        BuildPage(s);
-        buf[s] = m_pageBuf[s];
-    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (m_pages[s]) BuildPage(s);
+    m_pages.HandOut(mode, buf, true);
 }
 
 int BBMgr_Skip_Kelmo::bch_ecc(const UC* data, int dataLen, UC* ecc, int eccBytes, int t) {
@@ -204,10 +189,7 @@ int BBMgr_Skip_Kelmo::bch_ecc(const UC* data, int dataLen, UC* ecc, int eccBytes
 void BBMgr_Skip_Kelmo::SwapEndianBuff_4BYTE(UC* buf, UL len) { Swap4Byte(buf, len, nullptr); }
 
 BBMgr_Skip_Kelmo::~BBMgr_Skip_Kelmo() {
-    for (auto& p : m_pageBuf) {
-        if (p) m_flashapi_p->MemFree(p);
-        p = nullptr;
-    }
+    m_pages.Release();
     if (m_headBuf) m_flashapi_p->MemFree(m_headBuf);
     m_headBuf = nullptr;
     dbgprintf("BBMgr_Skip: dtor\n");

@@ -13,7 +13,7 @@ static constexpr UL kUnitBytes = 256;
 // Spare offset of each unit's field.
 static constexpr UL kSpareAt[kUnits] = {13, 8, 29, 24, 45, 40, 61, 56};
 
-BBMgr_Segger_StorageLayer::BBMgr_Segger_StorageLayer(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS), m_pageBuf(nullptr) {
+BBMgr_Segger_StorageLayer::BBMgr_Segger_StorageLayer(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS), m_page(*this, kFile) {
     dbgprintf("BBMgr_Segger_StorageLayer: Ctor\n");
 }
 
@@ -27,22 +27,12 @@ void BBMgr_Segger_StorageLayer::Initialize() {
         Raise(553, __LINE__, kFile, "Current only support 2048 bytes devices.");
         return;
     }
-    if (!m_pageBuf) {
-        m_pageBuf = static_cast<UC*>(m_flashapi_p->MemAlloc(m_page_sz_bytes));
-        if (!m_pageBuf) {
-            Raise(553, __LINE__, kFile, "Malloc is not successful.\n");
-            return;
-        }
-        std::memset(m_pageBuf, 0xFF, m_page_sz_bytes);
-    }
+    m_page.Get(0, m_page_sz_bytes, __LINE__, "Malloc is not successful.\n");
 }
 
 void BBMgr_Segger_StorageLayer::BlockNumTranslate(UL block, UL* phys) { BlockNumTranslate_Skip(block, phys, 0); }
 
-UL BBMgr_Segger_StorageLayer::NumBlocksProgGet() {
-    const UL room = m_dev_blocks - m_BlkBadMax;
-    return m_img_blocks < room ? m_img_blocks : room;
-}
+UL BBMgr_Segger_StorageLayer::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Segger_StorageLayer::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 int BBMgr_Segger_StorageLayer::BadBlocksReadNotify() { return BadBlockMgr::BadBlocksReadNotify(); }
@@ -50,21 +40,23 @@ int BBMgr_Segger_StorageLayer::BadBlocksReadNotify() { return BadBlockMgr::BadBl
 void BBMgr_Segger_StorageLayer::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    if (block != 0 || !m_pageBuf) return;
-    std::memcpy(m_pageBuf, buf[0], m_page_sz_bytes);
-    CaculateEccAndStore(m_pageBuf);
-    for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = m_pageBuf;
+    if (block != 0 || !m_page[0]) return;
+    CaculateEccAndStore(m_page.CopyOf(0, buf[0], m_page_sz_bytes));
+    m_page.HandOut(mode, buf, false);
 }
 
 void BBMgr_Segger_StorageLayer::CaculateEccAndStore(UC* page) {
-    UC* spare = page + m_mainarea_sz_bytes;
-    for (UL u = 0; u < kUnits; ++u) {
-        const UL o = kSpareAt[u], e = o & ~UL(1);
-        if (e + 4 > m_spare_sz_bytes) continue;  // a spare area too small for this field
-        FS__ECC256_Store(spare + o, FS__ECC256_Calc(page + u * kUnitBytes));
-        std::swap(spare[e], spare[e + 1]);
-        std::swap(spare[e + 2], spare[e + 3]);
-    }
+    // Unit u's three ECC bytes go at kSpareAt[u], then each 16-bit word of the
+    // even-aligned 4-byte field around them is byte-swapped.
+    GeneratedPages::EccField fields[kUnits];
+    for (UL u = 0; u < kUnits; ++u) fields[u] = {u * kUnitBytes, kUnitBytes, kSpareAt[u] & ~UL(1), 4};
+    GeneratedPages::PlaceEcc(page, m_mainarea_sz_bytes, m_spare_sz_bytes, fields,
+                             [page](const UC* unit, UL, UC* field, UL) {
+                                 const UL u = UL(unit - page) / kUnitBytes;
+                                 FS__ECC256_Store(field + (kSpareAt[u] & 1), FS__ECC256_Calc(unit));
+                                 std::swap(field[0], field[1]);
+                                 std::swap(field[2], field[3]);
+                             });
 }
 
 u32 BBMgr_Segger_StorageLayer::FS__ECC256_Calc(const UC* unit) {
@@ -98,8 +90,7 @@ void BBMgr_Segger_StorageLayer::FS__ECC256_Store(UC* dst, u32 ecc) {
 
 BBMgr_Segger_StorageLayer::~BBMgr_Segger_StorageLayer() {
     dbgprintf("BBMgr_Segger_StorageLayer: dtor\n");
-    if (m_pageBuf) m_flashapi_p->MemFree(m_pageBuf);
-    m_pageBuf = nullptr;
+    m_page.Release();
 }
 
 BBM_REGISTER_SCHEME("Skip with Segger StorageLayer", 0x136, "..\\BBMgr_Segger_StorageLayer",

@@ -4,6 +4,7 @@
 // 2048-byte main areas only.
 #pragma once
 #include "BBMgr_Skip.h"
+#include "GeneratedPages.h"
 
 class BBMgr_Segger_StorageLayer : public BBMgr_Skip {
 public:
@@ -28,5 +29,5 @@ public:
     // S0, S1, S2 of an ECC value.
     static void FS__ECC256_Store(UC* dst, u32 ecc);
 
-    UC* m_pageBuf;
+    GeneratedPages m_page;  // block 0's page with the spare ECC
 };

@@ -3,6 +3,7 @@
 // recomputed before they are written, unless they are blank.
 #pragma once
 #include "BBMgr_Skip.h"
+#include "GeneratedPages.h"
 
 class BBMgr_Skip_QLN : public BBMgr_Skip {
 public:
@@ -30,8 +31,8 @@ public:
     // The field of one chunk: bytes 0-8 and 30-31 0xFF, 9-29 the parity.
     void iGenBch(const UC* data, UC* field);
 
-    UC* m_pageBuf;   // the page handed out in place of the image page
-    UC* m_chunkBuf;  // message of one chunk
+    GeneratedPages m_page;   // the page handed out in place of the image page
+    GeneratedPages m_chunk;  // one chunk and its message   // the page handed out in place of the image page
     UL m_n = 8432, m_k = 8264;
     UL m_Start[kRegions];
     UL m_Size[kRegions];

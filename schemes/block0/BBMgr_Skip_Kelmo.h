@@ -4,6 +4,7 @@
 // spare area.
 #pragma once
 #include "BBMgr_Skip.h"
+#include "GeneratedPages.h"
 
 class BBMgr_Skip_Kelmo : public BBMgr_Skip {
 public:
@@ -35,7 +36,7 @@ public:
     UL m_PartStart[kParts];
     UL m_PartEnd[kParts];
     UL m_PartLength[kParts];
-    UC* m_pageBuf[MAX_SOCKET_NUM];
+    GeneratedPages m_pages;  // per socket: the header page
     UC* m_headBuf;  // the four headers, kHeadBytes each
     UL m_blocksize;
     UL m_PartGapBlks[kParts];

@@ -1,0 +1,233 @@
+#include "BoardHarness.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "TestReset.h"
+#include "address_map.h"
+#include "hw_reg.h"
+
+extern StdNandParamsPins alg_params;
+extern DEVSECTORGROUPS IntPellSectorGroups[3];
+
+namespace testkit {
+
+BoardHarness::BoardHarness(sim::Host& h, const Geometry& g) : SchemeHarness(h, g), m_params(alg_params) {
+    std::memcpy(m_groups, IntPellSectorGroups, sizeof m_groups);
+}
+
+BoardHarness::~BoardHarness() {
+    destroy();  // the scheme is the algorithm's: only forget it
+    m_module.reset();
+    alg_params = m_params;
+    std::memcpy(IntPellSectorGroups, m_groups, sizeof m_groups);
+    m_board.reset();
+}
+
+bool BoardHarness::start(UL id) {
+    m_module.reset();
+    m_board.reset();
+    testreset::resetAll();
+    m_verdictsAtStart = m_verdictsAtPowerUp = host.verdicts().size();
+
+    const UL bpw = geo.dataWidth / 8, blockWords = geo.pagesPerBlk * (geo.mainWords + geo.spareWords);
+    alg_params.dev_blocks = geo.devBlocks;
+    alg_params.img_blocks = geo.imgBlocks;
+    alg_params.pages_per_blk = geo.pagesPerBlk;
+    alg_params.max_bad_blks = geo.maxBadBlks;
+    alg_params.main_words = geo.mainWords;
+    alg_params.spare_words = geo.spareWords;
+    _parms.data_width = u8(geo.dataWidth);
+    IntPellSectorGroups[0] = {0, blockWords, geo.devBlocks};
+    IntPellSectorGroups[1] = {u64(geo.devBlocks) * blockWords, geo.mainWords + geo.spareWords, 30};
+
+    sim::BoardConfig cfg;
+    cfg.part.geo.mainBytes = geo.mainWords * bpw;
+    cfg.part.geo.spareBytes = geo.spareWords * bpw;
+    cfg.part.geo.pagesPerBlock = geo.pagesPerBlk;
+    cfg.part.geo.blocks = geo.devBlocks;
+    cfg.part.geo.busWidth = geo.dataWidth;
+    if (markOffset >= 0) cfg.part.markOffset = s32(geo.mainWords * bpw) + markOffset;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
+    m_board = std::make_unique<sim::Board>(cfg);
+    m_board->install();
+
+    // The image's spare bytes are erased, as in an image of main data, so that
+    // pages written from it carry no bad-block mark for the next scan.
+    const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
+    if (!editImage)
+        editImage = [g = geo](UL, std::vector<u8>& bytes) {
+            const std::size_t main = std::size_t(g.mainWords) * (g.dataWidth / 8);
+            for (std::size_t at = 0; at + g.pageBytes() <= bytes.size(); at += g.pageBytes())
+                std::fill(bytes.begin() + std::ptrdiff_t(at + main), bytes.begin() + std::ptrdiff_t(at + g.pageBytes()),
+                          u8(0xFF));
+        };
+    image.resize(std::size_t(geo.imgBlocks) * blockBytes);
+    for (UL b = 0; b < geo.imgBlocks; ++b) {
+        std::vector<u8> one(blockBytes);
+        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = imageByte(u64(b) * blockBytes + i);
+        editImage(b, one);
+        std::copy(one.begin(), one.end(), image.begin() + std::ptrdiff_t(std::size_t(b) * blockBytes));
+    }
+    host.setImage(image);
+    host.setJobInfo(18, std::to_string(image.size()));
+    host.setJobType(1);
+    host.setValue(BadBlockMgr::m_spec_func_BB_type, id);
+    host.selectDefault(1, false);
+    for (UL b = 0; b < geo.imgBlocks; ++b) host.select(1, b, true);
+    m_board->attachHost(host);
+    hw::write<u16>(sim::amap::kSktModeCtrl, u16(0xF << 12));
+    m_module = std::make_unique<ModuleDriver>();
+    m_alg = m_module->handshake(&host);
+    if (!m_alg) return false;
+    m_nand = dynamic_cast<StdNand*>(m_alg);
+    if (!host.callVoid([&] { m_alg->Initialize(); }) || !m_nand || !m_nand->m_bb_mgr_p) return false;
+    adopt(m_nand->m_bb_mgr_p);
+    return true;
+}
+
+std::optional<int> BoardHarness::powerUp() {
+    m_verdictsAtPowerUp = host.verdicts().size();
+    if (!host.callVoid([&] { m_alg->PowerUp(); })) return std::nullopt;
+    info.assign(m_nand->m_PrimaryBadBlockInfo_p, m_nand->m_PrimaryBadBlockInfo_p + geo.devBlocks);
+    return 0;
+}
+
+void BoardHarness::window(ImagePageInfo& w, u8* base, UL first, UL count) const {
+    const u64 blockBytes = u64(geo.pagesPerBlk) * geo.pageBytes(), off = u64(first) * blockBytes;
+    w = ImagePageInfo{};
+    w.beg_data_p = base + off;
+    w.end_data_p = base + off + count * blockBytes - 1;
+    w.beg_data_offset = UL(off);
+    w.beg_data_offset_hi = UL(off >> 32);
+    w.beg_sector = first;
+    w.num_sectors = count;
+    w.data_src_type = 1;
+}
+
+void BoardHarness::runJob(std::vector<std::string>& faults) {
+    auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
+    auto last = [&] {
+        if (host.errors().empty()) return std::string();
+        const auto& e = host.errors().back();
+        return " (error " + std::to_string(e.code) + ": " + e.message + ")";
+    };
+    host.setStep(0);
+    if (host.call([&] { return m_alg->Erase(); }) != 0) faults.push_back("erase failed" + last());
+    if (host.call([&] { return m_alg->BlankCheck(); }) != 0) faults.push_back("blank check failed" + last());
+    const UL n = windowBlocks ? windowBlocks : 1;
+    for (u32 step : {3u, 10u}) {
+        host.setStep(step);
+        for (UL first = 0; first < geo.imgBlocks; first += n) {
+            ImagePageInfo w;
+            window(w, image.data(), first, std::min(n, geo.imgBlocks - first));
+            const auto r = host.call([&] { return step == 3 ? paged->Program(w) : paged->Verify(w); });
+            if (r != 0) {
+                faults.push_back(std::string(step == 3 ? "program" : "verify") + " failed at window " +
+                                 std::to_string(first) + last());
+                break;
+            }
+            if (!LM_Phapi::ActiveDUTMaskGet()) break;
+        }
+    }
+}
+
+std::vector<u8> BoardHarness::readJob(int s, std::vector<std::string>& faults) {
+    auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
+    std::vector<u8> buf(image.size(), 0xA5);
+    const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
+    hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & ~0x0300u) | (u16(s) << 8)));
+    host.setStep(0);
+    const UL n = windowBlocks ? windowBlocks : 1;
+    for (UL first = 0; first < geo.imgBlocks; first += n) {
+        ImagePageInfo w;
+        window(w, buf.data(), first, std::min(n, geo.imgBlocks - first));
+        if (host.call([&] { return paged->Read(w); }) != 0) {
+            faults.push_back("read failed at window " + std::to_string(first));
+            break;
+        }
+    }
+    hw::write<u16>(sim::amap::kSktModeCtrl, ctrl);
+    return buf;
+}
+
+std::vector<u8> BoardHarness::toPart(std::vector<u8> b) const {
+    if (geo.dataWidth == 16)
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
+}
+
+std::vector<u8> BoardHarness::partPage(int s, UL phys, UL page) const {
+    return toPart(m_board->part(u32(s)).readPage(phys * geo.pagesPerBlk + page));
+}
+
+void BoardHarness::landed(int s, UL phys, UL page, const PageSource& src) {
+    if (!commit || phys >= geo.devBlocks || u32(s) >= m_board->sockets()) return;
+    m_board->part(u32(s)).writePage(phys * geo.pagesPerBlk + page, toPart(sourceBytes(src)));
+}
+
+std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
+    std::vector<std::string> faults;
+    const BadSets listed = listedBad();
+    const u16 failed = failedMask();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
+        std::map<UL, std::vector<const PageSource*>> want;  // physical -> page sources
+        for (const auto& [phys, writes] : L.phys[s]) {
+            if (phys >= geo.devBlocks) continue;
+            auto& pages = want[phys];
+            pages.assign(geo.pagesPerBlk, nullptr);
+            for (const auto& w : writes)
+                for (UL p = 0; p < w.pages.size(); ++p)
+                    if (w.pages[p].kind != PageSource::None) pages[p] = &w.pages[p];
+        }
+        const sim::NandPart& part = m_board->part(u32(s));
+        for (UL b = 0; b < geo.devBlocks; ++b) {
+            if (listed[s].count(b) || part.isFactoryBad(b)) continue;
+            auto it = want.find(b);
+            for (UL p = 0; p < geo.pagesPerBlk; ++p) {
+                const PageSource* src = it == want.end() ? nullptr : it->second[p];
+                const u32 row = b * geo.pagesPerBlk + p;
+                bool same = true;
+                if (!src) {
+                    same = part.page(row) == nullptr;  // the part stores written pages only
+                } else {
+                    const std::vector<u8> got = partPage(s, b, p);
+                    if (src->kind == PageSource::Image) {
+                        const std::size_t n = std::size_t(src->words) * (geo.dataWidth / 8);
+                        for (std::size_t i = 0; i < n && i < got.size() && same; ++i)
+                            same = src->imageOffset + i < image.size() && got[i] == image[src->imageOffset + i];
+                    } else {
+                        same = std::equal(src->bytes.begin(), src->bytes.end(), got.begin());
+                    }
+                }
+                if (!same)
+                    faults.push_back("socket index " + std::to_string(s) + ": physical block " + std::to_string(b) +
+                                     " page " + std::to_string(p) +
+                                     (src ? " does not hold the page the scheme placed there" : " is not erased"));
+            }
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> BoardHarness::walkAndCheck(const SchemeRow& row, Layout& L) {
+    L = program();
+    std::vector<std::string> faults = checkLayout(*this, L, row);
+    for (auto& f : checkParts(L)) faults.push_back(std::move(f));
+    // A read takes one socket: each socket in the job in turn.
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(active & (1u << s))) continue;
+        setReadSocket(s);
+        std::vector<std::string> errors;
+        const auto pages = read(&errors);
+        for (auto& e : errors) faults.push_back("read: " + e);
+        for (auto& f : checkRead(*this, L, pages, s)) faults.push_back(std::move(f));
+    }
+    setReadSocket(0);
+    return faults;
+}
+
+}  // namespace testkit

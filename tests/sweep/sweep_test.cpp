@@ -1,0 +1,133 @@
+// One sweep over every registered scheme, one row each (tests/support/SchemeRows.cpp):
+//  - on the row's own geometry, on the board through the harness: the real
+//    scan, the program walk writing the parts, the read walk reading them,
+//    a second power-up over what was written, over the standard bad-block
+//    patterns and the row's boundaries;
+//  - on this part (4096 blocks of 64 pages of 4096 + 224 bytes), the whole job
+//    through the device algorithm on four sockets, the parts checked against
+//    the scheme's layout; a scheme that refuses this part shows its refusal.
+#include <cstdio>
+
+#include "BoardHarness.h"
+#include "LayoutChecker.h"
+
+using namespace testkit;
+
+namespace {
+
+std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) {
+    char t[16];
+    std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
+    return t;
+}
+
+std::string lastError(const sim::Host& h) {
+    if (h.errors().empty()) return "no error";
+    const auto& e = h.errors().back();
+    return "error " + std::to_string(e.code) + ": " + e.message;
+}
+
+// This part, with an image of 16 blocks (two windows).
+Geometry onPart() {
+    Geometry g = partGeometry();
+    g.imgBlocks = 16;
+    return g;
+}
+
+UL windowOf(const SchemeRow& row) { return row.windowBlocks ? row.windowBlocks : 8; }
+
+// Socket index 1 holds max + 1 bad blocks in that pattern: it must fail, cleanly.
+void expectMaxPlusOneFails(const SchemeRow& row, const BadPattern& p, const SchemeHarness& hh) {
+    if (p.name == "max + 1" && !row.noBadBlockLimit) {
+        EXPECT_TRUE(hh.failedMask() & 0x2) << "max + 1 bad blocks on socket index 1 and it passes";
+    }
+}
+
+}  // namespace
+
+class Sweep : public HostFixture, public ::testing::WithParamInterface<SchemeRow> {};
+
+TEST_P(Sweep, OnItsOwnGeometryThroughTheHarness) {
+    const SchemeRow& row = GetParam();
+    if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
+    for (const auto& pattern : standardPatterns(row.geo, row)) {
+        SCOPED_TRACE(pattern.name);
+        sim::Host h;
+        if (row.setup) row.setup(h, row.geo);
+        BoardHarness hh(h, row.geo);
+        hh.windowBlocks = windowOf(row);
+        hh.bad = pattern.bad;
+        hh.markOffset = row.partMarkOffset;
+        ASSERT_TRUE(hh.start(row.id)) << lastError(h);
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
+        expectMaxPlusOneFails(row, pattern, hh);
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+        // Image data written into bad blocks (by the row's design) hides their marks.
+        if (row.dataOnBadBlocks || (row.dataOnBadBlock0 && hh.listedBad() != BadSets{} )) continue;
+        // Powered up again over the written parts: the same bad blocks and layout.
+        const BadSets first = hh.listedBad();
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
+        if (hh.failedEver()) continue;  // a failed socket stays out of the job
+        EXPECT_EQ(hh.listedBad(), first);
+        hh.commit = false;
+        EXPECT_EQ(hh.program().translation, L.translation);
+        EXPECT_TRUE(h.memoryErrors().empty());
+    }
+}
+
+TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
+    const SchemeRow& row = GetParam();
+    const Geometry g = onPart();
+    if (row.refusal) {
+        sim::Host h;
+        if (row.setup) row.setup(h, g);
+        BoardHarness hh(h, g);
+        EXPECT_FALSE(hh.start(row.id));
+        ASSERT_FALSE(h.errors().empty());
+        EXPECT_EQ(h.errors().back().code, row.refusal->code);
+        EXPECT_EQ(h.errors().back().message, row.refusal->message);
+        return;
+    }
+    if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
+    const std::vector<BadPattern> all = standardPatterns(g, row);
+    for (const auto& pattern : all) {
+        // Two patterns keep the whole-job rows short: a different set on each
+        // socket, and one socket beyond the allowance.
+        if (pattern.name != "seeded random" && pattern.name != "max + 1") continue;
+        SCOPED_TRACE(pattern.name);
+        sim::Host h;
+        if (row.setup) row.setup(h, g);
+        h.setValue("Check BB Marker In DataFile", 0);
+        BoardHarness hh(h, g);
+        hh.windowBlocks = std::min<UL>(windowOf(row), g.imgBlocks);
+        hh.bad = pattern.bad;
+        hh.markOffset = row.partMarkOffset;
+        ASSERT_TRUE(hh.start(row.id)) << lastError(h);
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
+        expectMaxPlusOneFails(row, pattern, hh);
+        std::vector<std::string> faults;
+        hh.runJob(faults);
+        for (const auto& f : faults) ADD_FAILURE() << f;
+        // The layout the scheme gives, walked without writing, against the parts.
+        hh.commit = false;
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+        const auto v = hh.board().protocolViolations();
+        EXPECT_TRUE(v.empty()) << v.front();
+        EXPECT_TRUE(h.memoryErrors().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Sweep, ::testing::ValuesIn(schemeRows()), rowName);
+
+// A registered scheme without a row fails here.
+TEST(SweepRows, EveryRegisteredSchemeHasARow) {
+    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+        void* id = nullptr;
+        ASSERT_TRUE(BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BBQ_UNIQUE_ID, &id));
+        EXPECT_NE(findRow(UL(reinterpret_cast<std::uintptr_t>(id))), nullptr)
+            << "scheme 0x" << std::hex << reinterpret_cast<std::uintptr_t>(id) << " has no row";
+    }
+    EXPECT_EQ(schemeRows().size(), size_t(BadBlockMgr::iNumBBQEntries));
+}
