@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -150,43 +148,6 @@ protected:
         }
     }
     bool failed(u32 s) const { return host.socketVerdict(int(s)).has_value(); }
-    // Where each image block goes on socket s when every partition {start,
-    // length} takes the first Length good blocks from its start, in order.
-    std::map<u32, u32> partitionPlacement(u32 s, const std::vector<std::pair<u32, u32>>& parts) const {
-        std::map<u32, u32> at;
-        for (const auto& [start, length] : parts) {
-            u32 q = start;
-            for (u32 l = start; l < start + length; ++l, ++q) {
-                while (bad[s].count(q)) ++q;
-                at[l] = q;
-            }
-        }
-        return at;
-    }
-    // Socket s holds image block l on block at[l], every page as `same` (part
-    // or read-back page, logical block, page) judges against the image (equal
-    // when not given); its bad blocks are untouched, its other blocks erased,
-    // and a read of socket s gives back every image block of `at`.
-    using PageJudge = std::function<bool(const std::vector<u8>& got, u32 logical, u32 page)>;
-    void expectPlacement(u32 s, const std::map<u32, u32>& at, PageJudge same = {}) {
-        if (!same) same = [&](const std::vector<u8>& got, u32 l, u32 p) { return got == imagePage(l, p); };
-        std::map<u32, u32> holds;  // physical -> logical
-        for (const auto& [l, q] : at) holds[q] = l;
-        for (u32 q = 0; q < nBlocks; ++q) {
-            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
-            if (bad[s].count(q)) {
-                EXPECT_TRUE(untouched(s, q));
-            } else if (auto it = holds.find(q); it != holds.end()) {
-                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(same(content(s, q, p), it->second, p)) << p;
-            } else {
-                EXPECT_TRUE(erased(s, q));
-            }
-        }
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(same(imagePage(back, l, p), l, p)) << "read, socket " << s << " block " << l;
-    }
 
     std::string lastError() const {
         if (host.errors().empty()) return "";

@@ -31,9 +31,15 @@ protected:
     // Where each image block goes on socket s: per partition, the first
     // Length good blocks from its start, in order.
     std::map<u32, u32> placement(u32 s, const std::vector<Partition>& parts) const {
-        std::vector<std::pair<u32, u32>> areas;
-        for (const Partition& p : parts) areas.push_back({p.start, p.length});
-        return partitionPlacement(s, areas);
+        std::map<u32, u32> at;
+        for (const Partition& p : parts) {
+            u32 q = p.start;
+            for (u32 l = p.start; l < p.start + p.length; ++l, ++q) {
+                while (bad[s].count(q)) ++q;
+                at[l] = q;
+            }
+        }
+        return at;
     }
 };
 
@@ -69,7 +75,25 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
     EXPECT_EQ(placement(2, parts).at(29), 29u);
     EXPECT_EQ(placement(2, parts).at(30), 31u);
-    for (u32 s = 0; s < 3; ++s) expectPlacement(s, placement(s, parts));
+    for (u32 s = 0; s < 3; ++s) {
+        const std::map<u32, u32> at = placement(s, parts);
+        std::map<u32, u32> holds;  // physical -> logical
+        for (const auto& [l, q] : at) holds[q] = l;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
+            if (bad[s].count(q)) {
+                EXPECT_TRUE(untouched(s, q));
+            } else if (auto it = holds.find(q); it != holds.end()) {
+                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
+            } else {
+                EXPECT_TRUE(erased(s, q));
+            }
+        }
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
     // The failed socket was left alone.
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();

@@ -21,6 +21,36 @@ u32 nthGood(const std::function<bool(u32)>& bad, u32 from, u32 n) {
 
 class StandaloneJob : public BoardJob {
 protected:
+    // Where each image block goes when every partition {start, length} takes
+    // the first Length good blocks from its start, in order.
+    std::map<u32, u32> partitionPlacement(u32 s, const std::vector<std::pair<u32, u32>>& parts) const {
+        std::map<u32, u32> at;
+        for (const auto& [start, length] : parts)
+            for (u32 l = start; l < start + length; ++l) at[l] = nthGood(isBad(s), start, l - start);
+        return at;
+    }
+    // Socket s holds image block l on block at[l], page by page; its bad
+    // blocks are untouched, its other blocks erased, and a read of socket s
+    // gives back every image block of `at`.
+    void expectPlacement(u32 s, const std::map<u32, u32>& at) {
+        std::map<u32, u32> holds;  // physical -> image block
+        for (const auto& [l, q] : at) holds[q] = l;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            SCOPED_TRACE("socket index " + std::to_string(s) + " block " + std::to_string(q));
+            if (bad[s].count(q)) {
+                EXPECT_TRUE(untouched(s, q));
+            } else if (auto it = holds.find(q); it != holds.end()) {
+                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
+            } else {
+                EXPECT_TRUE(erased(s, q));
+            }
+        }
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+    }
+
     void partitions(const std::vector<std::array<u32, 3>>& parts, u32 count = 16) {
         for (u32 p = 0; p < count; ++p) {
             const std::string n = "QMP Partition " + std::to_string(p + 1);
