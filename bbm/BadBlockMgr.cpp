@@ -13,6 +13,8 @@
 namespace {
 const char* const kFile = "..\\BadBlockMgr";
 constexpr std::size_t kReportLineMax = 85;
+// The host's operation step of programming.
+constexpr u32 kStepProgram = 3;
 }  // namespace
 
 BadBlockMgr::BBQueryFunc BadBlockMgr::BBQ_Ptrs[BBQ_MAX_ENTRIES] = {};
@@ -219,12 +221,17 @@ int BadBlockMgr::GetPIValue(UL*, UL) { return 0; }
 // ---- service routines ----
 
 void BadBlockMgr::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
+    ImagePageGet(block, page, mode, buf, impi, kFile, __LINE__, __LINE__);
+}
+
+void BadBlockMgr::ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi,
+                               const char* file, US rangeLine, US windowLine) {
     mode = DATA_MODE_GANG;
     const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_sz_bytes;
     const u64 imageSize = u64(m_img_blocks) * m_pages_per_blk * m_page_sz_bytes;
     if (offset >= imageSize || (block > NumBlocksProgGet() && block > NumBlocksReadGet()) ||
         page > m_pages_per_blk) {
-        Raise(40, __LINE__, kFile, nullptr);
+        Raise(40, rangeLine, file, nullptr);
         return;
     }
     // Pages are located in the window by the low word of their offset. A page
@@ -233,11 +240,20 @@ void BadBlockMgr::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     const auto beg = reinterpret_cast<std::uintptr_t>(impi.beg_data_p);
     const auto end = reinterpret_cast<std::uintptr_t>(impi.end_data_p);
     if (!impi.beg_data_p || end < beg || dist + m_page_sz_bytes - 1 > u64(end - beg)) {
-        Raise(40, __LINE__, kFile, nullptr);
+        Raise(40, windowLine, file, nullptr);
         return;
     }
     UC* p = impi.beg_data_p + dist;
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = p;
+}
+
+bool BadBlockMgr::ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage) {
+    const OP_INFO* op = m_flashapi_p->OpInfoGet();
+    if (!op || op->step != kStepProgram || !buf[0]) return false;
+    if (std::memcmp(buf[0], ffPage, m_page_sz_bytes) != 0) return false;
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = nullptr;
+    dbgprintf("Page Skip on Blk = %d, Page = %d\n", int(block), int(page));
+    return true;
 }
 
 void BadBlockMgr::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {

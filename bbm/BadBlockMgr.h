@@ -132,6 +132,16 @@ public:
     // the newest allocation there).
     void DeleteObj();
 
+    // The base page lookup: one pointer into the window for all sockets (data
+    // mode 0). A page outside the image or the scheme's blocks, and a page not
+    // wholly inside the window, raise 40 with the caller's file and lines.
+    void ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi, const char* file,
+                      US rangeLine, US windowLine);
+    // In the program step, a page whose bytes (spare area included) equal
+    // `ffPage`, a page of 0xFF, is given to no socket, so it stays erased.
+    // True when the page was left out.
+    bool ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage);
+
     UL UserDataSizeCheck(UL maxBytes);
     // A required numeric setting: 553 "Missing parameter: %s" (with the
     // caller's line and file) when the host does not have it.

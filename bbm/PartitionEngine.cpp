@@ -348,6 +348,12 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
     }
 }
 
+int PartitionEngine::BadBlocksReadNotify(const MapRule& rule) {
+    const int result = m_owner.BadBlockMgr::BadBlocksReadNotify();
+    if (result == 0) MapBlocks(rule);
+    return result;
+}
+
 // ---- program and read roads ----
 
 void PartitionEngine::Translate(UL block, UL* phys) const {

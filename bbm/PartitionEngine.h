@@ -191,6 +191,9 @@ public:
     // Per socket: maps and counts cleared, then for each used partition the
     // count, the budget check, the assertions and the skip walk.
     void MapBlocks(const MapRule& rule = {});
+    // The owner's base checks after the scan; only when they pass (0), the
+    // maps. Returns the checks' result.
+    int BadBlocksReadNotify(const MapRule& rule = {});
     // Listed bad blocks of socket s with lo <= b <= hi.
     UL CountBad(int s, UL lo, UL hi) const;
     // Entries `bad` (i), i below n, with lo <= b <= hi, over any list.

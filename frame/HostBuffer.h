@@ -16,6 +16,7 @@ public:
     u8* get() const { return static_cast<u8*>(m_p); }
     u8* bytes() const { return static_cast<u8*>(m_p); }
     u16* words() const { return static_cast<u16*>(m_p); }
+    u32* dwords() const { return static_cast<u32*>(m_p); }
 
 private:
     FlashProgAPI* m_api;

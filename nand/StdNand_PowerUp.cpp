@@ -1,6 +1,7 @@
 // StdNand: power-up with the bad-block scan, power-down, the bus primitives
 // every operation shares (address sequence, status wait, resets), identify,
 // the module's own image windows and the on-die ECC switch.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -831,9 +832,13 @@ void StdNand::GetDutsValue(US* out) {
 void StdNand::SetChipECC(UC request) {
     if (request == m_ChipECCState) return;
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
+    // A busy part takes no command: the previous block's last program (or an
+    // erase) ends first, and the feature is set before it is read back.
+    const int busyPolls = int(std::max(m_DevParms_p->prog_timeout, m_DevParms_p->erase_timeout));
     for (UL d = 0; d < DieCount(); ++d) {
         SwitchToDie(d, nullptr);
         m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
+        BusyWait(busyPolls, AlgorithmTypes::PROGRAM, 0, false);
         CmdWrite(kSetFeatures);
         AddrWrite(kFeatureOnDieEcc);
         for (int k = 1; k <= 4; ++k) {
@@ -846,6 +851,7 @@ void StdNand::SetChipECC(UC request) {
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) *m_nand_api_p->m_pSktDataReg[s] = u16(0);
         }
         m_flashapi_p->Delay(1);
+        BusyWait(int(m_reset_timeout), AlgorithmTypes::PROGRAM, 0, false);
         CmdWrite(kGetFeatures);
         AddrWrite(kFeatureOnDieEcc);
         m_flashapi_p->Delay(1);

@@ -9,8 +9,15 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm_IPQ40XX_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MP_AM3554_BCH8_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_BBM_MP_KZ_BCH4_32B_Spare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QMPwithSpecialBBM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QMPBRCMECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MPF_IECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_MixedECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_MLC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_TovennaMPF_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Cedrix_MultiPartition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Multiple_Partition_Style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_KP310_Broadcom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_LarkspinSkipType.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
 )

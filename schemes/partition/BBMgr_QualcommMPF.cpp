@@ -26,11 +26,7 @@ void BBMgr_QualcommMPF::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     m_mpf.PageDataGet(block, page, mode, buf, impi);
 }
 
-int BBMgr_QualcommMPF::BadBlocksReadNotify() {
-    const int result = BadBlockMgr::BadBlocksReadNotify();
-    if (result == 0) MapBlocks();
-    return result;
-}
+int BBMgr_QualcommMPF::BadBlocksReadNotify() { return m_mpf.BadBlocksReadNotify(); }
 
 void BBMgr_QualcommMPF::MapBlocks() { m_mpf.MapBlocks(); }
 

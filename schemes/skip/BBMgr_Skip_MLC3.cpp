@@ -6,9 +6,6 @@
 
 static const char* const kFile = "..\\BBMgr_Skip_MLC3";
 
-// The host's operation step of programming.
-static constexpr u32 kStepProgram = 3;
-
 BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(BBM_CTOR_PARAMS)
     : BadBlockMgr(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]) {
     std::memset(m_FFPage_p.get(), 0xFF, m_page_sz_bytes);
@@ -29,11 +26,7 @@ UL BBMgr_Skip_MLC3::NumBlocksReadGet() { return NumBlocksProgGet(); }
 void BBMgr_Skip_MLC3::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    const OP_INFO* op = m_flashapi_p->OpInfoGet();
-    if (!op || op->step != kStepProgram || !buf[0]) return;
-    if (std::memcmp(buf[0], m_FFPage_p.get(), m_page_sz_bytes) != 0) return;
-    for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = nullptr;
-    dbgprintf("Page Skip on Blk = %d, Page = %d\n", int(block), int(page));
+    ErasedPageLeftOut(block, page, buf, m_FFPage_p.get());
 }
 
 BBMgr_Skip_MLC3::~BBMgr_Skip_MLC3() { dbgprintf("BBMgr_Skip_MLC3: dtor\n"); }

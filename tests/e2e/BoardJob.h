@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +64,7 @@ protected:
         host.selectDefault(1, false);
         for (u32 b = 0; b < imageBlocks(); ++b) host.select(1, b, true);
         board->attachHost(host);
+        if (beforePowerUp) beforePowerUp();
         hw::write<u16>(sim::amap::kSktModeCtrl, u16(0xF << 12));  // all four sockets in the job
         module = std::make_unique<testkit::ModuleDriver>();
         alg = module->handshake(&host);
@@ -162,6 +164,9 @@ protected:
     ZLAlgorithm* alg = nullptr;
     AlgImagePaging* paged = nullptr;
     u32 nBlocks = 0, nPages = 0;
+    // Runs once the board is built, before the module is loaded (e.g. to write
+    // the parts' contents).
+    std::function<void()> beforePowerUp;
 
 private:
     ImagePageInfo window(u8* base) const {

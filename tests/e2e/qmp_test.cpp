@@ -5,42 +5,15 @@
 
 #include <map>
 
-#include "BoardJob.h"
+#include "PartitionJob.h"
 
 namespace {
 
-using e2e::BoardJob;
+using e2e::Partition;
 
-struct Partition {
-    u32 start, end, length;
-};
-
-class QmpJob : public BoardJob {
+class QmpJob : public e2e::PartitionJob {
 protected:
-    // Partition p is setting number p + 1; the thirteen others are not used.
-    void settings(const std::vector<Partition>& parts) {
-        host.setValue("Bad block handling type", 0x1a);
-        for (u32 p = 0; p < 16; ++p) {
-            const std::string n = std::to_string(p + 1);
-            const Partition use = p < parts.size() ? parts[p] : Partition{~0u, ~0u, ~0u};
-            host.setValue("QMP Partition " + n + " Start", use.start);
-            host.setValue("QMP Partition " + n + " End", use.end);
-            host.setValue("QMP Partition " + n + " Length", use.length);
-        }
-    }
-    // Where each image block goes on socket s: per partition, the first
-    // Length good blocks from its start, in order.
-    std::map<u32, u32> placement(u32 s, const std::vector<Partition>& parts) const {
-        std::map<u32, u32> at;
-        for (const Partition& p : parts) {
-            u32 q = p.start;
-            for (u32 l = p.start; l < p.start + p.length; ++l, ++q) {
-                while (bad[s].count(q)) ++q;
-                at[l] = q;
-            }
-        }
-        return at;
-    }
+    void settings(const std::vector<Partition>& parts) { PartitionJob::settings(0x1a, parts); }
 };
 
 TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
@@ -77,18 +50,7 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(30), 31u);
     for (u32 s = 0; s < 3; ++s) {
         const std::map<u32, u32> at = placement(s, parts);
-        std::map<u32, u32> holds;  // physical -> logical
-        for (const auto& [l, q] : at) holds[q] = l;
-        for (u32 q = 0; q < nBlocks; ++q) {
-            SCOPED_TRACE("socket " + std::to_string(s) + " block " + std::to_string(q));
-            if (bad[s].count(q)) {
-                EXPECT_TRUE(untouched(s, q));
-            } else if (auto it = holds.find(q); it != holds.end()) {
-                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
-            } else {
-                EXPECT_TRUE(erased(s, q));
-            }
-        }
+        expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
         const std::vector<u8> back = read(s);
         for (const auto& [l, q] : at)
             for (u32 p = 0; p < nPages; ++p)

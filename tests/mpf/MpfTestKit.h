@@ -2,12 +2,17 @@
 // independent model of where a partition's image blocks belong, and access to
 // a scheme's partition engine.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "BBMgr_GenericMPF.h"
 #include "LayoutChecker.h"
+#include "partition/BBMgr_MPF_IECC.h"
 #include "partition/BBMgr_QualcommMPF.h"
+#include "partition/BBMgr_SkipMPF_MLC.h"
+#include "partition/BBMgr_Skip_MixedECC.h"
+#include "partition/BBMgr_TovennaMPF_V2.h"
 
 namespace mpftest {
 
@@ -38,8 +43,28 @@ inline UL goodBlock(const std::set<UL>& bad, UL start, UL j, UL dev) {
     return kNone;
 }
 
+// What schemes with one layout must agree on after power-up: the
+// translation of `blocks`, the program selection of every block, the failed
+// sockets and the first `marks` codes of the mark descriptor.
+inline std::vector<UL> layoutPrint(testkit::SchemeHarness& h, const sim::Host& host, std::initializer_list<UL> blocks,
+                                   UL marks) {
+    std::vector<UL> out;
+    for (UL b : blocks) {
+        const auto t = *h.translate(b);
+        out.insert(out.end(), t.begin(), t.end());
+    }
+    for (UL b = 0; b < h.geo.devBlocks; ++b) out.push_back(host.selected(1, b));
+    out.push_back(h.failedMask());
+    if (const US* d = marks ? h.scheme()->GetSpecialBBmark() : nullptr) out.insert(out.end(), d, d + marks);
+    return out;
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
+    if (id == 0x101) return static_cast<BBMgr_MPF_IECC*>(h.scheme())->m_mpf;
+    if (id == 0x103) return static_cast<BBMgr_Skip_MixedECC*>(h.scheme())->m_mpf;
+    if (id == 0x99) return static_cast<BBMgr_SkipMPF_MLC*>(h.scheme())->m_mpf;
+    if (id == 0xdd) return static_cast<BBMgr_TovennaMPF_V2*>(h.scheme())->m_mpf;
     return static_cast<BBMgr_QualcommMPF*>(h.scheme())->m_mpf;
 }
 

@@ -72,7 +72,7 @@ TEST_F(PartitionLayouts, BadBlocksOnEveryPartitionBoundary) {
         patterns.push_back(full);
         patterns.push_back(over);
     }
-    for (UL id : {0x1au, 0x74u}) {
+    for (UL id : {0x1au, 0x74u, 0xdbu, 0xe7u, 0x101u, 0x103u, 0x99u, 0xddu}) {
         for (std::size_t i = 0; i < patterns.size(); ++i) {
             for (int s : {0, 3}) {
                 SCOPED_TRACE("scheme " + std::to_string(id) + " pattern " + std::to_string(i) + " socket " +

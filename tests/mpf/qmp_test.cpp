@@ -241,15 +241,7 @@ TEST_F(Qmp, RegistryNamesBuildThePatternUnchanged) {
         hh.bad[0] = {5, 50, 100};
         hh.bad[2] = {101, 102, 103, 104, 105, 106};  // over partition 2's reserve
         EXPECT_EQ(hh.powerUp(), 0);
-        std::vector<UL> out;
-        for (UL b : {5u, 89u, 100u, 194u, 199u}) {
-            const auto t = *hh.translate(b);
-            out.insert(out.end(), t.begin(), t.end());
-        }
-        for (UL b = 0; b < 4096; ++b) out.push_back(host.selected(1, b));
-        out.push_back(hh.failedMask());
-        const US* d = hh.scheme()->GetSpecialBBmark();
-        out.insert(out.end(), d, d + 224);
+        const auto out = layoutPrint(hh, host, {5, 89, 100, 194, 199}, 224);
         ose::DebugChannel::instance().clear();
         hh.destroy();
         EXPECT_TRUE(ose::DebugChannel::instance().contains("BBMgr_QualcommMPF: dtor\n"));
@@ -285,7 +277,13 @@ TEST_F(Qmp, RegistryRowsOfThePartitionSchemes) {
                 {0x128, "MP with MX6 BCH ECC", "..\\BBMgr_MP_with_MX6BCH_ECC"},
                 {0x14b, "Qualcomm IPQ40XX BCH4", "..\\BBMgr_Qualcomm_IPQ40XX_BCH4"},
                 {0x14a, "MP AM3354 BCH8 UBI", "..\\BBMgr_MP_AM3554_BCH8_UBI"},
-                {0x14c, "MP KZ BCH4 32B Spare", "..\\BBMgr_BBM_MP_KZ_BCH4_32B_Spare"}};
+                {0x14c, "MP KZ BCH4 32B Spare", "..\\BBMgr_BBM_MP_KZ_BCH4_32B_Spare"},
+                {0xdb, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM"},
+                {0xe7, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC"},
+                {0x101, "MPF IECC", "..\\BBMgr_MPF_IECC"},
+                {0x103, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC"},
+                {0x99, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC"},
+                {0xdd, "Tovenna Multiple Partition V2 style", "..\\BBMgr_TovennaMPF_V2"}};
     for (const Row& r : rows) {
         BadBlockMgr::BBQueryFunc q = nullptr;
         ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(r.id), &q)) << r.name;

@@ -74,8 +74,11 @@ bool BoardHarness::start(UL id) {
     host.setJobInfo(18, std::to_string(image.size()));
     host.setJobType(1);
     host.setValue(BadBlockMgr::m_spec_func_BB_type, id);
+    // The image's blocks, less those the row's job leaves out.
+    std::vector<bool> keep(geo.imgBlocks);
+    for (UL b = 0; b < geo.imgBlocks; ++b) keep[b] = host.selected(1, b);
     host.selectDefault(1, false);
-    for (UL b = 0; b < geo.imgBlocks; ++b) host.select(1, b, true);
+    for (UL b = 0; b < geo.imgBlocks; ++b) host.select(1, b, keep[b]);
     m_board->attachHost(host);
     hw::write<u16>(sim::amap::kSktModeCtrl, u16(0xF << 12));
     m_module = std::make_unique<ModuleDriver>();
@@ -174,13 +177,17 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
         std::map<UL, std::vector<const PageSource*>> want;  // physical -> page sources
+        std::map<UL, bool> onDieEcc;  // physical -> written with the part's on-die ECC on
         for (const auto& [phys, writes] : L.phys[s]) {
             if (phys >= geo.devBlocks) continue;
             auto& pages = want[phys];
             pages.assign(geo.pagesPerBlk, nullptr);
             for (const auto& w : writes)
                 for (UL p = 0; p < w.pages.size(); ++p)
-                    if (w.pages[p].kind != PageSource::None) pages[p] = &w.pages[p];
+                    if (w.pages[p].kind != PageSource::None) {
+                        pages[p] = &w.pages[p];
+                        onDieEcc[phys] = (scheme()->QueryExpOnChipECCState(int(w.logical)) >> s) & 1;
+                    }
         }
         const sim::NandPart& part = m_board->part(u32(s));
         for (UL b = 0; b < geo.devBlocks; ++b) {
@@ -195,7 +202,10 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
                 } else {
                     const std::vector<u8> got = partPage(s, b, p);
                     if (src->kind == PageSource::Image) {
-                        const std::size_t n = std::size_t(src->words) * (geo.dataWidth / 8);
+                        // With on-die ECC on the part keeps its parity in the spare area:
+                        // the main area is the image's.
+                        const std::size_t n = onDieEcc[b] ? std::size_t(geo.mainWords) * (geo.dataWidth / 8)
+                                                          : std::size_t(src->words) * (geo.dataWidth / 8);
                         for (std::size_t i = 0; i < n && i < got.size() && same; ++i)
                             same = src->imageOffset + i < image.size() && got[i] == image[src->imageOffset + i];
                     } else {

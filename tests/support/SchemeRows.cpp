@@ -3,6 +3,7 @@
 #include <string>
 
 #include "LayoutChecker.h"
+#include "Zt4471Layout.h"
 
 namespace testkit {
 
@@ -227,6 +228,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(partitioned(0x72));
         r.push_back(partitioned(0x1a));
         for (UL id : {0x100u, 0xa7u, 0x124u, 0x126u, 0x128u, 0x14bu, 0x14au, 0x14cu}) r.push_back(partitioned(id));
+        // QMP subclasses, the on-die ECC and the page-skipping partition schemes.
+        for (UL id : {0xdbu, 0xe7u, 0x101u, 0x103u, 0x99u, 0xddu}) r.push_back(partitioned(id));
         // Stand-alone partition layouts.
         SchemeRow cedrix(0x5d);
         cedrix.setup = cedrixRowSettings;
@@ -292,6 +295,18 @@ const std::vector<SchemeRow>& schemeRows() {
         brevisk.partMarkOffset = 5;  // its mark descriptor's byte
         r.push_back(brevisk);
         r.push_back(plain(0x17));
+        // Reserved-area schemes.
+        SchemeRow zt(0x11F);  // 2048 + 64 bytes, 64 pages a block
+        zt.geo.devBlocks = 256;
+        zt.geo.imgBlocks = 240;
+        zt.geo.pagesPerBlk = 64;
+        zt.geo.maxBadBlks = 8;
+        zt.setup = ztRowSetup;
+        zt.tables = ztRowTables;
+        zt.imageOffset = ztRowImageOffset;
+        zt.boundaries = ztRowBoundaries();
+        zt.refusal = largePageOnly();
+        r.push_back(zt);
         return r;
     }();
     return rows;
