@@ -7,11 +7,10 @@
 #include <functional>
 #include <map>
 
-#include "BoardJob.h"
+#include "PartitionJob.h"
 
 namespace {
 
-using e2e::BoardJob;
 
 // The n-th good block at or after `from` among blocks for which `bad` is false.
 u32 nthGood(const std::function<bool(u32)>& bad, u32 from, u32 n) {
@@ -19,62 +18,26 @@ u32 nthGood(const std::function<bool(u32)>& bad, u32 from, u32 n) {
         if (!bad(q) && n-- == 0) return q;
 }
 
-class StandaloneJob : public BoardJob {
+class StandaloneJob : public e2e::PartitionJob {
 protected:
-    // Where each image block goes when every partition {start, length} takes
-    // the first Length good blocks from its start, in order.
-    std::map<u32, u32> partitionPlacement(u32 s, const std::vector<std::pair<u32, u32>>& parts) const {
-        std::map<u32, u32> at;
-        for (const auto& [start, length] : parts)
-            for (u32 l = start; l < start + length; ++l) at[l] = nthGood(isBad(s), start, l - start);
-        return at;
-    }
-    // Socket s holds image block l on block at[l], page by page; its bad
-    // blocks are untouched, its other blocks erased, and a read of socket s
-    // gives back every image block of `at`.
-    void expectPlacement(u32 s, const std::map<u32, u32>& at) {
-        std::map<u32, u32> holds;  // physical -> image block
-        for (const auto& [l, q] : at) holds[q] = l;
-        for (u32 q = 0; q < nBlocks; ++q) {
-            SCOPED_TRACE("socket index " + std::to_string(s) + " block " + std::to_string(q));
-            if (bad[s].count(q)) {
-                EXPECT_TRUE(untouched(s, q));
-            } else if (auto it = holds.find(q); it != holds.end()) {
-                for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(it->second, p)) << p;
-            } else {
-                EXPECT_TRUE(erased(s, q));
-            }
-        }
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
-    }
-
-    void partitions(const std::vector<std::array<u32, 3>>& parts, u32 count = 16) {
-        for (u32 p = 0; p < count; ++p) {
-            const std::string n = "QMP Partition " + std::to_string(p + 1);
-            const std::array<u32, 3> use = p < parts.size() ? parts[p] : std::array<u32, 3>{~0u, ~0u, 0};
-            host.setValue(n + " Start", use[0]);
-            host.setValue(n + " End", use[1]);
-            host.setValue(n + " Length", use[2]);
-        }
-    }
-
-    // Runs the job and checks every socket's part against `placement` (s):
+    // Runs the job and checks every socket's part against `where` (s):
     // image block -> physical block.
-    void runAndCompare(const std::function<std::map<u32, u32>(u32 s)>& placement) {
+    void runAndCompare(const std::function<std::map<u32, u32>(u32 s)>& where) {
         ASSERT_TRUE(host.verdicts().empty()) << "power-up failed a socket";
         eraseProgramVerify();
         EXPECT_TRUE(host.verdicts().empty()) << "program or verify failed a socket";
         for (u32 s = 0; s < 4; ++s) {
-            const std::map<u32, u32> at = placement(s);
+            const std::map<u32, u32> at = where(s);
             std::set<u32> used;
             for (const auto& [l, q] : at) {
                 ASSERT_FALSE(bad[s].count(q)) << "the model puts block " << l << " on a bad block";
                 ASSERT_TRUE(used.insert(q).second) << "two image blocks on " << q;
             }
-            expectPlacement(s, at);
+            expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
+            const std::vector<u8> back = read(s);
+            for (const auto& [l, q] : at)
+                for (u32 p = 0; p < nPages; ++p)
+                    ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
         }
         finish();
     }
@@ -94,20 +57,19 @@ TEST_F(StandaloneJob, CedrixThreePartitionsWithReserves) {
     bad = {{{12}, {3, 24}, {10, 11}, {9, 20, 23, 30}}};
     start(patternImage(36));
     // Reserves 10-11 and 21-23 hold no data.
-    runAndCompare([&](u32 s) { return partitionPlacement(s, {{0, 10}, {12, 9}, {24, 12}}); });
+    runAndCompare([&](u32 s) { return placement(s, {{0, 11, 10}, {12, 23, 9}, {24, 47, 12}}); });
 }
 
 TEST_F(StandaloneJob, MultiplePartitionStyleBothStyles) {
     geometry(48, 8, 8);
-    host.setValue("Bad block handling type", 0x151);
-    partitions({{0, 15, 16}, {16, 39, 20}}, 2);
+    settings(0x151, {{0, 15, 16}, {16, 39, 20}});
     host.setValue("QMP Partition 1 Attribute", 0);
     host.setValue("QMP Partition 2 Attribute", 1);
     // Style 0 keeps block 5 off socket index 0; style 1 skips from block 16.
     bad = {{{5}, {16, 17}, {15, 39}, {20, 25, 30, 38}}};
     start(patternImage(36));
     runAndCompare([&](u32 s) {
-        std::map<u32, u32> at = partitionPlacement(s, {{16, 20}});
+        std::map<u32, u32> at = placement(s, {{16, 39, 20}});
         for (u32 l = 0; l < 16; ++l)
             if (!bad[s].count(l)) at[l] = l;
         return at;
@@ -116,8 +78,7 @@ TEST_F(StandaloneJob, MultiplePartitionStyleBothStyles) {
 
 TEST_F(StandaloneJob, XorRemappingOnA128MiBPart) {
     geometry(1024, 32, 16);  // 128 KiB of main bytes a block: remapped = device XOR 992
-    host.setValue("Bad block handling type", 0x56);
-    partitions({{0, 15, 12}, {16, 31, 12}});
+    settings(0x56, {{0, 15, 12}, {16, 31, 12}});
     // Remapped 0 (image block 0's home), 8 and 31, 15 and 16 (both sides of the boundary).
     bad = {{{992}, {1000, 1023}, {1007, 1008}, {}}};
     start(patternImage(28));
