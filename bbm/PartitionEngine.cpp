@@ -63,10 +63,7 @@ PartitionEngine::PartitionEngine(BadBlockMgr& owner, const char* file, UL partit
 
 PartitionEngine::~PartitionEngine() {
     FlashProgAPI* api = m_owner.m_flashapi_p;
-    for (auto& map : m_dwBlockMap) {
-        if (map && api) api->MemFree(map);
-        map = nullptr;
-    }
+    FreeHostMaps(m_dwBlockMap);
     if (m_SpecialBBMark_p && api) api->MemFree(m_SpecialBBMark_p);
     m_SpecialBBMark_p = nullptr;
 }
@@ -203,13 +200,25 @@ void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {
 
 // ---- host memory ----
 
-void PartitionEngine::AllocMaps(const char* message) {
-    const UL dev = m_owner.m_dev_blocks;
-    for (auto& map : m_dwBlockMap) {
+void PartitionEngine::AllocMaps(const char* message) { AllocHostMaps(m_dwBlockMap, m_owner.m_dev_blocks, message); }
+
+void PartitionEngine::AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message) {
+    for (auto& map : maps) {
         if (map) continue;
-        map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(4 * dev));
-        if (!map) Raise(553, LINE_OR_HERE(alloc), message);
-        for (UL b = 0; b < dev; ++b) map[b] = kAllOnes;
+        map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(4 * entries));
+        if (!map) {
+            Raise(553, LINE_OR_HERE(alloc), message);
+            return;  // without a host the raise returns: nothing is written
+        }
+        for (UL b = 0; b < entries; ++b) map[b] = kAllOnes;
+    }
+}
+
+void PartitionEngine::FreeHostMaps(UL* (&maps)[MAX_SOCKET_NUM]) const {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    for (auto& map : maps) {
+        if (map && api) api->MemFree(map);
+        map = nullptr;
     }
 }
 
@@ -296,17 +305,21 @@ void PartitionEngine::PlaceStandardMarks(const MarkRule& rule) {
 UL PartitionEngine::CountBad(int s, UL lo, UL hi) const {
     const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
     if (!list) return 0;
-    UL k = 0;
-    for (UL i = 0; i < m_owner.m_BadBlkListed[s]; ++i)
-        if (list[i].block >= lo && list[i].block <= hi) ++k;
-    return k;
+    return CountInRange([list](UL i) { return list[i].block; }, m_owner.m_BadBlkListed[s], lo, hi);
 }
 
 void PartitionEngine::FailSocket(int s, const char* message, UL p) {
-    char msg[120];
-    std::snprintf(msg, sizeof msg, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
-    m_owner.m_flashapi_p->EvtLogPost(msg);
-    m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1);
+    FailSocketf(m_owner, s, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+}
+
+bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
+    char msg[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    owner.m_flashapi_p->EvtLogPost(msg);
+    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
 }
 
 void PartitionEngine::MapBlocks(const MapRule& rule) {
@@ -323,10 +336,14 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
         for (auto& c : m_PartBadBlks[s]) c = 0;
         const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
         const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
+        const UL* own = rule.badBlocks ? rule.badBlocks(s) : nullptr;
+        const UL n = rule.badBlocks ? (own ? m_owner.m_BadBlkListed[s] : 0) : listed;
+        auto badAt = [list, own](UL i) { return own ? own[i] : list[i].block; };
+        auto convert = [&rule](UL q) { return rule.convert ? rule.convert(q) : q; };
         for (UL p = 0; p < m_count; ++p) {
             if (!IsPartitionUsed(p)) continue;
             const UL start = m_PartStart[p], end = m_PartEnd[p];
-            const UL bad = m_PartBadBlks[s][p] = CountBad(s, start, end);
+            const UL bad = m_PartBadBlks[s][p] = CountInRange(badAt, n, start, end);
             const UL reserve = m_PartSize[p] - m_PartLength[p];
             bool over = false;
             if (start < rule.budgetBelowStart) {
@@ -343,8 +360,11 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
                 ExcErrorMsg(32, LINE_OR_HERE(assertStart), m_file, "assert failed: logBlock>=0");
                 return;
             }
-            SkipWalk(map, start, end, start - rule.physOffset, [list](UL i) { return list[i].block; }, listed,
-                     rule.stopAtEnd);
+            if (start >= rule.walkBelowStart) {
+                if (rule.unwalked) rule.unwalked(s, p, map);
+                continue;
+            }
+            SkipWalkFrom(map, start, end, start - rule.physOffset, start, badAt, n, rule.stopAtEnd, convert);
         }
     }
 }

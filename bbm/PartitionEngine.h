@@ -105,6 +105,16 @@ struct MapRule {
     bool activeOnly = false;         // leave inactive sockets untouched
     // Extra per-partition limits, after the budget check.
     std::function<void(int s, UL p)> afterBudget;
+    // For schemes that keep bad-block lists of their own: socket s's ascending
+    // blocks, as many as it lists, counted and walked instead of its list.
+    std::function<const UL*(int s)> badBlocks;
+    // Each walk result converted before it is stored (e.g. back from a
+    // remapped block space).
+    std::function<UL(UL)> convert;
+    // Partitions starting at or above this block are not walked; `unwalked`
+    // (s, p, map) maps them instead.
+    UL walkBelowStart = kAllOnes;
+    std::function<void(int s, UL p, UL* map)> unwalked;
 };
 }  // namespace mpf
 
@@ -160,6 +170,11 @@ public:
     // Allocates each missing map (all ones until the first build); a failed
     // allocation raises 553 `message`.
     void AllocMaps(const char* message = "Malloc is not successful.");
+    // Per socket, where the pointer is null, a host allocation of `entries`
+    // words, all ones; a failed allocation raises 553 `message`.
+    void AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message = "Malloc is not successful.");
+    // Returns each allocation to the host.
+    void FreeHostMaps(UL* (&maps)[MAX_SOCKET_NUM]) const;
     // 553 `message` unless the main area holds one of `bytes`.
     void CheckMainAreaBytes(std::initializer_list<UL> bytes, const char* message = "Page Size is not supported");
     // The descriptor, once: `entries` codes, all BBMARK_POS_SKIP with
@@ -194,22 +209,43 @@ public:
     int BadBlocksReadNotify(const MapRule& rule = {});
     // Listed bad blocks of socket s with lo <= b <= hi.
     UL CountBad(int s, UL lo, UL hi) const;
+    // Entries `bad` (i), i below n, with lo <= b <= hi, over any list.
+    template <class BadAt>
+    static UL CountInRange(BadAt bad, UL n, UL lo, UL hi) {
+        UL k = 0;
+        for (UL i = 0; i < n; ++i)
+            if (bad(i) >= lo && bad(i) <= hi) ++k;
+        return k;
+    }
     // Posts `message` (p, shown socket) and fails socket s with operation 6.
     void FailSocket(int s, const char* message, UL p);
+    // Posts the formatted line and fails socket s of `owner` with operation 6;
+    // false when the host has no socket left.
+    static bool FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
     // The skip walk over one partition: for logical l from first to last,
     // physical blocks from `phys` on, stepping over the ascending bad blocks
     // that `bad` (i) gives for i below n. Results at or beyond the device (or
     // above `last` with stopAtEnd) are stored as all ones.
     template <class BadAt>
     void SkipWalk(UL* map, UL first, UL last, UL phys, BadAt bad, UL n, bool stopAtEnd) const {
+        SkipWalkFrom(map, first, last, phys, first, bad, n, stopAtEnd, [](UL q) { return q; });
+    }
+    // The same walk with its cursor bound apart from the logical start: the
+    // cursor starts at the first bad block not below `cursorFrom`; each
+    // physical block goes through `convert` before it is stored, and a result
+    // at or beyond the device is stored as all ones.
+    template <class BadAt, class Convert>
+    void SkipWalkFrom(UL* map, UL first, UL last, UL phys, UL cursorFrom, BadAt bad, UL n, bool stopAtEnd,
+                      Convert convert) const {
         UL i = 0;
-        while (i < n && bad(i) < first) ++i;
+        while (i < n && bad(i) < cursorFrom) ++i;
         for (u64 l = first; l <= last; ++l) {
             while (i < n && bad(i) == phys) {
                 ++phys;
                 ++i;
             }
-            map[l] = (phys >= m_owner.m_dev_blocks || (stopAtEnd && phys > last)) ? kAllOnes : phys;
+            const UL q = (stopAtEnd && phys > last) ? kAllOnes : convert(phys);
+            map[l] = q >= m_owner.m_dev_blocks ? kAllOnes : q;
             ++phys;
         }
     }

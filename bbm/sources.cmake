@@ -21,6 +21,7 @@ set(NANDALG_BBM_SOURCES
   ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_BBList.cpp
   ${NANDALG_SCHEMES_DIR}/block0/BBMgr_ReadBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartitionStyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GeneratedPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_XLoader_Skip.cpp

@@ -29,6 +29,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Dunmark_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SKIP_MPF_OMAP_V3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_SkipMPF_XMM7160.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Cedrix_MultiPartition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Multiple_Partition_Style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_KP310_Broadcom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_LarkspinSkipType.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

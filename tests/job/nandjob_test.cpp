@@ -89,6 +89,48 @@ TEST_F(JobTest, AJobOfTwoSocketsProgramsVerifiesAndReadsBackTheImage) {
     EXPECT_TRUE(back == image);
 }
 
+// The stand-alone partition layouts on this part, four sockets with bad blocks
+// inside their image areas, an image that lies wholly in their data blocks.
+TEST_F(JobTest, TheStandalonePartitionSchemesRunOnThisPart) {
+    const std::string img = writeImage(8);
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> bad;
+    } cases[] = {
+        {"Cedrix MultiPartition",
+         "Bad block handling type=0x5d\nCMP: BootCode Parition MaxBB=2\nCMP: Tokens Parition MaxBB=3\n"
+         "CMP: Tokens Parition Physical Block starts=12\nCMP: OS Image Parition Physical Block starts=24\n",
+         {"2:3", "4:0x7,4095"}},
+        {"Multiple Partition Style",
+         "Bad block handling type=0x151\nQMP Partition 1 Start=0\nQMP Partition 1 End=3\nQMP Partition 1 Length=4\n"
+         "QMP Partition 1 Attribute=0\nQMP Partition 2 Start=4\nQMP Partition 2 End=99\n"
+         "QMP Partition 2 Length=4\nQMP Partition 2 Attribute=1\n",
+         {"2:2", "3:5,6"}},
+        {"BroadCom XOR Remapping",
+         "Bad block handling type=0x56\nQMP Partition 1 Start=0\nQMP Partition 1 End=99\nQMP Partition 1 Length=8\n",
+         {"2:2033", "3:2032,2039"}},
+        {"Mixed style Multiple Partition",
+         "Bad block handling type=0xcb\nLarkspin FileSystem Partition Length=4\n", {"2:1,2", "3:8"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string settings = c.settings + "Check BB Marker In DataFile=0\n";
+        if (std::string(c.name) == "BroadCom XOR Remapping")
+            for (int n = 2; n <= 16; ++n) {  // the other partitions not used
+                const std::string p = "QMP Partition " + std::to_string(n);
+                settings += p + " Start=0xFFFFFFFF\n" + p + " End=0xFFFFFFFF\n" + p + " Length=0\n";
+            }
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img};
+        for (const std::string& b : c.bad) args.insert(args.end(), {"--bad", b});
+        args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
+        ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
+        EXPECT_NE(out.str().find(std::string("Bad blocking scheme = ") + c.name), std::string::npos);
+        EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+        for (int s = 1; s <= 4; ++s) EXPECT_NE(row(s).find("pass"), std::string::npos) << out.str();
+    }
+}
+
 TEST_F(JobTest, EveryFpgaKindProgramsTheImageThatReadsBack) {
     const std::string img = writeImage(2);
     for (const char* fpga : {"accelerated", "velocitor"}) {

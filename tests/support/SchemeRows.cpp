@@ -129,6 +129,46 @@ SchemeRow recoded(UL id, const char* prefix = "QMP Partition ", UL count = 16, b
     };
     return r;
 }
+
+// Boot code 0-11 with a reserve of 2, tokens 12-23 with a reserve of 3, the
+// OS image from block 24.
+void cedrixRowSettings(sim::Host& host, const Geometry&) {
+    host.setValue("CMP: BootCode Parition MaxBB", 2);
+    host.setValue("CMP: Tokens Parition MaxBB", 3);
+    host.setValue("CMP: Tokens Parition Physical Block starts", 12);
+    host.setValue("CMP: OS Image Parition Physical Block starts", 24);
+}
+// A style-0 partition 0-19 with 16 image blocks, a style-1 one 20-47 with 24.
+void stylesRowSettings(sim::Host& host, const Geometry&) {
+    const UL part[2][4] = {{0, 19, 16, 0}, {20, 47, 24, 1}};
+    for (int p = 0; p < 2; ++p) {
+        const std::string n = "QMP Partition " + std::to_string(p + 1);
+        host.setValue(n + " Start", part[p][0]);
+        host.setValue(n + " End", part[p][1]);
+        host.setValue(n + " Length", part[p][2]);
+        host.setValue(n + " Attribute", part[p][3]);
+    }
+}
+// 128 MiB of 1024 blocks of 128 KiB: the remapped space is device blocks XOR
+// 992; a 64-block image in two partitions.
+Geometry xorRowGeometry() {
+    Geometry g;
+    g.devBlocks = 1024;
+    g.imgBlocks = 64;
+    g.pagesPerBlk = 32;
+    g.mainWords = 4096;
+    g.spareWords = 224;
+    return g;
+}
+void xorRowSettings(sim::Host& host, const Geometry&) {
+    for (UL n = 1; n <= 16; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n <= 2;
+        host.setValue(p + " Start", used ? (n - 1) * 32 : 0xFFFFFFFF);
+        host.setValue(p + " End", used ? n * 32 - 1 : 0xFFFFFFFF);
+        host.setValue(p + " Length", used ? 28 : 0);
+    }
+}
 // Two whole zones of 1024 blocks, small pages, 24 bad blocks allowed; the
 // image fills what the scheme programs (1000 logical blocks a zone, one more
 // for the first version).
@@ -344,6 +384,26 @@ const std::vector<SchemeRow>& schemeRows() {
         SchemeRow xmm = recoded(0x154);
         xmm.dataOnBadBlock0 = true;  // block 0 is taken as good
         r.push_back(xmm);
+        // Stand-alone partition layouts.
+        SchemeRow cedrix(0x5d);
+        cedrix.setup = cedrixRowSettings;
+        cedrix.boundaries = {10, 12, 21, 24};  // the reserves and the partitions
+        r.push_back(cedrix);
+        SchemeRow styles(0x151);
+        styles.setup = stylesRowSettings;
+        styles.mayLeaveUnwritten = true;  // style 0 gives a socket's bad block no data
+        styles.boundaries = {16, 20, 44};
+        r.push_back(styles);
+        SchemeRow xorRemap(0x56);
+        xorRemap.geo = xorRowGeometry();
+        xorRemap.setup = xorRowSettings;
+        // Device blocks of remapped 0 and 32 (the partitions) and 28 and 60 (their reserves).
+        xorRemap.boundaries = {992, 960, 1020, 988};
+        r.push_back(xorRemap);
+        SchemeRow larkspin(0xcb);
+        larkspin.setup = [](sim::Host& host, const Geometry&) { host.setValue("Larkspin FileSystem Partition Length", 40); };
+        larkspin.boundaries = {4, 8, 48};
+        r.push_back(larkspin);
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);

@@ -1,0 +1,57 @@
+// Partitions that each carry a bad-block style: style 0 keeps every image
+// block on its own device block and leaves a socket's bad blocks without data,
+// style 1 skips a socket's bad blocks from the partition's start. A scheme
+// holds one table (its file text, its partition count), fills it from its own
+// settings and calls these steps; every raise carries the scheme's file text.
+//
+// Vocabulary: the image blocks of partition i are m_PartLogStart .. + Length
+// - 1; its device blocks m_PartStart .. m_PartEnd. A partition is used when
+// its Start is not all ones and its Length is neither 0 nor all ones.
+#pragma once
+#include <vector>
+
+#include "BadBlockMgr.h"
+
+class PartitionStyleTable {
+public:
+    static constexpr UL kAllOnes = 0xFFFFFFFFu;
+    enum : UL { STYLE_NONE = 0, STYLE_SKIP = 1 };
+
+    PartitionStyleTable(BadBlockMgr& owner, const char* file, UL partitions);
+
+    UL Count() const { return m_count; }
+    bool IsPartitionUsed(UL i) const {
+        return i < m_count && m_PartStart[i] != kAllOnes && m_PartLength[i] != 0 && m_PartLength[i] != kAllOnes;
+    }
+    // The first used partition i with Start <= block <= End and LogStart <=
+    // block < LogStart + Length; Count() when there is none.
+    UL FindPartition(UL block) const;
+    // The device block of image block `block` in partition i.
+    UL DeviceBlock(UL i, UL block) const { return block + m_PartStart[i] - m_PartLogStart[i]; }
+
+    // Deselects for programming every block below `blocks` that lies in no
+    // partition, one commit per block.
+    void DeselectUnplaced(UL blocks);
+    // phys[s] = the device block; style 1 then skips each socket's bad blocks
+    // from the partition's start through the owner's slot 25. A block in no
+    // partition, another style, or a skipped block beyond the partition's End
+    // on an active socket raise 40.
+    void Translate(UL block, UL* phys);
+    // For a block of a style-0 partition: no data (NULL buffer, per-socket
+    // mode) for every socket whose list holds its device block.
+    void WithholdBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const;
+    // True when a used partition has style 0.
+    bool AnyStyleNone() const;
+
+    std::vector<UL> m_PartStart, m_PartEnd, m_PartLength, m_PartStyle, m_PartLogStart;
+
+private:
+    BadBlockMgr& m_owner;
+    const char* m_file;
+    UL m_count;
+};
+
+// The warning of the styled-partition schemes on a 16-bit bus.
+constexpr const char* kMixedStyle16BitWarning =
+    "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function under "
+    "16bit mode.\n";
