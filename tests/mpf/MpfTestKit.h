@@ -61,8 +61,8 @@ inline std::vector<UL> layoutPrint(testkit::SchemeHarness& h, const sim::Host& h
 
 // The part of this system with two pages a block (the page count does not
 // enter the layouts; it keeps the walks short).
-inline testkit::Geometry part4096() {
-    testkit::Geometry g = testkit::partGeometry(40);
+inline testkit::Geometry part4096(UL maxBad = 40) {
+    testkit::Geometry g = testkit::partGeometry(maxBad);
     g.pagesPerBlk = 2;
     return g;
 }

@@ -10,12 +10,6 @@ namespace {
 
 constexpr const char* kFile = "..\\BBMgr_Cedrix_MultiPartition";
 
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;
-    return g;
-}
-
 class Cedrix : public SchemeFixture {
 protected:
     void settings(UL bootMax, UL tokensMax, UL tokens, UL os) {

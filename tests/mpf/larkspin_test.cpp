@@ -13,15 +13,9 @@ namespace {
 constexpr const char* kFile = "..\\BBMgr_LarkspinSkipType";
 constexpr const char* kLength = "Larkspin FileSystem Partition Length";
 
-Geometry part4096() {
-    Geometry g = partGeometry(80);
-    g.pagesPerBlk = 2;
-    return g;
-}
-
 class Larkspin : public SchemeFixture {
 protected:
-    SchemeHarness& built(std::optional<UL> length, const Geometry& g = part4096()) {
+    SchemeHarness& built(std::optional<UL> length, const Geometry& g = part4096(80)) {
         if (length) host.setValue(kLength, *length);
         else host.removeSetting(kLength);
         SchemeHarness& hh = harness(g);
@@ -111,14 +105,14 @@ TEST_F(Larkspin, RefusedLengthAndSixteenBitWarning) {
     for (UL length : {4089u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(length);
         host.setValue(kLength, length);
-        EXPECT_FALSE(harness(part4096()).build(0xcb));
+        EXPECT_FALSE(harness(part4096(80)).build(0xcb));
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().file, kFile);
         EXPECT_EQ(host.errors().back().message, "Larkspin FileSystem Partition Length " + std::to_string(length) +
                                                     " exceeds the 4088 blocks from block 8 to the device's end.");
     }
     // The default length on a part with a large allowance wraps below zero.
-    Geometry g = part4096();
+    Geometry g = part4096(80);
     g.maxBadBlks = 4090;
     host.removeSetting(kLength);
     EXPECT_FALSE(harness(g).build(0xcb));
@@ -136,7 +130,7 @@ TEST_F(Larkspin, RefusedLengthAndSixteenBitWarning) {
 TEST_F(Larkspin, AllocationFailure) {
     host.setValue(kLength, 100);
     host.failAllocAt(3);
-    EXPECT_FALSE(harness(part4096()).build(0xcb));
+    EXPECT_FALSE(harness(part4096(80)).build(0xcb));
     EXPECT_EQ(host.errors().back().message, "Malloc is not successful.");
     h->destroy();
     EXPECT_EQ(host.liveAllocations(), 0u);

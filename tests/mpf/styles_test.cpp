@@ -17,12 +17,6 @@ struct StylePart {
     std::optional<UL> attribute;  // absent when empty
 };
 
-Geometry part4096() {
-    Geometry g = partGeometry(40);
-    g.pagesPerBlk = 2;
-    return g;
-}
-
 class Styles : public SchemeFixture {
 protected:
     void settings(const std::vector<StylePart>& parts) {
