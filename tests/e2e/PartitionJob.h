@@ -58,6 +58,16 @@ protected:
             }
         }
     }
+    // expectParts over the socket's bad blocks, then a read of socket s gives
+    // back `page` (l, p) for every placed image block.
+    template <class PageOf>
+    void expectPartsAndRead(u32 s, const std::map<u32, u32>& at, PageOf page) {
+        expectParts(s, at, bad[s], page);
+        const std::vector<u8> back = read(s);
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_TRUE(imagePage(back, l, p) == page(l, p)) << "read, socket " << s << " block " << l;
+    }
 };
 
 }  // namespace e2e

@@ -96,11 +96,7 @@ TEST_P(RecodeBoardJob, EachPartitionOnItsFirstGoodBlocksOnEverySocket) {
     auto page = [&](u32 l, u32 p) { return expectedPage(imagePage(l, p), r.attribute && l <= parts[0].end); };
     for (u32 s = 0; s < 3; ++s) {
         const std::map<u32, u32> at = placement(s, parts);
-        expectParts(s, at, bad[s], page);
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == page(l, p)) << "read, socket " << s << " block " << l;
+        expectPartsAndRead(s, at, page);
     }
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();
@@ -145,11 +141,7 @@ TEST_F(UbiAreaJob, ASocketShortInTheUbiAreaLacksOnlyItsSurplusBlocks) {
         std::map<u32, u32> at = placement(s, parts);
         for (auto it = at.begin(); it != at.end();) it = it->second > parts[2].end ? at.erase(it) : std::next(it);
         EXPECT_EQ(at.size(), 7u + 8u + 16u - bad[s].size()) << s;
-        expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+        expectPartsAndRead(s, at, [&](u32 l, u32 p) { return imagePage(l, p); });
     }
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();

@@ -50,11 +50,7 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(2, parts).at(30), 31u);
     for (u32 s = 0; s < 3; ++s) {
         const std::map<u32, u32> at = placement(s, parts);
-        expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
-        const std::vector<u8> back = read(s);
-        for (const auto& [l, q] : at)
-            for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+        expectPartsAndRead(s, at, [&](u32 l, u32 p) { return imagePage(l, p); });
     }
     // The failed socket was left alone.
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;

@@ -33,11 +33,7 @@ protected:
                 ASSERT_FALSE(bad[s].count(q)) << "the model puts block " << l << " on a bad block";
                 ASSERT_TRUE(used.insert(q).second) << "two image blocks on " << q;
             }
-            expectParts(s, at, bad[s], [&](u32 l, u32 p) { return imagePage(l, p); });
-            const std::vector<u8> back = read(s);
-            for (const auto& [l, q] : at)
-                for (u32 p = 0; p < nPages; ++p)
-                    ASSERT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << "read, socket " << s << " block " << l;
+            expectPartsAndRead(s, at, [&](u32 l, u32 p) { return imagePage(l, p); });
         }
         finish();
     }
