@@ -1,6 +1,9 @@
 // Helpers of the schemes that keep tables of their own on the part: where a
-// socket's table blocks lie (its good blocks counted from the top).
+// socket's table blocks lie (its good blocks counted from the top) and the
+// host work space the table pages are built in.
 #pragma once
+#include <span>
+
 #include "BadBlockMgr.h"
 
 namespace tableblocks {
@@ -23,4 +26,12 @@ UL NthGoodFromTop(BadAt bad, UL listed, UL n, UL top, UL floor = 0) {
 // The same over socket s's bad-block list.
 UL NthGoodFromTop(const BadBlockMgr& scheme, int s, UL n, UL top, UL floor = 0);
 
+// Bytes of `blocks` whole blocks plus `pages` pages (main plus spare) of the
+// scheme's part.
+u64 GeometryBytes(const BadBlockMgr& scheme, u64 blocks, u64 pages = 0);
+
+// The host work space (all the bytes the host reports). One smaller than
+// `need` bytes raises 545 with `prefix` followed by "Work Space not large
+// enough, check Database !!!" at the caller's line and file.
+std::span<UC> WorkSpace(BadBlockMgr& scheme, u64 need, US line, const char* file, const char* prefix = "");
 }  // namespace tableblocks

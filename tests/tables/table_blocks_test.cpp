@@ -1,4 +1,4 @@
-// Table blocks counted from the top.
+// Table blocks counted from the top and the host work space of the table schemes.
 #include <vector>
 
 #include "SchemeHarness.h"
@@ -99,4 +99,32 @@ TEST_F(TableBlocks, SocketListGivesEachSocketItsOwnTopBlocks) {
     EXPECT_EQ(tableblocks::NthGoodFromTop(*m, 2, 0, 63, 60), 60u);
     EXPECT_EQ(tableblocks::NthGoodFromTop(*m, 2, 1, 63, 60), tableblocks::kNone);
     EXPECT_EQ(tableblocks::NthGoodFromTop(*m, 3, 0, 63), 63u);
+}
+
+TEST_F(TableBlocks, WorkSpaceNeedComesFromTheGeometry) {
+    const Geometry g = partGeometry();  // 64 pages of 4096 + 224 bytes
+    BadBlockMgr* m = powered(g, {});
+    EXPECT_EQ(tableblocks::GeometryBytes(*m, 8), 8ull * 64 * 4320);
+    EXPECT_EQ(tableblocks::GeometryBytes(*m, 8, 1), 8ull * 64 * 4320 + 4320);
+    EXPECT_EQ(tableblocks::GeometryBytes(*m, 0, 16), 16ull * 4320);
+
+    const u64 need = tableblocks::GeometryBytes(*m, 0, 8);  // 34,560 bytes
+    host.setWorkSpaceSize(u32(need));
+    std::span<UC> space;
+    EXPECT_TRUE(host.callVoid([&] { space = tableblocks::WorkSpace(*m, need, 77, "..\\Scheme"); }));
+    EXPECT_EQ(space.size(), need);
+    EXPECT_NE(space.data(), nullptr);
+
+    host.setWorkSpaceSize(u32(need) - 1);
+    EXPECT_FALSE(host.callVoid([&] { tableblocks::WorkSpace(*m, need, 77, "..\\Scheme", "ECC config for BBT 0 \n"); }));
+    ASSERT_FALSE(host.errors().empty());
+    const sim::Host::Error& e = host.errors().back();
+    EXPECT_EQ(e.code, 545u);
+    EXPECT_EQ(e.line, 77u);
+    EXPECT_EQ(e.file, "..\\Scheme");
+    EXPECT_EQ(e.message, "ECC config for BBT 0 \nWork Space not large enough, check Database !!!");
+
+    host.setWorkSpaceSize(0);
+    EXPECT_FALSE(host.callVoid([&] { tableblocks::WorkSpace(*m, 1, 78, "..\\Scheme"); }));
+    EXPECT_EQ(host.errors().back().message, "Work Space not large enough, check Database !!!");
 }
