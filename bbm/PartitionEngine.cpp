@@ -48,9 +48,11 @@ PartitionEngine::PartitionEngine(BadBlockMgr& owner, const char* file, UL partit
       m_PartLength(partitions, 0),
       m_PartSize(partitions, 0),
       m_PartGapBlks(partitions, 0),
+      m_PartFourth(partitions, 0),
       m_PartStartName(partitions),
       m_PartEndName(partitions),
       m_PartLengthName(partitions),
+      m_PartFourthName(partitions),
       m_dwBlockMap{},
       m_SpecialBBMark_p(nullptr),
       m_SpecialBBMarkEntries(0),
@@ -96,6 +98,10 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
         m_owner.SFValueGetPrivate(m_PartStartName[p].c_str(), &m_PartStart[p], LINE_OR_HERE(start), m_file);
         m_owner.SFValueGetPrivate(m_PartEndName[p].c_str(), &m_PartEnd[p], LINE_OR_HERE(end), m_file);
         m_owner.SFValueGetPrivate(m_PartLengthName[p].c_str(), &m_PartLength[p], LINE_OR_HERE(length), m_file);
+        if (names.fourth) {
+            m_PartFourthName[p] = name(names.fourth, p);
+            m_owner.SFValueGetPrivate(m_PartFourthName[p].c_str(), &m_PartFourth[p], LINE_OR_HERE(fourth), m_file);
+        }
         if (more) more(p);
         const UL start = m_PartStart[p], end = m_PartEnd[p];
         m_PartSize[p] = end - start + 1;

@@ -48,7 +48,7 @@ enum BudgetCompare { BUDGET_UNSIGNED, BUDGET_SIGNED, BUDGET_NONE };
 
 // Source lines of the raises (0: the engine's own line).
 struct Lines {
-    US start = 0, end = 0, length = 0;  // "Missing parameter: %s"
+    US start = 0, end = 0, length = 0, fourth = 0;  // "Missing parameter: %s"
     US endCheck = 0;                    // End beyond the device
     US startAfterEnd = 0, lengthAboveSize = 0, overlap = 0;
     US pageSize = 0, width = 0, alloc = 0;
@@ -60,6 +60,9 @@ struct Names {
     const char* start = "QMP Partition %d Start";
     const char* end = "QMP Partition %d End";
     const char* length = "QMP Partition %d Length";
+    // A fourth required setting read after Length (e.g. "QMP Partition %d
+    // Attribute", "JQR Partition %d ID"); nullptr: none.
+    const char* fourth = nullptr;
     UL first = 1;  // setting number of partition 0
 };
 
@@ -135,7 +138,8 @@ public:
 
     using Names = mpf::Names;
     using SettingChecks = mpf::SettingChecks;
-    // For every partition: Start, End and Length as required settings, Size =
+    // For every partition: Start, End and Length (and the fourth setting the
+    // names give) as required settings, Size =
     // End - Start + 1, then 553 "Partition End Address exceeds device size."
     // for an End above the device that is not all ones, then `checks`, then
     // `after` (p).
@@ -261,18 +265,21 @@ public:
 
     // ---- members, named as the schemes name them ----
     std::vector<UL> m_PartStart, m_PartEnd, m_PartLength, m_PartSize, m_PartGapBlks;
+    std::vector<UL> m_PartFourth;  // the fourth setting's values (0 without one)
     std::vector<UL> m_PartBadBlks[MAX_SOCKET_NUM];
-    std::vector<std::string> m_PartStartName, m_PartEndName, m_PartLengthName;
+    std::vector<std::string> m_PartStartName, m_PartEndName, m_PartLengthName, m_PartFourthName;
     UL* m_dwBlockMap[MAX_SOCKET_NUM];
     US* m_SpecialBBMark_p;
     UL m_SpecialBBMarkEntries;  // codes written, the end code included
+
+protected:
+    BadBlockMgr& m_owner;
+    const char* m_file;
 
 private:
     void Raise(UL code, US line, const char* message) const;
     void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
 
-    BadBlockMgr& m_owner;
-    const char* m_file;
     UL m_count;
     Lines m_lines;
 };
