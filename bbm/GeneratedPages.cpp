@@ -25,6 +25,18 @@ void GeneratedPages::HandOut(BadBlockMgr::DATA_MODE_E& mode, UC** buf, bool perS
         if (UC* p = m_buf[perSocket ? n : 0]) buf[n] = p;
 }
 
+void GeneratedPages::HandOutTo(BadBlockMgr::DATA_MODE_E& mode, UC** buf, u16 sockets, US line,
+                               const char* message) const {
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n)
+        if ((sockets & (1u << n)) && !m_buf[n]) {
+            m_scheme.Raise(553, line, m_file, message);
+            return;
+        }
+    mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    for (int n = 0; n < MAX_SOCKET_NUM; ++n)
+        if (sockets & (1u << n)) buf[n] = m_buf[n];
+}
+
 void GeneratedPages::Release() {
     for (auto& p : m_buf) {
         if (p) m_scheme.m_flashapi_p->MemFree(p);

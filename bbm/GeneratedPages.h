@@ -34,6 +34,10 @@ public:
     UC* Erased(int n, UL bytes) { return m_buf[n] ? static_cast<UC*>(std::memset(m_buf[n], 0xFF, bytes)) : nullptr; }
     // Hands the generated pages out: buffer n to socket n (per socket), or buffer 0 to every socket.
     void HandOut(BadBlockMgr::DATA_MODE_E& mode, UC** buf, bool perSocket) const;
+    // Per socket (mode 1): buffer n to each socket n of `sockets`; the others
+    // keep what buf holds. A socket of the mask without a buffer raises 553
+    // with `message` at `line` (nothing is handed out).
+    void HandOutTo(BadBlockMgr::DATA_MODE_E& mode, UC** buf, u16 sockets, US line, const char* message) const;
     // Returns every buffer to the host.
     void Release();
 
