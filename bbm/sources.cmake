@@ -24,6 +24,9 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PartitionStyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GeneratedPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TableBlocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MtdBbtPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TableReadback.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartitionFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_XLoader_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip.cpp

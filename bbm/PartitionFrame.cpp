@@ -1,0 +1,153 @@
+#include "PartitionFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "LM_Phapi.h"
+#include "TableBlocks.h"
+
+#define RULE_LINE_OR_HERE(field) US(m_rule.field ? m_rule.field : __LINE__)
+
+PartitionFrame::PartitionFrame(BadBlockMgr& owner, const char* file, UL partitions, const FrameRule& rule,
+                               Lines lines)
+    : PartitionEngine(owner, file, partitions, lines),
+      m_UsedPartitions(0),
+      m_BbtEnabled(1),
+      m_DebugLevel(1),
+      m_rule(rule) {}
+
+void PartitionFrame::Post(const char* fmt, ...) {
+    char line[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    m_owner.m_flashapi_p->EvtLogPost(line);
+}
+
+void PartitionFrame::ReadBbtEnabled() {
+    m_owner.SFValueGetPrivate("BBT Enabled", &m_BbtEnabled, RULE_LINE_OR_HERE(bbtLine), m_file);
+    if (m_BbtEnabled > 1) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "BBT Enabled is %u; it must be 0 or 1.", m_BbtEnabled);
+        m_owner.Raise(553, RULE_LINE_OR_HERE(bbtLine), m_file, msg);
+    }
+}
+
+void PartitionFrame::ReadDebugLevel() {
+    m_DebugLevel = 1;
+    if (!m_owner.m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &m_DebugLevel)) m_DebugLevel = 1;
+}
+
+void PartitionFrame::Initialize() {
+    ReadSettings();
+    SelectBlocks();
+    AllocMaps();
+    BuildMarks();
+}
+
+void PartitionFrame::ReadSettings() {
+    ReadPartitions(m_rule.names, m_rule.checks);
+    const UL last = PrevUsed(Count());
+    m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
+    if (m_rule.tablePartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
+        m_owner.Raise(553, US(__LINE__), m_file, "No partition is used; BBT Enabled 0 needs one for the table.");
+}
+
+UL PartitionFrame::OrdinaryCount() const { return HasTablePartition() ? m_UsedPartitions - 1 : m_UsedPartitions; }
+
+bool PartitionFrame::HasTablePartition() const {
+    return m_rule.tablePartition && m_BbtEnabled == 0 && m_UsedPartitions > 0;
+}
+
+void PartitionFrame::SelectBlocks() {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    const UL dev = m_owner.m_dev_blocks;
+    for (UL b = 0; b < dev; ++b) api->BlockEnableSet(1, b, 0);
+    for (UL p = 0; p < OrdinaryCount(); ++p) {
+        if (!IsPartitionUsed(p)) continue;
+        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+    }
+    if (HasTablePartition()) {
+        const UL p = TablePartition(), end = m_PartEnd[p];
+        for (UL k = 0; k < m_PartLength[p] && k <= end; ++k) api->BlockEnableSet(1, end - k, 1);
+    }
+    api->BlockEnableCommit();
+}
+
+void PartitionFrame::BuildMarks() {
+    if (NewMarkDesc(m_rule.markEntries)) PlaceStandardMarks(m_rule.marks);
+}
+
+void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
+    const UL dev = m_owner.m_dev_blocks, start = m_PartStart[p], end = m_PartEnd[p];
+    const UL found = (m_rule.oneBlockTableFails && end <= start)
+                         ? kAllOnes
+                         : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
+    if (found == kAllOnes) {
+        Post(m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+        m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_PartBadBlks[s][p], 0x4444);
+        return;
+    }
+    map[dev - 1] = found;
+    if (found != dev - 1) Post(m_rule.tableMoved, 4 - s, int(found));
+}
+
+void PartitionFrame::MapBlocks() {
+    MapRule rule;
+    rule.identity = true;
+    rule.budgetMessage = m_rule.budgetMessage;
+    if (HasTablePartition()) {
+        rule.walkBelowStart = m_PartStart[TablePartition()];
+        rule.unwalked = [this](int s, UL p, UL* map) { MapTableBlock(s, p, map); };
+    }
+    PartitionEngine::MapBlocks(rule);
+}
+
+int PartitionFrame::BadBlocksReadNotify() {
+    const int result = m_owner.BadBlockMgr::BadBlocksReadNotify();
+    if (result != 0) return result;
+    MapBlocks();
+    if (m_rule.trace && (!m_rule.traceNeedsDebug || m_DebugLevel != 0)) Trace();
+    if (m_rule.guard) {
+        const UL dev = m_owner.m_dev_blocks;
+        auto phys = [this](int s, UL b) { return m_dwBlockMap[s] ? m_dwBlockMap[s][b] : kAllOnes; };
+        if (HasTablePartition()) tableblocks::GuardTableBlocks(m_owner, dev, phys, {dev - 1});
+        else tableblocks::GuardTableBlocks(m_owner, dev, phys, {});
+    }
+    return 0;
+}
+
+void PartitionFrame::Trace() {
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
+        if (!(active & (1u << s))) continue;
+        for (UL p = 0; p < m_UsedPartitions; ++p) {
+            if (p == 0) Post("Skt P StartB EndB Size BB");
+            if (IsPartitionUsed(p))
+                Post("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]), int(m_PartEnd[p]),
+                     int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
+        }
+    }
+    for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
+        const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+        const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
+        for (UL i = 0; i < listed && m_dwBlockMap[s]; ++i) {
+            const UL b = list[i].block;
+            if (b >= m_owner.m_dev_blocks) continue;
+            const UL to = m_dwBlockMap[s][b];
+            if (m_rule.notUsed && to == b) Post("SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
+            else Post("SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+        }
+    }
+}
+
+void PartitionFrame::BlockNumTranslate(UL block, UL* phys) {
+    if (block >= m_owner.m_dev_blocks) {
+        m_owner.Raise(552, RULE_LINE_OR_HERE(wrongBlockLine), m_file, m_rule.wrongBlock);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = kAllOnes;
+        return;
+    }
+    Translate(block, phys);
+}

@@ -1,0 +1,79 @@
+// The partition frame of the table-writing partition schemes, on the
+// partition engine: partition settings and their checks, "BBT Enabled" and
+// its table partition (the last used one, whose highest good block takes the
+// last logical block, the table), the host's block selection, per-socket maps
+// from the identity, the partition table and mapped-block trace, the
+// 64-entry mark descriptor, and the translation with its range check. What
+// differs between the schemes that carry it is a field of mpf::FrameRule.
+#pragma once
+#include "PartitionEngine.h"
+
+namespace mpf {
+struct FrameRule {
+    Names names;
+    SettingChecks checks{false, "Partition Start address exceeds end address.",
+                         "Partition length exceeds partition size.", "Partition overlap."};
+    // "BBT Enabled" 0 makes the last used partition the table partition.
+    bool tablePartition = true;
+    // A table partition of one block fails every socket at once.
+    bool oneBlockTableFails = false;
+    const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
+    const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block
+    const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket
+    MarkRule marks{true, true, "device data width specified nither 16 nor 8!?"};
+    UL markEntries = 64;
+    bool trace = true;               // the partition table and the mapped blocks
+    bool traceNeedsDebug = false;    // ... only with a non-zero debug level
+    bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
+    bool guard = true;               // fail sockets whose selected blocks land on a table or bad block
+    const char* wrongBlock = "Wrong Block # Passed In";
+    US bbtLine = 0, wrongBlockLine = 0;  // raise lines (0: the frame's own)
+};
+}  // namespace mpf
+
+class PartitionFrame : public PartitionEngine {
+public:
+    using FrameRule = mpf::FrameRule;
+
+    PartitionFrame(BadBlockMgr& owner, const char* file, UL partitions, const FrameRule& rule = {}, Lines lines = {});
+
+    // "BBT Enabled" (required: it decides the layout; only 0 and 1, else 553)
+    // and "Debug Messages in Eventlog" (1 when the job has none).
+    void ReadBbtEnabled();
+    void ReadDebugLevel();
+
+    // The frame's part of Initialize, in order: ReadSettings, SelectBlocks,
+    // AllocMaps, BuildMarks.
+    void Initialize();
+    // The partition settings and checks, the used count; with "BBT Enabled"
+    // 0 a partition must be in use (553).
+    void ReadSettings();
+    // Every block deselected, Start .. Start + Length - 1 of each ordinary
+    // partition selected, the table partition's last Length blocks; one commit.
+    void SelectBlocks();
+    // The descriptor, once, with the three optional mark settings.
+    void BuildMarks();
+
+    // Ordinary partitions: all used ones, or all but the last with "BBT Enabled" 0.
+    UL OrdinaryCount() const;
+    bool HasTablePartition() const;
+    UL TablePartition() const { return HasTablePartition() ? m_UsedPartitions - 1 : kAllOnes; }
+
+    // The maps: identity, each ordinary partition walked, the table block searched.
+    void MapBlocks();
+    // The owner's base checks; when they pass, the maps, the trace and the
+    // guard. Returns the checks' answer.
+    int BadBlocksReadNotify();
+    void Trace();
+    // phys[s] = the map entry; a block beyond the device raises 552.
+    void BlockNumTranslate(UL block, UL* phys);
+
+    UL m_UsedPartitions;
+    UL m_BbtEnabled;
+    UL m_DebugLevel;
+    FrameRule m_rule;
+
+private:
+    void MapTableBlock(int s, UL p, UL* map);
+    void Post(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+};
