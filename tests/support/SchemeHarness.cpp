@@ -90,9 +90,8 @@ std::optional<int> SchemeHarness::powerUp() {
     for (auto& m : marked) m.clear();
     try {
         m_scheme->ResetVariantBeforeBBScan();
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-            for (UL b : bad[s])
-                if (b < geo.devBlocks) info[b] |= UC(1u << s);
+        if (!scan(info)) return std::nullopt;
+        m_powerUpInfo = info;
 
         std::vector<UC> page(geo.pageBytes(), 0xFF);
         int extra = 0;
@@ -119,6 +118,122 @@ std::optional<int> SchemeHarness::powerUp() {
         return m_scheme->BadBlocksReadNotify();
     } catch (const HostError&) {
         return std::nullopt;
+    }
+}
+
+bool SchemeHarness::scan(std::vector<UC>& out) {
+    out.assign(geo.devBlocks, 0);
+    tableQueries.clear();
+    m_scheme->BB_InitialHandleBBMark();
+    const int style = detection ? m_scheme->BB_QueryStyle() : BBMARK_DEFAULT;
+    bool factory = style == BBMARK_DEFAULT;
+    if (!factory) {
+        const u16 active = LM_Phapi::ActiveDUTMaskGet();
+        if (style == BBMARK_TABLE) scanTable(active);
+        else scanPageCheck(active);
+        const u16 left = LM_Phapi::ActiveDUTMaskGet();
+        if (left == 0) return false;  // "No active sockets left!"
+        if (m_scheme->BB_GetBadBlockInfo(out.data()) == 0) {
+            if (detection == 1) {
+                host.SocketFailSet(AlgorithmTypes::BB_SCAN, left, 0, 0);
+                return false;
+            }
+            out.assign(geo.devBlocks, 0);
+            factory = true;
+        }
+    }
+    if (factory)
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            for (UL b : bad[s])
+                if (b < geo.devBlocks) out[b] |= UC(1u << s);
+    return true;
+}
+
+std::optional<u16> SchemeHarness::powerDown() {
+    std::vector<UC> again;
+    try {
+        if (!scan(again)) return std::nullopt;
+    } catch (const HostError&) {
+        return std::nullopt;
+    }
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    u16 changed = 0;
+    for (UL b = 0; b < geo.devBlocks && b < m_powerUpInfo.size(); ++b)
+        changed = u16(changed | ((m_powerUpInfo[b] ^ again[b]) & active));
+    if (changed) host.SocketFailSet(AlgorithmTypes::READ, changed, 0, 0);
+    return changed;
+}
+
+std::vector<u8> SchemeHarness::partPage(int s, UL block, UL page) const {
+    const auto& part = parts[size_t(s)];
+    if (auto it = part.find({block, page}); it != part.end()) return it->second;
+    std::vector<u8> v(geo.pageBytes(), 0xFF);
+    const UL mainBytes = geo.mainWords * (geo.dataWidth / 8);
+    if (page == 0 && bad[size_t(s)].count(block) && mainBytes < v.size()) v[mainBytes] = 0x00;
+    return v;
+}
+
+void SchemeHarness::putPage(int s, UL block, UL page, std::vector<u8> bytes) {
+    bytes.resize(geo.pageBytes(), 0xFF);
+    parts[size_t(s)][{block, page}] = std::move(bytes);
+}
+
+void SchemeHarness::keep(int s, UL phys, UL page, const PageSource& src) {
+    if (phys >= geo.devBlocks || page >= geo.pagesPerBlk) return;
+    const std::vector<u8> bytes = sourceBytes(src);
+    auto [it, fresh] = parts[size_t(s)].try_emplace({phys, page}, bytes);
+    if (!fresh)
+        for (std::size_t i = 0; i < bytes.size(); ++i) it->second[i] &= bytes[i];
+}
+
+std::vector<u16> SchemeHarness::busWords(int s, UL block, UL page) const {
+    const std::vector<u8> bytes = partPage(s, block, page);
+    const bool wide = geo.dataWidth == 16;
+    std::vector<u16> w(geo.mainWords + geo.spareWords);
+    for (std::size_t k = 0; k < w.size(); ++k)
+        w[k] = wide ? u16((bytes[2 * k] << 8) | bytes[2 * k + 1]) : bytes[k];
+    return w;
+}
+
+void SchemeHarness::scanTable(u16 active) {
+    const u64 total = u64(geo.devBlocks) * geo.pagesPerBlk;
+    std::array<std::vector<u16>, MAX_SOCKET_NUM> words;
+    for (int i = 0; u64(i) < total && i < m_scheme->BB_TableGetNumPages(); ++i) {
+        int block = 0, page = 0;
+        m_scheme->BB_TableQueryPage(i, block, page);
+        tableQueries.push_back({i, block, page});
+        US* bufs[MAX_SOCKET_NUM];
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            const bool in = (active >> s) & 1 && UL(block) < geo.devBlocks && UL(page) < geo.pagesPerBlk;
+            words[size_t(s)] = in ? busWords(s, UL(block), UL(page))
+                                  : std::vector<u16>(geo.mainWords + geo.spareWords, 0xFFFF);
+            bufs[s] = words[size_t(s)].data();
+        }
+        if (m_scheme->BB_TableAnalyzeResult(i, bufs) == 0) return;
+    }
+}
+
+void SchemeHarness::scanPageCheck(u16 active) {
+    const std::size_t n = geo.mainWords + geo.spareWords;
+    std::vector<u16> expect(n), mask(n), result(n);
+    for (UL b = 0; b < geo.devBlocks; ++b) {
+        const int pages = m_scheme->BB_MarkGetNumPages(int(b));
+        for (int j = 0; UL(j) < geo.pagesPerBlk && j < pages; ++j) {
+            int page = 0;
+            m_scheme->BB_MarkQueryPage(j, int(b), page, expect.data(), mask.data());
+            std::array<std::vector<u16>, MAX_SOCKET_NUM> words;
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                if ((active >> s) & 1) words[size_t(s)] = busWords(s, b, UL(page) < geo.pagesPerBlk ? UL(page) : 0);
+            for (std::size_t k = 0; k < n; ++k) {
+                u16 flags = 0;
+                for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                    if ((active >> s) & 1 && ((words[size_t(s)][k] ^ expect[k]) & ~mask[k]))
+                        flags = u16(flags | (1u << s));
+                result[k] = flags;
+            }
+            const int verdict = m_scheme->BB_MarkAnalyzePageResult(j, int(b), result.data());
+            if ((verdict >> 8) & LM_Phapi::ActiveDUTMaskGet()) return;
+        }
     }
 }
 
@@ -258,6 +373,7 @@ Layout SchemeHarness::program() {
                 rec[s]->pages[p] = classify(d, words);
                 if (rec[s]->pages[p].kind == PageSource::None) continue;
                 if (failed & (1u << s)) L.afterVerdict.push_back({s, b, p});
+                if (keepParts) keep(s, phys[s], p, rec[s]->pages[p]);
                 landed(s, phys[s], p, rec[s]->pages[p]);
             }
         }

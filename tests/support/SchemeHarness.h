@@ -105,12 +105,43 @@ public:
     // Destroys the scheme (DeleteObj); the destructor does it too.
     void destroy();
 
-    // The scheme calls of power-up: ResetVariantBeforeBBScan, the scan (the
-    // bad sets into the information array), GetBlocksToMarkBad,
-    // NewDevicesNotify, ReportBadBlock for every bad block, ReportBackBadBlock,
-    // PostBadBlockInfo, BadBlocksReadNotify. Returns the last call's answer,
-    // or nullopt when a call raised.
+    // The scheme calls of power-up: ResetVariantBeforeBBScan, the scan (see
+    // scan()), GetBlocksToMarkBad, NewDevicesNotify, ReportBadBlock for every
+    // bad block, ReportBackBadBlock, PostBadBlockInfo, BadBlocksReadNotify.
+    // Returns the last call's answer, or nullopt when a call raised or the
+    // scan failed.
     std::optional<int> powerUp();
+
+    // ---- the parts and the device algorithm's scans ----
+    // The scan into `out` (one byte per block), as the device algorithm runs
+    // it: BB_InitialHandleBBMark, then with `detection` 0 (or a default style)
+    // the factory-mark scan, which finds the bad sets; otherwise the scheme's
+    // style over `parts`: style 2 asks BB_TableQueryPage (block and page
+    // preset to 0) for index 0, 1, ... below BB_TableGetNumPages and the
+    // device's pages, reads that page of every socket (one 16-bit entry per
+    // bus word) and goes on while BB_TableAnalyzeResult answers non-zero;
+    // style 1 asks BB_MarkQueryPage (page preset to 0) for the pages
+    // BB_MarkGetNumPages names of every block, compares each bus word with the
+    // expected word under its mask (mask bits set are not compared) and ends
+    // the check when BB_MarkAnalyzePageResult's high byte names an active
+    // socket. Then, with no active socket left, the scan fails; otherwise
+    // BB_GetBadBlockInfo (out): non-zero takes its array; 0 fails every
+    // active socket for the bad-block scan (operation 7) and the scan with
+    // `detection` 1, and runs the factory-mark scan with 2 or more. False when
+    // the scan failed. A raise passes through.
+    bool scan(std::vector<UC>& out);
+    // The power-down rescan: the scan into a second array, then every active
+    // socket whose bits differ from the power-up's is failed with operation 6.
+    // The sockets that differed, or nullopt when the scan raised or failed.
+    std::optional<u16> powerDown();
+    // The page socket s's part holds at a physical block and page: what
+    // `parts` holds, else erased; a factory bad block not held carries its
+    // mark (0x00 at the first spare byte of page 0).
+    std::vector<u8> partPage(int s, UL block, UL page) const;
+    // Puts a page (main plus spare bytes) into socket s's part, as test pages do.
+    void putPage(int s, UL block, UL page, std::vector<u8> bytes);
+    // Erases socket s's part (nothing held).
+    void erasePart(int s) { parts[size_t(s)].clear(); }
 
     // Translation of one logical block; nullopt when it raised.
     std::optional<std::array<UL, MAX_SOCKET_NUM>> translate(UL block);
@@ -145,6 +176,15 @@ public:
     // Blocks per image window the walks hand the scheme, as a host hands them
     // (windows start at multiples of this count and end at the image's end).
     UL windowBlocks = 1;
+    // The job's "bad block detection" (see scan()).
+    UL detection = 0;
+    // Each socket's part: (physical block, page) -> the page's bytes, as the
+    // program walk wrote them when `keepParts` is set (a page written twice
+    // holds the AND of both), or as a test put them.
+    std::array<std::map<std::pair<UL, UL>, std::vector<u8>>, MAX_SOCKET_NUM> parts;
+    bool keepParts = false;
+    // The table pages the last scan named: {index, block, page}.
+    std::vector<std::array<int, 3>> tableQueries;
 
 protected:
     // The walks run on a scheme the harness does not own (the device algorithm's).
@@ -159,6 +199,11 @@ protected:
 
 private:
     void fillWindow(UL block);
+    void keep(int s, UL phys, UL page, const PageSource& src);
+    void scanTable(u16 active);
+    void scanPageCheck(u16 active);
+    // A page of socket s as 16-bit bus words (the byte in the low half on an 8-bit part).
+    std::vector<u16> busWords(int s, UL block, UL page) const;
     PageSource classify(const UC* p, UL words) const;
     void cleanUpMarks();
 
@@ -170,6 +215,7 @@ private:
     int m_markCounts[MAX_SOCKET_NUM] = {};
     UL* m_markLists[MAX_SOCKET_NUM] = {};
     bool m_marksOut = false;
+    std::vector<UC> m_powerUpInfo;
 };
 
 // A host fixture with the host registered and a harness at hand.
