@@ -43,3 +43,11 @@ public:
     std::vector<UL> m_ownSeen;  // own-block entries the read met
 };
 }  // namespace tableprobe
+
+namespace tableprobe {
+// A test-only page-check scheme: every block's page 1 is checked, its first
+// bus word against 0xFF (the low byte); a mismatch marks the block bad on that
+// socket. A verdict with the high byte set at `stopAt` ends the check.
+constexpr UL kPageCheckProbeId = 0x7E59;
+UL& stopAt();
+}  // namespace tableprobe
