@@ -318,13 +318,24 @@ void PartitionEngine::FailSocket(int s, const char* message, UL p) {
     FailSocketf(m_owner, s, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
 }
 
-bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
+void PartitionEngine::VPostf(BadBlockMgr& owner, const char* fmt, va_list ap) {
     char msg[160];
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    owner.m_flashapi_p->EvtLogPost(msg);
+}
+
+void PartitionEngine::Postf(BadBlockMgr& owner, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    VPostf(owner, fmt, ap);
     va_end(ap);
-    owner.m_flashapi_p->EvtLogPost(msg);
+}
+
+bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    VPostf(owner, fmt, ap);
+    va_end(ap);
     return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
 }
 

@@ -9,6 +9,7 @@
 // its reserve is Size - Length blocks; a logical block is a device block
 // number; a map entry of all ones means "no physical block on that socket".
 #pragma once
+#include <cstdarg>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -226,6 +227,9 @@ public:
     // Posts the formatted line and fails socket s of `owner` with operation 6;
     // false when the host has no socket left.
     static bool FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // Posts the formatted line (up to 159 characters) to the event log.
+    static void Postf(BadBlockMgr& owner, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    static void VPostf(BadBlockMgr& owner, const char* fmt, va_list ap);
     // The skip walk over one partition: for logical l from first to last,
     // physical blocks from `phys` on, stepping over the ascending bad blocks
     // that `bad` (i) gives for i below n. Results at or beyond the device (or

@@ -1,6 +1,5 @@
 #include "PartitionFrame.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "LM_Phapi.h"
@@ -15,15 +14,6 @@ PartitionFrame::PartitionFrame(BadBlockMgr& owner, const char* file, UL partitio
       m_BbtEnabled(1),
       m_DebugLevel(1),
       m_rule(rule) {}
-
-void PartitionFrame::Post(const char* fmt, ...) {
-    char line[160];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    m_owner.m_flashapi_p->EvtLogPost(line);
-}
 
 void PartitionFrame::ReadBbtEnabled() {
     m_owner.SFValueGetPrivate("BBT Enabled", &m_BbtEnabled, RULE_LINE_OR_HERE(bbtLine), m_file);
@@ -85,12 +75,13 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
                          ? kAllOnes
                          : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
     if (found == kAllOnes) {
-        Post(m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+        Postf(m_owner, m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),
+              int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
         m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_PartBadBlks[s][p], 0x4444);
         return;
     }
     map[dev - 1] = found;
-    if (found != dev - 1) Post(m_rule.tableMoved, 4 - s, int(found));
+    if (found != dev - 1) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
 }
 
 void PartitionFrame::MapBlocks() {
@@ -124,10 +115,10 @@ void PartitionFrame::Trace() {
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
         if (!(active & (1u << s))) continue;
         for (UL p = 0; p < m_UsedPartitions; ++p) {
-            if (p == 0) Post("Skt P StartB EndB Size BB");
+            if (p == 0) Postf(m_owner, "Skt P StartB EndB Size BB");
             if (IsPartitionUsed(p))
-                Post("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]), int(m_PartEnd[p]),
-                     int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
+                Postf(m_owner, "%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
+                      int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
         }
     }
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
@@ -137,8 +128,8 @@ void PartitionFrame::Trace() {
             const UL b = list[i].block;
             if (b >= m_owner.m_dev_blocks) continue;
             const UL to = m_dwBlockMap[s][b];
-            if (m_rule.notUsed && to == b) Post("SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
-            else Post("SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+            if (m_rule.notUsed && to == b) Postf(m_owner, "SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
+            else Postf(m_owner, "SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
         }
     }
 }

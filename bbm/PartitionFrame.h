@@ -75,5 +75,4 @@ public:
 
 private:
     void MapTableBlock(int s, UL p, UL* map);
-    void Post(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };

@@ -41,8 +41,8 @@ void TableProbe::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Ima
         UC* p = m_pages.Erased(s, m_page_sz_bytes);
         if (!p || !(active & (1u << s))) continue;
         const std::span<UC> bytes(p, m_page_sz_bytes);
-        MtdBbtPage::PutDescriptor(bytes, 512, block == m_dev_blocks - 1 ? MtdBbtPage::COPY_MAIN : MtdBbtPage::COPY_MIRROR,
-                                  2);
+        const int copy = block == m_dev_blocks - 1 ? MtdBbtPage::COPY_MAIN : MtdBbtPage::COPY_MIRROR;
+        MtdBbtPage::PutDescriptor(bytes, 512, copy, 2);
         MtdBbtPage::MarkList(bytes, m_BadBlkList_p[s].get(), m_BadBlkListed[s], MtdBbtPage::Units(512, 16));
         BBMgr_SwapEndian(p, 0, nullptr, 0);  // 16-bit parts: the bytes of every word swapped
     }

@@ -68,7 +68,8 @@ TEST_F(Readback, ReprogrammedPartsGiveTheirBadBlocksBack) {
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(hh.listedBad(), original);
         EXPECT_EQ(hh.failedMask(), 0);
-        EXPECT_EQ(hh.tableQueries, (std::vector<std::array<int, 3>>{{0, 4092, 0}, {1, 4093, 0}, {2, 4094, 0}, {3, 4095, 0}}));
+        const std::vector<std::array<int, 3>> asked{{0, 4092, 0}, {1, 4093, 0}, {2, 4094, 0}, {3, 4095, 0}};
+        EXPECT_EQ(hh.tableQueries, asked);
         EXPECT_EQ(probe().m_readback.m_TableFoundIndex, 3);
         EXPECT_EQ(probe().m_readback.FoundMask(), 0xF);
         EXPECT_TRUE(tableprobe::presetOk());
