@@ -313,13 +313,26 @@ void PartitionEngine::FailSocket(int s, const char* message, UL p) {
 }
 
 bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
-    char msg[160];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    const bool left = FailSocketv(owner, s, 1, fmt, ap);
     va_end(ap);
+    return left;
+}
+
+bool PartitionEngine::FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const bool left = FailSocketv(owner, s, flag, fmt, ap);
+    va_end(ap);
+    return left;
+}
+
+bool PartitionEngine::FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap) {
+    char msg[160];
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
     owner.m_flashapi_p->EvtLogPost(msg);
-    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
+    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, flag) != 0;
 }
 
 void PartitionEngine::MapBlocks(const MapRule& rule) {

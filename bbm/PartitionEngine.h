@@ -9,6 +9,7 @@
 // its reserve is Size - Length blocks; a logical block is a device block
 // number; a map entry of all ones means "no physical block on that socket".
 #pragma once
+#include <cstdarg>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -222,6 +223,9 @@ public:
     // Posts the formatted line and fails socket s of `owner` with operation 6;
     // false when the host has no socket left.
     static bool FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // The same with the verdict's flag given (FailSocketf's is 1).
+    static bool FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
     // The skip walk over one partition: for logical l from first to last,
     // physical blocks from `phys` on, stepping over the ascending bad blocks
     // that `bad` (i) gives for i below n. Results at or beyond the device (or
@@ -270,6 +274,7 @@ public:
 private:
     void Raise(UL code, US line, const char* message) const;
     void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+    static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);
 
     BadBlockMgr& m_owner;
     const char* m_file;
