@@ -334,9 +334,22 @@ void PartitionEngine::Postf(BadBlockMgr& owner, const char* fmt, ...) {
 bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    VPostf(owner, fmt, ap);
+    const bool left = FailSocketv(owner, s, 1, fmt, ap);
     va_end(ap);
-    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
+    return left;
+}
+
+bool PartitionEngine::FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const bool left = FailSocketv(owner, s, flag, fmt, ap);
+    va_end(ap);
+    return left;
+}
+
+bool PartitionEngine::FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap) {
+    VPostf(owner, fmt, ap);
+    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, flag) != 0;
 }
 
 void PartitionEngine::MapBlocks(const MapRule& rule) {

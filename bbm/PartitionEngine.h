@@ -230,6 +230,9 @@ public:
     // Posts the formatted line (up to 159 characters) to the event log.
     static void Postf(BadBlockMgr& owner, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     static void VPostf(BadBlockMgr& owner, const char* fmt, va_list ap);
+    // The same with the verdict's flag given (FailSocketf's is 1).
+    static bool FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...)
+        __attribute__((format(printf, 4, 5)));
     // The skip walk over one partition: for logical l from first to last,
     // physical blocks from `phys` on, stepping over the ascending bad blocks
     // that `bad` (i) gives for i below n. Results at or beyond the device (or
@@ -283,6 +286,7 @@ protected:
 private:
     void Raise(UL code, US line, const char* message) const;
     void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+    static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);
 
     UL m_count;
     Lines m_lines;

@@ -9,10 +9,14 @@
 
 namespace tableblocks {
 
-UL NthGoodFromTop(const BadBlockMgr& scheme, int s, UL n, UL top, UL floor) {
+UL NthNotListed(const BadBlockMgr& scheme, int s, UL n, UL from, Toward dir, UL bound) {
     const BB_LIST_ENTRY* list = scheme.m_BadBlkList_p[s].get();
     const UL listed = list ? scheme.m_BadBlkListed[s] : 0;
-    return NthGoodFromTop([list](UL i) { return list[i].block; }, listed, n, top, floor);
+    return NthNotListed([list](UL i) { return list[i].block; }, listed, n, from, dir, bound);
+}
+
+UL NthGoodFromTop(const BadBlockMgr& scheme, int s, UL n, UL top, UL floor) {
+    return NthNotListed(scheme, s, n, top, Toward::Down, floor);
 }
 
 u64 GeometryBytes(const BadBlockMgr& scheme, u64 blocks, u64 pages) {

@@ -45,4 +45,11 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX14.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA4BCM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_SorvethTelecom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_FS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/VulBootArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_VUL_No_Map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_VUL_No_Map_Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_QOB_VRM3B9.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Skip_HCC_EFFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Ship_With_Segger_Emfile.cpp
 )

@@ -19,6 +19,22 @@ constexpr UL kSector = 512, kChunk = 16, kSector528 = 528;
 constexpr UL kBchMessage = kSector + 9, kBchParityAt = 9;
 }  // namespace
 
+bool CheckAreas(BadBlockMgr& m, const char* file, const Lines& lines, UL ubaStart, UL rbaStart, UL rbaCount,
+                bool emptyAtEnd) {
+    const UL dev = m.m_dev_blocks;
+    const char* refusal = nullptr;
+    US line = 0;
+    if (m.m_img_blocks > dev) refusal = "Image blks exceed device blks", line = lines.imageBlks;
+    else if (ubaStart >= dev) refusal = "UBA area exceeds device size.", line = lines.uba;
+    // A device too small for the layout has no RBA block (its start would wrap).
+    else if ((rbaStart >= dev && !(emptyAtEnd && rbaCount == 0 && rbaStart == dev)) || u64(rbaStart) + rbaCount > dev)
+        refusal = "RBA area exceeds device size.", line = lines.rba;
+    else if (ubaStart >= rbaStart && rbaStart + rbaCount >= ubaStart)
+        refusal = "UBA start block is in RBA area.", line = lines.ubaInRba;
+    if (!refusal) return true;
+    m.Raise(553, line, file, refusal);
+    return false;
+}
 
 void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Lines& lines, bool rbaShown,
                      bool blank) {
@@ -34,13 +50,7 @@ void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Li
     std::snprintf(line, sizeof line, "User Block Start=%d", int(m_UBAStart));
     m.m_flashapi_p->EvtLogPost(line);
 
-    if (m.m_img_blocks > dev) return m.Raise(553, lines.imageBlks, file, "Image blks exceed device blks");
-    if (m_UBAStart >= dev) return m.Raise(553, lines.uba, file, "UBA area exceeds device size.");
-    // A device too small for the layout has no RBA block (its size would wrap).
-    if (m_usRBAStart >= dev || u64(m_usRBAStart) + m_RBABlkCnt > dev)
-        return m.Raise(553, lines.rba, file, "RBA area exceeds device size.");
-    if (m_UBAStart >= m_usRBAStart && m_usRBAStart + m_RBABlkCnt >= m_UBAStart)
-        return m.Raise(553, lines.ubaInRba, file, "UBA start block is in RBA area.");
+    if (!CheckAreas(m, file, lines, m_UBAStart, m_usRBAStart, m_RBABlkCnt)) return;
     // The table pages are handed out with the image's pages: an image that ends
     // before the table blocks would leave the part without its table.
     if (m.m_img_blocks <= std::max(m_BBTBlock, m_BBTDupBlock))

@@ -45,6 +45,13 @@ struct Lines {
     US blankAlloc = 0;  // source line of a failed blank-page allocation (0: the engine's own)
 };
 
+// The four layout tests of Initialize (553 at the lines given): the image
+// within the device, the UBA start inside it, the RBA of `rbaCount` blocks
+// from `rbaStart` inside it (with `emptyAtEnd` an RBA of no blocks at the
+// device's end passes), the UBA start outside the RBA. False when one raised.
+bool CheckAreas(BadBlockMgr& m, const char* file, const Lines& lines, UL ubaStart, UL rbaStart, UL rbaCount,
+                bool emptyAtEnd = false);
+
 class RbaTable {
 public:
     struct BadBlkInfo {

@@ -17,6 +17,7 @@
 #include "FlashAlg64.h"
 #include "HostFixture.h"
 #include "ModuleDriver.h"
+#include "NandPart.h"
 #include "StdNand_MT29FOTP.h"
 #include "address_map.h"
 #include "hw_reg.h"
@@ -150,6 +151,21 @@ protected:
         }
     }
     bool failed(u32 s) const { return host.socketVerdict(int(s)).has_value(); }
+    // A page written with the part's on-die ECC on: the image's main bytes,
+    // and at the end of each 512-byte sector's share of the spare area the
+    // part's parity (its CRC of the sector, then the CRC's complement, big-endian).
+    static void expectOnDieParity(const std::vector<u8>& got, const std::vector<u8>& want) {
+        constexpr u32 kSector = 512, kShare = kSpare / (kMain / kSector);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + kMain, want.begin()));
+        for (u32 k = 0; k < kMain / kSector; ++k) {
+            const u32 crc = sim::nandCrc32(&got[k * kSector], kSector);
+            const u8* parity = &got[kMain + (k + 1) * kShare - 8];
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(parity[i], u8(crc >> (24 - 8 * i))) << "sector " << k;
+                ASSERT_EQ(parity[4 + i], u8(~crc >> (24 - 8 * i))) << "sector " << k;
+            }
+        }
+    }
 
     std::string lastError() const {
         if (host.errors().empty()) return "";

@@ -110,7 +110,6 @@ TEST_P(EccJob, OnDieEccStatePerProgrammedBlock) {
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
     for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
-    constexpr u32 kSector = 512, kShare = kSpare / (kMain / kSector);
     for (u32 s = 0; s < 4; ++s) {
         const std::map<u32, u32> place = placement(s, parts);
         for (auto [l, q] : place) {
@@ -119,19 +118,12 @@ TEST_P(EccJob, OnDieEccStatePerProgrammedBlock) {
                 SCOPED_TRACE("socket index " + std::to_string(s) + " block " + std::to_string(l) + " page " +
                              std::to_string(p));
                 const std::vector<u8> got = content(s, q, p), want = imagePage(l, p);
-                ASSERT_TRUE(std::equal(got.begin(), got.begin() + kMain, want.begin()));
                 if (!ecc) {
                     ASSERT_TRUE(got == want);
                     continue;
                 }
-                for (u32 k = 0; k < kMain / kSector; ++k) {
-                    const u32 crc = sim::nandCrc32(&got[k * kSector], kSector);
-                    const u8* parity = &got[kMain + (k + 1) * kShare - 8];
-                    for (int i = 0; i < 4; ++i) {
-                        ASSERT_EQ(parity[i], u8(crc >> (24 - 8 * i))) << k;
-                        ASSERT_EQ(parity[4 + i], u8(~crc >> (24 - 8 * i))) << k;
-                    }
-                }
+                expectOnDieParity(got, want);
+                if (HasFatalFailure()) return;
             }
         }
     }

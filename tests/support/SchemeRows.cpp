@@ -5,6 +5,7 @@
 
 #include "FlashSoftwareRows.h"
 #include "LayoutChecker.h"
+#include "RemapRows.h"
 #include "Zt4471Layout.h"
 
 namespace testkit {
@@ -465,6 +466,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {0x113u, 0x118u, 0x115u, 0xC1u, 0xDAu}) r.push_back(rbaRow(id));
         // Flash-software schemes.
         flashSoftwareRows(r);
+        // Simple remap and skip layouts.
+        remapRows(r);
         return r;
     }();
     return rows;
