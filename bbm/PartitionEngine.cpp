@@ -446,7 +446,8 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         // Counted one short, an offset below one image block has no place.
         if (m_data_offset_blocks == 0)
             Raisef(__LINE__, "Data offset %u lies below one image block (%u words).", m_data_offset, blockWords);
-        m_data_offset_blocks -= 1;
+        else
+            m_data_offset_blocks -= 1;
     }
     for (UL b = 0; b < m_data_offset_blocks && b < m_owner.m_dev_blocks; ++b) api->BlockEnableSet(1, b, 0);
 
@@ -461,8 +462,8 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         // partition's walk.
         const UL off = m_data_offset_blocks, length = m_PartLength[p];
         if (IsPartitionUsed(p) && off > 0 && length > 0 && u64(length) + off > m_PartSize[p])
-            Raisef(__LINE__, "Partition %d Length (%u blocks) with the data offset (%u blocks) exceeds its size (%u blocks).",
-                   int(p), length, off, m_PartSize[p]);
+            Raisef(__LINE__, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
+                   m_PartSize[p], off);
     };
     ReadPartitions(names, {}, after, more);
     SelectBehindOffset();
