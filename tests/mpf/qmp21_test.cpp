@@ -125,13 +125,7 @@ const Identity& identity(UL id) {
 // nothing left behind, in the host or in the fixed buffer.
 TEST_P(EachV21, ItsRowClassLayoutAndDestructor) {
     const Identity& r = GetParam();
-    BadBlockMgr::BBQueryFunc q = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(r.id), &q));
-    void* a = nullptr;
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), r.name);
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), r.file);
+    expectRegistryRow(r.id, r.name, r.file);
 
     SchemeHarness::setActive(0xF);
     const int live = LM_PhapiLiveElements();
@@ -148,12 +142,11 @@ TEST_P(EachV21, ItsRowClassLayoutAndDestructor) {
                                        : "Not enough blocks in partition 1 on DUT4 \n";
     EXPECT_EQ(logCount(budget), 1u);
     // Image block 201 is partition 1's first: block 200 on socket index 1, 201 on index 2.
-    const std::pair<UL, std::array<UL, 4>> at[] = {{201, {211, 200, 201, 200}}, {250, {260, 249, 251, 249}},
-                                                   {290, {300 - 0, 289, 291, 289}}};
-    for (const auto& [logical, phys] : at) {
+    const std::array<UL, 3> at[] = {{201, 200, 201}, {250, 249, 251}, {290, 289, 291}};
+    for (const auto& [logical, skt1, skt2] : at) {
         const auto t = *hh.translate(logical);
-        EXPECT_EQ(t[1], phys[1]) << logical;
-        EXPECT_EQ(t[2], phys[2]) << logical;
+        EXPECT_EQ(t[1], skt1) << logical;
+        EXPECT_EQ(t[2], skt2) << logical;
     }
     EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 4096u);
     EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 4096u);
