@@ -20,7 +20,7 @@ void BBMgr_QualcommMPF_21_MaxBB::Initialize() {
     BadBlockMgr::Initialize();
     mpf::V21Rule rule{.count = 212, .zeroCount = 214, .offset = 216, .offsetCheck = 232};
     rule.more = [this](UL p) {
-        if (p == 0) m_PartAttribute.assign(m_mpf.Count(), 0);
+        if (m_PartAttribute.size() != m_mpf.Count()) m_PartAttribute.assign(m_mpf.Count(), 0);
         char name[80];
         std::snprintf(name, sizeof name, "QMP Partition %d Attribute", int(p));
         SFValueGetPrivate(name, &m_PartAttribute[p], 254, kFile);
@@ -36,7 +36,7 @@ mpf::MapRule BBMgr_QualcommMPF_21_MaxBB::Rule() {
     mpf::MapRule r = m_mpf.V21MapRule();
     r.budgetMessage = "Not enough blocks in partition %d on Skt%d \n";
     r.activeOnly = true;
-    r.alsoOver = [this](int, UL p, UL bad) { return m_PartAttribute[p] < bad; };
+    r.alsoOver = [this](int, UL p, UL bad) { return p < m_PartAttribute.size() && m_PartAttribute[p] < bad; };
     return r;
 }
 
