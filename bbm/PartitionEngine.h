@@ -288,10 +288,10 @@ public:
     // partition's data (Start + offset .. Start + offset + Length - 1, compared
     // as signed values), then one commit.
     void SelectBehindOffset();
-    // The 64-entry descriptor, once: the default position (5 for 512-byte
-    // pages on an 8-bit bus, else 0) and the optional "BB Mark position" q, by
-    // the bus width: entries d and q coded high byte (8-bit), or whole word at
-    // d and q / 2 (q with `wholePosition`) on 16 bits.
+    // The 64-entry descriptor, once: the default position d (5 for 512-byte
+    // pages on an 8-bit bus, else 0) and the optional "BB Mark position" q
+    // (d when absent): BBMARK_POS_HIGH at d and q on an 8-bit bus,
+    // BBMARK_POS_WORD at d and q / 2 (q with `wholePosition`) on 16 bits.
     void PlaceV21Marks(bool wholePosition);
     // The map rule of v2.1: signed budget, "DUT%d" message, the walk from
     // Start - offset.
