@@ -370,16 +370,19 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
         const UL n = rule.badBlocks ? (own ? m_owner.m_BadBlkListed[s] : 0) : listed;
         auto badAt = [list, own](UL i) { return own ? own[i] : list[i].block; };
         auto convert = [&rule](UL q) { return rule.convert ? rule.convert(q) : q; };
-        for (UL p = 0; p < m_count; ++p) {
+        if (rule.beforePartitions) rule.beforePartitions(s, map);
+        for (UL p = rule.firstPartition; p < m_count; ++p) {
             if (!IsPartitionUsed(p)) continue;
             const UL start = m_PartStart[p], end = m_PartEnd[p];
             const UL bad = m_PartBadBlks[s][p] = CountInRange(badAt, n, start, end);
             const UL reserve = m_PartSize[p] - m_PartLength[p];
+            if (rule.beforeBudget) rule.beforeBudget(s, p);
             bool over = false;
             if (start < rule.budgetBelowStart) {
                 if (rule.compare == BUDGET_UNSIGNED) over = bad > reserve;
                 else if (rule.compare == BUDGET_SIGNED) over = s32(bad - reserve) > 0;
             }
+            if (rule.alsoOver && rule.alsoOver(s, p, bad)) over = true;
             if (over) FailSocket(s, rule.budgetMessage, p);
             if (rule.afterBudget) rule.afterBudget(s, p);
             if (end >= dev) {
@@ -426,4 +429,113 @@ void PartitionEngine::PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& m
                                   ImagePageInfo& impi) const {
     m_owner.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     WithholdUnmapped(block, mode, buf);
+}
+
+// ---- the QMP v2.1 steps ----
+
+void PartitionEngine::SetCount(UL partitions) {
+    m_count = partitions;
+    for (auto* v : {&m_PartStart, &m_PartEnd}) v->assign(partitions, kAllOnes);
+    for (auto* v : {&m_PartLength, &m_PartSize, &m_PartGapBlks}) v->assign(partitions, 0);
+    for (auto* v : {&m_PartStartName, &m_PartEndName, &m_PartLengthName}) v->assign(partitions, std::string());
+    for (auto& b : m_PartBadBlks) b.assign(partitions, 0);
+}
+
+UL PartitionEngine::ImageBlockWords() const {
+    return m_owner.m_pages_per_blk * (m_owner.m_mainarea_sz_words + m_owner.m_spare_sz_words);
+}
+
+void PartitionEngine::InitializeV21(const V21Rule& rule) {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    auto post = [&](const char* fmt, auto... v) {
+        char t[80];
+        std::snprintf(t, sizeof t, fmt, v...);
+        api->EvtLogPost(t);
+    };
+    UL count = 0;
+    m_owner.SFValueGetPrivate("QMP Max Partitions", &count, rule.count, m_file);
+    if (rule.logSettings) post("m_num_partitions = %d\n", int(count));
+    if (count == 0) {
+        Raise(553, rule.zeroCount, "Image Error: Number of Partitions set to 0.");
+        return;  // without a host the raise returns
+    }
+    // The count sizes the partition arrays: bounded by the device's blocks.
+    if (count > m_owner.m_dev_blocks) {
+        Raisef(__LINE__, "Number of Partitions (%u) exceeds the device's %u blocks.", count, m_owner.m_dev_blocks);
+        return;
+    }
+    m_owner.SFValueGetPrivate("QMP Data Offset", &m_data_offset, rule.offset, m_file);
+    if (rule.logSettings) post("m_data_offset = %d\n", int(m_data_offset));
+    SetCount(count);
+
+    const UL blockWords = ImageBlockWords();
+    if (blockWords == 0 || m_data_offset % blockWords != 0)
+        Raise(553, rule.offsetCheck, "This algorithm only supports data beginning at a block offset.");
+    m_data_offset_blocks = blockWords ? m_data_offset / blockWords : 0;
+    if (rule.offsetOneShort) {
+        // Counted one short, an offset below one image block has no place.
+        if (m_data_offset_blocks == 0)
+            Raisef(__LINE__, "Data offset %u lies below one image block (%u words).", m_data_offset, blockWords);
+        else
+            m_data_offset_blocks -= 1;
+    }
+    for (UL b = 0; b < m_data_offset_blocks && b < m_owner.m_dev_blocks; ++b) api->BlockEnableSet(1, b, 0);
+
+    const Names names{.first = 0};
+    auto more = [&](UL p) {
+        if (rule.lengthBit31) m_PartLength[p] &= 0x7FFFFFFFu;
+        if (rule.logSettings) post("QMP Partition %d Length = 0x%x\n", int(p), m_PartLength[p]);
+        if (rule.more) rule.more(p);
+    };
+    auto after = [&](UL p) {
+        // Data pushed past End by the offset would share blocks with the next
+        // partition's walk.
+        const UL off = m_data_offset_blocks, length = m_PartLength[p];
+        if (IsPartitionUsed(p) && off > 0 && length > 0 && u64(length) + off > m_PartSize[p])
+            Raisef(__LINE__, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
+                   m_PartSize[p], off);
+    };
+    ReadPartitions(names, {}, after, more);
+    SelectBehindOffset();
+    AllocMaps();
+    PlaceV21Marks(rule.markWholePosition);
+}
+
+void PartitionEngine::SelectBehindOffset() {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    const UL off = m_data_offset_blocks;
+    for (UL i = 0; i < m_owner.m_dev_blocks; ++i) {
+        bool in = false;
+        for (UL p = 0; p < m_count && !in && i >= off; ++p)
+            in = IsPartitionUsed(p) && s32(m_PartStart[p] + off) <= s32(i) &&
+                 s32(i) <= s32(m_PartStart[p] + m_PartLength[p] + off - 1);
+        if (!in) api->BlockEnableSet(1, i, 0);
+    }
+    api->BlockEnableCommit();
+}
+
+void PartitionEngine::PlaceV21Marks(bool wholePosition) {
+    using namespace SpecialBBMarkDesc;
+    if (!NewMarkDesc(64)) return;
+    const UL d = (m_owner.m_mainarea_sz_words == 512 && m_owner.m_bytes_per_word == 1) ? 5 : 0;
+    UL q = d;
+    if (!m_owner.m_flashapi_p->SFValueGet("BB Mark position", &q)) q = d;
+    const US code = ByWidth(BBMARK_POS_HIGH, BBMARK_POS_WORD);
+    SetMark(d, code);
+    SetMark(m_owner.m_bytes_per_word == 2 && !wholePosition ? q / 2 : q, code);
+}
+
+mpf::MapRule PartitionEngine::V21MapRule() const {
+    mpf::MapRule r;
+    r.compare = BUDGET_SIGNED;
+    r.budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
+    r.physOffset = m_data_offset_blocks;
+    return r;
+}
+
+bool PartitionEngine::Listed(int s, UL b) const {
+    const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+    for (UL i = 0; list && i < m_owner.m_BadBlkListed[s]; ++i)
+        if (list[i].block == b) return true;
+    return false;
 }

@@ -119,6 +119,30 @@ struct MapRule {
     // (s, p, map) maps them instead.
     UL walkBelowStart = kAllOnes;
     std::function<void(int s, UL p, UL* map)> unwalked;
+    // Partitions below this one are neither counted nor walked; they are left
+    // to `beforePartitions` (s, map), called once the socket's map and counts
+    // are cleared.
+    UL firstPartition = 0;
+    std::function<void(int s, UL* map)> beforePartitions;
+    // A further limit folded into the budget test (one message): true when
+    // socket s is over it with `bad` blocks in partition p.
+    std::function<bool(int s, UL p, UL bad)> alsoOver;
+    // Extra per-partition limits, before the budget check.
+    std::function<void(int s, UL p)> beforeBudget;
+};
+
+// The QMP v2.1 steps: the partition count and the data offset from settings,
+// partitions numbered from 0, each partition's data behind the offset.
+struct V21Rule {
+    // Source lines: "QMP Max Partitions" missing, a count of 0, "QMP Data
+    // Offset" missing, an offset that is not whole image blocks.
+    US count = 0, zeroCount = 0, offset = 0, offsetCheck = 0;
+    bool logSettings = false;     // posts the count, the offset and each Length as read
+    bool offsetOneShort = false;  // the offset counts one image block short (and must be one at least)
+    bool lengthBit31 = false;     // bit 31 of each Length is cleared
+    // On a 16-bit bus "BB Mark position" names the entry itself (else its half).
+    bool markWholePosition = false;
+    std::function<void(UL p)> more = nullptr;  // further settings of partition p, after its Length
 };
 }  // namespace mpf
 
@@ -261,6 +285,31 @@ public:
         }
     }
 
+    // ---- the QMP v2.1 steps ----
+    using V21Rule = mpf::V21Rule;
+    // Initialize after the base one: "QMP Max Partitions" (0 and counts above
+    // the device's blocks refused), "QMP Data Offset" (whole image blocks;
+    // the leading ones deselected), the partitions as required settings from
+    // number 0 (a Length that the offset pushes past End refused), the
+    // selection, the maps and the 64-entry descriptor.
+    void InitializeV21(const V21Rule& rule);
+    // Words of one image block: pages per block of main and spare words.
+    UL ImageBlockWords() const;
+    // Deselects every block that lies below the offset or outside every used
+    // partition's data (Start + offset .. Start + offset + Length - 1, compared
+    // as signed values), then one commit.
+    void SelectBehindOffset();
+    // The 64-entry descriptor, once: the default position d (5 for 512-byte
+    // pages on an 8-bit bus, else 0) and the optional "BB Mark position" q
+    // (d when absent): BBMARK_POS_HIGH at d and q on an 8-bit bus,
+    // BBMARK_POS_WORD at d and q / 2 (q with `wholePosition`) on 16 bits.
+    void PlaceV21Marks(bool wholePosition);
+    // The map rule of v2.1: signed budget, "DUT%d" message, the walk from
+    // Start - offset.
+    mpf::MapRule V21MapRule() const;
+    // True when block b is in socket s's list (the whole list searched).
+    bool Listed(int s, UL b) const;
+
     // ---- program and read roads ----
     // phys[s] = the map entry; all ones beyond the device or before the maps exist.
     void Translate(UL block, UL* phys) const;
@@ -278,12 +327,16 @@ public:
     UL* m_dwBlockMap[MAX_SOCKET_NUM];
     US* m_SpecialBBMark_p;
     UL m_SpecialBBMarkEntries;  // codes written, the end code included
+    UL m_data_offset = 0;         // v2.1: "QMP Data Offset", in bus words
+    UL m_data_offset_blocks = 0;  // v2.1: image blocks before the partition data
 
 protected:
     BadBlockMgr& m_owner;
     const char* m_file;
 
 private:
+    // Sizes the partition arrays for `partitions`, all unused.
+    void SetCount(UL partitions);
     void Raise(UL code, US line, const char* message) const;
     void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
     static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);

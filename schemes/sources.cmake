@@ -33,6 +33,13 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Multiple_Partition_Style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_KP310_Broadcom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_LarkspinSkipType.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommMPF_21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommMPF_21_Enhance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QMP_with_Partial_OOB_Region.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommMPF_21_MaxBB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QMP_v21_En_with_BB_Limitation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_HV_K210_04.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommMultiFormat_21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

@@ -26,16 +26,34 @@ protected:
             host.setValue("QMP Partition " + n + " Length", use.length);
         }
     }
+    // The QMP v2.1 settings: "QMP Max Partitions" `count`, partition p as
+    // setting number p (the others of the count not used), the partition data
+    // `offsetBlocks` image blocks into the image ("QMP Data Offset" in bytes of
+    // this 8-bit part).
+    void settingsV21(u32 scheme, u32 count, u32 offsetBlocks, const std::vector<Partition>& parts) {
+        host.setValue("Bad block handling type", scheme);
+        host.setValue("QMP Max Partitions", count);
+        host.setValue("QMP Data Offset", offsetBlocks * nPages * kPageBytes);
+        for (u32 p = 0; p < count; ++p) {
+            const std::string n = "QMP Partition " + std::to_string(p);
+            const Partition use = p < parts.size() ? parts[p] : Partition{~0u, ~0u, 0};
+            host.setValue(n + " Start", use.start);
+            host.setValue(n + " End", use.end);
+            host.setValue(n + " Length", use.length);
+        }
+    }
     // Where each image block goes on socket s: per partition, the first
     // Length good blocks from its start, in order, over the bad blocks given
-    // (or those of the socket).
-    static std::map<u32, u32> placeOver(const std::set<u32>& badBlocks, const std::vector<Partition>& parts) {
+    // (or those of the socket); the partition's data begins `offset` image
+    // blocks after its start.
+    static std::map<u32, u32> placeOver(const std::set<u32>& badBlocks, const std::vector<Partition>& parts,
+                                        u32 offset = 0) {
         std::map<u32, u32> at;
         for (const Partition& p : parts) {
             u32 q = p.start;
             for (u32 l = p.start; l < p.start + p.length; ++l, ++q) {
                 while (badBlocks.count(q)) ++q;
-                at[l] = q;
+                at[l + offset] = q;
             }
         }
         return at;

@@ -131,6 +131,33 @@ TEST_F(JobTest, TheStandalonePartitionSchemesRunOnThisPart) {
     }
 }
 
+// The QMP v2.1 family on this part, four sockets with bad blocks inside the
+// partitions (in the fixed first partition of "Helmvoy K210 0.4" too), the
+// partition data one image block into the image.
+TEST_F(JobTest, TheQmpV21SchemesRunOnThisPart) {
+    const std::string img = writeImage(8);
+    for (const char* id : {"0x73", "0x10a", "0x125", "0x13c", "0x12a", "0xb6", "0x132"}) {
+        SCOPED_TRACE(id);
+        const bool oneShort = std::string(id) == "0x132";
+        std::string settings = std::string("Bad block handling type=") + id + "\nCheck BB Marker In DataFile=0\n" +
+                               "QMP Max Partitions=2\nQMP Data Offset=" + std::to_string((oneShort ? 2 : 1) * kBlock) +
+                               "\n";
+        const u32 parts[2][3] = {{0, 4, 3}, {5, 99, 2}};  // data: image blocks 1-3 and 6-7
+        for (int p = 0; p < 2; ++p) {
+            const std::string n = "QMP Partition " + std::to_string(p);
+            settings += n + " Start=" + std::to_string(parts[p][0]) + "\n" + n + " End=" +
+                        std::to_string(parts[p][1]) + "\n" + n + " Length=" + std::to_string(parts[p][2]) + "\n" +
+                        n + " Attribute=2\n";
+        }
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img,
+                                         "--bad", "2:2", "--bad", "3:5,6", "--bad", "4:4"};
+        args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
+        ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
+        EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+        for (int s = 1; s <= 4; ++s) EXPECT_NE(row(s).find("pass"), std::string::npos) << out.str();
+    }
+}
+
 TEST_F(JobTest, EveryFpgaKindProgramsTheImageThatReadsBack) {
     const std::string img = writeImage(2);
     for (const char* fpga : {"accelerated", "velocitor"}) {

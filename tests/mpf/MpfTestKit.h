@@ -88,6 +88,17 @@ inline void expectDescriptor(BadBlockMgr& scheme, UL entries, const std::vector<
     EXPECT_EQ(std::vector<US>(d, d + entries), want);
 }
 
+// The registry's display name and file text of scheme `id`.
+inline void expectRegistryRow(UL id, const char* name, const char* file) {
+    BadBlockMgr::BBQueryFunc q = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(id), &q)) << name;
+    void* a = nullptr;
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &a));
+    EXPECT_STREQ(static_cast<const char*>(a), name);
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
+    EXPECT_STREQ(static_cast<const char*>(a), file);
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
     if (id == 0x101) return static_cast<BBMgr_MPF_IECC*>(h.scheme())->m_mpf;

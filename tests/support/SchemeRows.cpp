@@ -131,6 +131,30 @@ SchemeRow recoded(UL id, const char* prefix = "QMP Partition ", UL count = 16, b
     return r;
 }
 
+// The QMP v2.1 settings: "QMP Max Partitions" 4, partitions 0-2 as
+// partitionsNamed lays them out (partition 3 not used), their data `offset`
+// image blocks into the image file; with `attribute`, "QMP Partition N
+// Attribute" 3 (a limit below the larger reserves).
+void v21Partitions(sim::Host& host, const Geometry& g, UL offset, bool attribute = false) {
+    const UL d = g.imgBlocks, cut[4] = {0, d / 4, d / 2, d};
+    host.setValue("QMP Max Partitions", 4);
+    host.setValue("QMP Data Offset", offset * g.pagesPerBlk * (g.mainWords + g.spareWords));
+    for (UL n = 0; n < 4; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n < 3;
+        const UL start = used ? cut[n] : 0xFFFFFFFF, end = used ? cut[n + 1] - 1 : 0xFFFFFFFF;
+        host.setValue(p + " Start", start);
+        host.setValue(p + " End", end);
+        host.setValue(p + " Length", used ? (end - start + 1) * 3 / 4 : 0);
+        if (attribute) host.setValue(p + " Attribute", 3);
+    }
+}
+SchemeRow v21Row(UL id, UL offset, bool attribute = false) {
+    SchemeRow r = partitioned(id);
+    r.setup = [offset, attribute](sim::Host& host, const Geometry& g) { v21Partitions(host, g, offset, attribute); };
+    return r;
+}
+
 // Boot code 0-11 with a reserve of 2, tokens 12-23 with a reserve of 3, the
 // OS image from block 24.
 void cedrixRowSettings(sim::Host& host, const Geometry&) {
@@ -405,6 +429,22 @@ const std::vector<SchemeRow>& schemeRows() {
         larkspin.setup = [](sim::Host& host, const Geometry&) { host.setValue("Larkspin FileSystem Partition Length", 40); };
         larkspin.boundaries = {4, 8, 48};
         r.push_back(larkspin);
+        // The QMP v2.1 family: data one block into the image (two for the
+        // scheme that counts one short).
+        for (UL id : {0x73u, 0x10au, 0x125u}) r.push_back(v21Row(id, 1));
+        r.push_back(v21Row(0x13c, 1, true));
+        SchemeRow bbLimit = v21Row(0x12a, 1);
+        bbLimit.setup = [](sim::Host& host, const Geometry& g) {  // area 1 over partition 0, at most 2 bad blocks
+            v21Partitions(host, g, 1);
+            host.setValue("BBL Partition 1 Start", 0);
+            host.setValue("BBL Partition 1 End", g.imgBlocks / 4 - 1);
+            host.setValue("BBL Partition 1 Maximum Num of BB Allowed", 2);
+        };
+        r.push_back(bbLimit);
+        SchemeRow hv = v21Row(0xb6, 1);
+        hv.boundaries.push_back(7);  // block 7 must be good
+        r.push_back(hv);
+        r.push_back(v21Row(0x132, 2));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
