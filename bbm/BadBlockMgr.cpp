@@ -137,6 +137,14 @@ void BadBlockMgr::ListBadBlock(US socketMask, UL block, bool block0Good) {
     }
 }
 
+std::vector<bool> BadBlockMgr::ListedBlocks(int n) const {
+    std::vector<bool> bad(m_dev_blocks);
+    const BB_LIST_ENTRY* list = m_BadBlkList_p[n].get();
+    for (UL e = 0; list && e < m_BadBlkListed[n]; ++e)
+        if (list[e].block < m_dev_blocks) bad[list[e].block] = true;
+    return bad;
+}
+
 int BadBlockMgr::ReportBackBadBlock(UC*) { return 0; }
 
 void BadBlockMgr::NewDevicesNotify() {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "FlashProgAPI.h"
 #include "ImagePageInfo.h"
@@ -215,6 +216,8 @@ protected:
     // entry more than allowed, so an excess shows) and counts it as found;
     // with `block0Good` a block 0 is neither listed nor counted.
     void ListBadBlock(US socketMask, UL block, bool block0Good = false);
+    // Socket n's listed blocks as one flag per device block.
+    std::vector<bool> ListedBlocks(int n) const;
 
 public:
     // Members, in declaration order.

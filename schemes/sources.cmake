@@ -45,4 +45,6 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX14.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA4BCM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_SorvethTelecom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SAM_PocketMory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RuskaraQ7_Skip.cpp
 )
