@@ -5,6 +5,8 @@
 
 #include "FlashSoftwareRows.h"
 #include "LayoutChecker.h"
+#include "PocketMoryLayout.h"
+#include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
 namespace testkit {
@@ -465,6 +467,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {0x113u, 0x118u, 0x115u, 0xC1u, 0xDAu}) r.push_back(rbaRow(id));
         // Flash-software schemes.
         flashSoftwareRows(r);
+        r.push_back(pocketMoryRow());
+        r.push_back(ruskaraRow());
         return r;
     }();
     return rows;
