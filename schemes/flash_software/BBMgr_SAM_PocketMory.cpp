@@ -97,8 +97,8 @@ void BBMgr_SAMSUNG_Pocketmory::CheckLayout() {
         }
     if (u64(S[6]) + L[6] > u64(m_dwEnd[6]) + 1) return refuse(__LINE__, "PocketMory 7 Length exceeds its region.");
     if (u64(m_dwEnd[6]) + 1 > PhysSpan()) {
-        std::snprintf(text, sizeof text, "A bank of %u blocks exceeds its %u physical blocks.",
-                      unsigned(u64(m_dwEnd[6]) + 1), unsigned(PhysSpan()));
+        std::snprintf(text, sizeof text, "A bank of %llu blocks exceeds its %u physical blocks.",
+                      static_cast<unsigned long long>(u64(m_dwEnd[6]) + 1), unsigned(PhysSpan()));
         return refuse(__LINE__, text);
     }
     if (S[5] - S[4] > 8) return refuse(__LINE__, "PocketMory region 5 holds more than 8 blocks.");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RefBch.h"
+
 namespace testkit {
 
 namespace {
@@ -95,6 +97,43 @@ std::vector<u8> pocketMoryContext(const PocketMoryLayout& l, const std::set<UL>&
     put16(c, 144, count);
     put16(c, 150, P == 1 ? count : (count + 1) / 2);
     return c;
+}
+
+std::vector<std::string> pocketMorySpareFaults(const u8* main, std::size_t mainBytes, const u8* spare,
+                                               std::size_t spareBytes, int mark) {
+    std::vector<std::string> faults;
+    std::vector<u8> want(spareBytes, 0xFF);
+    if (spareBytes > 1) want[1] = 0x00;
+    std::size_t sectors = 0, codesAt = 0, metaBytes = 0;
+    if (mainBytes == 2048 && spareBytes >= 64) sectors = 4, codesAt = 12, metaBytes = 44;
+    if (mainBytes == 4096 && spareBytes >= 104) sectors = 8, codesAt = 20, metaBytes = 84;
+    const refbch::Field f(13, 0x201B);
+    // A 7-byte code at `code` over 512 bytes: a codeword of g(x) = (x + 1) g4(x), its low 3 bits 0.
+    auto checkCode = [&](const u8* data, std::size_t at, const std::string& what) {
+        if (!refbch::isEvenCodeword(f, refbch::msbFirstWord(data, 512, spare + at, 53), 4) || (spare[at + 6] & 7))
+            faults.push_back(what + " code at spare byte " + std::to_string(at) + " is not a codeword");
+        for (std::size_t i = 0; i < 7; ++i) want[at + i] = spare[at + i];
+    };
+    if (sectors) {
+        want[4 + 4] = mark ? 0x00 : 0xFF;
+        for (std::size_t k = 0; k < sectors; ++k) {
+            checkCode(main + 512 * k, 4 + codesAt + 8 * k, "sector " + std::to_string(k));
+            want[4 + codesAt + 8 * k + 7] = 0x00;
+        }
+        std::vector<u8> meta(512, 0xFF);
+        std::copy(spare + 4, spare + 4 + metaBytes, meta.begin());
+        const std::size_t at = 4 + metaBytes;
+        checkCode(meta.data(), at, "meta");
+        want[at + 7] = 0x00;
+        for (std::size_t i = 0; i < 8; ++i) want[at + 8 + i] = want[at + i];
+    }
+    for (std::size_t i = 0; i < spareBytes; ++i)
+        if (spare[i] != want[i]) {
+            faults.push_back("spare byte " + std::to_string(i) + " is " + std::to_string(spare[i]) + ", not " +
+                             std::to_string(want[i]));
+            break;
+        }
+    return faults;
 }
 
 void pocketMoryTables(const SchemeHarness& h, const Layout& L, const PocketMoryLayout& l,

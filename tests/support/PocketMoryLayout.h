@@ -36,6 +36,13 @@ SchemeRow pocketMoryRow();
 // context position is set (3).
 std::vector<u8> pocketMoryContext(const PocketMoryLayout& l, const std::set<UL>& bad, UL bank, UL devBlocks);
 
+// Faults of a generated page's spare area against its main area: the fixed
+// bytes of the layout for 2048- and 4096-byte main areas (0xFF elsewhere), each
+// 7-byte code a codeword over its 512 bytes by the reference BCH check, the
+// meta buffer's code over the meta bytes the spare area carries.
+std::vector<std::string> pocketMorySpareFaults(const u8* main, std::size_t mainBytes, const u8* spare,
+                                               std::size_t spareBytes, int mark);
+
 // Each passing socket's context page (and status page on parts of 127 pages
 // or more) decoded: its bad-block list names the socket's bad blocks in the VFS
 // areas, each translated to the reserve block of its entry; the context
