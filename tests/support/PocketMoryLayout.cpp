@@ -153,6 +153,9 @@ void pocketMoryTables(const SchemeHarness& h, const Layout& L, const PocketMoryL
             }
             const std::vector<u8>& c = *page;
             if (le32(c, 0) != b) faults.push_back(who + "bank number");
+            const std::size_t main = h.geo.mainWords * (h.geo.dataWidth / 8u);
+            for (const auto& f : pocketMorySpareFaults(c.data(), main, c.data() + main, c.size() - main, 1))
+                faults.push_back(who + "context page " + f);
             // The list: the VFS areas' bad blocks, each translated to its reserve block.
             std::vector<UL> want;
             for (UL x : listed[s]) {
