@@ -147,10 +147,11 @@ public:
     // wholly inside the window, raise 40 with the caller's file and lines.
     void ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi, const char* file,
                       US rangeLine, US windowLine);
-    // In the program step, a page whose bytes (spare area included) equal
+    // In the program step (with `everyStep`, in every step: verify then
+    // leaves it alone too), a page whose bytes (spare area included) equal
     // `ffPage`, a page of 0xFF, is given to no socket, so it stays erased.
     // True when the page was left out.
-    bool ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage);
+    bool ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage, bool everyStep = false);
 
     UL UserDataSizeCheck(UL maxBytes);
     // A required numeric setting: 553 "Missing parameter: %s" (with the

@@ -332,7 +332,7 @@ void BBMgr_SAMSUNG_Pocketmory::PageDataGet(UL block, UL page, DATA_MODE_E& mode,
         return;
     }
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    ErasedPageLeftOut(block, page, buf, m_pBlankPage);
+    ErasedPageLeftOut(block, page, buf, m_pBlankPage, true);
 }
 
 BBMgr_SAMSUNG_Pocketmory::~BBMgr_SAMSUNG_Pocketmory() {

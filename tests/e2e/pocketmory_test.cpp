@@ -22,15 +22,15 @@ TEST_F(BoardJob, PocketMoryRegionsAndContextPageOnEveryPart) {
     geometry(D, 64, 8);
     // One bank of 32 blocks, two planes: candidates 19, 21, 23, 25; reserve 27-29.
     const testkit::PocketMoryLayout l = testkit::pocketMoryRowLayout(0x00010000);
-    bad = {{{}, {4, 14}, {8, 31}, {19, 29, 16}}};
+    bad = {{{}, {4, 14}, {8, 31}, {19, 16}}};
     setPocketMory(host, l);
     host.setValue("Bad block handling type", 0x6F);
     host.setValue("BB: max allowed", 8);
     std::vector<u8> img = patternImage(D);
     std::fill_n(img.begin() + std::ptrdiff_t((2 * nPages + 5) * kPageBytes), kMain, 0xFF);  // block 2 page 5 blank
-    beforePowerUp = [&] {
-        for (u32 r = 27; r <= 29; ++r) host.select(1, r, false);  // the reserve stays erased
-    };
+    // The reserve is blank in the image: its pages are withheld in program and
+    // verify alike, so the replacements written there verify.
+    std::fill_n(img.begin() + std::ptrdiff_t(27 * blockBytes()), 3 * blockBytes(), 0xFF);
     start(img);
     EXPECT_TRUE(host.verdicts().empty());
     eraseProgramVerify();

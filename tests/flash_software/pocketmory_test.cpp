@@ -291,7 +291,6 @@ TEST_F(PocketMory, PagesWithheldAndPagesAlwaysWritten) {
         if (block == 16) std::fill(bytes.begin(), bytes.end(), 0xFF);
     };
     EXPECT_EQ(h->powerUp(), 0);
-    host.setStep(3);  // program
     const Layout L = h->program();
     for (int s = 0; s < 4; ++s) {
         const auto& b1 = L.phys[s].at(1).front().pages;
