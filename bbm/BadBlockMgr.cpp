@@ -137,6 +137,14 @@ void BadBlockMgr::ListBadBlock(US socketMask, UL block, bool block0Good) {
     }
 }
 
+std::vector<bool> BadBlockMgr::ListedBlocks(int n) const {
+    std::vector<bool> bad(m_dev_blocks);
+    const BB_LIST_ENTRY* list = m_BadBlkList_p[n].get();
+    for (UL e = 0; list && e < m_BadBlkListed[n]; ++e)
+        if (list[e].block < m_dev_blocks) bad[list[e].block] = true;
+    return bad;
+}
+
 int BadBlockMgr::ReportBackBadBlock(UC*) { return 0; }
 
 void BadBlockMgr::NewDevicesNotify() {
@@ -251,9 +259,9 @@ void BadBlockMgr::ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, I
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = p;
 }
 
-bool BadBlockMgr::ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage) {
-    const OP_INFO* op = m_flashapi_p->OpInfoGet();
-    if (!op || op->step != kStepProgram || !buf[0]) return false;
+bool BadBlockMgr::ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage, bool everyStep) {
+    const OP_INFO* op = everyStep ? nullptr : m_flashapi_p->OpInfoGet();
+    if ((!everyStep && (!op || op->step != kStepProgram)) || !buf[0]) return false;
     if (std::memcmp(buf[0], ffPage, m_page_sz_bytes) != 0) return false;
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) buf[n] = nullptr;
     dbgprintf("Page Skip on Blk = %d, Page = %d\n", int(block), int(page));

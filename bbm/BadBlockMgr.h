@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "FlashProgAPI.h"
 #include "ImagePageInfo.h"
@@ -146,10 +147,11 @@ public:
     // wholly inside the window, raise 40 with the caller's file and lines.
     void ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi, const char* file,
                       US rangeLine, US windowLine);
-    // In the program step, a page whose bytes (spare area included) equal
+    // In the program step (with `everyStep`, in every step: verify then
+    // leaves it alone too), a page whose bytes (spare area included) equal
     // `ffPage`, a page of 0xFF, is given to no socket, so it stays erased.
     // True when the page was left out.
-    bool ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage);
+    bool ErasedPageLeftOut(UL block, UL page, UC** buf, const UC* ffPage, bool everyStep = false);
 
     UL UserDataSizeCheck(UL maxBytes);
     // A required numeric setting: 553 "Missing parameter: %s" (with the
@@ -215,6 +217,8 @@ protected:
     // entry more than allowed, so an excess shows) and counts it as found;
     // with `block0Good` a block 0 is neither listed nor counted.
     void ListBadBlock(US socketMask, UL block, bool block0Good = false);
+    // Socket n's listed blocks as one flag per device block.
+    std::vector<bool> ListedBlocks(int n) const;
 
 public:
     // Members, in declaration order.

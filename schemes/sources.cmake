@@ -59,4 +59,6 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_QOB_VRM3B9.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Skip_HCC_EFFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Ship_With_Segger_Emfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SAM_PocketMory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RuskaraQ7_Skip.cpp
 )

@@ -68,6 +68,20 @@ std::optional<std::vector<std::size_t>> locateErrors(const Field& f, const Word&
     return pos;
 }
 
+Word msbFirstWord(const u8* data, std::size_t n, const u8* parity, std::size_t parityBits) {
+    Word w(8 * n + parityBits);
+    const std::size_t top = w.size() - 1;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        const u8 byte = k < 8 * n ? data[k / 8] : parity[(k - 8 * n) / 8];
+        w[top - k] = u8((byte >> (7 - k % 8)) & 1);
+    }
+    return w;
+}
+
+bool isEvenCodeword(const Field& f, const Word& bits, int t) {
+    return std::count(bits.begin(), bits.end(), 1) % 2 == 0 && isCodeword(f, bits, t);
+}
+
 u32 evalAt(const Field& f, const std::vector<int>& coeffs, u64 e) {
     u32 v = 0;
     for (std::size_t j = 0; j < coeffs.size(); ++j)

@@ -30,6 +30,12 @@ std::vector<u32> syndromes(const Field& f, const Word& bits, int count);
 bool isCodeword(const Field& f, const Word& bits, int t);
 // Positions of at most t bit errors, ascending; nullopt when decoding fails.
 std::optional<std::vector<std::size_t>> locateErrors(const Field& f, const Word& bits, int t);
+// The received word of `n` data bytes followed by the first `parityBits` bits
+// of `parity`, every byte from bit 7, the first bit the highest power.
+Word msbFirstWord(const u8* data, std::size_t n, const u8* parity, std::size_t parityBits);
+// A codeword of a code whose generator is (x + 1) times the t-error BCH
+// generator: the word vanishes at 1 (even weight) and at alpha^1 .. alpha^2t.
+bool isEvenCodeword(const Field& f, const Word& bits, int t);
 // Binary polynomial (bit j = coefficient of x^j) evaluated at alpha^e.
 u32 evalAt(const Field& f, const std::vector<int>& coeffs, u64 e);
 

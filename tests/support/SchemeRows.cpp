@@ -6,6 +6,8 @@
 #include "FlashSoftwareRows.h"
 #include "LayoutChecker.h"
 #include "RemapRows.h"
+#include "PocketMoryLayout.h"
+#include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
 namespace testkit {
@@ -508,6 +510,8 @@ const std::vector<SchemeRow>& schemeRows() {
         flashSoftwareRows(r);
         // Simple remap and skip layouts.
         remapRows(r);
+        r.push_back(pocketMoryRow());
+        r.push_back(ruskaraRow());
         return r;
     }();
     return rows;
