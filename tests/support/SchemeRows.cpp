@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlashSoftwareRows.h"
+#include "Fx3Rows.h"
 #include "LayoutChecker.h"
 #include "Zt4471Layout.h"
 
@@ -465,6 +466,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {0x113u, 0x118u, 0x115u, 0xC1u, 0xDAu}) r.push_back(rbaRow(id));
         // Flash-software schemes.
         flashSoftwareRows(r);
+        // FlashFX 3 block-map schemes.
+        fx3Rows(r);
         return r;
     }();
     return rows;
