@@ -10,6 +10,7 @@
 #include <set>
 
 #include "BadBlockMgr.h"
+#include "BoardHarness.h"
 #include "FlashSoftware.h"
 #include "Fx3Rows.h"
 #include "LayoutChecker.h"
@@ -614,6 +615,61 @@ TEST_F(Fx3, V41DrivenAsAnInnerScheme) {
     EXPECT_EQ(le32(std::vector<u8>(buf[2], buf[2] + 64), 32 + 4 * 3), 0x80000000u + 1100 - A);
     inner->DeleteObj();
     EXPECT_EQ(host.liveAllocations(), 0u);
+}
+
+}  // namespace
+
+// ---- on the board, other geometries ----
+
+namespace {
+
+struct EdgeCase {
+    const char* name;
+    bool fails;  // socket index 1 fails
+    std::function<std::set<UL>(UL dev, UL reserve, UL dataFrom)> bad;
+};
+
+class Fx3Edges : public HostFixture {};
+
+// Each scheme's row on 512 + 16 and 2048 + 64 parts, 8- and 16-bit, through the
+// board: layout, parts, read-back and the map pages decoded, with bad blocks at
+// the reserve's top, alternating top blocks, and R - 2 and R - 1 bad data blocks.
+TEST_F(Fx3Edges, MapsOnSmallAndLargePagesOnBothBusWidths) {
+    const EdgeCase cases[] = {
+        {"reserve top", false, [](UL d, UL, UL) { return std::set<UL>{d - 1, d - 2, d - 3}; }},
+        {"bad block below the top block", false, [](UL d, UL, UL from) { return std::set<UL>{d - 2, from + 1}; }},
+        // Two pairs of a good block above a bad one use up a reserve of six before the map pair.
+        {"alternating top blocks", true, [](UL d, UL, UL from) { return std::set<UL>{d - 2, d - 4, from + 1}; }},
+        {"R - 2 data blocks", false, [](UL, UL r, UL from) { return range(from + 1, r - 2); }},
+        {"R - 1 data blocks", true, [](UL, UL r, UL from) { return range(from + 1, r - 1); }},
+    };
+    for (UL id : {0x4Cu, 0x8Eu, 0x8Du, 0xD2u, 0xD4u}) {
+        const SchemeRow* row = findRow(id);
+        ASSERT_NE(row, nullptr);
+        for (UL main : {512u, 2048u})
+            for (UC width : {UC(8), UC(16)}) {
+                if (id == 0x8E && main == 512) continue;  // refused: no room for the Monahans codes
+                Geometry g = fx3Geometry(main, width);
+                g.imgBlocks = row->geo.imgBlocks;
+                const UL reserve = id == 0x8D ? 3 * (g.devBlocks - 12) / 128 : g.devBlocks * 24 / 1024;
+                for (const EdgeCase& c : cases) {
+                    SCOPED_TRACE(std::to_string(id) + " " + std::to_string(main) + "/" + std::to_string(width) + " " +
+                                 c.name);
+                    sim::Host h;
+                    row->setup(h, g);
+                    BoardHarness hh(h, g);
+                    hh.bad[1] = c.bad(g.devBlocks, reserve, id == 0x8D ? 12 : 0);
+                    ASSERT_TRUE(hh.start(id)) << (h.errors().empty() ? "" : h.errors().back().message);
+                    ASSERT_TRUE(hh.powerUp().has_value());
+                    EXPECT_EQ(hh.failedMask(), c.fails ? 0x2 : 0x0);
+                    SchemeRow r = *row;
+                    r.geo = g;
+                    Layout L;
+                    for (const auto& f : hh.walkAndCheck(r, L)) ADD_FAILURE() << f;
+                    EXPECT_TRUE(h.memoryErrors().empty());
+                }
+            }
+    }
 }
 
 }  // namespace
