@@ -10,7 +10,7 @@
 #include "BoardJob.h"
 #include "NandPart.h"
 #include "ParityCodes.h"
-#include "RefParity.h"
+#include "Fx3Rows.h"
 
 namespace {
 
@@ -41,11 +41,6 @@ struct JobCase {
 
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<u8> v41Code(const u8* sector) {
-    return ref::pack(ref::blockParity(sector, 512, 1, false),
-                     {"~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8", "~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0",
-                      "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 1 1"});
-}
 
 // The map page of one copy as the part must hold it, spare area as the scheme decorates it.
 std::vector<u8> mapPage(const JobCase& c, const SocketPlan& plan, u32 copy) {
@@ -63,7 +58,7 @@ std::vector<u8> mapPage(const JobCase& c, const SocketPlan& plan, u32 copy) {
         for (u32 j = 0; j < kMain / 512; ++j) monahans::ECC_Monahans_6BYTE(&p[512 * j], spare + 40 + 6 * j, 1);
     if (c.id == 0xD2) {
         spare[7] = 0x0F;
-        const std::vector<u8> e = v41Code(p.data());
+        const std::vector<u8> e = testkit::fx3V41Code(p.data());
         std::copy(e.begin(), e.end(), spare + 8);
         std::copy(e.begin(), e.end(), spare + 12);
     }

@@ -15,7 +15,6 @@
 #include "Fx3Rows.h"
 #include "LayoutChecker.h"
 #include "ParityCodes.h"
-#include "RefParity.h"
 #include "flash_software/BBMgr_Datalight_v41_OMAP.h"
 #include "flash_software/BBMgr_TI_XL_FFX3.h"
 
@@ -45,11 +44,6 @@ fsw::Page pageAt(SchemeHarness& h, UL block, UL page) {
     return p;
 }
 
-std::vector<u8> v41Code(const u8* sector) {
-    return ref::pack(ref::blockParity(sector, 512, 1, false),
-                     {"~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8", "~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0",
-                      "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 1 1"});
-}
 
 std::set<UL> range(UL from, UL count, UL step = 1) {
     std::set<UL> s;
@@ -480,7 +474,7 @@ TEST_F(Fx3, V41SpareFieldsPerSetting) {
                 std::vector<u8> want(224, 0xFF);
                 if (c.status >= 0) want[std::size_t(c.status)] = 0x0F;
                 for (UL j = 0; j < c.sectors; ++j) {
-                    const std::vector<u8> e = v41Code(&b[512 * j]);
+                    const std::vector<u8> e = fx3V41Code(&b[512 * j]);
                     for (UL i = 0; i < 3; ++i) {
                         if (c.ecc1 + 3 * j + 3 <= 224) want[c.ecc1 + 3 * j + i] = e[i];
                         want[c.ecc2 + 3 * j + i] = e[i];
@@ -516,7 +510,7 @@ TEST_F(Fx3, V41FieldsOnTheSixteenBitBus) {
     std::vector<u8> want(64, 0xFF);
     want[6] = 0x0F;
     for (UL j = 0; j < 4; ++j) {
-        const std::vector<u8> e = v41Code(&b[512 * j]);
+        const std::vector<u8> e = fx3V41Code(&b[512 * j]);
         for (UL i = 0; i < 3; ++i) want[20 + 3 * j + i] = want[8 + 3 * j + i] = e[i];
     }
     EXPECT_EQ(slice(b, 2048, 64), want);

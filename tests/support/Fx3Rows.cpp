@@ -17,15 +17,14 @@ u32 le32(const std::vector<u8>& b, std::size_t at) {
 u32 le16(const std::vector<u8>& b, std::size_t at) { return u32(b[at]) | u32(b[at + 1]) << 8; }
 bool oddOnes(u32 v) { return __builtin_popcount(v) % 2 == 1; }
 
-// FlashFX 4.1 sector code from the sector's parities worked bit by bit.
-std::vector<u8> v41Code(const u8* sector) {
+constexpr UL kTiImg1Blocks = 4, kTiImg2Start = 6, kTiImg2Blocks = 4, kTiFs = 12;
+}  // namespace
+
+std::vector<u8> fx3V41Code(const u8* sector) {
     const ref::BlockParity p = ref::blockParity(sector, 512, 1, false);
     return ref::pack(p, {"~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8", "~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0",
                          "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 1 1"});
 }
-
-constexpr UL kTiImg1Blocks = 4, kTiImg2Start = 6, kTiImg2Blocks = 4, kTiFs = 12;
-}  // namespace
 
 Geometry fx3Geometry(UL mainBytes, UC width) {
     Geometry g;
@@ -61,7 +60,7 @@ Fx3Format fx3Format(UL id) {
             // The status byte is set in the bus's order: on a 16-bit bus it lands
             // on the other byte of its word.
             v[bytesPerWord == 2 ? 6 : 7] = 0x0F;
-            const std::vector<u8> c = v41Code(main.data());
+            const std::vector<u8> c = fx3V41Code(main.data());
             for (int i = 0; i < 3; ++i) v[std::size_t(12 + i)] = v[std::size_t(8 + i)] = c[std::size_t(i)];
             return v;
         };

@@ -26,6 +26,8 @@ Fx3Format fx3Format(UL id);
 Geometry fx3Geometry(UL mainBytes = 2048, UC width = 8);
 // The check, for the schemes' own tests too.
 void fx3Tables(const SchemeHarness& h, const Layout& L, const Fx3Format& f, std::vector<std::string>& faults);
+// The FlashFX 4.1 sector code of 512 bytes from their parities worked bit by bit.
+std::vector<u8> fx3V41Code(const u8* sector);
 // Host selection of a job: image blocks after the two map copies are left out.
 void fx3DeselectTail(sim::Host& host, UL imgBlocks, UL dataBlocks);
 
