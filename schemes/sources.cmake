@@ -61,4 +61,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Ship_With_Segger_Emfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SAM_PocketMory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RuskaraQ7_Skip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v3_MVECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_TI_XL_FFX3.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
 )

@@ -19,6 +19,8 @@ u32 crc32Bitwise(const u8* d, std::size_t n) {
     }
     return ~r;
 }
+}  // namespace
+
 // The pages logical `block` got on socket s, or null.
 const Layout::BlockWrite* writeOf(const Layout& L, int s, UL block) {
     auto t = L.translation.find(block);
@@ -32,7 +34,6 @@ const Layout::BlockWrite* writeOf(const Layout& L, int s, UL block) {
 bool sockFailed(const SchemeHarness& h, const Layout& L, int s) {
     return !(L.activeMask & (1u << s)) || (h.failedMask() & (1u << s));
 }
-}  // namespace
 
 void harnessImage(sim::Host& host, const Geometry& g) {
     std::vector<u8> img(std::size_t(g.imgBlocks) * g.pagesPerBlk * g.pageBytes());

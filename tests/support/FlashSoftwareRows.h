@@ -16,6 +16,11 @@ void flashSoftwareRows(std::vector<SchemeRow>& rows);
 void dlHeaderTables(const SchemeHarness& h, const Layout& L, UL headerFromEnd, std::vector<std::string>& faults);
 void bbfiTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults);
 
+// The pages logical `block` got on socket s, or null.
+const Layout::BlockWrite* writeOf(const Layout& L, int s, UL block);
+// Socket s left the job or failed.
+bool sockFailed(const SchemeHarness& h, const Layout& L, int s);
+
 // The image as the harness pages it, for the host's byte-offset reads.
 void harnessImage(sim::Host& host, const Geometry& g);
 

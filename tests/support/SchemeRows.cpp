@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlashSoftwareRows.h"
+#include "Fx3Rows.h"
 #include "LayoutChecker.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
@@ -512,6 +513,8 @@ const std::vector<SchemeRow>& schemeRows() {
         remapRows(r);
         r.push_back(pocketMoryRow());
         r.push_back(ruskaraRow());
+        // FlashFX 3 block-map schemes.
+        fx3Rows(r);
         return r;
     }();
     return rows;
