@@ -25,6 +25,8 @@ BoardHarness::~BoardHarness() {
     m_board.reset();
 }
 
+void BoardHarness::useRowImage(const SchemeRow& row) { m_rowImage = row.image; }
+
 bool BoardHarness::start(UL id) {
     m_module.reset();
     m_board.reset();
@@ -63,6 +65,12 @@ bool BoardHarness::start(UL id) {
                 std::fill(bytes.begin() + std::ptrdiff_t(at + main), bytes.begin() + std::ptrdiff_t(at + g.pageBytes()),
                           u8(0xFF));
         };
+    if (m_rowImage)
+        editImage = [base = editImage, edit = m_rowImage, g = geo](UL b, std::vector<u8>& bytes) {
+            base(b, bytes);
+            edit(g, b, bytes);
+        };
+    m_rowImage = nullptr;
     image.resize(std::size_t(geo.imgBlocks) * blockBytes);
     for (UL b = 0; b < geo.imgBlocks; ++b) {
         std::vector<u8> one(blockBytes);

@@ -31,6 +31,11 @@ struct SchemeRow {
     // A selected block may stay without data on a socket that passes (the
     // scheme's own rule, e.g. free pages it leaves blank).
     bool mayLeaveUnwritten = false;
+    // The image the scheme's job needs beyond the harness's pattern: edits one
+    // block's bytes on geometry g (after the harness's own edits), e.g. a
+    // header block the scheme reads. The board harness applies it through
+    // `useRowImage`.
+    std::function<void(const Geometry& g, UL block, std::vector<u8>& bytes)> image;
     // Blocks per image window the sweep hands (0: 8, as the job runner does).
     UL windowBlocks = 0;
     // First blocks of the partitions or reserve areas the settings give: the

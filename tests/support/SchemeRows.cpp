@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlashSoftwareRows.h"
+#include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "Zt4471Layout.h"
 
@@ -404,6 +405,8 @@ const std::vector<SchemeRow>& schemeRows() {
         larkspin.setup = [](sim::Host& host, const Geometry&) { host.setValue("Larkspin FileSystem Partition Length", 40); };
         larkspin.boundaries = {4, 8, 48};
         r.push_back(larkspin);
+        // Image-header UBI schemes: a UBI and a plain partition from the header block.
+        for (UL id : {0xfau, 0x104u, 0x11au}) r.push_back(ubitest::row(id));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
