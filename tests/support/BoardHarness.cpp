@@ -57,7 +57,6 @@ bool BoardHarness::start(UL id) {
 
     // The image's spare bytes are erased, as in an image of main data, so that
     // pages written from it carry no bad-block mark for the next scan.
-    const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
     if (!editImage)
         editImage = [g = geo](UL, std::vector<u8>& bytes) {
             const std::size_t main = std::size_t(g.mainWords) * (g.dataWidth / 8);
@@ -71,13 +70,7 @@ bool BoardHarness::start(UL id) {
             edit(g, b, bytes);
         };
     m_rowImage = nullptr;
-    image.resize(std::size_t(geo.imgBlocks) * blockBytes);
-    for (UL b = 0; b < geo.imgBlocks; ++b) {
-        std::vector<u8> one(blockBytes);
-        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = imageByte(u64(b) * blockBytes + i);
-        editImage(b, one);
-        std::copy(one.begin(), one.end(), image.begin() + std::ptrdiff_t(std::size_t(b) * blockBytes));
-    }
+    image = editedImage();
     host.setImage(image);
     host.setJobInfo(18, std::to_string(image.size()));
     host.setJobType(1);
