@@ -37,6 +37,7 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_GRAVLIN_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_T7XX_UBIFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_UBIFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_VX4410E_MICRON_UBI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

@@ -41,15 +41,27 @@ void BuildGravlinPage(UbiLayout& layout, UL i, UC* page);
 }  // namespace ubi
 
 struct GravlinUbiRule {
-    static constexpr ubi::Member kMember{"..\\BBMgr_GRAVLIN_UBI", 331, 361, 362, 657, &ubi::BuildGravlinPage};
+    static constexpr ubi::Member kMember{.file = "..\\BBMgr_GRAVLIN_UBI",
+                                         .countLine = 331,
+                                         .startLine = 361,
+                                         .endLine = 362,
+                                         .mapLine = 657,
+                                         .buildPage = &ubi::BuildGravlinPage};
     static constexpr const char* kDtor = "BBMgr_GRAVLINUBI: dtor\n";
 };
 struct T7xxUbifsRule {
-    static constexpr ubi::Member kMember{"..\\BBMgr_T7XX_UBIFS", 270, 300, 301, 520, nullptr, 2112};
+    static constexpr ubi::Member kMember{
+        .file = "..\\BBMgr_T7XX_UBIFS", .countLine = 270, .startLine = 300, .endLine = 301, .mapLine = 520, .copyStride = 2112};
     static constexpr const char* kDtor = "BBMgr_T7XX_UBIFS: dtor\n";
 };
 struct UbifsMpfRule {
-    static constexpr ubi::Member kMember{"..\\BBMgr_UBIFS", 263, 299, 300, 511, nullptr, 0, false, true};
+    static constexpr ubi::Member kMember{.file = "..\\BBMgr_UBIFS",
+                                         .countLine = 263,
+                                         .startLine = 299,
+                                         .endLine = 300,
+                                         .mapLine = 511,
+                                         .emptyPageTest = false,
+                                         .lastBlock = true};
     static constexpr const char* kDtor = "BBMgr_UBIFSMPF: dtor\n";
 };
 

@@ -148,6 +148,9 @@ void UbiLayout::CheckRecords() {
         else if (u64(r.PStart) + r.PSize > dev)
             Raisef(552, __LINE__, "Image Error: partition %u (device blocks %u, %u blocks) reaches beyond the device (%u blocks).",
                    unsigned(i), unsigned(r.PStart), unsigned(r.PSize), unsigned(dev));
+        else if (m_member.block0Taken && r.PStart == 0)
+            Raisef(552, __LINE__, "Image Error: partition %u starts at device block 0, which holds the boot record.",
+                   unsigned(i));
         else if (1 + u64(r.LStart) + r.LSize > img)
             Raisef(552, __LINE__, "Image Error: partition %u (image blocks %u, %u blocks) reaches beyond the %u image blocks.",
                    unsigned(i), unsigned(1 + r.LStart), unsigned(r.LSize), unsigned(img));
@@ -162,7 +165,7 @@ void UbiLayout::CheckRecords() {
 void UbiLayout::Select() {
     FlashProgAPI* api = m_owner.m_flashapi_p;
     const UL img = m_owner.m_img_blocks;
-    api->BlockEnableSet(1, 0, 0);  // the header block
+    for (UL b = 0; b < m_member.leadOut; ++b) api->BlockEnableSet(1, b, 0);  // the header block
     api->BlockEnableCommit();
     for (UL i = 0; i < m_records; ++i) {
         if (!IsUbi(i)) continue;  // plain partitions keep the host's selection
@@ -195,6 +198,11 @@ void UbiLayout::Select() {
         api->BlockEnableCommit();
         m_tot_img_blks += r.PSize - r.LSize;
     }
+    if (m_member.reselectBlock0) {
+        api->BlockEnableSet(1, 0, 1);
+        api->BlockEnableCommit();
+    }
+    if (!m_member.deselectTail) return;
     for (UL b = m_tot_img_blks; b < img; ++b) api->BlockEnableSet(1, b, 0);
     api->BlockEnableCommit();
 }
@@ -274,6 +282,7 @@ void UbiLayout::MapBlocks() {
             }
         }
         if (m_UseLastBlock) map[0] = n == 0 ? dev - 1 : kAllOnes;
+        if (m_member.socketMapped) m_member.socketMapped(*this, s);
     }
 }
 

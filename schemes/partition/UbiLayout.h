@@ -61,6 +61,16 @@ struct Member {
     // Free blocks reaching past the logical blocks end there, and logical
     // block 0 takes one more on the device's last block.
     bool lastBlock = false;
+    // Logical blocks from 0 deselected before the UBI partitions are selected;
+    // block 0 selected again after them; the blocks after the free blocks
+    // deselected.
+    UL leadOut = 1;
+    bool reselectBlock0 = false;
+    bool deselectTail = true;
+    // Device block 0 carries a page of the scheme's own: no partition may start there.
+    bool block0Taken = false;
+    // Runs for each socket once its map is built.
+    void (*socketMapped)(UbiLayout& layout, int s) = nullptr;
 };
 
 class UbiLayout {

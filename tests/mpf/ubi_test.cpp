@@ -13,17 +13,22 @@
 #include "MpfTestKit.h"
 #include "RefBch.h"
 #include "UbiImage.h"
+#include "bch.h"
 #include "partition/BBMgr_UbiImageHeader.h"
+#include "partition/BBMgr_VX4410E_MICRON_UBI.h"
 
 using namespace testkit;
 using ubitest::Rec;
 
 namespace {
 
-constexpr UL kGravlin = 0xfa, kT7xx = 0x104, kUbifs = 0x11a;
+constexpr UL kGravlin = 0xfa, kT7xx = 0x104, kUbifs = 0x11a, kVx = 0xfd;
 constexpr UL kNone = 0xFFFFFFFFu;
 const char* fileOf(UL id) {
-    return id == kGravlin ? "..\\BBMgr_GRAVLIN_UBI" : id == kT7xx ? "..\\BBMgr_T7XX_UBIFS" : "..\\BBMgr_UBIFS";
+    return id == kGravlin ? "..\\BBMgr_GRAVLIN_UBI"
+           : id == kT7xx  ? "..\\BBMgr_T7XX_UBIFS"
+           : id == kVx    ? "..\\BBMgr_VX4410E_MICRON_UBI"
+                          : "..\\BBMgr_UBIFS";
 }
 
 // The two-record header of the examples: a UBI partition of 10 image blocks
@@ -66,21 +71,14 @@ protected:
             }
             if (edit) edit(b, bytes);
         };
-        const std::size_t blockBytes = std::size_t(g.pagesPerBlk) * g.pageBytes();
-        std::vector<u8> img(std::size_t(g.imgBlocks) * blockBytes);
-        for (UL b = 0; b < g.imgBlocks; ++b) {
-            std::vector<u8> one(blockBytes);
-            for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(b) * blockBytes + i);
-            hh.editImage(b, one);
-            std::copy(one.begin(), one.end(), img.begin() + std::ptrdiff_t(b * blockBytes));
-        }
-        host.setImage(img);
+        host.setImage(hh.editedImage());
         return hh;
     }
     ubi::UbiLayout& layout() {
         BadBlockMgr* s = h->scheme();
         if (auto* g = dynamic_cast<BBMgr_GRAVLINUBI*>(s)) return g->m_ubi;
         if (auto* t = dynamic_cast<BBMgr_T7XX_UBIFS*>(s)) return t->m_ubi;
+        if (auto* v = dynamic_cast<BBMgr_VX4415E_MICRON_UBI*>(s)) return v->m_ubi;
         return dynamic_cast<BBMgr_UBIFSMPF*>(s)->m_ubi;
     }
     std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
@@ -549,4 +547,253 @@ TEST_F(GravlinPage, SpareParityIsBch4OverEachSector) {
     }
     // The blank sectors' parity is not 0xFF: the page is not mistaken for an erased one.
     EXPECT_NE(hex(std::vector<u8>(pg.begin() + 2048 + 25, pg.begin() + 2048 + 32)), "ffffffffffffff");
+}
+
+// ---- "GRAVLIN VX4415E Ubi Style" (0xfd): 2048 + 64-byte pages, 64 pages a block ----
+
+namespace {
+
+Geometry vxGeo(UL dev = 128, UL img = 100, UC width = 8) { return geo(dev, img, 64, width); }
+
+// Partitions 1 and 2 start at device blocks 10 and 50.
+const std::vector<Rec> kVxRecs = {{0, 4, 1, 9, 1}, {4, 10, 10, 40, 0}, {14, 5, 50, 20, 1}};
+
+// The sector parity as the target's own routine divides: the sector reversed
+// into a 512-byte register shifted right 4096 times, the 13 constant bytes
+// folded into its last 13 bytes for every one bit that drops out.
+std::vector<u8> bitSerialParity(const u8* sector) {
+    static const u8 kConst[13] = {0xC4, 0xDF, 0x23, 0xA3, 0x82, 0xE1, 0xC8, 0x30, 0xDE, 0x07, 0x28, 0x9F, 0xA8};
+    std::vector<u8> R(sector, sector + 512);
+    std::reverse(R.begin(), R.end());
+    for (int n = 0; n < 4096; ++n) {
+        const bool out = R[511] & 1;
+        for (int j = 511; j > 0; --j) R[j] = u8((R[j] >> 1) | (R[j - 1] << 7));
+        R[0] >>= 1;
+        if (out)
+            for (int k = 0; k < 13; ++k) R[499 + k] ^= kConst[k];
+    }
+    return std::vector<u8>(R.rbegin(), R.rbegin() + 13);
+}
+
+// A sector and its 13 parity bytes as a codeword over GF(2^13): the data
+// bits from byte 0 bit 0 (the highest coefficient), then the parity from
+// x^103 in bit 0 of its first byte down.
+refbch::Word vxWord(const u8* sector, const u8* parity) {
+    refbch::Word w(4096 + 104);
+    for (std::size_t j = 0; j < 4096; ++j) w[104 + 4095 - j] = (sector[j / 8] >> (j % 8)) & 1;
+    for (std::size_t j = 0; j < 104; ++j) w[103 - j] = (parity[j / 8] >> (j % 8)) & 1;
+    return w;
+}
+
+}  // namespace
+
+class Vx : public Ubi {
+protected:
+    BBMgr_VX4415E_MICRON_UBI& vx() { return *static_cast<BBMgr_VX4415E_MICRON_UBI*>(h->scheme()); }
+    static u32 word(const UC* r, std::size_t at) {
+        return u32(r[at]) | u32(r[at + 1]) << 8 | u32(r[at + 2]) << 16 | u32(r[at + 3]) << 24;
+    }
+};
+
+TEST_F(Vx, RegistryRowAndDestructorText) {
+    BadBlockMgr::BBQueryFunc q = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kVx), &q));
+    void *name = nullptr, *file = nullptr;
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &name));
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &file));
+    EXPECT_STREQ(static_cast<const char*>(name), "GRAVLIN VX4415E Ubi Style");
+    EXPECT_STREQ(static_cast<const char*>(file), "..\\BBMgr_VX4410E_MICRON_UBI");
+    SchemeHarness& hh = image(vxGeo(), kVxRecs, kVx);
+    ASSERT_TRUE(hh.build(kVx)) << lastError();
+    EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
+    ose::DebugChannel::instance().clear();
+    hh.destroy();
+    const std::string t = debugText();
+    ASSERT_NE(t.find("BBMgr_VX4415E_MICRON_UBI: dtor\n"), std::string::npos) << t;
+    EXPECT_LT(t.find("BBMgr_VX4415E_MICRON_UBI: dtor\n"), t.find("BBMgr_Qualcomm: dtor\n"));
+    EXPECT_EQ(host.liveAllocations(), 0u);
+}
+
+// Blocks 0 and 1 out, then the UBI partitions in, then block 0 in again; the
+// blocks after the free blocks keep the host's selection.
+TEST_F(Vx, Selection) {
+    const std::vector<Rec> plainFirst = {{0, 4, 1, 9, 0}, {4, 10, 10, 40, 1}};
+    SchemeHarness& hh = image(vxGeo(), plainFirst, kVx);
+    ASSERT_TRUE(hh.build(kVx)) << lastError();
+    // Free blocks 15..44 of partition 1.
+    for (UL b = 0; b < 100; ++b) EXPECT_EQ(host.selected(1, b), b != 1) << b;
+    SchemeHarness& h2 = image(vxGeo(), kVxRecs, kVx);
+    ASSERT_TRUE(h2.build(kVx));
+    for (UL b = 0; b < 100; ++b) EXPECT_TRUE(host.selected(1, b)) << b;
+}
+
+TEST_F(Vx, BootRecordWords) {
+    struct Case {
+        const char* what;
+        std::vector<Rec> recs;
+        std::set<UL> bad;
+        u32 w24, w28;
+    } cases[] = {
+        {"no bad blocks", kVxRecs, {}, 640, 3200},
+        {"bad blocks 3 and 7", kVxRecs, {3, 7}, 768, 3328},
+        {"a bad block at partition 1's start counts once it is below", kVxRecs, {3, 10, 49}, 704, 3392},
+        {"records 1 and 2 missing: device block 0", {{0, 4, 1, 9, 1}}, {3}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeHarness& hh = image(vxGeo(), c.recs, kVx);
+        ASSERT_TRUE(hh.build(kVx)) << lastError();
+        hh.bad[2] = c.bad;
+        ASSERT_EQ(hh.powerUp(), 0);
+        const UC* r = vx().m_BootRecord[2];
+        EXPECT_EQ(word(r, 24), c.w24);
+        EXPECT_EQ(word(r, 28), c.w28);
+        EXPECT_EQ(hex(std::vector<u8>(r, r + 24)), "533435331f0b0e0e0f0e000033000000050303014040" "0101");
+        EXPECT_EQ(hex(std::vector<u8>(r + 32, r + 60)), std::string(32, 'f') + "00040000" + std::string(16, 'f'));
+        const UC* other = vx().m_BootRecord[0];
+        const u32 plain24 = c.recs.size() > 1 ? c.recs[1].pstart * 64 : 0;
+        EXPECT_EQ(word(other, 24), plain24) << "a socket without bad blocks";
+    }
+}
+
+// Block 0: page 0 each socket's own boot record page, nothing after it; the
+// free block without a good block all ones.
+TEST_F(Vx, BlockZeroAndTheLastFreeBlock) {
+    SchemeHarness& hh = image(vxGeo(), kVxRecs, kVx);
+    ASSERT_TRUE(hh.build(kVx)) << lastError();
+    hh.bad[1] = {3, 7};
+    hh.bad[3] = {55};  // partition 2: 15 free blocks, 14 good blocks left
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(*hh.translate(0), (std::array<UL, 4>{0, 0, 0, 0}));
+    const UL lastFree = ubitest::realBlocks(kVxRecs) + ubitest::freeBlocks(kVxRecs) - 1;
+    EXPECT_EQ((*hh.translate(lastFree))[3], kNone);
+    EXPECT_EQ((*hh.translate(lastFree))[0], 69u);
+    const Layout L = hh.program();
+    for (int s = 0; s < 4; ++s) {
+        const auto* w = written(L, s, 0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->pages[0].kind, PageSource::Generated);
+        const std::vector<u8>& pg = w->pages[0].bytes;
+        EXPECT_TRUE(std::equal(pg.begin(), pg.begin() + 60, vx().m_BootRecord[s]));
+        for (std::size_t i = 60; i < 2048 + 12; ++i) ASSERT_EQ(pg[i], 0xFF) << i;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hex(std::vector<u8>(pg.begin() + 2060 + 13 * i, pg.begin() + 2073 + 13 * i)),
+                                                     hex(bitSerialParity(pg.data() + 512 * i)));
+        for (UL p = 1; p < 64; ++p) EXPECT_EQ(w->pages[p].kind, PageSource::None) << p;
+    }
+    EXPECT_NE(written(L, 1, 0)->pages[0].bytes, written(L, 0, 0)->pages[0].bytes);
+    EXPECT_EQ(written(L, 3, lastFree), nullptr);
+    for (const auto& f : checkLayout(hh, L, ubitest::row(kVx))) ADD_FAILURE() << f;
+    // The boot record follows the bad blocks of the next power-up.
+    hh.bad[1] = {};
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(word(vx().m_BootRecord[1], 24), 640u);
+}
+
+// The target's geometry only; the refusal comes before the header is read.
+TEST_F(Vx, OtherGeometriesAreRefused) {
+    const std::string msg = "Only parts of 2048 + 64-byte pages and 64 pages a block are supported by this scheme.";
+    for (const Geometry& g : {mpftest::part4096(40), geo(128, 100, 32), mpftest::small(256, 8, 8, 64)}) {
+        SchemeHarness& hh = image(g, kVxRecs, kVx);
+        expectRaise(hh, kVx, 553, 0, msg);
+    }
+    // 2048 + 64 bytes on a 16-bit bus is the target's page: the same header page, pair-swapped.
+    SchemeHarness& x8 = image(vxGeo(), kVxRecs, kVx);
+    ASSERT_TRUE(x8.build(kVx)) << lastError();
+    const std::vector<u8> p8(layout().m_TemplatePage[0], layout().m_TemplatePage[0] + 2112);
+    SchemeHarness& x16 = image(vxGeo(128, 100, 16), kVxRecs, kVx);
+    ASSERT_TRUE(x16.build(kVx)) << lastError();
+    std::vector<u8> p16(layout().m_TemplatePage[0], layout().m_TemplatePage[0] + 2112);
+    for (std::size_t i = 0; i < p16.size(); i += 2) std::swap(p16[i], p16[i + 1]);
+    EXPECT_EQ(hex(p16), hex(p8));
+}
+
+TEST_F(Vx, Refusals) {
+    SchemeHarness& hh = image(vxGeo(), kVxRecs, kVx, 0);
+    expectRaise(hh, kVx, 553, 359, "Image Error: Number of Partitions set to 0.");
+    SchemeHarness& h2 = image(vxGeo(), {{0, 99, 1, 100, 1}}, kVx);
+    expectRaise(h2, kVx, 32, 389, "assert failed: dwSt < m_img_blocks");
+    SchemeHarness& h3 = image(vxGeo(), {{0, 50, 1, 100, 1}}, kVx);
+    expectRaise(h3, kVx, 32, 390, "assert failed: dwEnd < m_img_blocks");
+    SchemeHarness& h4 = image(vxGeo(), {{0, 10, 1, 20, 1}, {11, 3, 21, 5, 0}}, kVx);
+    expectRaise(h4, kVx, 552, 0, "Image Error: partition 1 data start at image block 11, not at 10 after the data before it.");
+    // Device block 0 holds the boot record: a partition there would be written over it.
+    for (const std::vector<Rec>& recs : {std::vector<Rec>{{0, 4, 0, 10, 1}, {4, 10, 10, 40, 0}},
+                                         std::vector<Rec>{{0, 4, 60, 10, 1}, {4, 10, 0, 40, 0}}}) {
+        SchemeHarness& hz = image(vxGeo(), recs, kVx);
+        expectRaise(hz, kVx, 552, 0,
+                    "Image Error: partition " + std::to_string(recs[0].pstart ? 1 : 0) +
+                        " starts at device block 0, which holds the boot record.");
+    }
+    for (u64 n = 1; n <= 10; ++n) {  // four maps, two header pages, the comparison page, four zero pages
+        SCOPED_TRACE(n);
+        SchemeHarness& hf = image(vxGeo(), kVxRecs, kVx);
+        host.failAllocAt(n);
+        expectRaise(hf, kVx, 553, 0, "Malloc is not successful.");
+        hf.destroy();
+        EXPECT_EQ(host.liveAllocations(), 0u);
+    }
+    host.failAllocAt(0);
+    SchemeHarness& h5 = image(vxGeo(64, 64), {{0, 63, 1, 63, 0}}, kVx);
+    ASSERT_TRUE(h5.build(kVx));
+    EXPECT_FALSE(h5.powerUp().has_value());
+    EXPECT_EQ(host.errors().back().line, 763u);
+    EXPECT_EQ(host.errors().back().message, "assert failed: endPart<m_dev_blocks");
+}
+
+// The parity against the target's bit-serial division, the code's constants,
+// the all-zero sector and the reference decoder over GF(2^13).
+TEST(VxParity, Bch8OverGf8192) {
+    // The generator of roots alpha^1 .. alpha^16, and the target's 13 bytes as its
+    // lower 104 bits in reversed order.
+    const ecc::BinPoly g = ecc::bchGenerator(13, 0x201B, 8);
+    ASSERT_EQ(g.size(), 105u);
+    const char* kGen = "115F914E07B0C138741C5C4FB23";  // coefficient of x^i in bit i
+    std::string hexg;
+    for (int nib = 26; nib >= 0; --nib) {
+        int v = 0;
+        for (int b = 3; b >= 0; --b) v = v * 2 + (4 * nib + b < 105 ? g[std::size_t(4 * nib + b)] : 0);
+        hexg += "0123456789ABCDEF"[v];
+    }
+    EXPECT_EQ(hexg, kGen);
+    const u8 kConst[13] = {0xC4, 0xDF, 0x23, 0xA3, 0x82, 0xE1, 0xC8, 0x30, 0xDE, 0x07, 0x28, 0x9F, 0xA8};
+    for (int i = 0; i < 104; ++i) EXPECT_EQ(g[std::size_t(i)], (kConst[i / 8] >> (7 - i % 8)) & 1) << i;
+
+    std::vector<u8> page(2112, 0xFF);
+    std::fill(page.begin(), page.begin() + 512, u8(0));
+    for (std::size_t i = 512; i < 2048; ++i) page[i] = u8(i * 37 + (i >> 7));
+    ubi::VxSpareBch8(page.data());
+    EXPECT_EQ(hex(std::vector<u8>(page.begin() + 2060, page.begin() + 2073)), std::string(26, '0'));
+    EXPECT_EQ(hex(std::vector<u8>(page.begin() + 2048, page.begin() + 2060)), std::string(24, 'f'));
+    const refbch::Field f(13, 0x201B);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const u8* parity = page.data() + 2060 + 13 * i;
+        EXPECT_EQ(hex(std::vector<u8>(parity, parity + 13)), hex(bitSerialParity(page.data() + 512 * i)));
+        refbch::Word w = vxWord(page.data() + 512 * i, parity);
+        EXPECT_TRUE(refbch::isCodeword(f, w, 8));
+        for (std::size_t k : {5u, 700u, 1400u, 2100u, 2800u, 3500u, 4000u, 4190u}) w[k] ^= 1;
+        const auto at = refbch::locateErrors(f, w, 8);
+        ASSERT_TRUE(at.has_value());
+        EXPECT_EQ(*at, (std::vector<std::size_t>{5, 700, 1400, 2100, 2800, 3500, 4000, 4190}));
+    }
+}
+
+// The header page in standard order: as ubinize writes it, the image sequence
+// from the target's image block of LStart + 1.
+TEST_F(Vx, HeaderPageAsUbinizeWritesIt) {
+    const u32 seq = 0xA1B2C3D4;
+    const u8 stored[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    // Partition 2's data start at image block 15 (LStart 14).
+    SchemeHarness& hh = image(vxGeo(), kVxRecs, kVx, -1, [&](UL b, std::vector<u8>& bytes) {
+        if (b == 15) std::copy(stored, stored + 4, bytes.begin() + 24);
+    });
+    ASSERT_TRUE(hh.build(kVx)) << lastError();
+    const UC* pg = layout().m_TemplatePage[2];
+    EXPECT_EQ(hex(std::vector<u8>(pg, pg + 64)), hex(ubinizeHeader(seq)));
+    std::vector<u8> standard(pg, pg + 60);
+    const u32 crc = u32(~crc32(0, standard.data(), 60));
+    EXPECT_EQ(u32(pg[60]) << 24 | u32(pg[61]) << 16 | u32(pg[62]) << 8 | pg[63], crc);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(hex(std::vector<u8>(pg + 2060 + 13 * i, pg + 2073 + 13 * i)), hex(bitSerialParity(pg + 512 * i)));
+    for (std::size_t i = 64; i < 2048 + 12; ++i) ASSERT_EQ(pg[i], 0xFF) << i;
 }

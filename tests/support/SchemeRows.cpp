@@ -406,7 +406,7 @@ const std::vector<SchemeRow>& schemeRows() {
         larkspin.boundaries = {4, 8, 48};
         r.push_back(larkspin);
         // Image-header UBI schemes: a UBI and a plain partition from the header block.
-        for (UL id : {0xfau, 0x104u, 0x11au}) r.push_back(ubitest::row(id));
+        for (UL id : {0xfau, 0x104u, 0x11au, 0xfdu}) r.push_back(ubitest::row(id));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);

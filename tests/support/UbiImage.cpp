@@ -54,13 +54,18 @@ u32 headerStride(UL id, const testkit::Geometry& g) {
     return 0;
 }
 
-std::vector<Rec> rowRecords(const testkit::Geometry& g) {
+std::vector<Rec> rowRecords(const testkit::Geometry& g, u32 first) {
     const u32 a = g.imgBlocks / 6, f = g.imgBlocks / 8, b = g.imgBlocks / 3, r = g.devBlocks / 6;
-    return {{0, a, 0, a + f, 1}, {a, b, a + f, b + r, 0}};
+    return {{0, a, first, a + f, 1}, {a, b, first + a + f, b + r, 0}};
 }
 
+namespace {
+// The boot record scheme keeps device block 0 for itself.
+u32 firstDevice(UL id) { return id == 0xfd ? 1 : 0; }
+}  // namespace
+
 void rowImage(UL id, const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
-    const std::vector<Rec> recs = rowRecords(g);
+    const std::vector<Rec> recs = rowRecords(g, firstDevice(id));
     if (block == 0) {
         std::fill(bytes.begin(), bytes.end(), u8(0xFF));
         writeHeaderPages(bytes, headerStride(id, g));
@@ -72,8 +77,13 @@ void rowImage(UL id, const testkit::Geometry& g, UL block, std::vector<u8>& byte
 
 testkit::SchemeRow row(UL id) {
     testkit::SchemeRow r(id);
+    if (id == 0xfd) {  // its target's 2048 + 64-byte pages, 64 pages a block
+        r.geo.pagesPerBlk = 64;
+        r.refusal = testkit::SchemeRow::Refusal{
+            553, "Only parts of 2048 + 64-byte pages and 64 pages a block are supported by this scheme."};
+    }
     r.image = [id](const testkit::Geometry& g, UL block, std::vector<u8>& bytes) { rowImage(id, g, block, bytes); };
-    const std::vector<Rec> recs = rowRecords(r.geo);
+    const std::vector<Rec> recs = rowRecords(r.geo, firstDevice(id));
     for (const Rec& rec : recs) {
         r.boundaries.push_back(rec.pstart);
         r.boundaries.push_back(rec.pstart + rec.psize);

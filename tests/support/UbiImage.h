@@ -26,8 +26,9 @@ void writeHeaderPages(std::vector<u8>& block, u32 stride);
 // The stride of scheme `id`'s header pages in its header block (0: it builds them).
 u32 headerStride(UL id, const testkit::Geometry& g);
 
-// The rows' layout on g: a UBI partition, then a plain one, sized from the image.
-std::vector<Rec> rowRecords(const testkit::Geometry& g);
+// The rows' layout on g: a UBI partition, then a plain one, sized from the
+// image, from device block `first` on.
+std::vector<Rec> rowRecords(const testkit::Geometry& g, u32 first = 0);
 // The rows' image edit: the header block, erased free blocks.
 void rowImage(UL id, const testkit::Geometry& g, UL block, std::vector<u8>& bytes);
 testkit::SchemeRow row(UL id);
