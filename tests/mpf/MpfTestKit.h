@@ -8,6 +8,7 @@
 
 #include "BBMgr_GenericMPF.h"
 #include "LayoutChecker.h"
+#include "ose.h"
 #include "partition/BBMgr_MPF_IECC.h"
 #include "partition/BBMgr_QualcommMPF.h"
 #include "partition/BBMgr_SkipMPF_MLC.h"
@@ -86,6 +87,28 @@ inline void expectDescriptor(BadBlockMgr& scheme, UL entries, const std::vector<
     const US* d = scheme.GetSpecialBBmark();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(std::vector<US>(d, d + entries), want);
+}
+
+// The registry's display name and file text of scheme `id`.
+inline void expectRegistered(UL id, const char* name, const char* file) {
+    BadBlockMgr::BBQueryFunc q = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(id), &q));
+    void *n = nullptr, *f = nullptr;
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &n));
+    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &f));
+    EXPECT_STREQ(static_cast<const char*>(n), name);
+    EXPECT_STREQ(static_cast<const char*>(f), file);
+}
+
+// Destroying the harness's scheme traces `dtor` before `base`'s trace and
+// returns every host allocation.
+inline void expectDestroyed(testkit::SchemeHarness& h, const char* dtor, const char* base = "BBMgr_Qualcomm: dtor\n") {
+    ose::DebugChannel::instance().clear();
+    h.destroy();
+    const std::string t = ose::DebugChannel::instance().text();
+    ASSERT_NE(t.find(dtor), std::string::npos) << t;
+    EXPECT_LT(t.find(dtor), t.find(base));
+    EXPECT_EQ(h.host.liveAllocations(), 0u) << "host memory returned";
 }
 
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {

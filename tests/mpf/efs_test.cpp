@@ -64,22 +64,11 @@ TEST_F(Efs, RegistryRowsBasesAndDestructorTexts) {
                  {kSkip, "Qualcomm MSM EFS Skip", "BBMgr_QualcommSkipEFS: dtor\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BadBlockMgr::BBQueryFunc q = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(c.id), &q));
-        void *name = nullptr, *file = nullptr;
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &name));
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &file));
-        EXPECT_STREQ(static_cast<const char*>(name), c.name);
-        EXPECT_STREQ(static_cast<const char*>(file), fileOf(c.id));
+        mpftest::expectRegistered(c.id, c.name, fileOf(c.id));
         SchemeHarness& hh = up(c.id);
         EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
         EXPECT_EQ(dynamic_cast<BBMgr_QualcommEFS*>(hh.scheme()) != nullptr, c.id != kSkip);
-        ose::DebugChannel::instance().clear();
-        hh.destroy();
-        const std::string t = debugText();
-        ASSERT_NE(t.find(c.dtor), std::string::npos) << t;
-        EXPECT_LT(t.find(c.dtor), t.find("BBMgr_Qualcomm: dtor\n"));
-        EXPECT_EQ(host.liveAllocations(), 0u) << "the maps returned";
+        mpftest::expectDestroyed(hh, c.dtor);
     }
 }
 

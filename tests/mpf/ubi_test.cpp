@@ -120,23 +120,12 @@ TEST_F(Ubi, RegistryRowsAndDestructorTexts) {
                  {kUbifs, "UBIFS Multiple Partition Style", "BBMgr_UBIFSMPF: dtor\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BadBlockMgr::BBQueryFunc q = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(c.id), &q));
-        void *name = nullptr, *file = nullptr;
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &name));
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &file));
-        EXPECT_STREQ(static_cast<const char*>(name), c.name);
-        EXPECT_STREQ(static_cast<const char*>(file), fileOf(c.id));
+        mpftest::expectRegistered(c.id, c.name, fileOf(c.id));
         SchemeHarness& hh = image(geo(128, 100), kTwo, c.id);
         ASSERT_TRUE(hh.build(c.id)) << lastError();
         EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
         EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 100u);
-        ose::DebugChannel::instance().clear();
-        hh.destroy();
-        const std::string t = debugText();
-        ASSERT_NE(t.find(c.dtor), std::string::npos) << t;
-        EXPECT_LT(t.find(c.dtor), t.find("BBMgr_Qualcomm: dtor\n"));
-        EXPECT_EQ(host.liveAllocations(), 0u) << "maps and pages returned";
+        mpftest::expectDestroyed(hh, c.dtor);
     }
 }
 
@@ -596,22 +585,11 @@ protected:
 };
 
 TEST_F(Vx, RegistryRowAndDestructorText) {
-    BadBlockMgr::BBQueryFunc q = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(kVx), &q));
-    void *name = nullptr, *file = nullptr;
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &name));
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &file));
-    EXPECT_STREQ(static_cast<const char*>(name), "GRAVLIN VX4415E Ubi Style");
-    EXPECT_STREQ(static_cast<const char*>(file), "..\\BBMgr_VX4410E_MICRON_UBI");
+    mpftest::expectRegistered(kVx, "GRAVLIN VX4415E Ubi Style", "..\\BBMgr_VX4410E_MICRON_UBI");
     SchemeHarness& hh = image(vxGeo(), kVxRecs, kVx);
     ASSERT_TRUE(hh.build(kVx)) << lastError();
     EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
-    ose::DebugChannel::instance().clear();
-    hh.destroy();
-    const std::string t = debugText();
-    ASSERT_NE(t.find("BBMgr_VX4415E_MICRON_UBI: dtor\n"), std::string::npos) << t;
-    EXPECT_LT(t.find("BBMgr_VX4415E_MICRON_UBI: dtor\n"), t.find("BBMgr_Qualcomm: dtor\n"));
-    EXPECT_EQ(host.liveAllocations(), 0u);
+    mpftest::expectDestroyed(hh, "BBMgr_VX4415E_MICRON_UBI: dtor\n");
 }
 
 // Blocks 0 and 1 out, then the UBI partitions in, then block 0 in again; the
