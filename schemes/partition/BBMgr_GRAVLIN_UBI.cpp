@@ -10,7 +10,7 @@ void BuildGravlinPage(UbiLayout& layout, UL i, UC* page) {
     const Record& r = layout.m_PartTable[i];
     // The image keeps its own headers with reversed groups: the sequence
     // number's bytes go back into standard order for the header and its CRC.
-    UC seq[4];
+    UC seq[4] = {};
     layout.ReadImage(u64(layout.PageBytes()) * (u64(r.LStart) + 1) * o.m_pages_per_blk + 24, seq, 4);
     const UC standard[4] = {seq[3], seq[2], seq[1], seq[0]};
     std::array<u8, kHeaderBytes> h = EcHeader(standard);

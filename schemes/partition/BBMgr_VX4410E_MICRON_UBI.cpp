@@ -16,7 +16,7 @@ void VxSpareBch8(UC* page) {
 }
 
 void BuildVxPage(UbiLayout& layout, UL i, UC* page) {
-    UC seq[4];
+    UC seq[4] = {};
     layout.ReadImage(BBMgr_VX4415E_MICRON_UBI::kTargetBlockBytes * (u64(layout.m_PartTable[i].LStart) + 1) + 24, seq,
                      4);
     const std::array<u8, kHeaderBytes> h = EcHeader(seq);

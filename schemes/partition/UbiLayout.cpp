@@ -105,7 +105,7 @@ void UbiLayout::Initialize() {
 }
 
 void UbiLayout::ReadHeader() {
-    UC word[4], records[kRecords * kRecordBytes];
+    UC word[4] = {}, records[kRecords * kRecordBytes] = {};
     ReadImage(kCountAt, word, 4);
     m_num_partitions = load_le32(word);
     if (m_num_partitions > kRecords) {
@@ -281,7 +281,12 @@ void UbiLayout::MapBlocks() {
                 map[v] = u64(q) >= u64(r.PStart) + r.PSize ? kAllOnes : q;
             }
         }
-        if (m_UseLastBlock) map[0] = n == 0 ? dev - 1 : kAllOnes;
+        // Logical 0 on the last device block, unless a partition's block already lies there.
+        if (m_UseLastBlock) {
+            map[0] = n == 0 ? dev - 1 : kAllOnes;
+            for (UL v = 1; v < img && map[0] != kAllOnes; ++v)
+                if (map[v] == dev - 1) map[0] = kAllOnes;
+        }
         if (m_member.socketMapped) m_member.socketMapped(*this, s);
     }
 }

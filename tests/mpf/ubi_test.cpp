@@ -336,6 +336,15 @@ TEST_F(Ubi, UbifsLastBlock) {
     EXPECT_EQ(written(L, 2, 0), nullptr);
     EXPECT_TRUE(checkLayout(hh, L, ubitest::row(kUbifs)).empty());
 
+    // A partition's block on the last device block keeps it: logical 0 is left out there.
+    SchemeHarness& full = image(geo(64, 48), {{0, 5, 59, 5, 0}, {5, 10, 0, 50, 1}}, kUbifs);
+    ASSERT_TRUE(full.build(kUbifs)) << lastError();
+    EXPECT_EQ(layout().m_UseLastBlock, 1);
+    ASSERT_EQ(full.powerUp(), 0);
+    EXPECT_EQ((*full.translate(5))[0], 63u);
+    EXPECT_EQ(*full.translate(0), (std::array<UL, 4>{kNone, kNone, kNone, kNone}));
+    for (const auto& f : checkLayout(full, full.program(), ubitest::row(kUbifs))) ADD_FAILURE() << f;
+
     // GRAVLIN and T7XX refuse it.
     for (UL id : {kGravlin, kT7xx}) {
         SchemeHarness& h2 = image(geo(64, 48), recs, id);
