@@ -197,14 +197,14 @@ public:
     // Raises through the host with this file text; schemes (and the helpers
     // they share) pass their own.
     void Raise(UL code, US line, const char* file, const char* message);
+    // Physical block of logical `block` on socket n by the skip rule (no range test).
+    UL SkipTranslateSocket(int n, UL block, UL from) const;
 
 protected:
     // The large-page test: a spare area other than 64 words raises 553 "Only
     // Large page devices supportted by this BBM now" (the caller's line and
     // file) and answers false.
     bool LargePageOnly(US line, const char* file);
-    // Physical block of logical `block` on socket n by the skip rule (no range test).
-    UL SkipTranslateSocket(int n, UL block, UL from) const;
     // The skip translation of all four sockets from `from`; a result beyond the
     // device on any socket, active or not, raises 40 naming the caller's line and file.
     void SkipTranslateChecked(UL block, UL* phys, UL from, US line, const char* file);

@@ -40,6 +40,15 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QMP_v21_En_with_BB_Limitation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_HV_K210_04.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommMultiFormat_21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/UbiLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_GRAVLIN_UBI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_T7XX_UBIFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_UBIFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_VX4410E_MICRON_UBI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/EfsLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommEFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm6280EFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommSkipEFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

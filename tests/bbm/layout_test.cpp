@@ -16,6 +16,7 @@ TEST_P(EveryScheme, LayoutInvariantsHoldOverStandardPatterns) {
         SCOPED_TRACE(pattern.name);
         SchemeHarness::setActive(0xF);
         SchemeHarness& hh = harness(row.geo);
+        useRowImage(hh, row);
         ASSERT_TRUE(hh.build(row.id)) << (host.errors().empty() ? "" : host.errors().back().message);
         hh.bad = pattern.bad;
         ASSERT_TRUE(hh.powerUp().has_value()) << host.errors().back().message;

@@ -82,6 +82,7 @@ TEST_F(Registry, EverySchemeIsWellFormedHasARowAndConstructs) {
         ASSERT_NE(row, nullptr) << "no row in tests/support/SchemeRows.cpp";
         SchemeHarness& hh = harness(row->geo);
         if (row->setup) row->setup(host, row->geo);
+        useRowImage(hh, *row);
         EXPECT_TRUE(hh.build(id)) << (host.errors().empty() ? "" : host.errors().back().message);
         EXPECT_TRUE(host.logContains("Bad blocking scheme = " + answerText(q, BadBlockMgr::BBQ_NAME)));
         hh.destroy();

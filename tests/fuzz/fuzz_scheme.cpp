@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         BoardHarness h(host, row->geo);
         h.windowBlocks = row->windowBlocks ? row->windowBlocks : 8;
         h.markOffset = row->partMarkOffset;
+        h.useRowImage(*row);
         if (h.start(row->id)) {
             const u32 pageBytes = row->geo.pageBytes(), rows = row->geo.devBlocks * row->geo.pagesPerBlk;
             for (u32 r = 0; at < rest.size() && r < rows; ++r, at += pageBytes)

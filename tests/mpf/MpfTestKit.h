@@ -8,6 +8,7 @@
 
 #include "BBMgr_GenericMPF.h"
 #include "LayoutChecker.h"
+#include "ose.h"
 #include "partition/BBMgr_MPF_IECC.h"
 #include "partition/BBMgr_QualcommMPF.h"
 #include "partition/BBMgr_SkipMPF_MLC.h"
@@ -97,6 +98,17 @@ inline void expectRegistryRow(UL id, const char* name, const char* file) {
     EXPECT_STREQ(static_cast<const char*>(a), name);
     ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
     EXPECT_STREQ(static_cast<const char*>(a), file);
+}
+
+// Destroying the harness's scheme traces `dtor` before `base`'s trace and
+// returns every host allocation.
+inline void expectDestroyed(testkit::SchemeHarness& h, const char* dtor, const char* base = "BBMgr_Qualcomm: dtor\n") {
+    ose::DebugChannel::instance().clear();
+    h.destroy();
+    const std::string t = ose::DebugChannel::instance().text();
+    ASSERT_NE(t.find(dtor), std::string::npos) << t;
+    EXPECT_LT(t.find(dtor), t.find(base));
+    EXPECT_EQ(h.host.liveAllocations(), 0u) << "host memory returned";
 }
 
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {

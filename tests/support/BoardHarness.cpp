@@ -25,6 +25,8 @@ BoardHarness::~BoardHarness() {
     m_board.reset();
 }
 
+void BoardHarness::useRowImage(const SchemeRow& row) { m_rowImage = row.image; }
+
 bool BoardHarness::start(UL id) {
     m_module.reset();
     m_board.reset();
@@ -55,7 +57,6 @@ bool BoardHarness::start(UL id) {
 
     // The image's spare bytes are erased, as in an image of main data, so that
     // pages written from it carry no bad-block mark for the next scan.
-    const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
     if (!editImage)
         editImage = [g = geo](UL, std::vector<u8>& bytes) {
             const std::size_t main = std::size_t(g.mainWords) * (g.dataWidth / 8);
@@ -63,13 +64,13 @@ bool BoardHarness::start(UL id) {
                 std::fill(bytes.begin() + std::ptrdiff_t(at + main), bytes.begin() + std::ptrdiff_t(at + g.pageBytes()),
                           u8(0xFF));
         };
-    image.resize(std::size_t(geo.imgBlocks) * blockBytes);
-    for (UL b = 0; b < geo.imgBlocks; ++b) {
-        std::vector<u8> one(blockBytes);
-        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = imageByte(u64(b) * blockBytes + i);
-        editImage(b, one);
-        std::copy(one.begin(), one.end(), image.begin() + std::ptrdiff_t(std::size_t(b) * blockBytes));
-    }
+    if (m_rowImage)
+        editImage = [base = editImage, edit = m_rowImage, g = geo](UL b, std::vector<u8>& bytes) {
+            base(b, bytes);
+            edit(g, b, bytes);
+        };
+    m_rowImage = nullptr;
+    image = editedImage();
     host.setImage(image);
     host.setJobInfo(18, std::to_string(image.size()));
     host.setJobType(1);

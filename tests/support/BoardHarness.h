@@ -59,6 +59,9 @@ public:
     // The part's bytes of a page in the host's order (x16 words big-endian).
     std::vector<u8> partPage(int s, UL phys, UL page) const;
 
+    // The row's image edit (SchemeRow::image), after the harness's own.
+    void useRowImage(const SchemeRow& row);
+
     s32 markOffset = -1;  // the parts' factory mark: byte of the spare area (-1: the first)
     bool commit = true;  // program() writes what it hands into the parts
     std::vector<u8> image;
@@ -67,6 +70,7 @@ protected:
     void landed(int s, UL phys, UL page, const PageSource& src) override;
 
 private:
+    std::function<void(const Geometry&, UL, std::vector<u8>&)> m_rowImage;
     void window(ImagePageInfo& w, u8* base, UL first, UL count) const;
     std::vector<u8> toPart(std::vector<u8> bytes) const;
 

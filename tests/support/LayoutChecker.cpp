@@ -4,6 +4,12 @@
 
 namespace testkit {
 
+void useRowImage(SchemeHarness& h, const SchemeRow& row) {
+    if (!row.image) return;
+    h.editImage = [edit = row.image, g = h.geo](UL b, std::vector<u8>& bytes) { edit(g, b, bytes); };
+    h.host.setImage(h.editedImage());
+}
+
 namespace {
 std::string sk(int s) { return "socket index " + std::to_string(s) + ": "; }
 std::string at(UL block, UL page) { return "block " + std::to_string(block) + " page " + std::to_string(page); }

@@ -31,6 +31,11 @@ struct SchemeRow {
     // A selected block may stay without data on a socket that passes (the
     // scheme's own rule, e.g. free pages it leaves blank).
     bool mayLeaveUnwritten = false;
+    // The image the scheme's job needs beyond the harness's pattern: edits one
+    // block's bytes on geometry g (after the harness's own edits), e.g. a
+    // header block the scheme reads. Applied by useRowImage (below, and the
+    // board harness's).
+    std::function<void(const Geometry& g, UL block, std::vector<u8>& bytes)> image;
     // Blocks per image window the sweep hands (0: 8, as the job runner does).
     UL windowBlocks = 0;
     // First blocks of the partitions or reserve areas the settings give: the
@@ -65,6 +70,11 @@ struct SchemeRow {
 
 // Test names show the identifier.
 inline void PrintTo(const SchemeRow& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id << std::dec; }
+
+// The row's image edit (SchemeRow::image) in the harness's windows and in the
+// host's image (pattern and edit, as the board harness builds it); nothing
+// without one.
+void useRowImage(SchemeHarness& h, const SchemeRow& row);
 
 // One row per registered scheme.
 const std::vector<SchemeRow>& schemeRows();

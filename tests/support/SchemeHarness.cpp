@@ -257,6 +257,18 @@ std::vector<u8> SchemeHarness::imagePage(UL block, UL page) const {
     return v;
 }
 
+std::vector<u8> SchemeHarness::editedImage() const {
+    const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
+    std::vector<u8> img(std::size_t(geo.imgBlocks) * blockBytes);
+    for (UL b = 0; b < geo.imgBlocks; ++b) {
+        std::vector<u8> one(blockBytes);
+        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = imageByte(u64(b) * blockBytes + i);
+        if (editImage) editImage(b, one);
+        std::copy(one.begin(), one.end(), img.begin() + std::ptrdiff_t(std::size_t(b) * blockBytes));
+    }
+    return img;
+}
+
 void SchemeHarness::fillWindow(UL block) {
     const UL n = windowBlocks ? windowBlocks : 1;
     const UL first = block / n * n;

@@ -153,6 +153,8 @@ public:
     // The image byte at an offset (the harness's image is a fixed pattern).
     static u8 imageByte(u64 offset);
     std::vector<u8> imagePage(UL block, UL page) const;
+    // The whole image of geo.imgBlocks blocks: the fixed pattern with editImage applied.
+    std::vector<u8> editedImage() const;
     // Sets the sockets in the job (bit n = socket index n), as the host does.
     static void setActive(u16 mask);
     // Sets the socket a read takes (socket index n), as the host does.

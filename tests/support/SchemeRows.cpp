@@ -5,6 +5,7 @@
 
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
+#include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
@@ -40,6 +41,19 @@ const PageSource* block0Page(const Layout& L, int s, UL page) {
 
 u32 le32(const std::vector<u8>& b, std::size_t at) {
     return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+
+// The EFS rows: a code partition of half the image, a gap to 5/8 of it, the
+// FS on the part a sixteenth of the device further on.
+struct EfsRow {
+    UL code, imgFs, devFs;
+};
+EfsRow efsRow(const Geometry& g) { return {g.imgBlocks / 2, g.imgBlocks * 5 / 8, g.imgBlocks * 5 / 8 + g.devBlocks / 16}; }
+void efsRowSettings(sim::Host& host, const Geometry& g) {
+    const EfsRow e = efsRow(g);
+    host.setValue("EFS: Boot/Code Partition Size", e.code);
+    host.setValue("EFS: Image Start block", e.imgFs);
+    host.setValue("EFS: Device Start block", e.devFs);
 }
 
 // The partitions of the "Skip Kelmo" row: 0-9 with 5 image blocks, 10-50 with 30.
@@ -448,6 +462,16 @@ const std::vector<SchemeRow>& schemeRows() {
         hv.boundaries.push_back(7);  // block 7 must be good
         r.push_back(hv);
         r.push_back(v21Row(0x132, 2));
+        // Image-header UBI schemes: a UBI and a plain partition from the header block.
+        for (UL id : {0xfau, 0x104u, 0x11au, 0xfdu}) r.push_back(ubitest::row(id));
+        // EFS schemes: code partition, gap and FS start from the geometry.
+        for (UL id : {0x9u, 0x38u, 0x2bu}) {
+            SchemeRow efs(id);
+            efs.setup = efsRowSettings;
+            const EfsRow e = efsRow(efs.geo);
+            efs.boundaries = {e.code, e.imgFs, e.devFs};
+            r.push_back(efs);
+        }
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);

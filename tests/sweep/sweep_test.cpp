@@ -59,6 +59,7 @@ TEST_P(Sweep, OnItsOwnGeometryThroughTheHarness) {
         hh.windowBlocks = windowOf(row);
         hh.bad = pattern.bad;
         hh.markOffset = row.partMarkOffset;
+        hh.useRowImage(row);
         ASSERT_TRUE(hh.start(row.id)) << lastError(h);
         ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
         expectMaxPlusOneFails(row, pattern, hh);
@@ -104,6 +105,7 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         hh.windowBlocks = std::min<UL>(windowOf(row), g.imgBlocks);
         hh.bad = pattern.bad;
         hh.markOffset = row.partMarkOffset;
+        hh.useRowImage(row);
         ASSERT_TRUE(hh.start(row.id)) << lastError(h);
         ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
         expectMaxPlusOneFails(row, pattern, hh);
