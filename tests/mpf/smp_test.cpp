@@ -350,14 +350,14 @@ TEST_F(SmpSchemes, OmapBootPartitionCarriesTheFirstImageBlock) {
     EXPECT_EQ(engineOf(hh).m_PartLength[0], 3u);
     for (UL b = 0; b < 5; ++b) EXPECT_EQ(host.selected(1, b), b != 3) << b;
     hh.bad[1] = {1};
-    hh.bad[2] = {0, 2};
+    hh.bad[2] = {1, 2};
     hh.bad[3] = {3};
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x4u);
     EXPECT_TRUE(host.logContains("Not enough blocks in partition 0 on DUT2 \n"));
-    const std::array<UL, 4> want1 = {0, 2, 0, 0};
-    EXPECT_EQ((*hh.translate(1))[1], want1[1]);
+    EXPECT_EQ((*hh.translate(1))[1], 2u);
     EXPECT_EQ((*hh.translate(2))[1], 3u);
+    EXPECT_EQ((*hh.translate(2))[3], 2u);
     const Layout L = hh.program();
     for (const auto& f : checkLayout(hh, L, *findRow(0x78))) ADD_FAILURE() << f;
     for (int s : {0, 1, 3}) {
