@@ -7,18 +7,11 @@
 namespace {
 const char* const kFile = "..\\BBMgr_MBBS_MPF";
 constexpr const char* kBudget = "Not enough blocks in partition %d on SKT %d \n";
-
-mpf::Lines Lines() {
-    mpf::Lines l;
-    l.width = 396;
-    l.assertEnd = 721;
-    l.assertStart = 722;
-    return l;
-}
+constexpr mpf::Lines kLines{.width = 396, .assertEnd = 721, .assertStart = 722};
 }  // namespace
 
 BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(BBM_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, Lines()), m_BBSLastPart{0, 1} {}
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, kLines), m_BBSLastPart{0, 1} {}
 
 BadBlockMgr* BBMgr_MBBS_MPF::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MBBS_MPF>(p); }
 

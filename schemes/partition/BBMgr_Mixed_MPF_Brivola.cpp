@@ -4,21 +4,12 @@
 
 namespace {
 const char* const kFile = "..\\BBMgr_Mixed_MPF_Brivola";
-
-mpf::Lines Lines() {
-    mpf::Lines l;
-    l.start = 196;
-    l.end = 199;
-    l.length = 202;
-    l.endCheck = 209;
-    l.assertEnd = 428;
-    l.assertStart = 429;
-    return l;
-}
+constexpr mpf::Lines kLines{
+    .start = 196, .end = 199, .length = 202, .endCheck = 209, .assertEnd = 428, .assertStart = 429};
 }  // namespace
 
 BBMgr_Mixed_MPF_Brivola::BBMgr_Mixed_MPF_Brivola(BBM_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 256, Lines()) {}
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 256, kLines) {}
 
 BadBlockMgr* BBMgr_Mixed_MPF_Brivola::Construct(BB_SCHEME_PARAMS* p) {
     return BBSchemeNew<BBMgr_Mixed_MPF_Brivola>(p);

@@ -34,14 +34,7 @@ protected:
     }
     // The 256 "QMP Partition" partitions with their attributes (others not used).
     void brivola(const std::vector<Part>& parts, const std::vector<UL>& attributes) {
-        for (UL n = 1; n <= 256; ++n) {
-            const std::string p = "QMP Partition " + std::to_string(n);
-            const Part q = n <= parts.size() ? parts[n - 1] : Part{kNone, kNone, 0};
-            host.setValue(p + " Start", q.start);
-            host.setValue(p + " End", q.end);
-            host.setValue(p + " Length", q.length);
-            host.setValue(p + " Attribute", n <= attributes.size() ? attributes[n - 1] : kNone);
-        }
+        setParts(host, parts, 256, attributes);
     }
     SchemeHarness& built(UL id, const Geometry& g = part4096()) {
         for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, true);
@@ -82,27 +75,14 @@ TEST_F(MixedStyles, RowsChainsAndDestructors) {
     brivola({{0, 9, 8}}, {2});
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        BadBlockMgr::BBQueryFunc q = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(r.id), &q));
-        void* a = nullptr;
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &a));
-        EXPECT_STREQ(static_cast<const char*>(a), r.name);
-        ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
-        EXPECT_STREQ(static_cast<const char*>(a), r.file);
+        expectRow(r.id, r.name, r.file);
         SchemeHarness& hh = built(r.id);
         EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
         EXPECT_EQ(hh.scheme()->BBMDisturbBlankCheck(), 1);
         EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 4096u);
         EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 4096u);
         ASSERT_EQ(hh.powerUp(), 0);
-        ose::DebugChannel::instance().clear();
-        hh.destroy();
-        const std::string text = ose::DebugChannel::instance().text();
-        const auto mine = text.find(r.dtor), qualcomm = text.find("BBMgr_Qualcomm: dtor\n");
-        ASSERT_NE(mine, std::string::npos);
-        EXPECT_LT(mine, qualcomm);
-        EXPECT_NE(qualcomm, std::string::npos);
-        EXPECT_EQ(host.liveAllocations(), 0u);
+        expectDestroyedWithTraces(hh, {r.dtor, "BBMgr_Qualcomm: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"});
     }
 }
 

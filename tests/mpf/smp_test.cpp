@@ -30,12 +30,6 @@ const Smp kSmp[] = {
 };
 void PrintTo(const Smp& r, std::ostream* os) { *os << "0x" << std::hex << r.id << std::dec; }
 
-template <class... S>
-PartitionEngine* engineAmong(BadBlockMgr* b) {
-    PartitionEngine* e = nullptr;
-    ((e = e ? e : dynamic_cast<S*>(b) ? &dynamic_cast<S*>(b)->m_mpf : nullptr), ...);
-    return e;
-}
 PartitionEngine& engineOf(SchemeHarness& h) {
     PartitionEngine* e =
         engineAmong<BBMgr_SkipMPF, BBMgr_SkipMPF_OMAP, BBMgr_SkipMPF_No_OMAP, BBMgr_SkipMPF_V21>(h.scheme());
@@ -189,32 +183,18 @@ TEST_P(EachSmp, BlocksOutsideThePartitions) {
 // The destructor's trace, everything returned to the host.
 TEST_P(EachSmp, RowAndDestructor) {
     const Smp& r = GetParam();
-    BadBlockMgr::BBQueryFunc q = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(int(r.id), &q));
-    void* a = nullptr;
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), r.id == 0xd7 ? "Skip with Partition V21 style" : "Skip with Partition style");
-    ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), r.file);
+    expectRow(r.id, r.id == 0xd7 ? "Skip with Partition V21 style" : "Skip with Partition style", r.file);
     SchemeHarness& hh = builtBlocks(r.id, {{0, 99, 90}});
     EXPECT_NE(dynamic_cast<BBMgr_Skip*>(hh.scheme()), nullptr);
     EXPECT_EQ(dynamic_cast<BBMgr_Qualcomm*>(hh.scheme()), nullptr);
     EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 4096u);
     EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 4096u);
     ASSERT_EQ(hh.powerUp(), 0);
-    ose::DebugChannel::instance().clear();
-    hh.destroy();
     const char* dtor = r.id == 0x42   ? "BBMgr_SkipMPF: dtor\n"
                        : r.id == 0x78 ? "BBMgr_SkipMPF_OMAP: dtor\n"
                        : r.id == 0x95 ? "BBMgr_SkipMPF_No_OMAP: dtor\n"
                                       : "BBMgr_SkipMPF_V21: dtor\n";
-    const std::string text = ose::DebugChannel::instance().text();
-    const auto mine = text.find(dtor), skip = text.find("BBMgr_Skip: dtor\n"), base = text.find("BadBlockMgr: dtor\n");
-    ASSERT_NE(mine, std::string::npos);
-    EXPECT_LT(mine, skip);
-    EXPECT_LT(skip, base);
-    EXPECT_NE(base, std::string::npos);
-    EXPECT_EQ(host.liveAllocations(), 0u);
+    expectDestroyedWithTraces(hh, {dtor, "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"});
 }
 
 // Every raise at its own line with the scheme's file text; the mended settings
