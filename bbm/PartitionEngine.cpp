@@ -131,6 +131,43 @@ void PartitionEngine::RefuseUnsound(UL p) {
             Raisef(__LINE__, "Partition %d overlaps partition %d.", int(p), int(q));
 }
 
+UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
+    const UL dev = m_owner.m_dev_blocks, ppb = m_owner.m_pages_per_blk ? m_owner.m_pages_per_blk : 1;
+    auto name = [&](const char* fmt, UL p) {
+        char t[80];
+        std::snprintf(t, sizeof t, fmt, int(p + names.parts.first));
+        return std::string(t);
+    };
+    for (UL p = 0; p < m_count; ++p) {
+        m_PartStartName[p] = name(names.parts.start, p);
+        m_PartEndName[p] = name(names.parts.end, p);
+        m_PartLengthName[p] = name(names.parts.length, p);
+    }
+    UL count = 0;
+    m_owner.SFValueGetPrivate(names.count, &count, LINE_OR_HERE(count), m_file);
+    if (count > m_count) {
+        Raisef(__LINE__, "%s %u exceeds the %u partitions this scheme holds.", names.count, count, m_count);
+        return 0;
+    }
+    for (UL p = 0; p < count; ++p) {
+        UL start = 0, end = 0, length = 0;
+        m_owner.SFValueGetPrivate(m_PartStartName[p].c_str(), &start, LINE_OR_HERE(start), m_file);
+        m_owner.SFValueGetPrivate(m_PartEndName[p].c_str(), &end, LINE_OR_HERE(end), m_file);
+        m_owner.SFValueGetPrivate(m_PartLengthName[p].c_str(), &length, LINE_OR_HERE(length), m_file);
+        m_PartStart[p] = start / ppb;
+        m_PartEnd[p] = end / ppb;
+        m_PartLength[p] = UL((u64(length) + ppb - 1) / ppb);
+        m_PartSize[p] = m_PartEnd[p] - m_PartStart[p] + 1;
+        if (m_PartEnd[p] > dev && m_PartEnd[p] != kAllOnes)
+            Raise(553, LINE_OR_HERE(endCheck), "Partition End Address exceeds device size.");
+        RefuseUnsound(p);
+        if (p > 0 && IsPartitionUsed(p) && u64(m_PartStart[p]) < u64(m_PartStart[p - 1]) + m_PartSize[p - 1])
+            Raisef(__LINE__, "Partition %d (from block %u) starts before partition %d ends (block %u).", int(p),
+                   m_PartStart[p], int(p - 1), m_PartEnd[p - 1]);
+    }
+    return count;
+}
+
 // ---- block selection ----
 
 void PartitionEngine::DeselectGaps(const GapRule& rule) {
@@ -200,6 +237,30 @@ void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {
         if (!IsPartitionUsed(p)) continue;
         if (check) check(p);
         for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+    }
+    api->BlockEnableCommit();
+}
+
+void PartitionEngine::DeselectSmp(UL tailFrom, bool outside) {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    for (UL p = m_count; p-- > tailFrom;) {
+        if (!IsPartitionUsed(p)) continue;
+        // Length <= Size (refused otherwise): the tail is End down to Start + Length.
+        for (u64 b = u64(m_PartEnd[p]) + 1; b > u64(m_PartStart[p]) + m_PartLength[p]; --b)
+            api->BlockEnableSet(1, UL(b - 1), 0);
+    }
+    if (outside) {
+        UL j = 0;
+        while (j < m_count && !IsPartitionUsed(j)) ++j;
+        for (u64 k = 0; k < m_owner.m_dev_blocks; ++k) {
+            if (j >= m_count || k < m_PartStart[j]) {
+                api->BlockEnableSet(1, UL(k), 0);
+                continue;
+            }
+            k = m_PartEnd[j];  // a partition of no blocks ends just below its start
+            do ++j;
+            while (j < m_count && !IsPartitionUsed(j));
+        }
     }
     api->BlockEnableCommit();
 }
@@ -314,6 +375,15 @@ UL PartitionEngine::CountBad(int s, UL lo, UL hi) const {
     return CountInRange([list](UL i) { return list[i].block; }, m_owner.m_BadBlkListed[s], lo, hi);
 }
 
+UL PartitionEngine::MapInPlace(int s, UL p, bool pairs) {
+    UL* map = m_dwBlockMap[s];
+    const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+    if (!map || !IsPartitionUsed(p)) return 0;
+    return MapInPlaceOver(
+        map, m_PartStart[p], m_PartEnd[p], [list](UL i) { return list[i].block; }, list ? m_owner.m_BadBlkListed[s] : 0,
+        pairs);
+}
+
 void PartitionEngine::FailSocket(int s, const char* message, UL p) {
     FailSocketf(m_owner, s, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
 }
@@ -373,6 +443,8 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
         if (rule.beforePartitions) rule.beforePartitions(s, map);
         for (UL p = rule.firstPartition; p < m_count; ++p) {
             if (!IsPartitionUsed(p)) continue;
+            const mpf::Walk walk = rule.walkOf ? rule.walkOf(p) : mpf::WALK_SKIP;
+            if (walk == mpf::WALK_OWN) continue;
             const UL start = m_PartStart[p], end = m_PartEnd[p];
             const UL bad = m_PartBadBlks[s][p] = CountInRange(badAt, n, start, end);
             const UL reserve = m_PartSize[p] - m_PartLength[p];
@@ -397,7 +469,19 @@ void PartitionEngine::MapBlocks(const MapRule& rule) {
                 if (rule.unwalked) rule.unwalked(s, p, map);
                 continue;
             }
-            SkipWalkFrom(map, start, end, start - rule.physOffset, start, badAt, n, rule.stopAtEnd, convert);
+            if (walk == mpf::WALK_IN_PLACE) {
+                MapInPlaceOver(map, start, end, badAt, n, false);
+            } else if (walk == mpf::WALK_PAIRS) {
+                PairWalk(map, start, end, badAt, n);
+                // Skipped pairs can take more blocks than the reserve within the budget.
+                bool past = false;
+                for (u64 k = start; k < u64(start) + m_PartLength[p] && k <= end; ++k)
+                    past = past || map[k] == kAllOnes || map[k] > end;
+                if (past && !over) FailSocket(s, rule.budgetMessage, p);
+            } else {
+                SkipWalkFrom(map, start, end, start - rule.physOffset, start, badAt, n,
+                             rule.stopAtEnd || walk == mpf::WALK_SKIP_TO_END, convert);
+            }
         }
     }
 }

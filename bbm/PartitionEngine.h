@@ -54,6 +54,7 @@ struct Lines {
     US startAfterEnd = 0, lengthAboveSize = 0, overlap = 0;
     US pageSize = 0, width = 0, alloc = 0;
     US assertEnd = 0, assertStart = 0;  // the two assertions of the map builder (32)
+    US count = 0;                       // the SMP partition count (required)
 };
 
 // ---- settings ----
@@ -65,6 +66,12 @@ struct Names {
     // Attribute", "JQR Partition %d ID"); nullptr: none.
     const char* fourth = nullptr;
     UL first = 1;  // setting number of partition 0
+};
+
+// The SMP settings: a partition count, then bounds in pages.
+struct SmpNames {
+    const char* count = "SMP Partition Number";
+    Names parts{"SMP Partition %d Start", "SMP Partition %d End", "SMP Partition %d Length", 1};
 };
 
 // The checks some schemes make as each partition is read; a null message
@@ -98,6 +105,15 @@ struct MarkRule {
     const char* widthMessage = "device data width specified niether 16 nor 8!?";
 };
 
+// How a partition's blocks are mapped.
+enum Walk {
+    WALK_SKIP = 0,     // the skip walk
+    WALK_SKIP_TO_END,  // the skip walk, entries only while the physical block is at most End
+    WALK_PAIRS,        // the skip walk by pairs of blocks (an even number of them)
+    WALK_IN_PLACE,     // every block on itself, a bad block on no block
+    WALK_OWN,          // the scheme maps the partition itself: no count, budget or walk here
+};
+
 struct MapRule {
     bool identity = false;  // initial map entries (else all ones)
     BudgetCompare compare = BUDGET_UNSIGNED;
@@ -129,6 +145,9 @@ struct MapRule {
     std::function<bool(int s, UL p, UL bad)> alsoOver;
     // Extra per-partition limits, before the budget check.
     std::function<void(int s, UL p)> beforeBudget;
+    // The walk of partition p (WALK_SKIP when unset). A pair walk that puts a
+    // data block past End fails the socket with the budget message.
+    std::function<Walk(UL p)> walkOf;
 };
 
 // The QMP v2.1 steps: the partition count and the data offset from settings,
@@ -177,6 +196,14 @@ public:
     // accepted), whose Length exceeds its Size, or that overlaps an earlier
     // used partition.
     void RefuseUnsound(UL p);
+    // The SMP settings: the count (553 above the partitions the engine holds),
+    // then for each partition below it Start, End and Length in pages: Start
+    // and End rounded down to blocks, Length rounded up; Size; 553 "Partition
+    // End Address exceeds device size." for an End block above the device (not
+    // all ones); then RefuseUnsound and the order: a partition starting inside
+    // or before the one above it is refused (553). Returns the count; the
+    // partitions from it on stay unused.
+    UL ReadSmpPartitions(const mpf::SmpNames& names = {});
 
     using GapRule = mpf::GapRule;
     // The gap deselection, from the last partition down, each gap from its
@@ -194,6 +221,10 @@ public:
     // Deselects every block, selects Start .. Start + Length - 1 of every used
     // partition (`check` (p) first), one commit.
     void SelectImageAreas(const std::function<void(UL p)>& check = {});
+    // The SMP selection: for each used partition from the last down to
+    // `tailFrom`, its blocks after the image area deselected from End down;
+    // with `outside`, every block in no partition deselected; one commit.
+    void DeselectSmp(UL tailFrom, bool outside);
 
     // ---- host memory ----
     // Allocates each missing map (all ones until the first build); a failed
@@ -309,6 +340,43 @@ public:
     mpf::MapRule V21MapRule() const;
     // True when block b is in socket s's list (the whole list searched).
     bool Listed(int s, UL b) const;
+    // The skip walk by pairs: logical k, k + 1 (k = first, first + 2, ... up
+    // to last) on the physical pair c, c + 1 from c = first, a pair holding a
+    // bad block skipped whole. Results beyond the device are all ones.
+    template <class BadAt>
+    void PairWalk(UL* map, UL first, UL last, BadAt bad, UL n) const {
+        const u64 dev = m_owner.m_dev_blocks;
+        UL i = 0;
+        u64 c = first;
+        for (u64 k = first; k + 1 <= last; k += 2) {
+            while (i < n && bad(i) < c) ++i;
+            while (i < n && bad(i) <= c + 1) {  // the pair holds a bad block
+                while (i < n && bad(i) <= c + 1) ++i;
+                c += 2;
+            }
+            map[k] = c < dev ? UL(c) : kAllOnes;
+            map[k + 1] = c + 1 < dev ? UL(c + 1) : kAllOnes;
+            c += 2;
+        }
+    }
+    // In place: every block from first to last (never past the map) on itself,
+    // a bad one on no block; by pairs, a pair holding a bad block on none (an
+    // unpaired last block stays unmapped). Returns the blocks mapped.
+    template <class BadAt>
+    UL MapInPlaceOver(UL* map, UL first, UL last, BadAt bad, UL n, bool pairs) const {
+        const u64 dev = m_owner.m_dev_blocks, top = last < dev ? last : dev - 1;
+        const u64 step = pairs ? 2 : 1;
+        UL i = 0, good = 0;
+        for (u64 b = first; dev > 0 && b + step - 1 <= top; b += step) {
+            while (i < n && bad(i) < b) ++i;
+            const bool hit = i < n && bad(i) <= b + step - 1;
+            for (u64 q = b; q < b + step; ++q) map[q] = hit ? kAllOnes : UL(q);
+            if (!hit) good += UL(step);
+        }
+        return good;
+    }
+    // MapInPlaceOver for partition p on socket s's map, over its list.
+    UL MapInPlace(int s, UL p, bool pairs);
 
     // ---- program and read roads ----
     // phys[s] = the map entry; all ones beyond the device or before the maps exist.

@@ -49,6 +49,12 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommEFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Qualcomm6280EFS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_QualcommSkipEFS.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_Partition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_Partition_OMAP_boot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_Partition_V21.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MBBS_MPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Mixed_MPF_Brivola.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +157,107 @@ TEST_F(JobTest, TheQmpV21SchemesRunOnThisPart) {
         ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
         EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
         for (int s = 1; s <= 4; ++s) EXPECT_NE(row(s).find("pass"), std::string::npos) << out.str();
+    }
+}
+
+// The SMP partition skip schemes, the three-style and the mixed IGNORE/SKIP
+// schemes on this part: four sockets, bad blocks inside the image areas; the
+// job passes, socket 1 reads back, and each socket's dump holds every image
+// block page by page where the scheme puts it (the boot blocks a copy of the
+// image's first block), an in-place bad block's pages on no socket but its own.
+TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
+    const std::string img = writeImage(8);
+    auto smp = [](const std::vector<std::array<u32, 3>>& parts) {  // blocks: start, end, length
+        std::string t = "SMP Partition Number=" + std::to_string(parts.size()) + "\n";
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const std::string n = "SMP Partition " + std::to_string(p + 1);
+            t += n + " Start=" + std::to_string(parts[p][0] * 64) + "\n" + n + " End=" +
+                 std::to_string(parts[p][1] * 64 + 63) + "\n" + n + " Length=" + std::to_string(parts[p][2] * 64) +
+                 "\n";
+        }
+        return t;
+    };
+    std::string brivola;
+    for (int n = 1; n <= 256; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        brivola += n == 1 ? p + " Start=0\n" + p + " End=9\n" + p + " Length=8\n" + p + " Attribute=1\n"
+                          : p + " Start=0xFFFFFFFF\n" + p + " End=0xFFFFFFFF\n" + p + " Length=0\n" + p +
+                                " Attribute=0xFFFFFFFF\n";
+    }
+    struct Case {
+        const char* name;
+        u32 id;
+        std::string settings;
+        std::vector<std::string> bad;
+        // Per shown socket 1 to 4: physical block of each image block (~0u: not written there).
+        std::array<std::vector<u32>, 4> at;
+        bool bootCopies = false;
+    } cases[] = {
+        {"Skip with Partition style", 0x42, smp({{0, 5, 4}, {6, 99, 4}}), {"2:1", "3:6,7"},
+         {{{0, 1, 2, 3, ~0u, ~0u, 6, 7}, {0, 2, 3, 4, ~0u, ~0u, 6, 7}, {0, 1, 2, 3, ~0u, ~0u, 8, 9},
+           {0, 1, 2, 3, ~0u, ~0u, 6, 7}}}},
+        {"Skip with Partition style", 0x78, smp({{0, 3, 1}, {4, 99, 4}}), {"2:1"},
+         {{{0, 1, 2, ~0u, 4, 5, 6, 7}, {0, 2, 3, ~0u, 4, 5, 6, 7}, {0, 1, 2, ~0u, 4, 5, 6, 7},
+           {0, 1, 2, ~0u, 4, 5, 6, 7}}},
+         true},
+        {"Skip with Partition style", 0x95, smp({{0, 3, 2}, {4, 99, 4}}), {"2:1"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, ~0u, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+           {0, 1, 2, 3, 4, 5, 6, 7}}}},
+        {"Skip with Partition V21 style", 0xd7,
+         smp({{0, 3, 4}, {4, 99, 4}}) + "SWP: Special Range Start Block=4\nSWP: Special Range End Block=3707\n",
+         {"3:5"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 6, 7, 8, 9},
+           {0, 1, 2, 3, 4, 5, 6, 7}}}},
+        {"Multi bad block scheme multi partition style", 0xf3,
+         "ALG_MBBS: Partition 0 Start=0\nALG_MBBS: Partition 0 Length=4\nALG_MBBS: Partition 0 Size=4\n"
+         "ALG_MBBS: Partition 1 Start=4\nALG_MBBS: Partition 1 Length=4\nALG_MBBS: Partition 1 Size=4\n",
+         {"2:2", "3:5"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, ~0u, 3, 4, 5, 6, 7}, {0, 1, 2, 3, ~0u, ~0u, 6, 7},
+           {0, 1, 2, 3, 4, 5, 6, 7}}}},
+        {"BBM Mixed MPF Brivola", 0x153, brivola, {"2:3", "4:6"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, ~0u, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+           {0, 1, 2, 3, 4, 5, ~0u, 7}}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string settings =
+            "Bad block handling type=" + std::to_string(c.id) + "\nCheck BB Marker In DataFile=0\n" + c.settings;
+        fs::remove_all(dir / "dump");
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img, "--dump",
+                                         (dir / "dump").string()};
+        for (const std::string& b : c.bad) args.insert(args.end(), {"--bad", b});
+        args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
+        ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
+        EXPECT_NE(out.str().find(std::string("Bad blocking scheme = ") + c.name), std::string::npos);
+        EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+        for (int s = 1; s <= 4; ++s) {
+            SCOPED_TRACE("socket " + std::to_string(s));
+            EXPECT_NE(row(s).find("pass"), std::string::npos) << out.str();
+            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
+            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            std::set<u32> holding;
+            for (u32 l = 0; l < 8; ++l) {
+                const u32 q = c.at[size_t(s - 1)][l];
+                if (q == ~0u) continue;
+                holding.insert(q);
+                const u32 from = c.bootCopies && l <= 3 ? 0 : l;
+                ASSERT_GE(raw.size(), (q + 1) * kBlock) << "block " << l;
+                for (size_t p = 0; p < 64; ++p)
+                    ASSERT_TRUE(std::equal(image.begin() + std::ptrdiff_t(from * kBlock + p * kPage),
+                                           image.begin() + std::ptrdiff_t(from * kBlock + (p + 1) * kPage),
+                                           raw.begin() + std::ptrdiff_t(q * kBlock + p * kPage)))
+                        << "block " << l << " page " << p;
+            }
+            // Every other block of the dump is erased (a factory bad block keeps its mark).
+            for (size_t q = 0; q * kBlock < raw.size(); ++q) {
+                if (holding.count(u32(q))) continue;
+                const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
+                const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
+                if (off != kBlock) {
+                    EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
+                }
+            }
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "partition/BBMgr_SkipMPF_MLC.h"
 #include "partition/BBMgr_Skip_MixedECC.h"
 #include "partition/BBMgr_TovennaMPF_V2.h"
+#include "ose.h"
 
 namespace mpftest {
 
@@ -23,15 +24,40 @@ struct Part {
     UL start, end, length;
 };
 
-// Partitions 1.. as given, the rest of the sixteen not used.
-inline void setParts(sim::Host& host, const std::vector<Part>& parts) {
-    for (UL n = 1; n <= 16; ++n) {
+// Partitions 1.. as given, the rest of the `count` not used; with
+// `attributes`, "QMP Partition N Attribute" too (all ones past the list).
+inline void setParts(sim::Host& host, const std::vector<Part>& parts, UL count = 16,
+                     const std::vector<UL>& attributes = {}) {
+    for (UL n = 1; n <= count; ++n) {
         const std::string p = "QMP Partition " + std::to_string(n);
         const Part q = n <= parts.size() ? parts[n - 1] : Part{kNone, kNone, 0};
         host.setValue(p + " Start", q.start);
         host.setValue(p + " End", q.end);
         host.setValue(p + " Length", q.length);
+        if (!attributes.empty()) host.setValue(p + " Attribute", n <= attributes.size() ? attributes[n - 1] : kNone);
     }
+}
+
+// Destroys the harness's scheme: its destructor traces appear in the order
+// given, and nothing is left with the host.
+inline void expectDestroyedWithTraces(testkit::SchemeHarness& h, std::initializer_list<const char*> traces) {
+    ose::DebugChannel::instance().clear();
+    h.destroy();
+    const std::string text = ose::DebugChannel::instance().text();
+    std::size_t at = 0;
+    for (const char* t : traces) {
+        at = text.find(t, at);
+        ASSERT_NE(at, std::string::npos) << t;
+    }
+    EXPECT_EQ(h.host.liveAllocations(), 0u);
+}
+
+// The partition engine of a scheme among S..., or null.
+template <class... S>
+PartitionEngine* engineAmong(BadBlockMgr* b) {
+    PartitionEngine* e = nullptr;
+    ((e = e ? e : dynamic_cast<S*>(b) ? &dynamic_cast<S*>(b)->m_mpf : nullptr), ...);
+    return e;
 }
 
 // The j-th good block at or after `start` (counting the first as 0), by
@@ -103,12 +129,7 @@ inline void expectRegistryRow(UL id, const char* name, const char* file) {
 // Destroying the harness's scheme traces `dtor` before `base`'s trace and
 // returns every host allocation.
 inline void expectDestroyed(testkit::SchemeHarness& h, const char* dtor, const char* base = "BBMgr_Qualcomm: dtor\n") {
-    ose::DebugChannel::instance().clear();
-    h.destroy();
-    const std::string t = ose::DebugChannel::instance().text();
-    ASSERT_NE(t.find(dtor), std::string::npos) << t;
-    EXPECT_LT(t.find(dtor), t.find(base));
-    EXPECT_EQ(h.host.liveAllocations(), 0u) << "host memory returned";
+    expectDestroyedWithTraces(h, {dtor, base});
 }
 
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {

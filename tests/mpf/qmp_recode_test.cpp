@@ -82,12 +82,6 @@ void setRecodeParts(sim::Host& host, const Recode& r, const std::vector<Part>& p
 
 const std::vector<Part> kTwo = {{0, 99, 90}, {100, 199, 95}};
 
-template <class... S>
-PartitionEngine* engineAmong(BadBlockMgr* b) {
-    PartitionEngine* e = nullptr;
-    ((e = e ? e : dynamic_cast<S*>(b) ? &dynamic_cast<S*>(b)->m_mpf : nullptr), ...);
-    return e;
-}
 PartitionEngine& engineOf(SchemeHarness& h) {
     PartitionEngine* e =
         engineAmong<BBMgr_Marvell, BBMgr_InfinionMPF, BBMgr_GravlinHDRMPF, BBMgr_TovennaMPF, BBMgr_Skip_MPF_OMAP,

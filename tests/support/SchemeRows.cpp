@@ -335,6 +335,63 @@ void rbaTables(UL id, const SchemeHarness& h, const Layout& L, std::vector<std::
         if (word(t, e) != (f.word16 ? 0xFFFFu : 0u)) faults.push_back(who + "bytes after the last entry");
     }
 }
+// ---- SMP partition skip schemes ----
+// "SMP Partition Number" = 3 and the three partitions of partitionsNamed, in
+// pages; with `boot`, partition 1 is the boot partition over blocks 0-3 and
+// the others share the rest.
+void smpSettings(sim::Host& host, const Geometry& g, bool boot) {
+    const UL d = g.imgBlocks, ppb = g.pagesPerBlk;
+    const UL cut[4] = {0, boot ? 4 : d / 4, boot ? (4 + d) / 2 : d / 2, d};
+    host.setValue("SMP Partition Number", 3);
+    for (UL n = 1; n <= 3; ++n) {
+        const std::string p = "SMP Partition " + std::to_string(n);
+        const UL blocks = cut[n] - cut[n - 1];
+        host.setValue(p + " Start", cut[n - 1] * ppb);
+        host.setValue(p + " End", cut[n] * ppb - 1);
+        host.setValue(p + " Length", blocks * 3 / 4 * ppb);
+    }
+}
+SchemeRow smpRow(UL id) {
+    SchemeRow r(id);
+    r.geo.imgBlocks = r.geo.devBlocks;
+    const bool boot = id == 0x78;
+    r.setup = [boot, id](sim::Host& host, const Geometry& g) {
+        smpSettings(host, g, boot);
+        if (id == 0xd7) {  // partitions 2 and 3 in the special range, by pairs
+            host.setValue("SWP: Special Range Start Block", g.imgBlocks / 4);
+            host.setValue("SWP: Special Range End Block", g.imgBlocks - 1);
+        }
+        if (boot) {  // the image's first block, which the scheme reads at Initialize
+            std::vector<u8> first(std::size_t(g.pagesPerBlk) * g.pageBytes());
+            for (std::size_t i = 0; i < first.size(); ++i) first[i] = SchemeHarness::imageByte(i);
+            host.setImage(first);
+        }
+    };
+    r.boundaries = boot ? std::vector<UL>{4, (4 + r.geo.devBlocks) / 2} : std::vector<UL>{16, 32};
+    if (boot)
+        // Every page written to blocks 0-3 is the same page of the image's first block.
+        r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+            const std::size_t pageBytes = h.geo.pageBytes();
+            u8* first = nullptr;
+            if (h.host.ImageBufGet(0, &first, UL(h.geo.pagesPerBlk * pageBytes)) < h.geo.pagesPerBlk * pageBytes) {
+                faults.push_back("no first image block");
+                return;
+            }
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                for (const auto& [phys, writes] : L.phys[s])
+                    for (const auto& w : writes)
+                        for (UL p = 0; w.logical <= 3 && p < w.pages.size(); ++p) {
+                            const PageSource& src = w.pages[p];
+                            if (src.kind == PageSource::None) continue;
+                            if (src.kind != PageSource::Generated ||
+                                !std::equal(src.bytes.begin(), src.bytes.end(), first + p * pageBytes))
+                                faults.push_back("socket index " + std::to_string(s) + ": boot block " +
+                                                 std::to_string(w.logical) + " page " + std::to_string(p) +
+                                                 " is not the image's first block's page");
+                        }
+        };
+    return r;
+}
 }  // namespace
 
 SchemeRow rbaRow(UL id) {
@@ -472,6 +529,28 @@ const std::vector<SchemeRow>& schemeRows() {
             efs.boundaries = {e.code, e.imgFs, e.devFs};
             r.push_back(efs);
         }
+        // SMP partition skip schemes, the three-style and the mixed IGNORE/SKIP schemes.
+        for (UL id : {0x42u, 0x78u, 0x95u, 0xd7u}) r.push_back(smpRow(id));
+        SchemeRow mbbs(0xf3);  // partition 0 in place, 1 by pairs, 2 skipping
+        mbbs.geo.imgBlocks = mbbs.geo.devBlocks;
+        mbbs.setup = [](sim::Host& host, const Geometry& g) {
+            const UL d = g.imgBlocks;
+            const UL part[3][3] = {{0, d / 4, d / 4}, {d / 4, d / 4, d / 4}, {d / 2, d / 2 * 3 / 4, d / 2}};
+            for (int p = 0; p < 3; ++p) {
+                const std::string n = "ALG_MBBS: Partition " + std::to_string(p);
+                host.setValue(n + " Start", part[p][0]);
+                host.setValue(n + " Length", part[p][1]);
+                host.setValue(n + " Size", part[p][2]);
+            }
+        };
+        mbbs.boundaries = {16, 32};
+        r.push_back(mbbs);
+        SchemeRow brivola = recoded(0x153, "QMP Partition ", 256, true);  // Attribute 1: IGNORE
+        brivola.setup = [](sim::Host& host, const Geometry& g) {
+            partitionsNamed(host, g, "QMP Partition ", 256, true);
+            host.setValue("QMP Partition 3 Attribute", 2);  // the third partition skips
+        };
+        r.push_back(brivola);
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
