@@ -36,6 +36,11 @@ public:
         return eachCompare(data, port, v, n, last);
     }
 
+    // Status polls: 16-bit reads at port until one has no bit of mask set, at
+    // most n; after each other read the processor idles idleRounds rounds
+    // (plat::IdleRounds). Returns the reads made; last = the last read.
+    virtual u32 pollRun16(addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last);
+
 protected:
     // The block transfers one access at a time.
     template <class E>
@@ -133,6 +138,9 @@ inline void writeRun(Reg<u16> port, const E* v, u32 n) {
 template <class E>
 inline u32 compareRun(Reg<u16> data, Reg<u16> port, const E* v, u32 n, u16& last) {
     return bus().compareRun16(data.addr(), port.addr(), v, n, last);
+}
+inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
+    return bus().pollRun16(port.addr(), mask, n, idleRounds, last);
 }
 
 }  // namespace hw

@@ -253,6 +253,13 @@ u32 Board::compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u
     return compareRun(data, port, v, n, last);
 }
 
+u32 Board::pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) {
+    if (port != amap::kGangPort || !m_portsDirect) return Bus::pollRun16(port, mask, n, idleRounds, last);
+    const u32 done = m_fpga->pollRun(mask, n, idleRounds, last);
+    m_accesses += done;
+    return done;
+}
+
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),

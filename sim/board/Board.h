@@ -91,6 +91,7 @@ public:
     void writeRun16(hw::addr_t a, const u16* v, u32 n) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) override;
+    u32 pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) override;
 
     // Memory controller and CPLD storage, for set-up and inspection.
     RegisterFile& immr() { return *m_immr; }

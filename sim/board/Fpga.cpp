@@ -5,6 +5,7 @@
 
 #include "NandPart.h"
 #include "ose.h"
+#include "plat.h"
 
 namespace sim {
 
@@ -265,6 +266,70 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
 }
 template u32 Fpga::compareRun(const u8*, u32, u16&);
 template u32 Fpga::compareRun(const u16*, u32, u16&);
+
+u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
+    last = 0;
+    const Decoded& d = decoded();
+    // Every part taking part shows its status: each read is the slow path's
+    // (no stream opens), and the status changes only when a part turns ready.
+    bool status = !d.direct && d.mask && !streaming(d, false);
+    if (status) {
+        settleStream();
+        for (u8 m = d.mask; status && m; m = u8(m & (m - 1))) {
+            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
+            status = p && p->statusOut();
+        }
+    }
+    if (!status) {
+        for (u32 i = 0; i < n;) {
+            last = gangRead();
+            ++i;
+            if (!(last & mask)) return i;
+            plat::IdleRounds(idleRounds);
+        }
+        return n;
+    }
+    std::array<int, 4> at{};
+    std::array<u64, 4> readyAt{};
+    std::array<u16, 4> busy{}, ready{}, care{};  // the status either way; the bits that differ from what is expected
+    u32 k = 0;
+    const u16 cmp = cmpData(), ignore = cmpMask();
+    for (u8 m = d.mask; m; m = u8(m & (m - 1)), ++k) {
+        const int s = std::countr_zero(m);
+        const NandPart* p = m_parts[size_t(s)];
+        const u16 expect = d.own ? sktData(s) : cmp;
+        at[k] = s;
+        readyAt[k] = p->statusReadyAtNs();
+        busy[k] = u16((p->statusWhen(true) ^ expect) & ~ignore);
+        ready[k] = u16((p->statusWhen(false) ^ expect) & ~ignore);
+        care[k] = u16(1u << s);
+    }
+    u32 i = 0;
+    u16 flags = 0;
+    u64 t = m_clock.nowNs(), readAt = t;
+    while (i < n) {
+        bool polling = false;
+        for (u32 j = 0; j < k; ++j) polling = polling || t < readyAt[j];
+        t += polling ? kPollNs : kBusCycleNs;
+        readAt = t;
+        ++i;
+        flags = 0;
+        for (u32 j = 0; j < k; ++j)
+            if (t < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
+        if (!(flags & mask)) break;
+        m_clock.set(t);
+        plat::IdleRounds(idleRounds);
+        t = m_clock.nowNs();
+    }
+    m_clock.set(t);
+    m_cycles += i;
+    // What the last read left in the read-back registers.
+    if (i)
+        for (u32 j = 0; j < k; ++j)
+            m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
+    last = flags;
+    return i;
+}
 
 u16 Fpga::gangReadSlow(const Decoded& d) {
     tick(d.mask);

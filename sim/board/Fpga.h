@@ -97,6 +97,9 @@ public:
     void gangWriteRun(const E* v, u32 n);
     template <class E>
     u32 compareRun(const E* v, u32 n, u16& last);
+    // Status polls (Bus::pollRun16): gangRead until a read has no bit of
+    // mask set, at most n, idling idleRounds rounds after each other read.
+    u32 pollRun(u16 mask, u32 n, u32 idleRounds, u16& last);
     void singleWrite(u16 v);
     u16 singleRead();
 
