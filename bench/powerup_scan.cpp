@@ -42,6 +42,8 @@ void BM_PowerUpScanFourSockets(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 4096 * 4);  // blocks scanned
     state.counters["bus_cycles_per_powerup"] =
         benchmark::Counter(double(board.busCycles()) / double(state.iterations()));
+    state.counters["bus_accesses_per_powerup"] =
+        benchmark::Counter(double(board.accessCount()) / double(state.iterations()));
     const size_t verdicts = host.verdicts().size(), violations = board.protocolViolations().size();
     ZLAlgorithm::AlgorithmDestruct(alg);
     testreset::resetAll();

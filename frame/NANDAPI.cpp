@@ -379,27 +379,10 @@ void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) {
     for (int n = 0; n < 4; ++n) *m_pSktDataReg[n] = u16(0);
 }
 
-void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) {
-    const hw::Ref<u16> port = *m_pGangPort;
-    u32 i = 0;
-    if ((reinterpret_cast<std::uintptr_t>(data) % 4) == 0 && count % 4 == 0) {
-        // Four bytes per load, most significant first: the same order as the byte loop.
-        for (; i < count; i += 4) {
-            const u32 w = bo::load_be32(data + i);
-            port = u16(w >> 24);
-            port = u16((w >> 16) & 0xFF);
-            port = u16((w >> 8) & 0xFF);
-            port = u16(w & 0xFF);
-        }
-        return;
-    }
-    for (; i < count; ++i) port = u16(data[i]);
-}
+// One gang data cycle per element, handed to the bus as one run.
+void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) { hw::writeRun(m_pGangPort, data, count); }
 
-void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 count) {
-    const hw::Ref<u16> port = *m_pGangPort;
-    for (u32 i = 0; i < count; ++i) port = data[i];
-}
+void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 count) { hw::writeRun(m_pGangPort, data, count); }
 
 void NANDHardwareAPI::SetDataPins(u16 value, bool write) {
     if (!m_bLegacyMode) return;
@@ -427,14 +410,15 @@ void NANDHardwareAPI::RestoreHWDefaults() {
 namespace {
 
 // One compare cycle per element: the expected value into the compare-data
-// register, the per-socket mismatch flags back from the gang port.
+// register, the per-socket mismatch flags back from the gang port (handed to
+// the bus in runs that end at a flagged element).
 template <class T>
 u16 PlainCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const T* expected, u32 count) {
-    const hw::Ref<u16> cmp = *cmpReg, port = *gangPort;
     u16 flags = 0;
-    for (u32 i = 0; i < count; ++i) {
-        cmp = u16(expected[i]);
-        flags = u16(flags | port.get());
+    for (u32 i = 0; i < count;) {
+        u16 f = 0;
+        i += hw::compareRun(cmpReg, gangPort, expected + i, count - i, f);
+        flags = u16(flags | f);
     }
     return flags;
 }
@@ -446,17 +430,17 @@ template <class T>
 u16 CountingCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const hw::Reg<u16> (&readBack)[4],
                     const T* expected, u32 count, int allowed, u32* failAddr, int* counts) {
     constexpr u32 widthMask = sizeof(T) == 1 ? 0xFFu : 0xFFFFu;
-    const hw::Ref<u16> cmp = *cmpReg, port = *gangPort;
     int c[4] = {0, 0, 0, 0};
-    for (u32 i = 0; i < count; ++i) {
-        const u16 e = expected[i];
-        cmp = e;
-        const u16 f = port.get();
+    for (u32 i = 0; i < count;) {
+        u16 f = 0;
+        i += hw::compareRun(cmpReg, gangPort, expected + i, count - i, f);
         if (!f) continue;
+        const u32 at = i - 1;
+        const u16 e = expected[at];
         for (int n = 0; n < 4; ++n) {
             if (!(f & (1u << n)) || c[n] > allowed) continue;
             c[n] += std::popcount(u32((e ^ u16(*readBack[n])) & widthMask));
-            if (c[n] > allowed && failAddr) failAddr[n] = (i & 0xFFFFFF) | (u32(c[n] > 255 ? 255 : c[n]) << 24);
+            if (c[n] > allowed && failAddr) failAddr[n] = (at & 0xFFFFFF) | (u32(c[n] > 255 ? 255 : c[n]) << 24);
         }
     }
     u16 mask = 0;

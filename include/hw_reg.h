@@ -20,6 +20,42 @@ public:
     virtual void write8(addr_t a, u8 v) = 0;
     virtual void write16(addr_t a, u16 v) = 0;
     virtual void write32(addr_t a, u32 v) = 0;
+
+    // Block transfers: exactly the accesses they stand for, in order (a bus
+    // may serve them in runs).
+    // n 16-bit writes at a, of the elements at v (bytes zero-extended).
+    virtual void writeRun16(addr_t a, const u8* v, u32 n) { eachWrite(a, v, n); }
+    virtual void writeRun16(addr_t a, const u16* v, u32 n) { eachWrite(a, v, n); }
+    // Compare cycles: per element a 16-bit write of it at data, then a 16-bit
+    // read at port, up to and including the first read that is not zero.
+    // Returns the elements done; last = that read (0 when every read was 0).
+    virtual u32 compareRun16(addr_t data, addr_t port, const u8* v, u32 n, u16& last) {
+        return eachCompare(data, port, v, n, last);
+    }
+    virtual u32 compareRun16(addr_t data, addr_t port, const u16* v, u32 n, u16& last) {
+        return eachCompare(data, port, v, n, last);
+    }
+
+    // Status polls: 16-bit reads at port until one has no bit of mask set, at
+    // most n; after each other read the processor idles idleRounds rounds
+    // (plat::IdleRounds). Returns the reads made; last = the last read.
+    virtual u32 pollRun16(addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last);
+
+protected:
+    // The block transfers one access at a time.
+    template <class E>
+    void eachWrite(addr_t a, const E* v, u32 n) {
+        for (u32 i = 0; i < n; ++i) write16(a, u16(v[i]));
+    }
+    template <class E>
+    u32 eachCompare(addr_t data, addr_t port, const E* v, u32 n, u16& last) {
+        last = 0;
+        for (u32 i = 0; i < n;) {
+            write16(data, u16(v[i++]));
+            if ((last = read16(port)) != 0) return i;
+        }
+        return n;
+    }
 };
 
 namespace detail {
@@ -93,5 +129,18 @@ public:
 private:
     addr_t m_a = 0;
 };
+
+// Block transfers through 16-bit registers (Bus::writeRun16, compareRun16).
+template <class E>
+inline void writeRun(Reg<u16> port, const E* v, u32 n) {
+    bus().writeRun16(port.addr(), v, n);
+}
+template <class E>
+inline u32 compareRun(Reg<u16> data, Reg<u16> port, const E* v, u32 n, u16& last) {
+    return bus().compareRun16(data.addr(), port.addr(), v, n, last);
+}
+inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
+    return bus().pollRun16(port.addr(), mask, n, idleRounds, last);
+}
 
 }  // namespace hw

@@ -262,6 +262,10 @@ public:
     int BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool rowOnly);
     // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
     int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
+    // Up to polls reads of the gang port after a read status, idling between
+    // them, until one shows no socket in mask (with reserved4 bit 1 each
+    // poll gives read status again): the sockets of mask still flagged, 0 when none.
+    u16 PollStatus(int polls, u16 mask);
     int ResetDevice();  // 0 ok
     int ResetDie();     // 0 ok
     int IDCheckLoop(int repeats);  // 1 all passed

@@ -129,17 +129,28 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, UL address, bool report) {
     CmpDataReg() = m_ReadyBit;
     CmpMaskReg() = u16(~m_ReadyBit);
     CmdWrite(kReadStatus);
-    const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
-    const bool again = (m_DevParms_p->reserved4 & 0x2) != 0;
-    u16 busy = 0;
-    for (int i = 0; i < polls; ++i) {
-        busy = port.get();
-        if (!busy) return 0;
-        if (again) CmdWrite(kReadStatus);
-        plat::IdleRounds(10);
-    }
+    const u16 busy = PollStatus(polls, 0xFFFF);
+    if (!busy) return 0;
     if (report && MisCompare(op, u8(busy & 0xFF), address, 0) == 0) return 1;
     return 0;
+}
+
+u16 StdNand::PollStatus(int polls, u16 mask) {
+    // Read status was given: each poll reads the flags, then idles.
+    if (!(m_DevParms_p->reserved4 & 0x2)) {
+        u16 last = 0;
+        hw::pollRun(m_nand_api_p->m_pGangPort, mask, u32(polls), 10, last);
+        return u16(last & mask);
+    }
+    const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
+    u16 busy = 0;
+    for (int i = 0; i < polls; ++i) {
+        busy = u16(port.get() & mask);
+        if (!busy) return 0;
+        CmdWrite(kReadStatus);
+        plat::IdleRounds(10);
+    }
+    return busy;
 }
 
 int StdNand::ResetDie() {

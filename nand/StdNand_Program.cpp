@@ -131,14 +131,7 @@ u16 StdNand::PollProgStatus(bool preDelay) {
     CmdWrite(0x70);
     const int polls = int(m_DevParms_p->prog_timeout);
     if (polls <= 0) return 0;
-    u16 mask = 0;
-    for (int i = 0; i < polls; ++i) {
-        mask = u16(*m_nand_api_p->m_pGangPort & 0xFF);
-        if (!mask) return 0;
-        if (m_DevParms_p->reserved4 & 0x2) CmdWrite(0x70);
-        plat::IdleRounds(10);
-    }
-    return mask;
+    return PollStatus(polls, 0xFF);
 }
 
 // The result of the page in flight, reported against that page; 6 when no

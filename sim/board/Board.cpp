@@ -228,6 +228,38 @@ void Board::write16(hw::addr_t a, u16 v) {
     access(a, 16, true, v);
 }
 
+template <class E>
+void Board::writeRun(hw::addr_t a, const E* v, u32 n) {
+    if (a != amap::kGangPort || !m_portsDirect) return eachWrite(a, v, n);
+    m_accesses += n;
+    m_fpga->gangWriteRun(v, n);
+}
+
+template <class E>
+u32 Board::compareRun(hw::addr_t data, hw::addr_t port, const E* v, u32 n, u16& last) {
+    if (data != amap::kCmpDataReg || port != amap::kGangPort || !m_portsDirect)
+        return eachCompare(data, port, v, n, last);
+    const u32 done = m_fpga->compareRun(v, n, last);
+    m_accesses += 2 * u64(done);
+    return done;
+}
+
+void Board::writeRun16(hw::addr_t a, const u8* v, u32 n) { writeRun(a, v, n); }
+void Board::writeRun16(hw::addr_t a, const u16* v, u32 n) { writeRun(a, v, n); }
+u32 Board::compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) {
+    return compareRun(data, port, v, n, last);
+}
+u32 Board::compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) {
+    return compareRun(data, port, v, n, last);
+}
+
+u32 Board::pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) {
+    if (port != amap::kGangPort || !m_portsDirect) return Bus::pollRun16(port, mask, n, idleRounds, last);
+    const u32 done = m_fpga->pollRun(mask, n, idleRounds, last);
+    m_accesses += done;
+    return done;
+}
+
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),

@@ -86,6 +86,12 @@ public:
     void write8(hw::addr_t a, u8 v) override { access(a, 8, true, v); }
     void write16(hw::addr_t a, u16 v) override;
     void write32(hw::addr_t a, u32 v) override { access(a, 32, true, v); }
+    // Runs on the gang port and its compare register go to the FPGA as runs.
+    void writeRun16(hw::addr_t a, const u8* v, u32 n) override;
+    void writeRun16(hw::addr_t a, const u16* v, u32 n) override;
+    u32 compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) override;
+    u32 compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) override;
+    u32 pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) override;
 
     // Memory controller and CPLD storage, for set-up and inspection.
     RegisterFile& immr() { return *m_immr; }
@@ -155,6 +161,10 @@ private:
         return accessSlow(a, width, write, v);
     }
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
+    template <class E>
+    void writeRun(hw::addr_t a, const E* v, u32 n);
+    template <class E>
+    u32 compareRun(hw::addr_t data, hw::addr_t port, const E* v, u32 n, u16& last);
     // The region of [b, b + n) when it lies in one under no newer one (else nullptr).
     const Region* sole(u64 b, u64 n) const;
     void mapped();

@@ -1,7 +1,11 @@
 #include "Fpga.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "NandPart.h"
 #include "ose.h"
+#include "plat.h"
 
 namespace sim {
 
@@ -122,16 +126,45 @@ bool Fpga::openStream(const Decoded& d, bool in) {
     return true;
 }
 
+template <class E>
+void Fpga::streamIn(const E* v, u32 k) {
+    // Every part takes the bytes at its column (as NandPart::dataIn).
+    m_cycles += k;
+    m_clock.advanceNs(k * kBusCycleNs);
+    for (u8 m = m_stream.mask; m; m = u8(m & (m - 1))) {
+        u8* to = m_stream.at[size_t(std::countr_zero(m))] + m_stream.done;
+        if constexpr (sizeof(E) == 1) std::memcpy(to, v, k);
+        else
+            for (u32 i = 0; i < k; ++i) to[i] = u8(v[i]);
+    }
+    m_stream.done += k;
+}
+
 void Fpga::gangWrite(u16 v) {
     const Decoded& d = decoded();
-    if (streaming(d, true) || openStream(d, true)) {
-        // Every part takes the byte at its column (as NandPart::dataIn).
-        ++m_cycles;
-        m_clock.advanceNs(kBusCycleNs);
-        for (u8 m = d.mask; m; m = u8(m & (m - 1))) m_stream.at[size_t(std::countr_zero(m))][m_stream.done] = u8(v);
-        ++m_stream.done;
-        return;
+    if (streaming(d, true) || openStream(d, true)) return streamIn(&v, 1);
+    gangWriteSlow(d, v);
+}
+
+template <class E>
+void Fpga::gangWriteRun(const E* v, u32 n) {
+    while (n) {
+        const Decoded& d = decoded();
+        if (streaming(d, true) || openStream(d, true)) {
+            const u32 k = std::min(n, m_stream.left - m_stream.done);
+            streamIn(v, k);
+            v += k;
+            n -= k;
+        } else {
+            gangWriteSlow(d, u16(*v++));
+            --n;
+        }
     }
+}
+template void Fpga::gangWriteRun(const u8*, u32);
+template void Fpga::gangWriteRun(const u16*, u32);
+
+void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
     tick(0);
     if (d.direct) {
         m_directBus = v;
@@ -151,14 +184,7 @@ void Fpga::gangWrite(u16 v) {
         if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
 }
 
-u16 Fpga::gangRead() {
-    const Decoded& d = decoded();
-    if (!streaming(d, false) && !openStream(d, false)) return gangReadSlow(d);
-    // Every part drives the byte at its column (as NandPart::dataOut); none polls.
-    ++m_cycles;
-    m_clock.advanceNs(kBusCycleNs);
-    const u16 cmp = cmpData(), care = u16(~cmpMask());
-    const u32 at = m_stream.done++;
+u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {
     u16 flags = 0;
     for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
         const int n = std::countr_zero(m);
@@ -168,6 +194,141 @@ u16 Fpga::gangRead() {
         flags = u16(flags | (((r ^ expect) & care) ? 1u << n : 0u));
     }
     return flags;
+}
+
+u16 Fpga::gangRead() {
+    const Decoded& d = decoded();
+    if (!streaming(d, false) && !openStream(d, false)) return gangReadSlow(d);
+    // Every part drives the byte at its column (as NandPart::dataOut); none polls.
+    ++m_cycles;
+    m_clock.advanceNs(kBusCycleNs);
+    return streamFlags(d, m_stream.done++, cmpData(), u16(~cmpMask()));
+}
+
+namespace {
+// The first j < k with (a[j] ^ b[j]) & care, else k.
+u32 firstDiff(const u8* a, const u8* b, u32 k, u8 care) {
+    if (!care) return k;
+    const u64 lanes = 0x0101010101010101ull * care;
+    u32 j = 0;
+    for (; j + 8 <= k; j += 8) {
+        u64 x, y;
+        std::memcpy(&x, a + j, 8);
+        std::memcpy(&y, b + j, 8);
+        if ((x ^ y) & lanes) break;
+    }
+    for (; j < k; ++j)
+        if ((a[j] ^ b[j]) & care) return j;
+    return k;
+}
+}  // namespace
+
+void Fpga::setCmpData(u16 v) { m_ports->RegisterFile::write(kCmpOff, 16, v); }
+
+template <class E>
+u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
+    last = 0;
+    for (u32 i = 0; i < n;) {
+        const Decoded& d = decoded();
+        // A result waiting in the state machine, or cycles the parts do not
+        // reduce to page bytes: one compare cycle at a time.
+        if (m_compareArmed || !(streaming(d, false) || openStream(d, false))) {
+            compareWriting();
+            setCmpData(u16(v[i++]));
+            if ((last = gangRead()) != 0) return i;
+            continue;
+        }
+        const u32 k = std::min(n - i, m_stream.left - m_stream.done);
+        const u16 care = u16(~cmpMask());
+        // The first cycle that flags a socket (k: none).
+        u32 j = k;
+        bool scanned = false;
+        if constexpr (sizeof(E) == 1) {
+            // Bytes against bytes: the compare register's high byte is clear, as are the parts'.
+            if (!d.own) {
+                for (u8 m = d.mask; m; m = u8(m & (m - 1)))
+                    j = firstDiff(m_stream.at[size_t(std::countr_zero(m))] + m_stream.done, v + i, j, u8(care));
+                scanned = true;
+            }
+        }
+        for (u32 c = 0; !scanned && c < k && j == k; ++c)
+            if (streamFlags(d, m_stream.done + c, u16(v[i + c]), care)) j = c;
+        const u32 take = j < k ? j + 1 : k;
+        m_cycles += take;
+        m_clock.advanceNs(take * kBusCycleNs);
+        setCmpData(u16(v[i + take - 1]));
+        last = streamFlags(d, m_stream.done + take - 1, cmpData(), care);
+        m_stream.done += take;
+        i += take;
+        if (last) return i;
+    }
+    return n;
+}
+template u32 Fpga::compareRun(const u8*, u32, u16&);
+template u32 Fpga::compareRun(const u16*, u32, u16&);
+
+u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
+    last = 0;
+    const Decoded& d = decoded();
+    // Every part taking part shows its status: each read is the slow path's
+    // (no stream opens), and the status changes only when a part turns ready.
+    bool status = !d.direct && d.mask && !streaming(d, false);
+    if (status) {
+        settleStream();
+        for (u8 m = d.mask; status && m; m = u8(m & (m - 1))) {
+            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
+            status = p && p->statusOut();
+        }
+    }
+    if (!status) {
+        for (u32 i = 0; i < n;) {
+            last = gangRead();
+            ++i;
+            if (!(last & mask)) return i;
+            plat::IdleRounds(idleRounds);
+        }
+        return n;
+    }
+    std::array<int, 4> at{};
+    std::array<u64, 4> readyAt{};
+    std::array<u16, 4> busy{}, ready{}, care{};  // the status either way; the bits that differ from what is expected
+    u32 k = 0;
+    const u16 cmp = cmpData(), ignore = cmpMask();
+    for (u8 m = d.mask; m; m = u8(m & (m - 1)), ++k) {
+        const int s = std::countr_zero(m);
+        const NandPart* p = m_parts[size_t(s)];
+        const u16 expect = d.own ? sktData(s) : cmp;
+        at[k] = s;
+        readyAt[k] = p->statusReadyAtNs();
+        busy[k] = u16((p->statusWhen(true) ^ expect) & ~ignore);
+        ready[k] = u16((p->statusWhen(false) ^ expect) & ~ignore);
+        care[k] = u16(1u << s);
+    }
+    u32 i = 0;
+    u16 flags = 0;
+    u64 t = m_clock.nowNs(), readAt = t;
+    while (i < n) {
+        bool polling = false;
+        for (u32 j = 0; j < k; ++j) polling = polling || t < readyAt[j];
+        t += polling ? kPollNs : kBusCycleNs;
+        readAt = t;
+        ++i;
+        flags = 0;
+        for (u32 j = 0; j < k; ++j)
+            if (t < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
+        if (!(flags & mask)) break;
+        m_clock.set(t);
+        plat::IdleRounds(idleRounds);
+        t = m_clock.nowNs();
+    }
+    m_clock.set(t);
+    m_cycles += i;
+    // What the last read left in the read-back registers.
+    if (i)
+        for (u32 j = 0; j < k; ++j)
+            m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
+    last = flags;
+    return i;
 }
 
 u16 Fpga::gangReadSlow(const Decoded& d) {

@@ -88,6 +88,18 @@ public:
     // Port cycles.
     void gangWrite(u16 v);
     u16 gangRead();
+    // Runs of gang cycles (the board's block transfers): as n gangWrite calls
+    // of the elements; and compare cycles, each the compare-data register
+    // written with an element (as the processor writes it) and a gangRead, up
+    // to and including the first that reads flags (last; 0 when none did).
+    // Returns the elements done.
+    template <class E>
+    void gangWriteRun(const E* v, u32 n);
+    template <class E>
+    u32 compareRun(const E* v, u32 n, u16& last);
+    // Status polls (Bus::pollRun16): gangRead until a read has no bit of
+    // mask set, at most n, idling idleRounds rounds after each other read.
+    u32 pollRun(u16 mask, u32 n, u32 idleRounds, u16& last);
     void singleWrite(u16 v);
     u16 singleRead();
 
@@ -160,7 +172,15 @@ private:
     }
     bool openStream(const Decoded& d, bool in);
     void settleStreamNow();
+    // k data cycles of the open input stream (k at most what it has left).
+    template <class E>
+    void streamIn(const E* v, u32 k);
+    // The flags of the open output stream's cycle at: the read-back
+    // registers take its bytes.
+    u16 streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care);
+    void gangWriteSlow(const Decoded& d, u16 v);
     u16 gangReadSlow(const Decoded& d);
+    void setCmpData(u16 v);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;

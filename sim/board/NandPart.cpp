@@ -46,6 +46,7 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_store(store && store->pageBytes() == cfg.geo.pageBytes() ? std::move(store)
                                                                   : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
+      m_held((cfg.geo.rows() + 63) / 64, 0),
       m_progCount(cfg.geo.rows(), 0),
       m_eraseCount(cfg.geo.totalBlocks(), 0),
       m_otp(cfg.otpFirstPage + cfg.otpPages),
@@ -397,6 +398,7 @@ void NandPart::storePage(u32 row, const u8* bytes) {
     PageStore::Ref& slot = m_pages[row];
     if (!slot) ++m_stored;
     slot = m_store->intern(bytes);
+    m_held[row / 64] |= u64(1) << (row % 64);
 }
 
 void NandPart::dropPage(u32 row) {
@@ -404,6 +406,7 @@ void NandPart::dropPage(u32 row) {
         m_pages[row].reset();
         --m_stored;
     }
+    m_held[row / 64] &= ~(u64(1) << (row % 64));
 }
 
 void NandPart::arrayRead() {
@@ -414,14 +417,14 @@ void NandPart::arrayRead() {
         const u8* src = m_otp[m_lastRow % g.pagesPerBlock].get();
         std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
         m_src = m_reg.data();
-    } else if (m_flips.count(m_lastRow)) {
+    } else if (!m_flips.empty() && m_flips.count(m_lastRow)) {
         const u8* src = m_pages[m_lastRow].data();
         std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
         applyFlips(m_lastRow);
         m_src = m_reg.data();
     } else {
         // The stored page itself: a read moves only the bytes it clocks out.
-        m_loaded = m_pages[m_lastRow];
+        if (held(m_lastRow)) m_loaded = m_pages[m_lastRow];
         m_src = m_loaded ? m_loaded.data() : m_store->erased();
     }
     m_out = Out::Page;

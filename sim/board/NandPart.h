@@ -172,12 +172,22 @@ public:
     // The state machine runs its cycles ahead of the processor: from now on the
     // part sees its cycles at ns on the virtual clock (0: at the clock's time).
     void setCycleTime(u64 ns) { m_at = ns; }
+    // Read cycles now show the status.
+    bool statusOut() const { return m_out == Out::Status && m_powered; }
     // A read now would poll the status of a busy part.
     bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
-    u8 status() const {
+    u8 status() const { return statusWhen(busyNow()); }
+    // The status while busy or when ready, and the clock time from which it
+    // reads ready (all ones: not while nothing reaches the part).
+    u8 statusWhen(bool busy) const {
         u8 s = m_wp ? 0x00 : 0x80;
-        if (!busyNow()) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
+        if (!busy) s = u8(s | 0x60 | (m_fail ? 0x01 : 0x00));
         return s;
+    }
+    u64 statusReadyAtNs() const {
+        if (m_stuckBusy) return ~u64(0);
+        if (m_at) return m_at < m_busyUntil ? ~u64(0) : 0;
+        return m_busyUntil;
     }
     bool powered() const { return m_powered; }
     void setPowered(bool on);
@@ -263,6 +273,8 @@ private:
     // Storage: one slot per row, empty while erased.
     std::shared_ptr<PageStore> m_store;
     std::vector<PageStore::Ref> m_pages;
+    std::vector<u64> m_held;  // bit per row: m_pages holds the row (a dense index for scans)
+    bool held(u32 row) const { return (m_held[row / 64] >> (row % 64)) & 1; }
     size_t m_stored = 0;
     std::vector<u8> m_progCount;
     std::vector<u32> m_eraseCount;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "hw_reg.h"
+#include "plat.h"
 
 namespace hw {
 namespace {
@@ -28,6 +29,17 @@ NoBus g_noBus;
 }  // namespace
 
 Bus* detail::g_bus = &g_noBus;
+
+u32 Bus::pollRun16(addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) {
+    last = 0;
+    for (u32 i = 0; i < n;) {
+        last = read16(port);
+        ++i;
+        if (!(last & mask)) return i;
+        plat::IdleRounds(idleRounds);
+    }
+    return n;
+}
 
 Bus* install(Bus* b) {
     Bus* prev = detail::g_bus == &g_noBus ? nullptr : detail::g_bus;
