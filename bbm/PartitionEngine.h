@@ -71,7 +71,7 @@ struct Names {
 // The SMP settings: a partition count, then bounds in pages.
 struct SmpNames {
     const char* count = "SMP Partition Number";
-    Names parts{"SMP Partition %d Start", "SMP Partition %d End", "SMP Partition %d Length", 1};
+    Names parts{"SMP Partition %d Start", "SMP Partition %d End", "SMP Partition %d Length", nullptr, 1};
 };
 
 // The checks some schemes make as each partition is read; a null message
