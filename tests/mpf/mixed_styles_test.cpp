@@ -287,3 +287,42 @@ TEST_F(MixedStyles, BrivolaOnASmallDevice) {
     EXPECT_EQ(static_cast<BBMgr_Mixed_MPF_Brivola*>(hh.scheme())->m_mpf.m_PartBadBlks[0][1], 1u);
     EXPECT_TRUE(host.memoryErrors().empty());
 }
+
+// Runs of bad blocks across the partition edges, pair edges and the edge
+// between an IGNORE and a SKIP partition: the layout invariants hold and the
+// read finds what was written.
+TEST_F(MixedStyles, LayoutsHoldAtPartitionAndPairEdges) {
+    auto sets = [](std::set<UL> a, std::set<UL> b, std::set<UL> c, std::set<UL> d) {
+        return BadSets{std::move(a), std::move(b), std::move(c), std::move(d)};
+    };
+    struct Case {
+        UL id;
+        std::function<void()> set;
+        std::vector<BadSets> patterns;
+    } cases[] = {
+        // In place 0-9, by pairs 10-29 (image 10-27), skipping 30-99 (image 30-89).
+        {0xf3,
+         [&] { mbbs({{0, 10, 10}, {10, 18, 20}, {30, 60, 70}}); },
+         {sets({9, 10}, {10, 11}, {28, 29, 30}, {27, 28}), sets({29, 30, 31}, {1, 3, 12, 15}, {89, 90}, {99})}},
+        // IGNORE 0-19 (image 0-15), SKIP 20-99 (image 20-89).
+        {0x153,
+         [&] { brivola({{0, 19, 16}, {20, 99, 70}}, {1, 2}); },
+         {sets({19, 20}, {15, 16, 17}, {20, 21, 22}, {18, 19, 20, 21}), sets({1, 19}, {89, 90}, {99}, {3, 30})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        c.set();
+        for (const BadSets& bad : c.patterns) {
+            SchemeHarness::setActive(0xF);
+            SchemeHarness& hh = built(c.id);
+            hh.bad = bad;
+            ASSERT_EQ(hh.powerUp(), 0);
+            EXPECT_EQ(hh.failedMask(), 0u);
+            const Layout L = hh.program();
+            for (const auto& f : checkLayout(hh, L, *findRow(c.id))) ADD_FAILURE() << f;
+            std::vector<std::string> errors;
+            hh.read(&errors);
+            for (const auto& e : errors) ADD_FAILURE() << "read: " << e;
+        }
+    }
+}
