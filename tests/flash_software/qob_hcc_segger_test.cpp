@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "FlashSoftware.h"
 #include "crc.h"
 
@@ -40,7 +42,10 @@ protected:
 // The CRC of Debian's crcmod over `data`: polynomial x^32 + x^16 + x^12 + x^5 + 1,
 // reflected, register started at 1, no final XOR.
 u32 crcmodCrc(const std::vector<u8>& data) {
-    const std::string path = ::testing::TempDir() + "hcc_crc_input.bin";
+    // One file per call: the test processes run in parallel.
+    static int calls = 0;
+    const std::string path = ::testing::TempDir() + "hcc_crc_" + std::to_string(getpid()) + "_" +
+                             std::to_string(calls++) + ".bin";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     const std::string cmd = "/usr/bin/python3 -c \"import crcmod,sys; f=crcmod.mkCrcFun(0x100011021, initCrc=1, "
                             "rev=True, xorOut=0); print(f(open(sys.argv[1],'rb').read()))\" " + path;
@@ -49,6 +54,7 @@ u32 crcmodCrc(const std::vector<u8>& data) {
     char out[32] = {};
     const bool got = std::fgets(out, sizeof out, p) != nullptr;
     const int rc = pclose(p);
+    std::remove(path.c_str());
     EXPECT_TRUE(got && rc == 0) << "python3-crcmod is needed: " << cmd;
     return u32(std::strtoull(out, nullptr, 10));
 }
