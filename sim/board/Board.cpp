@@ -26,28 +26,6 @@ hw::addr_t amap::hostRegAddr(u32 index) {
     }
 }
 
-u32 RegisterFile::read(hw::addr_t offset, int width) {
-    u32 w = m_words[offset / 4];
-    // Sub-word accesses see the big-endian lanes of the word.
-    if (width == 32) return w;
-    if (width == 16) return (offset & 2) ? (w & 0xFFFF) : (w >> 16);
-    u32 shift = 8 * (3 - (offset & 3));
-    return (w >> shift) & 0xFF;
-}
-
-void RegisterFile::write(hw::addr_t offset, int width, u32 value) {
-    if (m_epoch) ++*m_epoch;
-    u32& w = m_words[offset / 4];
-    if (width == 32) { w = value; return; }
-    if (width == 16) {
-        if (offset & 2) w = (w & 0xFFFF0000u) | (value & 0xFFFF);
-        else w = (w & 0xFFFFu) | (value << 16);
-        return;
-    }
-    u32 shift = 8 * (3 - (offset & 3));
-    w = (w & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
-}
-
 namespace {
 
 // Timer 1: a free-running 16-bit counter at one count per microsecond of
@@ -305,6 +283,6 @@ u32 ImmrRead() {
     return b ? b->immrValue : sim::amap::kImmrBase;
 }
 
-void IdleRounds(u32 n) { ose::VirtualClock::instance().advanceNs(u64(n) * 10); }
+void IdleRounds(u32 n) { ose::VirtualClock::instance().advanceNs(u64(n) * sim::kIdleRoundNs); }
 
 }  // namespace plat

@@ -33,8 +33,25 @@ public:
 class RegisterFile : public BusDevice {
 public:
     explicit RegisterFile(u32 size) : m_words((size + 3) / 4, 0) {}
-    u32 read(hw::addr_t offset, int width) override;
-    void write(hw::addr_t offset, int width, u32 value) override;
+    u32 read(hw::addr_t offset, int width) override {
+        const u32 w = m_words[offset / 4];
+        // Sub-word accesses see the big-endian lanes of the word.
+        if (width == 32) return w;
+        if (width == 16) return (offset & 2) ? (w & 0xFFFF) : (w >> 16);
+        return (w >> (8 * (3 - (offset & 3)))) & 0xFF;
+    }
+    void write(hw::addr_t offset, int width, u32 value) override {
+        if (m_epoch) ++*m_epoch;
+        u32& w = m_words[offset / 4];
+        if (width == 32) {
+            w = value;
+        } else if (width == 16) {
+            w = (offset & 2) ? (w & 0xFFFF0000u) | (value & 0xFFFF) : (w & 0xFFFFu) | (value << 16);
+        } else {
+            const u32 shift = 8 * (3 - (offset & 3));
+            w = (w & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
+        }
+    }
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
     // Bus writes bump *epoch (for devices that cache decoded register state).
@@ -44,6 +61,9 @@ private:
     std::vector<u32> m_words;
     u32* m_epoch = nullptr;
 };
+
+// One round of the processor's idle loop (plat::IdleRounds) in virtual time.
+constexpr u64 kIdleRoundNs = 10;
 
 // Which chip select the FPGA sits on; decides what the memory controller shows.
 enum class BoardType { Unknown = 0, Cs3 = 1, Cs0 = 2 };

@@ -304,22 +304,34 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         ready[k] = u16((p->statusWhen(false) ^ expect) & ~ignore);
         care[k] = u16(1u << s);
     }
+    const u64 idleNs = u64(idleRounds) * kIdleRoundNs;
     u32 i = 0;
     u16 flags = 0;
     u64 t = m_clock.nowNs(), readAt = t;
     while (i < n) {
+        const u64 start = t;
         bool polling = false;
-        for (u32 j = 0; j < k; ++j) polling = polling || t < readyAt[j];
-        t += polling ? kPollNs : kBusCycleNs;
-        readAt = t;
+        for (u32 j = 0; j < k; ++j) polling = polling || start < readyAt[j];
+        const u64 cycleNs = polling ? kPollNs : kBusCycleNs;
+        t = readAt = start + cycleNs;
         ++i;
         flags = 0;
         for (u32 j = 0; j < k; ++j)
-            if (t < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
+            if (readAt < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
         if (!(flags & mask)) break;
-        m_clock.set(t);
-        plat::IdleRounds(idleRounds);
-        t = m_clock.nowNs();
+        t += idleNs;
+        // The reads that follow read the same until a part turns ready: the
+        // next one that does after this read began (none: all ones).
+        u64 next = ~u64(0);
+        for (u32 j = 0; j < k; ++j)
+            if (readyAt[j] > start) next = std::min(next, readyAt[j]);
+        if (readAt >= next) continue;
+        // Reads m = 1, 2, ... begin at start + m * step and end before next.
+        const u64 step = cycleNs + idleNs;
+        const u64 same = std::min<u64>(n - i, next == ~u64(0) ? n - i : (next - 1 - cycleNs - start) / step);
+        i += u32(same);
+        t += same * step;
+        readAt += same * step;
     }
     m_clock.set(t);
     m_cycles += i;
