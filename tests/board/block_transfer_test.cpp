@@ -1,0 +1,252 @@
+// The bus's block transfers (data runs, compare runs, status polls) on the
+// board against the same accesses one at a time: each case runs once with the
+// board serving the runs and once through a bus that hands the board single
+// accesses only (hw::Bus's own definition of each run). Parts, virtual time,
+// port cycles, accesses, read-back registers, protocol violations and what
+// the runs return must agree.
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "BoardBus.h"
+#include "SingleAccessBus.h"
+
+namespace boardtest {
+namespace {
+
+using OneAtATime = testkit::SingleAccessBus;
+
+constexpr u32 kPage = 4096 + 224;
+constexpr u64 kStartNs = 5'000'000;
+const std::array<u32, 4> kRows = {64 + 3, 64 + 3, 2 * 64, 5 * 64 + 63};
+
+// What a case leaves: its own record (run results) and the board's state.
+struct Outcome {
+    std::vector<u64> record;
+    u64 ns = 0, cycles = 0, accesses = 0, cmp = 0;
+    std::array<u16, 4> readBack{};
+    std::array<u64, 4> readyAt{}, beyondEnd{};
+    std::array<std::vector<u8>, 4> pages;
+    std::vector<std::string> violations;
+};
+
+struct RunCase {
+    const char* name;
+    std::function<void(sim::Board&)> setUp;  // faults, stored pages (no bus cycles)
+    std::function<void(Bus&, std::vector<u64>&)> run;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+Outcome runOn(const RunCase& c, bool blocks) {
+    sim::BoardConfig cfg;
+    cfg.part.geo.blocks = 64;
+    sim::Board board(cfg);
+    board.install();
+    OneAtATime single(board);
+    if (!blocks) hw::install(&single);
+    ose::VirtualClock::instance().set(kStartNs);
+    c.setUp(board);
+    Bus bus;
+    bus.legacy();
+    Outcome o;
+    c.run(bus, o.record);
+    o.ns = ose::VirtualClock::instance().nowNs();
+    o.cycles = board.busCycles();
+    o.accesses = board.accessCount();
+    o.cmp = *bus.cmpData;
+    for (u32 s = 0; s < 4; ++s) {
+        o.readBack[s] = *bus.readBack[s];
+        o.readyAt[s] = board.part(s).readyAtNs();
+        o.beyondEnd[s] = board.part(s).readsBeyondPageEnd();
+        o.pages[s] = board.part(s).readPage(kRows[s]);
+    }
+    o.violations = board.protocolViolations();
+    if (!blocks) hw::install(&board);
+    return o;
+}
+
+// The page each socket is given: a pattern of its own, a few bytes apart.
+std::vector<u8> pageOf(u32 s) {
+    std::vector<u8> v(kPage);
+    for (u32 i = 0; i < kPage; ++i) v[i] = u8(i * 7 + (i >> 8));
+    if (s == 2) v[100] ^= 0x10;
+    if (s == 3) v[kPage - 1] ^= 0x01, v[0] ^= 0x80;
+    return v;
+}
+
+void storePages(sim::Board& b) {
+    for (u32 s = 0; s < 4; ++s) b.part(s).writePage(kRows[s], pageOf(s));
+}
+
+// Compare cycles over expected as the bus object makes them: runs resumed
+// after each flagged element; each stop is recorded.
+template <class E>
+void compareAll(Bus& bus, const std::vector<E>& expected, std::vector<u64>& rec) {
+    for (u32 i = 0; i < expected.size();) {
+        u16 f = 0;
+        const u32 k = hw::compareRun(bus.cmpData, bus.gang, expected.data() + i, u32(expected.size()) - i, f);
+        i += k;
+        rec.push_back((u64(i) << 16) | f);
+    }
+}
+
+void startRead(Bus& bus, u16 col = 0) {
+    bus.cmd(0x00);
+    bus.pageAddr(kRows, col);
+    bus.cmd(0x30);
+    bus.waitReady();
+    bus.cmd(0x00);
+}
+
+void pollAll(Bus& bus, u16 expect, u16 bits, u16 mask, u32 n, u32 idle, std::vector<u64>& rec) {
+    bus.cmd(0x70);
+    *bus.cmpData = expect;
+    *bus.cmpMask = u16(~bits);
+    u16 last = 0;
+    const u32 k = hw::pollRun(bus.gang, mask, n, idle, last);
+    rec.push_back((u64(k) << 16) | last);
+}
+
+const RunCase kCases[] = {
+    {"ProgramRunPastThePageEndThenPolls", [](sim::Board&) {},
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x80);
+         bus.pageAddr(kRows, 5);
+         std::vector<u8> data = pageOf(0);
+         data.resize(kPage - 5 + 3);  // three cycles beyond the page end
+         hw::writeRun(bus.gang, data.data(), 1000);
+         hw::writeRun(bus.gang, data.data() + 1000, u32(data.size()) - 1000);
+         bus.cmd(0x10);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 100, 10, rec);  // times out while programming
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 1000, 10, rec);
+         pollAll(bus, 0xC0, 0xC1, 0xFF, 5, 0, rec);
+     }},
+    {"WideProgramRun", [](sim::Board&) {},
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x80);
+         bus.pageAddr(kRows);
+         std::vector<u16> data(kPage);
+         for (u32 i = 0; i < kPage; ++i) data[i] = u16(0xA500 | (i & 0xFF));
+         hw::writeRun(bus.gang, data.data(), kPage);
+         bus.cmd(0x10);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 1000, 10, rec);
+     }},
+    {"CompareRunsStopAtEachFlaggedByte", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus);
+         *bus.cmpMask = 0xFF00;
+         std::vector<u8> e = pageOf(0);
+         e[2000] ^= 0xFF;  // every socket differs here
+         e.resize(kPage + 2);  // and two reads beyond the page end
+         compareAll(bus, e, rec);
+     }},
+    {"CompareRunsUnderAMaskThatHidesTheDifference", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus, 64);
+         *bus.cmpMask = 0xFF10;  // socket 2's difference is in bit 4
+         std::vector<u8> e = pageOf(0);
+         e.erase(e.begin(), e.begin() + 64);
+         compareAll(bus, e, rec);
+     }},
+    {"WideCompareRunsSeeTheHighByte", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus);
+         std::vector<u16> e(kPage);
+         const std::vector<u8> p = pageOf(0);
+         for (u32 i = 0; i < kPage; ++i) e[i] = u16(p[i] | (i == 3000 ? 0x0100 : 0));
+         *bus.cmpMask = 0x0000;  // the high byte is compared: element 3000 flags
+         compareAll(bus, std::vector<u16>(e.begin(), e.begin() + 3500), rec);
+         *bus.cmpMask = 0xFF00;
+         compareAll(bus, std::vector<u16>(e.begin() + 3500, e.end()), rec);
+     }},
+    {"CompareRunsAgainstEachSocketsOwnData", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus);
+         const std::vector<u8> p = pageOf(0);
+         for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = p[0];
+         *bus.nandIf = u16(*bus.nandIf | 0x8);
+         *bus.cmpMask = 0xFF00;
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 40), rec);
+     }},
+    {"CompareRunBeforeTheReadTimeIsOver", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x00);
+         bus.pageAddr(kRows);
+         bus.cmd(0x30);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 30), rec);  // busy: violations
+     }},
+    {"PollsOfStuckProtectedAndReadyParts",
+     [](sim::Board& b) {
+         b.part(1).setStuckBusy(true);
+         b.part(2).setWriteProtect(true);
+     },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0xFF);  // reset: busy for tRST on every part
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 50, 10, rec);
+         pollAll(bus, 0x40, 0x40, 0x0D, 50, 3, rec);  // socket 1 left out of the mask
+         pollAll(bus, 0xC0, 0xC1, 0xFFFF, 7, 10, rec);
+         pollAll(bus, 0xC0, 0xC1, 0xFFFF, 0, 10, rec);
+         *bus.ctrl = 0x2;  // socket 1 deselected
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 50, 10, rec);
+     }},
+    {"PollsThenDataOnTheSameRead", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x00);
+         bus.pageAddr(kRows);
+         bus.cmd(0x30);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 100, 1, rec);
+         bus.cmd(0x00);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 100), rec);
+         // Not a status read: polls that read the page's next bytes.
+         u16 last = 0;
+         const u32 k = hw::pollRun(bus.gang, 0xFFFF, 3, 1, last);
+         rec.push_back((u64(k) << 16) | last);
+     }},
+};
+
+class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(BlockTransfers, DoWhatTheirAccessesDoOneAtATime) {
+    const RunCase& c = GetParam();
+    const Outcome runs = runOn(c, true), single = runOn(c, false);
+    EXPECT_EQ(runs.record, single.record);
+    EXPECT_EQ(runs.ns, single.ns);
+    EXPECT_EQ(runs.cycles, single.cycles);
+    EXPECT_EQ(runs.accesses, single.accesses);
+    EXPECT_EQ(runs.cmp, single.cmp);
+    EXPECT_EQ(runs.readBack, single.readBack);
+    EXPECT_EQ(runs.readyAt, single.readyAt);
+    EXPECT_EQ(runs.beyondEnd, single.beyondEnd);
+    EXPECT_EQ(runs.pages, single.pages);
+    EXPECT_EQ(runs.violations, single.violations);
+    EXPECT_GT(runs.ns, kStartNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockTransfers, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The cases reach what they are about (so the comparison above is not empty).
+TEST(BlockTransferCases, ReachTheirStates) {
+    const Outcome flagged = runOn(kCases[2], true);
+    ASSERT_GE(flagged.record.size(), 4u);
+    EXPECT_EQ(flagged.record[0], (u64(1) << 16) | 0x8);        // socket 3's first byte
+    EXPECT_EQ(flagged.record[1], (u64(101) << 16) | 0x4);      // socket 2's byte 100
+    EXPECT_EQ(flagged.record[2], (u64(2001) << 16) | 0xF);     // every socket at 2000
+    EXPECT_EQ(flagged.beyondEnd, (std::array<u64, 4>{2, 2, 2, 2}));
+    const Outcome masked = runOn(kCases[3], true);
+    EXPECT_EQ(masked.record.back() & 0xFFFF, 0x8u);  // socket 3's last byte still differs
+    const Outcome polls = runOn(kCases[7], true);
+    ASSERT_EQ(polls.record.size(), 5u);
+    EXPECT_EQ(polls.record[0], (u64(50) << 16) | 0x2);  // socket 1 stays busy
+    EXPECT_LT(polls.record[1] >> 16, 50u);              // ready once socket 1 is not asked
+    EXPECT_EQ(polls.record[3], 0u);                     // no read
+    EXPECT_FALSE(runOn(kCases[6], true).violations.empty());
+}
+
+}  // namespace
+}  // namespace boardtest
