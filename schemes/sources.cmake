@@ -82,4 +82,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_MODE.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_MODE4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_MODE5.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_Skip_Cedrix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip/BBMgr_Skip_HKT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_Skip_BBT.cpp
 )

@@ -7,6 +7,7 @@
 #include "Fx3Rows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
+#include "ListPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -618,6 +619,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        // Skip schemes with block-0 lists and tables, and the top-block header patch.
+        listPageRows(r);
         return r;
     }();
     return rows;
