@@ -9,11 +9,13 @@
 #include <set>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ListPageRows.h"
 #include "nandjob.h"
 #include "types.h"
 
@@ -255,6 +257,74 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
                 const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
                 if (off != kBlock) {
                     EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
+                }
+            }
+        }
+    }
+}
+
+// The block-0 list and table schemes and the top-block header patch on this
+// part, with an image of eight blocks (the schemes take the part's room as
+// theirs, so the Mode list blocks and the HKT top blocks lie past it): each
+// socket's dump holds the generated pages worked from the formats and every
+// image block where the scheme puts it; the rest is erased.
+TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
+    const std::string img = writeImage(8);
+    const std::array<std::set<UL>, 4> bad = {{{}, {1}, {3, 5}, {2, 4000}}};  // shown sockets 4 .. 1
+    const std::vector<std::string> badArgs = {"--bad", "3:1", "--bad", "2:3,5", "--bad", "1:2,4000"};
+    auto skip = [](const std::set<UL>& b, u32 l) {
+        for (u32 q = 0, r = 0;; ++q)
+            if (!b.count(q) && r++ == l) return q;
+    };
+    for (u32 id : {0x35u, 0x48u, 0x27u, 0x54u, 0xF7u}) {
+        SCOPED_TRACE(id);
+        const std::string settings = "Bad block handling type=" + std::to_string(id) + "\nCheck BB Marker In DataFile=0\n";
+        fs::remove_all(dir / "dump");
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img, "--dump",
+                                         (dir / "dump").string()};
+        args.insert(args.end(), badArgs.begin(), badArgs.end());
+        args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
+        const int rc = run(args);
+        ASSERT_EQ(rc, nandjob::kPass) << out.str() << err.str();
+        for (int shown = 1; shown <= 4; ++shown) {
+            SCOPED_TRACE("socket " + std::to_string(shown));
+            EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
+            const std::set<UL>& b = bad[size_t(4 - shown)];
+            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"), std::ios::binary);
+            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            std::map<u32, std::vector<std::vector<u8>>> want;  // physical block -> its 64 pages
+            auto imagePage = [&](u32 l, u32 p) {
+                const auto at = image.begin() + std::ptrdiff_t(l * kBlock + p * kPage);
+                return std::vector<u8>(at, at + std::ptrdiff_t(kPage));
+            };
+            auto place = [&](u32 q, u32 l) {
+                for (u32 p = 0; p < 64; ++p) want[q].push_back(imagePage(l, p));
+            };
+            if (id == 0x35 || id == 0x48) {
+                // The job's image is shorter than the part's room: the list
+                // block lies past it (at D), so block 0 stays erased here.
+                for (u32 l = 0; l < 8; ++l) place(skip(b, l + 1), l);
+            } else if (id == 0x27) {
+                for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
+                want[0][15] = testkit::cedrixListPage(b, 4096, kPage);
+            } else if (id == 0x54) {
+                // The scheme's four top blocks are the part's last logical ones, past this image.
+                for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
+            } else {
+                for (u32 l = 1; l < 8; ++l) place(skip(b, l), l);
+                for (u32 p = 0; p < 64; ++p) want[0].push_back(testkit::skipBbtPage(b, 4096 - 80, p, 4096, kPage));
+            }
+            for (size_t q = 0; q * kBlock < raw.size(); ++q) {
+                auto it = want.find(u32(q));
+                for (size_t p = 0; p < 64; ++p) {
+                    const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock + p * kPage);
+                    if (it != want.end()) {
+                        ASSERT_TRUE(std::equal(beg, beg + std::ptrdiff_t(kPage), it->second[p].begin()))
+                            << "block " << q << " page " << p;
+                    } else if (!b.count(UL(q))) {
+                        ASSERT_TRUE(std::all_of(beg, beg + std::ptrdiff_t(kPage), [](u8 v) { return v == 0xFF; }))
+                            << "block " << q << " page " << p << " not erased";
+                    }
                 }
             }
         }
