@@ -85,7 +85,10 @@ public:
         for (const auto& x : host.errors()) e << x.code << " " << x.file << ":" << x.line << " " << x.message << "\n";
         o.verdicts = v.str();
         o.errors = e.str();
-        o.debug = debugText();
+        // The hand-shake thread's own lines fall where it runs: left out.
+        std::istringstream lines(debugText());
+        for (std::string l; std::getline(lines, l);)
+            if (l.find("LmAlgInit()") == std::string::npos) o.debug += l + "\n";
         o.violations = board->protocolViolations();
         o.busViolations = board->violations();
         return o;

@@ -362,9 +362,9 @@ TEST_F(Ruskara, PageDataGetOutOfRangeRaises40) {
     w.end_data_p = buf.data() + buf.size() - 1;
     UC* out[4] = {};
     BadBlockMgr::DATA_MODE_E mode;
-    for (auto [block, page] : {std::pair<UL, UL>{1100, 0}, {0, 9}}) {
-        SCOPED_TRACE(block);
-        EXPECT_FALSE(host.callVoid([&] { scheme().PageDataGet(block, page, mode, out, w); }));
+    for (const auto& at : {std::pair<UL, UL>{1100, 0}, {0, 9}}) {
+        SCOPED_TRACE(at.first);
+        EXPECT_FALSE(host.callVoid([&] { scheme().PageDataGet(at.first, at.second, mode, out, w); }));
         EXPECT_EQ(host.errors().back().code, 40u);
     }
 }
