@@ -82,4 +82,8 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_Uboot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_MECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_GMPF_BCH24_45_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_DaVinci_BBT.cpp
 )
