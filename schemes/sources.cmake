@@ -88,4 +88,8 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_Skip_Cedrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip/BBMgr_Skip_HKT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_Skip_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_Uboot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_MECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_GMPF_BCH24_45_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_DaVinci_BBT.cpp
 )

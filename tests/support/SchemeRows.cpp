@@ -8,6 +8,7 @@
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
+#include "MtdTableRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -621,6 +622,8 @@ const std::vector<SchemeRow>& schemeRows() {
         fx3Rows(r);
         // Skip schemes with block-0 lists and tables, and the top-block header patch.
         listPageRows(r);
+        // Table-writing partition schemes.
+        mtdTableRows(r);
         return r;
     }();
     return rows;
