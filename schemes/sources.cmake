@@ -82,4 +82,7 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/QmpTableFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_Xilinx_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
+#include "GmpfEccBbtRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "RemapRows.h"
@@ -618,6 +619,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        // SoC controller table schemes.
+        for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
         return r;
     }();
     return rows;
