@@ -449,3 +449,32 @@ TEST_F(GmpfEccBbt, FlexmemcpyCopiesByWidth) {
     EXPECT_EQ(host.errors().back().message, "Flexmemcpy Error\n");
     EXPECT_EQ(host.errors().back().file, "..\\BBMgr_GMPF_Xilinx_ECC_BBT");
 }
+
+// Every host allocation of Initialize that fails stops it with 553; nothing is
+// left with the host once the scheme is gone. The mark descriptor's failure
+// raises too: the device algorithm's mark scan reads the descriptor it is given.
+TEST_F(GmpfEccBbt, FailedAllocationsRaiseAndLeaveNothingBehind) {
+    std::vector<std::string> messages;
+    for (u64 k = 1; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        setParts(host, kTwoParts);
+        host.setValue("BBT Enabled", 0);
+        SchemeHarness& hh = harness(geo(kXilinx));
+        host.failAllocAt(k);
+        const bool ok = hh.build(kXilinx);
+        host.failAllocAt(0);
+        if (!ok) {
+            ASSERT_FALSE(host.errors().empty());
+            EXPECT_EQ(host.errors().back().code, 553u);
+            messages.push_back(host.errors().back().message);
+        }
+        hh.destroy();
+        EXPECT_EQ(host.liveAllocations(), 0u);
+        if (ok) break;
+    }
+    // Four table pages, the information array and four maps, then the descriptor.
+    ASSERT_GE(messages.size(), 10u);
+    for (size_t i = messages.size() - 10; i + 1 < messages.size(); ++i)
+        EXPECT_EQ(messages[i], "Malloc is not successful.") << i;
+    EXPECT_EQ(messages.back(), "Not enough memory for the bad block mark descriptor");
+}
