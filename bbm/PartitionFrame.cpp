@@ -71,17 +71,27 @@ void PartitionFrame::BuildMarks() {
 
 void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     const UL dev = m_owner.m_dev_blocks, start = m_PartStart[p], end = m_PartEnd[p];
-    const UL found = (m_rule.oneBlockTableFails && end <= start)
-                         ? kAllOnes
-                         : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
-    if (found == kAllOnes) {
+    auto lost = [&] {
         Postf(m_owner, m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),
               int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
         m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_PartBadBlks[s][p], 0x4444);
-        return;
-    }
+    };
+    const UL found = (m_rule.oneBlockTableFails && end <= start)
+                         ? kAllOnes
+                         : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
+    if (found == kAllOnes) return lost();
     map[dev - 1] = found;
     if (found != dev - 1) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
+    if (m_rule.placement != FrameRule::FROM_END) return;
+    // The other selected blocks (End, End - 1, ... but the table) on the next good blocks down.
+    UL rank = 1;
+    for (UL k = 0; k < m_PartLength[p] && k <= end - start; ++k) {
+        const UL logical = end - k;
+        if (logical == dev - 1) continue;
+        const UL phys = tableblocks::NthGoodFromTop(m_owner, s, rank++, end, start);
+        if (phys == kAllOnes) return lost();
+        map[logical] = phys;
+    }
 }
 
 void PartitionFrame::MapBlocks() {

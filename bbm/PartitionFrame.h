@@ -17,6 +17,15 @@ struct FrameRule {
     bool tablePartition = true;
     // A table partition of one block fails every socket at once.
     bool oneBlockTableFails = false;
+    // Where the table partition's blocks go.
+    enum Placement {
+        // Only the last logical block (the table), on the partition's highest good block.
+        TABLE_ONLY,
+        // The last logical block, then the partition's other selected blocks from
+        // End down, take its good blocks from End down (never below Start).
+        FROM_END,
+    };
+    Placement placement = TABLE_ONLY;
     const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
     const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket

@@ -5,6 +5,7 @@
 
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
+#include "GmpfEccBbtRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -624,6 +625,8 @@ const std::vector<SchemeRow>& schemeRows() {
         listPageRows(r);
         // Table-writing partition schemes.
         mtdTableRows(r);
+        // SoC controller table schemes.
+        for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
         return r;
     }();
     return rows;
