@@ -83,3 +83,4 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)
