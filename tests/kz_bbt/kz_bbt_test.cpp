@@ -261,6 +261,7 @@ TEST_F(KzBbt, LayoutOnTheGeometriesTheyTake) {
             const SchemeRow row = kzBbtRow(id, g);
             for (const auto& pattern : standardPatterns(g, row)) {
                 SCOPED_TRACE(pattern.name);
+                SchemeHarness::setActive(0xF);
                 host.clearSettings();
                 row.setup(host, g);
                 SchemeHarness& hh = harness(g);
