@@ -230,7 +230,7 @@ bool PartitionEngine::UsedAbove(UL p) const {
     return false;
 }
 
-void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {
+void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check, std::initializer_list<UL> also) {
     FlashProgAPI* api = m_owner.m_flashapi_p;
     for (UL b = 0; b < m_owner.m_dev_blocks; ++b) api->BlockEnableSet(1, b, 0);
     for (UL p = 0; p < m_count; ++p) {
@@ -238,6 +238,7 @@ void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check) {
         if (check) check(p);
         for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
     }
+    for (UL b : also) api->BlockEnableSet(1, b, 1);
     api->BlockEnableCommit();
 }
 
@@ -267,14 +268,16 @@ void PartitionEngine::DeselectSmp(UL tailFrom, bool outside) {
 
 // ---- host memory ----
 
-void PartitionEngine::AllocMaps(const char* message) { AllocHostMaps(m_dwBlockMap, m_owner.m_dev_blocks, message); }
+void PartitionEngine::AllocMaps(const char* message, UL code) {
+    AllocHostMaps(m_dwBlockMap, m_owner.m_dev_blocks, message, code);
+}
 
-void PartitionEngine::AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message) {
+void PartitionEngine::AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message, UL code) {
     for (auto& map : maps) {
         if (map) continue;
         map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(4 * entries));
         if (!map) {
-            Raise(553, LINE_OR_HERE(alloc), message);
+            Raise(code, LINE_OR_HERE(alloc), message);
             return;  // without a host the raise returns: nothing is written
         }
         for (UL b = 0; b < entries; ++b) map[b] = kAllOnes;

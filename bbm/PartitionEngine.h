@@ -219,8 +219,8 @@ public:
     // True when a partition above p is used.
     bool UsedAbove(UL p) const;
     // Deselects every block, selects Start .. Start + Length - 1 of every used
-    // partition (`check` (p) first), one commit.
-    void SelectImageAreas(const std::function<void(UL p)>& check = {});
+    // partition (`check` (p) first) and the blocks `also` names, one commit.
+    void SelectImageAreas(const std::function<void(UL p)>& check = {}, std::initializer_list<UL> also = {});
     // The SMP selection: for each used partition from the last down to
     // `tailFrom`, its blocks after the image area deselected from End down;
     // with `outside`, every block in no partition deselected; one commit.
@@ -228,11 +228,12 @@ public:
 
     // ---- host memory ----
     // Allocates each missing map (all ones until the first build); a failed
-    // allocation raises 553 `message`.
-    void AllocMaps(const char* message = "Malloc is not successful.");
+    // allocation raises `code` (553) with `message`.
+    void AllocMaps(const char* message = "Malloc is not successful.", UL code = 553);
     // Per socket, where the pointer is null, a host allocation of `entries`
-    // words, all ones; a failed allocation raises 553 `message`.
-    void AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message = "Malloc is not successful.");
+    // words, all ones; a failed allocation raises `code` (553) with `message`.
+    void AllocHostMaps(UL* (&maps)[MAX_SOCKET_NUM], UL entries, const char* message = "Malloc is not successful.",
+                       UL code = 553);
     // Returns each allocation to the host.
     void FreeHostMaps(UL* (&maps)[MAX_SOCKET_NUM]) const;
     // 553 `message` unless the main area holds one of `bytes`.

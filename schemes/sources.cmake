@@ -96,3 +96,4 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_Xilinx_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)

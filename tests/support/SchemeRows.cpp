@@ -6,6 +6,7 @@
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
 #include "GmpfEccBbtRows.h"
+#include "KzBbtRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -627,6 +628,8 @@ const std::vector<SchemeRow>& schemeRows() {
         mtdTableRows(r);
         // SoC controller table schemes.
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
+        // The two-copy table family.
+        kzBbtRows(r);
         return r;
     }();
     return rows;
