@@ -82,4 +82,9 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkSpare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/FsRegionMapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkFileTrans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_FDM45.cpp
 )

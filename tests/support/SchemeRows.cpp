@@ -7,6 +7,7 @@
 #include "Fx3Rows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
+#include "MtkLayout.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -618,6 +619,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        // MTK file-transfer schemes: code partitions, an FS area of two regions.
+        mtkrows::mtkRows(r);
         return r;
     }();
     return rows;
