@@ -35,20 +35,9 @@ std::set<UL> range(UL from, UL count) {
     for (UL i = 0; i < count; ++i) s.insert(from + i);
     return s;
 }
-u32 le32(const Bytes& b, UL at) { return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24; }
 u16 le16(const Bytes& b, UL at) { return u16(b[at] | b[at + 1] << 8); }
-void put32(Bytes& b, UL at, u32 v) {
-    for (int i = 0; i < 4; ++i) b[at + UL(i)] = u8(v >> (8 * i));
-}
 void put(Bytes& b, UL at, const Bytes& v) { std::memcpy(&b[at], v.data(), v.size()); }
-
-// The i-th good block at or after `from` of a bad set.
-UL good(const std::set<UL>& bad, UL from, UL i) {
-    for (UL b = from;; ++b) {
-        if (bad.count(b)) continue;
-        if (i-- == 0) return b;
-    }
-}
+UL good(const std::set<UL>& bad, UL from, UL i) { return goodFrom(bad, from, i); }
 
 // A job: partitions, the FS table's values at image block `table`, and for
 // FDM 4.5 "Version" and "Feature set".
@@ -522,17 +511,9 @@ TEST_F(Mtk, Fdm45PagesOfPartition2ByteForByte) {
     Bytes want = hh.imagePage(4, 0);
     std::memcpy(want.data(), "MTK_FOTA_SUPER_BLOCK_HEADER_V01", 31);
     EXPECT_EQ(generated(L, 0, 4, 0), want);
-    // Page 1: the partition table, partition 3 = {9, 14 + 1 bad, 9 + 8 - 1}.
+    // Page 1: the partition table; partition 3 = {9, 15 (past bad block 10), 9 + 8 - 1}.
     want = hh.imagePage(4, 1);
-    put32(want, 4, 1);
-    const u32 entry[3] = {9, 15, 16};
-    for (UL k = 0; k < 3; ++k) put32(want, 8 + 4 * k, entry[k]);
-    for (UL at = 20; at < 128; at += 4) put32(want, at, 0);
-    std::memset(&want[128], 0xFF, 16);
-    for (UL at = 144; at < 268; at += 4) put32(want, at, 0);
-    u32 sum = 0;
-    for (UL w = 0; w < 67; ++w) sum += le32(want, 4 * w);
-    put32(want, 268, sum);
+    fotaTable(want, 1, {9, 15, 16});
     ver2Code(want);
     EXPECT_EQ(generated(L, 0, 4, 1), want);
     // Page 2: the mark page, entries from partition 3.

@@ -22,9 +22,31 @@ void setParts(sim::Host& host, const std::vector<Part>& parts, bool fdm45, UL ve
     }
 }
 
+u32 le32(const std::vector<u8>& b, std::size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+void put32(std::vector<u8>& b, std::size_t at, u32 v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = u8(v >> (8 * i));
+}
+UL goodFrom(const std::set<UL>& bad, UL from, UL n) {
+    for (UL b = from;; ++b) {
+        if (bad.count(b)) continue;
+        if (n-- == 0) return b;
+    }
+}
+
+void fotaTable(std::vector<u8>& b, u32 count, const std::vector<u32>& entryWords) {
+    put32(b, 4, count);
+    for (std::size_t at = 8; at < 268; at += 4) put32(b, at, 0);
+    for (std::size_t k = 0; k < entryWords.size(); ++k) put32(b, 8 + 4 * k, entryWords[k]);
+    std::memset(&b[128], 0xFF, 16);
+    u32 sum = 0;
+    for (std::size_t w = 0; w < 67; ++w) sum += le32(b, 4 * w);
+    put32(b, 268, sum);
+}
+
 void putTable(std::vector<u8>& b, const std::vector<UL>& values) {
-    for (std::size_t l = 0; l < values.size(); ++l)
-        for (int i = 0; i < 4; ++i) b[4 * l + std::size_t(i)] = u8(values[l] >> (8 * i));
+    for (std::size_t l = 0; l < values.size(); ++l) put32(b, 4 * l, values[l]);
 }
 
 std::vector<u8> refEcc512(const u8* data) {
@@ -87,10 +109,6 @@ SchemeRow row(UL id) {
     r.boundaries = {2, rl.F / 2, rl.F, rl.F + 256};
     r.tables = [fdm45](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { mtkTables(h, L, fdm45, f); };
     return r;
-}
-
-u32 le32(const std::vector<u8>& b, std::size_t at) {
-    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
 }
 
 }  // namespace
@@ -187,8 +205,8 @@ void mtkTables(const SchemeHarness& h, const Layout& L, bool fdm45, std::vector<
         // Pattern blocks: the region's first good block, its count + 12.
         for (UL r = 0; r < rl.R; ++r) {
             const UL base = rl.F + 256 * r;
-            UL first = base, bad = 0;
-            while (listed[s].count(first)) ++first;
+            const UL first = goodFrom(listed[s], base, 0);
+            UL bad = 0;
             for (UL b : listed[s]) bad += b >= base && b < base + 256;
             const UL logical = rl.F + rl.L + r;
             expect(phys(logical) == first, "pattern block of region " + std::to_string(r));

@@ -3,6 +3,7 @@
 // spare codes worked bit by bit (tests/support/RefParity), and the layout of
 // their sweep rows with the check of their generated pages.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct Part {
 // Partitions 1 to 16 (those not given: start all ones, the rest 0); for the
 // FDM 4.5 scheme also the max-blocks settings, "Version" and "Feature set".
 void setParts(sim::Host& host, const std::vector<Part>& parts, bool fdm45, UL version = 0, UL feature = 1);
+
+// Little-endian u32 fields of page bytes.
+u32 le32(const std::vector<u8>& b, std::size_t at);
+void put32(std::vector<u8>& b, std::size_t at, u32 v);
+// The n-th block (from 0) at or after `from` that the bad set does not hold.
+UL goodFrom(const std::set<UL>& bad, UL from, UL n);
+
+// A FOTA partition-table page over the image page's bytes: the count, the
+// entries of partitions 3, 4, ... (three u32 each, from byte 8), zeros to
+// byte 127, 16 bytes of 0xFF, zeros to byte 267, then the sum of the 67 words
+// before it.
+void fotaTable(std::vector<u8>& b, u32 count, const std::vector<u32>& entryWords);
 
 // The FS region table's values as the image's bytes: little-endian u32
 // values from byte 0 of image block `block`'s bytes.
