@@ -70,7 +70,7 @@ void MtkFileTrans::ReadSettings() {
         for (int i = 1; i <= kParts; ++i)
             m_PartSettingNames.push_back("MTK Partition " + std::to_string(i) + " " + (m_fdm45 ? kKinds45 : kKinds)[k]);
 
-    UL* const fields[] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_PartMFlag, m_PartMaxBlocks};
+    UL* const fields[] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_fdm45 ? m_PartMRFlag : m_PartMFlag, m_PartMaxBlocks};
     const UL dev = m_owner.m_dev_blocks;
     bool fsFound = false;
     m_bFSArea = 0;
@@ -381,7 +381,7 @@ void MtkFileTrans::MarkPage(int s, std::span<u8> b, UL m) const {
     for (UL j = m; j < m + 10; ++j) {
         const UL e = j - m;
         PutU32(b, 8 + 16 * e, m_Codepart_num > j ? Phys(s, m_PartStart[j]) : 0);
-        const u8* tag = m_PartMFlag[j] == 1 ? kEnfb : (m_fdm45 && m_PartMFlag[j] == 2) ? kResb : nullptr;
+        const u8* tag = m_PartMFlag[j] == 1 ? kEnfb : (m_fdm45 && m_PartMRFlag[j] == 2) ? kResb : nullptr;
         if (tag) std::memcpy(b.data() + 12 + 16 * e, tag, 4);
     }
     if (m_fdm45)

@@ -45,7 +45,8 @@ public:
 
     // ---- members, named as the schemes name them ----
     UL m_PartStart[kParts] = {}, m_PartSize[kParts] = {}, m_PartCodeFlag[kParts] = {};
-    UL m_PartMFlag[kParts] = {};      // mark flags ("MFlag"; FDM 4.5: "MRFlag")
+    UL m_PartMFlag[kParts] = {};      // mark flags ("MFlag")
+    UL (&m_PartMRFlag)[kParts] = m_PartMFlag;  // FDM 4.5's mark flags ("MRFlag") in their place
     UL m_PartMaxBlocks[kParts] = {};  // FDM 4.5: "Max blocks"
     std::vector<std::string> m_PartSettingNames;
     UL m_Codepart_num = 0, m_FS_Start = 0, m_region_num = 0, m_logical_blk_num = 0;
