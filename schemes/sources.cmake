@@ -95,5 +95,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/QmpTableFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_Xilinx_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkSpare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/FsRegionMapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkFileTrans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_FDM45.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)

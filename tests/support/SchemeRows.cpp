@@ -11,6 +11,7 @@
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
 #include "MtdTableRows.h"
+#include "MtkLayout.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -628,7 +629,9 @@ const std::vector<SchemeRow>& schemeRows() {
         mtdTableRows(r);
         // SoC controller table schemes.
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
-        // The two-copy table family.
+        // MTK file-transfer schemes: code partitions, an FS area of two regions.
+        mtkrows::mtkRows(r);
+        // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         return r;
     }();

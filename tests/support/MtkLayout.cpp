@@ -1,0 +1,219 @@
+#include "MtkLayout.h"
+
+#include <cstring>
+
+#include "RefParity.h"
+
+namespace testkit::mtkrows {
+
+void setParts(sim::Host& host, const std::vector<Part>& parts, bool fdm45, UL version, UL feature) {
+    for (UL i = 0; i < 16; ++i) {
+        const Part p = i < parts.size() ? parts[i] : Part{};
+        const std::string n = "MTK Partition " + std::to_string(i + 1) + " ";
+        host.setValue(n + "Start", p.start);
+        host.setValue(n + "Size", p.size);
+        host.setValue(n + "CodeFlag", p.code);
+        host.setValue(n + (fdm45 ? "MRFlag" : "MFlag"), p.mflag);
+        if (fdm45) host.setValue(n + "Max blocks", p.max);
+    }
+    if (fdm45) {
+        host.setValue("Version", version);
+        host.setValue("Feature set", feature);
+    }
+}
+
+u32 le32(const std::vector<u8>& b, std::size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
+void put32(std::vector<u8>& b, std::size_t at, u32 v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = u8(v >> (8 * i));
+}
+UL goodFrom(const std::set<UL>& bad, UL from, UL n) {
+    for (UL b = from;; ++b) {
+        if (bad.count(b)) continue;
+        if (n-- == 0) return b;
+    }
+}
+
+void fotaTable(std::vector<u8>& b, u32 count, const std::vector<u32>& entryWords) {
+    put32(b, 4, count);
+    for (std::size_t at = 8; at < 268; at += 4) put32(b, at, 0);
+    for (std::size_t k = 0; k < entryWords.size(); ++k) put32(b, 8 + 4 * k, entryWords[k]);
+    std::memset(&b[128], 0xFF, 16);
+    u32 sum = 0;
+    for (std::size_t w = 0; w < 67; ++w) sum += le32(b, 4 * w);
+    put32(b, 268, sum);
+}
+
+void putTable(std::vector<u8>& b, const std::vector<UL>& values) {
+    for (std::size_t l = 0; l < values.size(); ++l) put32(b, 4 * l, values[l]);
+}
+
+std::vector<u8> refEcc512(const u8* data) {
+    return ref::pack(ref::blockParity(data, 512, 1, false),
+                     {"LP8 LP6 LP4 LP2 LP0 CP4 CP2 CP0", "0 0 0 0 LP16 LP14 LP12 LP10",
+                      "LP9 LP7 LP5 LP3 LP1 CP5 CP3 CP1", "0 0 0 0 LP17 LP15 LP13 LP11"});
+}
+std::vector<u8> refEcc256(const u8* data) {
+    return ref::pack(ref::blockParity(data, 256, 1, false),
+                     {"0 ~LP14 ~LP12 ~LP10 ~LP8 ~LP6 ~LP4 ~LP2", "~LP0 ~CP4 ~CP2 ~CP0 0 ~LP15 ~LP13 ~LP11",
+                      "~LP9 ~LP7 ~LP5 ~LP3 ~LP1 ~CP5 ~CP3 ~CP1"});
+}
+std::vector<u8> refEcc8(const u8* data) {
+    return ref::pack(ref::blockParity(data, 8, 1, false),
+                     {"0 ~T ~LP4 ~LP2 ~LP0 ~CP4 ~CP2 ~CP0", "0 1 ~LP5 ~LP3 ~LP1 ~CP5 ~CP3 ~CP1"});
+}
+u16 refSpareSum(const u8* spare, UL n) {
+    unsigned sum = 0;
+    for (UL w = 0; w + 1 < n / 2; ++w) sum += unsigned(spare[2 * w]) | unsigned(spare[2 * w + 1]) << 8;
+    return u16(sum);
+}
+
+RowLayout rowLayout(const Geometry& g, bool fdm45) {
+    RowLayout r;
+    const UL I = g.imgBlocks, F = I / 2;
+    r.F = F;
+    r.R = 2;
+    r.L = I - F - 4;
+    if (!fdm45) {
+        r.parts = {{0, 2, 1, 1}, {2, F / 2 - 2, 1, 1}, {F / 2, F / 2 - 1, 1, 0}, {F, 512 + 7, 0, r.L}};
+    } else {
+        const UL q = F / 4;
+        r.parts = {{0, 2, 1, 1},
+                   {2, F / 2 - 2, 1, 1},
+                   {F / 2, q - 1, 1, 2, q},
+                   {F / 2 + q, F - F / 2 - q - 1, 1, 1},
+                   {F, 512 + 7, 0, 0, r.L}};
+    }
+    for (UL l = 0; l < r.L; ++l) r.values.push_back(l * 400 / r.L);
+    return r;
+}
+
+namespace {
+
+SchemeRow row(UL id) {
+    const bool fdm45 = id == 0x9D;
+    SchemeRow r(id);
+    r.geo.devBlocks = 1024;
+    r.geo.imgBlocks = 48;
+    r.geo.maxBadBlks = 12;
+    r.setup = [fdm45](sim::Host& host, const Geometry& g) {
+        const RowLayout rl = rowLayout(g, fdm45);
+        setParts(host, rl.parts, fdm45, 2, 0);
+    };
+    r.image = [fdm45](const Geometry& g, UL block, std::vector<u8>& bytes) {
+        const RowLayout rl = rowLayout(g, fdm45);
+        if (block == rl.F + rl.L + rl.R) putTable(bytes, rl.values);
+    };
+    const RowLayout rl = rowLayout(r.geo, fdm45);
+    r.boundaries = {2, rl.F / 2, rl.F, rl.F + 256};
+    r.tables = [fdm45](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { mtkTables(h, L, fdm45, f); };
+    return r;
+}
+
+}  // namespace
+
+void mtkRows(std::vector<SchemeRow>& rows) {
+    rows.push_back(row(0x63));
+    rows.push_back(row(0x9D));
+}
+
+void mtkTables(const SchemeHarness& h, const Layout& L, bool fdm45, std::vector<std::string>& faults) {
+    const RowLayout rl = rowLayout(h.geo, fdm45);
+    const BadSets listed = h.listedBad();
+    const UL P = h.geo.pagesPerBlk;
+    const UL codeParts = UL(rl.parts.size()) - 1;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s)) || (h.failedMask() & (1u << s))) continue;
+        const std::string who = "socket index " + std::to_string(s) + ": ";
+        auto phys = [&](UL logical) -> UL {
+            auto t = L.translation.find(logical);
+            return t == L.translation.end() ? kUnused : t->second[s];
+        };
+        auto page = [&](UL logical, UL pg) -> const std::vector<u8>* {
+            auto it = L.phys[s].find(phys(logical));
+            if (it == L.phys[s].end()) return nullptr;
+            for (auto& w : it->second)
+                if (w.logical == logical && pg < w.pages.size() && w.pages[pg].kind == PageSource::Generated)
+                    return &w.pages[pg].bytes;
+            return nullptr;
+        };
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) faults.push_back(who + what);
+        };
+        // Header: six entries in each of eight copies.
+        if (const auto* b = page(0, 0)) {
+            for (UL c = 0; c < 8; ++c)
+                for (UL j = 1; j <= 6; ++j) {
+                    const UL at = 64 * c + 50 + 2 * (j - 1);
+                    const UL want = rl.parts[0].size > j ? (phys(j) & 0xFFFF) : 0;
+                    expect(((*b)[at] | (*b)[at + 1] << 8) == int(want), "header entry " + std::to_string(j));
+                }
+        } else {
+            expect(false, "no header page");
+        }
+        // Mark page of partition 2's first block.
+        const UL m = fdm45 ? 2 : 1;
+        if (const auto* b = page(rl.parts[1].start, fdm45 ? 2 : P - 1)) {
+            for (UL j = m; j < m + 10; ++j) {
+                const UL e = j - m;
+                const UL want = codeParts > j ? phys(rl.parts[j].start) : 0;
+                expect(le32(*b, 8 + 16 * e) == want, "mark entry " + std::to_string(j));
+                const UL flag = j < rl.parts.size() ? rl.parts[j].mflag : 0;
+                if (flag == 1) expect(std::memcmp(&(*b)[12 + 16 * e], "ENFB", 4) == 0, "ENFB tag " + std::to_string(j));
+                if (flag == 2 && fdm45) expect(std::memcmp(&(*b)[12 + 16 * e], "RESB", 4) == 0, "RESB tag");
+            }
+            if (fdm45)
+                expect(le32(*b, 160) == codeParts - m, "mark count");
+            else
+                expect(((*b)[160] | (*b)[161] << 8) == int(codeParts - 1), "mark count");
+        } else {
+            expect(false, "no mark page");
+        }
+        if (!fdm45) {
+            // Partition 2's block list: the blocks after its first.
+            if (const auto* b = page(rl.parts[1].start, 0)) {
+                for (UL k = 0; k < rl.parts[1].size; ++k)
+                    expect(le32(*b, 4 * k) == phys(rl.parts[1].start + k + 1), "list entry " + std::to_string(k));
+            } else {
+                expect(false, "no list page");
+            }
+        } else {
+            const auto* hdr = page(rl.parts[1].start, 0);
+            expect(hdr && std::memcmp(hdr->data(), "MTK_FOTA_SUPER_BLOCK_HEADER_V01", 31) == 0, "FOTA header");
+            if (const auto* b = page(rl.parts[1].start, 1)) {
+                expect(le32(*b, 4) == codeParts - 2, "FOTA count");
+                for (UL j = 2; j <= 15; ++j) {
+                    const UL at = j <= 11 ? 8 + 12 * (j - 2) : 144 + 12 * (j - 12);
+                    UL want[3] = {0, 0, 0};
+                    if (j < codeParts) {
+                        const Part& p = rl.parts[j];
+                        want[0] = phys(p.start);
+                        want[1] = phys(p.start + p.size - 1);
+                        want[2] = p.max ? want[0] + p.max - 1 : want[1];
+                    }
+                    for (UL k = 0; k < 3; ++k)
+                        expect(le32(*b, at + 4 * k) == want[k], "FOTA entry " + std::to_string(j));
+                }
+                u32 sum = 0;
+                for (UL w = 0; w < 67; ++w) sum += le32(*b, 4 * w);
+                expect(le32(*b, 268) == sum, "FOTA sum");
+            } else {
+                expect(false, "no FOTA table page");
+            }
+        }
+        // Pattern blocks: the region's first good block, its count + 12.
+        for (UL r = 0; r < rl.R; ++r) {
+            const UL base = rl.F + 256 * r;
+            const UL first = goodFrom(listed[s], base, 0);
+            UL bad = 0;
+            for (UL b : listed[s]) bad += b >= base && b < base + 256;
+            const UL logical = rl.F + rl.L + r;
+            expect(phys(logical) == first, "pattern block of region " + std::to_string(r));
+            const auto* b = page(logical, 0);
+            expect(b && le32(*b, 64) == bad + 12 && le32(*b, 320) == bad + 12, "pattern count of region " + std::to_string(r));
+        }
+    }
+}
+
+}  // namespace testkit::mtkrows
