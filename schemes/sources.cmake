@@ -83,3 +83,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
 )
+# i.MX boot work-space and table schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxWorkSpace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX31.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX51.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_iMX51_2Kpage.cpp
+)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlashSoftwareRows.h"
+#include "ImxBootRows.h"
 #include "Fx3Rows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -618,6 +619,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        // i.MX boot work-space and table schemes.
+        imxBootRows(r);
         return r;
     }();
     return rows;
