@@ -47,10 +47,7 @@ void BBMgr_Skip_MX31::Initialize() {
     m_ws.ReadEntries();
 }
 
-void BBMgr_Skip_MX31::BlockNumTranslate(UL block, UL* phys) {
-    m_ws.Translate(block, phys);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_ws.m_PhysBlk[s] = phys[s];
-}
+void BBMgr_Skip_MX31::BlockNumTranslate(UL block, UL* phys) { m_ws.Translate(block, phys); }
 
 UL BBMgr_Skip_MX31::NumBlocksProgGet() { return m_dev_blocks; }
 

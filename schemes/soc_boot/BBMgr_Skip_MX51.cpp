@@ -14,7 +14,12 @@ constexpr UC kBadt[4] = {0x42, 0x41, 0x44, 0x54};  // "BADT"
 constexpr UL kSector = 538;                        // 512 data bytes and 26 spare bytes
 constexpr UL kCovered = 524;                       // bytes of a sector under its code
 constexpr UC kField40[4] = {0x02, 0x00, 0x00, 0xCB};
+constexpr UL kSignature = 0x400DB1B1;  // B1 B1 0D 40 little-endian
 }  // namespace
+
+bool BBMgr_Skip_MX51::CompareWordOutOfWorkspace(UL word, UL offset) const {
+    return bo::load_le32(m_ws.m_WorkSpace_p + offset) == word;
+}
 
 BBMgr_Skip_MX51::BBMgr_Skip_MX51(BBM_CTOR_PARAMS)
     : BBMgr_Skip(BBM_CTOR_ARGS),
@@ -56,7 +61,7 @@ void BBMgr_Skip_MX51::Initialize() {
     m_flashapi_p->BlockEnableCommit();
     m_ws.ReadTemplate();
     if (!m_ws.m_WorkSpace_p) return;
-    if (std::memcmp(m_ws.m_WorkSpace_p, "\xB1\xB1\x0D\x40", 4) != 0) {
+    if (!CompareWordOutOfWorkspace(kSignature, 0)) {
         m_flashapi_p->EvtLogPost("Wrong HKT Signature in data file");
         dbgprintf("Wrong HKT Signature.\n");
         Raise(40, __LINE__, kFile, nullptr);
@@ -91,10 +96,7 @@ void BBMgr_Skip_MX51::BuildMarkDesc() {
     if (valid) m_mark.SetMark(offset, code);
 }
 
-void BBMgr_Skip_MX51::BlockNumTranslate(UL block, UL* phys) {
-    m_ws.Translate(block, phys);
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_ws.m_PhysBlk[s] = phys[s];
-}
+void BBMgr_Skip_MX51::BlockNumTranslate(UL block, UL* phys) { m_ws.Translate(block, phys); }
 
 UL BBMgr_Skip_MX51::NumBlocksProgGet() { return m_dev_blocks; }
 
@@ -149,7 +151,7 @@ int BBMgr_Skip_MX51::BadBlocksReadNotify() {
         }))
         return 1;
     // A list longer than the BADT page holds would reach the boot loader cut short.
-    if (!HasBadtPage()) return 0;
+    if (!HasBadtPage() || !m_flashapi_p->BlockEnableGet(1, m_BbtBlock)) return 0;
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)

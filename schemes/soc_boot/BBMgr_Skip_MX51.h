@@ -34,6 +34,8 @@ public:
     // Socket s's "BADT" page from the image page `image`, in its page buffer;
     // nullptr when the socket failed on the page's signature.
     UC* BadtPage(int s, const UC* image);
+    // True when the four little-endian bytes of `word` stand at `offset` of the template.
+    bool CompareWordOutOfWorkspace(UL word, UL offset) const;
     // True when an entry named a block below D - 4 for the "BADT" page.
     bool HasBadtPage() const { return m_dev_blocks >= 4 && m_BbtBlock < m_dev_blocks - 4; }
 

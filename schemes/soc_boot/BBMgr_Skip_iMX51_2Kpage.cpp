@@ -149,8 +149,9 @@ int BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     for (int s = 0; m_BbtBuf_p && s < MAX_SOCKET_NUM; ++s)
         for (UC* page : {MainPage(s), MirrorPage(s)}) {
             std::memset(page, 0xFF, kTableBytes);
-            MtdBbtPage::MarkList(std::span<UC>(page, kTableBytes), m_BadBlkList_p[s].get(), m_BadBlkListed[s],
-                                 MtdBbtPage::Plain());
+            const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
+            for (UL i = list ? m_BadBlkListed[s] : 0; i-- > 0;)  // from the list's end
+                MtdBbtPage::MarkBad(std::span<UC>(page, kTableBytes), list[i].block, MtdBbtPage::Plain());
             Mx51Bch4Ecc8::ECC_Skip_iMX51_8BYTE(page, page + kCodeAt);
         }
     const UL d = m_dev_blocks;

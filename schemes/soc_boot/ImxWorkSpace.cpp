@@ -115,7 +115,10 @@ int WorkSpace::Build(const std::function<void(int s, UC* copy)>& patch) {
     return Guard(m_m, m_SktBlockMap_p, {d - 4, d - 3, d - 2, d - 1});
 }
 
-void WorkSpace::Translate(UL block, UL* phys) const { imxws::Translate(m_m, m_SktBlockMap_p, block, phys); }
+void WorkSpace::Translate(UL block, UL* phys) {
+    imxws::Translate(m_m, m_SktBlockMap_p, block, phys);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_PhysBlk[s] = phys[s];
+}
 
 bool WorkSpace::IsCopyPage(UL block, UL page) const {
     return m_WorkSpace_p && block + 4 >= m_m.m_dev_blocks && block < m_m.m_dev_blocks && page < m_f.copyPages;

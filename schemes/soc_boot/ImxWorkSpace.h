@@ -68,7 +68,8 @@ public:
     // bad block or beyond the part fails. Returns 1 when no socket is left.
     int Build(const std::function<void(int s, UC* copy)>& patch);
 
-    void Translate(UL block, UL* phys) const;
+    // The map entries; kept in m_PhysBlk too.
+    void Translate(UL block, UL* phys);
     // Socket copy s.
     UC* Copy(int s) const { return m_WorkSpace_p + m_f.size * UL(s + 1); }
     // True for pages of the top four blocks served from the copies.

@@ -437,6 +437,20 @@ TEST_F(WorkSpaceFixture, Mx51BadtPageHoldsAtMost129Blocks) {
     EXPECT_EQ(le32(badt, 8 + 4 * 128), 10u + 2 * 128);
 }
 
+// A job that leaves the table block out writes no BADT page: no socket fails for its list.
+TEST_F(WorkSpaceFixture, Mx51LongListWithoutTheTableBlockInTheJob) {
+    Geometry g = mx51Geometry();
+    g.devBlocks = g.imgBlocks = 400;
+    g.maxBadBlks = 140;
+    std::set<UL> s130;
+    for (UL b = 0; b < 130; ++b) s130.insert(10 + 2 * b);
+    host.select(1, kMx51BadtBlock, false);
+    SchemeHarness& hh = up(kMx51, g, {std::set<UL>{}, s130, {}, {}});
+    EXPECT_EQ(hh.failedMask(), 0);
+    const Layout L = hh.program();
+    for (const auto& f : checkLayout(hh, L, *findRow(kMx51))) ADD_FAILURE() << f;
+}
+
 // With exactly M bad blocks below the body, logical D - M - 4 (left selected
 // by the host) lands on the fourth highest good block, the work space's D - 4.
 TEST_F(WorkSpaceFixture, Mx51SocketWhoseBodyReachesTheWorkSpaceFails) {
