@@ -53,7 +53,8 @@ void BBMgr_Skip_iMX51_2Kpage::ReadPartitions() {
         std::snprintf(name, sizeof name, "SMP Partition %u Length", unsigned(p + 1));
         SFValueGetPrivate(name, &length, __LINE__, kFile);
         m_PartStart[p] = UL(start / s);
-        m_PartEnd[p] = UL((u64(end) + 1) / s) - 1;  // -1 (all ones) when End is below one block
+        // -1 (all ones) when End is below one block, all ones included.
+        m_PartEnd[p] = UL(UL(end + 1) / s) - 1;
         m_PartLength[p] = UL((u64(length) + s - 1) / s);
         if (m_PartEnd[p] != imxws::kNone && m_PartEnd[p] >= m_dev_blocks) {
             Raise(553, __LINE__, kFile, "Partition End Address exceeds device size.");

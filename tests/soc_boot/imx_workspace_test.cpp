@@ -466,6 +466,25 @@ TEST_F(WorkSpaceFixture, Mx51SocketWhoseBodyReachesTheWorkSpaceFails) {
     for (const auto& f : checkLayout(hh, L, *findRow(kMx51))) ADD_FAILURE() << f;
 }
 
+TEST_F(WorkSpaceFixture, Mx51LayoutsOnBothWidths) {
+    for (UC width : {UC(8), UC(16)}) {
+        SCOPED_TRACE(int(width));
+        Geometry g = mx51Geometry();
+        g.dataWidth = width;
+        g.mainWords = 4096 * 8 / width;
+        g.spareWords = 224 * 8 / width;
+        const SchemeRow& row = *findRow(kMx51);
+        for (const auto& pattern : standardPatterns(g, row)) {
+            SCOPED_TRACE(pattern.name);
+            SchemeHarness& hh = up(kMx51, g, pattern.bad);
+            const Layout L = hh.program();
+            for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
+        }
+        // On 16 bits the descriptor's entry 0 checks the whole word.
+        EXPECT_EQ(h->scheme()->GetSpecialBBmark()[0], width == 8 ? 3 : 1);
+    }
+}
+
 TEST_F(WorkSpaceFixture, Mx51MarkerOffsetsAndDescriptor) {
     const Geometry g = mx51Geometry();
     struct Case {
