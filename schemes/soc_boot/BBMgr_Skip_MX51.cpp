@@ -141,11 +141,10 @@ void BBMgr_Skip_MX51::NewDevicesNotify() {
 int BBMgr_Skip_MX51::BadBlocksReadNotify() {
     const int result = BadBlockMgr::BadBlocksReadNotify();
     if (result != 0) return result;
-    if (m_ws.Build([this](int s, UC* copy) {
+    if (m_ws.Build([](int, UC* copy) {
             std::memcpy(copy + 40, kField40, 4);
             bo::store_le32(copy + 56, 1);
             bo::store_le32(copy + 60, 1);
-            (void)s;
             Mx51Bch8Ecc14::ECC_Skip_MX51_14BYTE(copy, copy + kCovered);
             Mx51Bch8Ecc14::ECC_Skip_MX51_14BYTE(copy + kSector, copy + kSector + kCovered);
         }))
