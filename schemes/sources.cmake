@@ -102,3 +102,10 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_FDM45.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)
+# i.MX boot work-space and table schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxWorkSpace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX31.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX51.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_iMX51_2Kpage.cpp
+)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FlashSoftwareRows.h"
+#include "ImxBootRows.h"
 #include "Fx3Rows.h"
 #include "GmpfEccBbtRows.h"
 #include "KzBbtRows.h"
@@ -633,6 +634,8 @@ const std::vector<SchemeRow>& schemeRows() {
         mtkrows::mtkRows(r);
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
+        // i.MX boot work-space and table schemes.
+        imxBootRows(r);
         return r;
     }();
     return rows;
