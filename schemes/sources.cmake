@@ -82,4 +82,12 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/NrRemapPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_AtmelECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_with_BCH_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_BootRom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC_V2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Reserve_BBT.cpp
 )

@@ -7,6 +7,7 @@
 #include "Fx3Rows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
+#include "NrRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -616,6 +617,8 @@ const std::vector<SchemeRow>& schemeRows() {
         remapRows(r);
         r.push_back(pocketMoryRow());
         r.push_back(ruskaraRow());
+        // NR relocation-table schemes.
+        nrRows(r);
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
         return r;
