@@ -6,6 +6,7 @@
 // here, the translation of failed sockets, and a job on the board.
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "../flash_software/FlashSoftware.h"
@@ -14,6 +15,7 @@
 #include "RefBch.h"
 #include "RefParity.h"
 #include "Registered.h"
+#include "reserved_area/BBMgr_BootRom.h"
 #include "reserved_area/BBMgr_Monahans.h"
 #include "reserved_area/BBMgr_Reserve_BBT.h"
 
@@ -45,8 +47,11 @@ std::set<UL> firstBlocks(UL from, UL count) {
 }
 
 nr::NrRemap& engine(SchemeHarness& hh) {
-    // Every class of the family keeps its engine as its first member after the base.
-    return static_cast<BBMgr_Monahans*>(hh.scheme())->m_nr;
+    BadBlockMgr* m = hh.scheme();
+    if (auto* p = dynamic_cast<BBMgr_Monahans*>(m)) return p->m_nr;
+    if (auto* p = dynamic_cast<BBMgr_BootRom*>(m)) return p->m_nr;
+    if (auto* p = dynamic_cast<BBMgr_Reserve_BBT*>(m)) return p->m_nr;
+    throw std::logic_error("not a scheme these tests look into");
 }
 
 // ---- references of the spare-area codes, from their definitions ----
