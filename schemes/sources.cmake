@@ -108,4 +108,12 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX31.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_MX51.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_iMX51_2Kpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/NrRemapPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_AtmelECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_with_BCH_ECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_BootRom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC_V2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Reserve_BBT.cpp
 )

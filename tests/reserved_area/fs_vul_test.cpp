@@ -8,6 +8,7 @@
 #include "BoardHarness.h"
 #include "../flash_software/FlashSoftware.h"
 #include "RemapRows.h"
+#include "Registered.h"
 #include "reserved_area/BBMgr_FS.h"
 #include "reserved_area/BBMgr_VUL_No_Map.h"
 #include "reserved_area/BBMgr_VUL_No_Map_Config.h"
@@ -69,16 +70,6 @@ protected:
         return p.bytes[s];
     }
 };
-
-std::string registered(UL id) {
-    BadBlockMgr::BBQueryFunc f = nullptr;
-    if (!BadBlockMgr::GetBBSchemeCallBack(int(id), &f)) return "none";
-    const char* name = nullptr;
-    void* file = nullptr;
-    BadBlockMgr::BBSchemeGetName(f, &name);
-    f(BadBlockMgr::BBQ_FILE_NAME, &file);
-    return std::string(name) + " | " + static_cast<const char*>(file);
-}
 
 }  // namespace
 

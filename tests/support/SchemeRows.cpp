@@ -13,6 +13,7 @@
 #include "ListPageRows.h"
 #include "MtdTableRows.h"
 #include "MtkLayout.h"
+#include "NrRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -622,6 +623,8 @@ const std::vector<SchemeRow>& schemeRows() {
         remapRows(r);
         r.push_back(pocketMoryRow());
         r.push_back(ruskaraRow());
+        // NR relocation-table schemes.
+        nrRows(r);
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
         // Skip schemes with block-0 lists and tables, and the top-block header patch.
