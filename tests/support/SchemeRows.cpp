@@ -623,8 +623,6 @@ const std::vector<SchemeRow>& schemeRows() {
         remapRows(r);
         r.push_back(pocketMoryRow());
         r.push_back(ruskaraRow());
-        // NR relocation-table schemes.
-        nrRows(r);
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
         // Skip schemes with block-0 lists and tables, and the top-block header patch.
@@ -639,6 +637,8 @@ const std::vector<SchemeRow>& schemeRows() {
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
         imxBootRows(r);
+        // NR relocation-table schemes.
+        nrRows(r);
         return r;
     }();
     return rows;
