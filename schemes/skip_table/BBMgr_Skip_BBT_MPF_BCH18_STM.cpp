@@ -39,11 +39,7 @@ void BBMgr_Skip_BBT_MPF_BCH18_STM::BuildImages() {
 
 void BBMgr_Skip_BBT_MPF_BCH18_STM::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     if (block + 2 < m_dev_blocks) return m_engine.PageDataGet(block, page, mode, buf, impi);
-    mode = DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        UC* image = block == m_dev_blocks - 1 ? MainImage(s) : MirrorImage(s);
-        buf[s] = m_WorkSpace && Map(s, block) != PartitionEngine::kAllOnes ? image + page * m_PageBytes : nullptr;
-    }
+    HandOutTableImages(block, page, mode, buf);
 }
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableQueryPage(int index, int& block, int& page) {
@@ -56,20 +52,15 @@ int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableQueryPage(int index, int& block, int& 
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, US** data) {
     if (index < 0 || index > 7) return 0;
-    const u16 active = Active();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!(active & (1u << s)) || m_readback.FoundOn(s) || !data || !data[s]) continue;
-        const US* w = data[s];
-        auto is = [w](const UC* sig) { return w[0] == sig[0] && w[1] == sig[1] && w[2] == sig[2] && w[3] == sig[3]; };
+    return EachSocketToRead(data, [&](int s, const US* w) {
         if (index % 2 == 0) {
-            if (is(MtdBbtPage::kMainSignature)) m_MainSigFound[s] = 1;
-            if (is(MtdBbtPage::kMirrorSignature)) m_MirrorSigFound[s] = 1;
+            if (EntriesAre(w, MtdBbtPage::kMainSignature)) m_MainSigFound[s] = 1;
+            if (EntriesAre(w, MtdBbtPage::kMirrorSignature)) m_MirrorSigFound[s] = 1;
         } else if (m_MainSigFound[s] || m_MirrorSigFound[s]) {
             DecodeMap(s, w);
             m_readback.Found(s, m_dev_blocks - 1 - UL(index) / 2, index);
         }
-    }
-    return active ? 1 : 0;
+    });
 }
 
 BBM_REGISTER_SCHEME("Skip BBT MPF BCH18 STM", 0x13F, kFile, &BBMgr_Skip_BBT_MPF_BCH18_STM::Construct)

@@ -96,14 +96,7 @@ void BBMgr_Skip_BBT_MPF_RW48ECC_HCC::BuildImages() {
 
 void BBMgr_Skip_BBT_MPF_RW48ECC_HCC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
-    if (block + 2 >= m_dev_blocks) {
-        mode = DATA_MODE_PER_SOCKET;
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            UC* image = block == m_dev_blocks - 1 ? MainImage(s) : MirrorImage(s);
-            buf[s] = m_WorkSpace && Map(s, block) != kNone ? image + page * m_PageBytes : nullptr;
-        }
-        return;
-    }
+    if (block + 2 >= m_dev_blocks) return HandOutTableImages(block, page, mode, buf);
     if (ImageBlock(block)) {
         if (page == 0 && buf[0]) {
             // A copy of the image's page: the host's image stays as it is.
@@ -127,24 +120,15 @@ int BBMgr_Skip_BBT_MPF_RW48ECC_HCC::BB_TableQueryPage(int index, int& block, int
 
 int BBMgr_Skip_BBT_MPF_RW48ECC_HCC::BB_TableAnalyzeResult(int index, US** data) {
     if (index < 0 || index > 3) return 0;
-    const u16 active = Active();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!(active & (1u << s)) || m_readback.FoundOn(s) || !data || !data[s]) continue;
-        const US* w = data[s];
-        const u64 at = m_SigReadOffset;
-        auto is = [&](const UC* sig) {
-            if (at + 4 > m_page_sz_words) return false;  // no signature lies beyond the page
-            for (int i = 0; i < 4; ++i)
-                if (UC(w[at + i]) != sig[i]) return false;
-            return true;
-        };
-        if (is(MtdBbtPage::kMainSignature)) m_MainSigFound[s] = 1;
-        if (is(MtdBbtPage::kMirrorSignature)) m_MirrorSigFound[s] = 1;
-        if (!m_MainSigFound[s] && !m_MirrorSigFound[s]) continue;
+    return EachSocketToRead(data, [&](int s, const US* w) {
+        // No signature lies beyond the page.
+        const US* sig = u64(m_SigReadOffset) + 4 <= m_page_sz_words ? w + m_SigReadOffset : nullptr;
+        if (sig && EntriesAre(sig, MtdBbtPage::kMainSignature, true)) m_MainSigFound[s] = 1;
+        if (sig && EntriesAre(sig, MtdBbtPage::kMirrorSignature, true)) m_MirrorSigFound[s] = 1;
+        if (!m_MainSigFound[s] && !m_MirrorSigFound[s]) return;
         DecodeMap(s, w);
         m_readback.Found(s, m_dev_blocks - 1 - UL(index), index);
-    }
-    return active ? 1 : 0;
+    });
 }
 
 BBM_REGISTER_SCHEME("Skip BBT MPF RW48ECC HCC", 0x143, kFile, &BBMgr_Skip_BBT_MPF_RW48ECC_HCC::Construct)

@@ -123,24 +123,17 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
     if (index >= 0 && index < 10)
         PartitionEngine::Postf(*this, "- Searching BBTABLE pageindex:  %d %x", index, unsigned(m_mainarea_sz_words));
     if (index < 0 || index > 19) return 0;
-    const u16 active = Active();
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!(active & (1u << s)) || m_readback.FoundOn(s) || !data || !data[s]) continue;
-        const US* w = data[s];
-        if (index == 0) {
-            const UC* sig = MtdBbtPage::kMainSignature;
-            if (w[0] == sig[0] && w[1] == sig[1] && w[2] == sig[2] && w[3] == sig[3]) {
-                m_MainSigFound[s] = 1;
-                dbgprintf("This BBT Header is found pageindex = %d, dut = %d: in\n", index, s);
-            }
+    return EachSocketToRead(data, [&](int s, const US* w) {
+        if (index == 0 && EntriesAre(w, MtdBbtPage::kMainSignature)) {
+            m_MainSigFound[s] = 1;
+            dbgprintf("This BBT Header is found pageindex = %d, dut = %d: in\n", index, s);
         } else if (index == 1 && m_MainSigFound[s]) {
             PartitionEngine::Postf(*this, "BB-Header & Signature was found in device: %d  block: %d  index: %d, using it...",
                                    4 - s, int(m_dev_blocks - 1), index);
             DecodeMap(s, w);
             m_readback.Found(s, m_dev_blocks - 1, index);
         }
-    }
-    return active ? 1 : 0;
+    });
 }
 
 BBM_REGISTER_SCHEME("Generic MPF256 BCH18 BBT", 0x14F, kFile, &BBMgr_Skip_KZ_BBT_MPF_V3::Construct)

@@ -98,6 +98,14 @@ void SkipBbtMpf::NewDevicesNotify() {
     ClearWorkSpace();
 }
 
+void SkipBbtMpf::HandOutTableImages(UL block, UL page, DATA_MODE_E& mode, UC** buf) const {
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        UC* image = block == m_dev_blocks - 1 ? MainImage(s) : MirrorImage(s);
+        buf[s] = m_WorkSpace && Map(s, block) != PartitionEngine::kAllOnes ? image + page * m_PageBytes : nullptr;
+    }
+}
+
 void SkipBbtMpf::PutMap(int s, UC* page) const {
     const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
     if (!list || !page) return;

@@ -52,6 +52,9 @@ public:
     // The table images of socket s in the work space: main and mirror blocks.
     UC* MainImage(int s) const { return m_WorkSpace + 2 * u64(s) * m_BlockBytes; }
     UC* MirrorImage(int s) const { return MainImage(s) + m_BlockBytes; }
+    // Page `page` of the main (block device - 1) or mirror image to every
+    // socket where the table block has a physical block (mode 1).
+    void HandOutTableImages(UL block, UL page, DATA_MODE_E& mode, UC** buf) const;
     // The socket's bit map (11 good, 00 bad) in bytes 0 .. device / 4 - 1 of `page`.
     void PutMap(int s, UC* page) const;
     // Marks the blocks of socket s's table read back: entries j below the
@@ -88,6 +91,22 @@ protected:
     UL MirrorBlock(int s) const { return Map(s, m_dev_blocks - 2); }
     UL Map(int s, UL b) const { return m_engine.m_dwBlockMap[s] ? m_engine.m_dwBlockMap[s][b] : PartitionEngine::kAllOnes; }
     bool Listed(int s, UL b) const { return m_engine.Listed(s, b); }
+    // fn (s, words) for every active socket without a table yet whose page
+    // the scan read; answers 1 when a socket is active, else 0.
+    template <class Fn>
+    int EachSocketToRead(US** data, Fn&& fn) {
+        const u16 active = Active();
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            if ((active & (1u << s)) && !m_readback.FoundOn(s) && data && data[s]) fn(s, data[s]);
+        return active ? 1 : 0;
+    }
+    // True when entries 0 to 3 of `w` are the four signature bytes (whole
+    // entries, or their low bytes with `lowByte`).
+    static bool EntriesAre(const US* w, const UC* sig, bool lowByte = false) {
+        for (int i = 0; i < 4; ++i)
+            if ((lowByte ? US(w[i] & 0xFF) : w[i]) != sig[i]) return false;
+        return true;
+    }
     // The trace of a bad block found at read-back (pair k of entry j).
     virtual void TraceBad(int s, UL j, UL k, US word);
     // Selected blocks that count as image blocks for the guard.

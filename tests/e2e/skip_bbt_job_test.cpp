@@ -86,7 +86,9 @@ TEST_F(SkipBbtJob, StSkipBadBlocks) {
             EXPECT_EQ(std::vector<u8>(sig.begin() + 2112, sig.end()), std::vector<u8>(kPageBytes - 2112, 0xFF));
         }
         for (u32 q = 0; q < nBlocks; ++q)
-            if (!used.count(q)) EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+            if (!used.count(q)) {
+                EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+            }
     }
     expectReadBack([&](u32 s, u32 l) { return l == 59 ? topGood(s, 0) : l == 58 ? topGood(s, 1) : skipped(s, l); });
     finish();
@@ -127,6 +129,18 @@ protected:
             if (l >= kStart[i] && l < kStart[i] + kLength[i]) return true;
         return false;
     }
+    // Every image block of socket s against `want` (l, p), page by page; the
+    // physical blocks they and the two table blocks take.
+    std::set<u32> expectImageBlocks(u32 s, const std::function<std::vector<u8>(u32 l, u32 p)>& want) const {
+        std::set<u32> used{topGood(s, 0), topGood(s, 1)};
+        for (u32 l = 0; l < 62; ++l) {
+            if (!imageBlock(l)) continue;
+            const u32 q = inPartition(s, l);
+            used.insert(q);
+            for (u32 p = 0; p < nPages; ++p) EXPECT_TRUE(content(s, q, p) == want(l, p)) << l << " " << p;
+        }
+        return used;
+    }
 };
 
 TEST_F(SkipBbtMpfJob, SkipBbtMpfBch18Stm) {
@@ -142,13 +156,7 @@ TEST_F(SkipBbtMpfJob, SkipBbtMpfBch18Stm) {
     for (u32 s = 0; s < 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
         const u32 main = topGood(s, 0), mirror = topGood(s, 1);
-        std::set<u32> used{main, mirror};
-        for (u32 l = 0; l < 62; ++l) {
-            if (!imageBlock(l)) continue;
-            const u32 q = inPartition(s, l);
-            used.insert(q);
-            for (u32 p = 0; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(l, p)) << l << " " << p;
-        }
+        const std::set<u32> used = expectImageBlocks(s, [&](u32 l, u32 p) { return imagePage(l, p); });
         for (u32 t : {main, mirror}) {
             expectTablePage(s, content(s, t, 0), 2);  // the first 2112 bytes coded
             // Every page of a table block is written, the erased ones too.
@@ -163,7 +171,9 @@ TEST_F(SkipBbtMpfJob, SkipBbtMpfBch18Stm) {
             EXPECT_TRUE(bbtref::IsBch18Codeword(&sig[1056], &sig[2080]));
         }
         for (u32 q = 0; q < nBlocks; ++q)
-            if (!used.count(q)) EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+            if (!used.count(q)) {
+                EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+            }
     }
     expectReadBack([&](u32 s, u32 l) {
         return l == 63 ? topGood(s, 0) : l == 62 ? topGood(s, 1) : imageBlock(l) ? inPartition(s, l) : ~0u;
@@ -191,16 +201,12 @@ TEST_F(SkipBbtMpfJob, SkipBbtMpfRw48EccHcc) {
     for (u32 s = 0; s < 4; ++s) {
         SCOPED_TRACE("socket " + std::to_string(s));
         const u32 main = topGood(s, 0), mirror = topGood(s, 1);
-        std::set<u32> used{main, mirror};
-        for (u32 l = 0; l < 62; ++l) {
-            if (!imageBlock(l)) continue;
-            const u32 q = inPartition(s, l);
-            used.insert(q);
-            std::vector<u8> p0 = imagePage(l, 0);
-            std::copy(tag, tag + 8, p0.begin() + kMain + 12);
-            ASSERT_TRUE(content(s, q, 0) == p0) << l;
-            for (u32 p = 1; p < nPages; ++p) ASSERT_TRUE(content(s, q, p) == imagePage(l, p)) << l << " " << p;
-        }
+        // Page 0 of an image block carries the tag.
+        const std::set<u32> used = expectImageBlocks(s, [&](u32 l, u32 p) {
+            std::vector<u8> page = imagePage(l, p);
+            if (p == 0) std::copy(tag, tag + 8, page.begin() + kMain + 12);
+            return page;
+        });
         for (u32 t : {main, mirror}) {
             std::vector<u8> want(kPageBytes, 0xFF);
             const std::vector<u8> map = bbtref::BitMap({bad[s].begin(), bad[s].end()}, 16);

@@ -1,12 +1,14 @@
 // What the tests of the "Bbt0"/"1tbB" skip schemes check their pages
 // against, worked out apart from the code under test: the BCH-18 sector code
 // through the reference decoder, the ECC of an erased sector as a worked
-// vector, and the bit map of a socket's bad blocks.
+// vector, and the bit map of a socket's bad blocks; and two helpers of their
+// harness tests.
 #pragma once
 #include <set>
 #include <vector>
 
 #include "RefBch.h"
+#include "SchemeHarness.h"
 #include "types.h"
 
 namespace bbtref {
@@ -54,6 +56,19 @@ inline std::vector<u8> Sectors(const std::vector<u8>& s0, const std::vector<u8>&
     p.insert(p.end(), s1.begin(), s1.end());
     p.insert(p.end(), e1.begin(), e1.end());
     return p;
+}
+
+// Bad sets of the four sockets.
+inline testkit::BadSets Sets(std::set<UL> a, std::set<UL> b = {}, std::set<UL> c = {}, std::set<UL> d = {}) {
+    return {a, b, c, d};
+}
+
+// Page `page` of logical block `logical` as the program walk handed it to socket s.
+inline const testkit::PageSource* Handed(const testkit::Layout& L, int s, UL logical, UL page) {
+    for (auto& [phys, writes] : L.phys[s])
+        for (auto& w : writes)
+            if (w.logical == logical) return &w.pages[page];
+    return nullptr;
 }
 
 }  // namespace bbtref

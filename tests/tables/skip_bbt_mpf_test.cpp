@@ -18,7 +18,8 @@ namespace {
 constexpr UL kStm = 0x13F, kHcc = 0x143, kV3 = 0x14F;
 constexpr UL kNone = 0xFFFFFFFFu;
 
-BadSets sets(std::set<UL> a, std::set<UL> b = {}, std::set<UL> c = {}, std::set<UL> d = {}) { return {a, b, c, d}; }
+using bbtref::Handed;
+using bbtref::Sets;
 
 // The part of this system with two pages a block.
 Geometry part() {
@@ -46,13 +47,6 @@ protected:
         return hh;
     }
     SkipBbtMpf& scheme() { return *static_cast<SkipBbtMpf*>(h->scheme()); }
-    // Logical block `logical`'s page as handed to socket s.
-    static const PageSource* handed(const Layout& L, int s, UL logical, UL page) {
-        for (auto& [phys, writes] : L.phys[s])
-            for (auto& w : writes)
-                if (w.logical == logical) return &w.pages[page];
-        return nullptr;
-    }
 };
 
 }  // namespace
@@ -70,7 +64,7 @@ TEST_F(SkipBbtMpfTest, RegistryRowsAndDestructors) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         mpftest::expectRegistryRow(r.id, r.name, r.file);
-        SchemeHarness& hh = built(r.id, kz(), {{0, 31, 24}, {32, 59, 20}}, sets({3}, {40}));
+        SchemeHarness& hh = built(r.id, kz(), {{0, 31, 24}, {32, 59, 20}}, Sets({3}, {40}));
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(scheme().GetBadBlockMarkOffset(), r.id == kV3 ? 48u : 0u);
         // The maps, the information array and the host selection go back to the host.
@@ -92,7 +86,7 @@ TEST_F(SkipBbtMpfTest, TableBlocksAndTheLastFourRule) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::PrintToString(c.bad));
             host.clearEventLog();
-            hh.bad = sets({}, c.bad);
+            hh.bad = Sets({}, c.bad);
             ASSERT_EQ(hh.powerUp(), 0);
             EXPECT_EQ((*hh.translate(4095))[1], c.main);
             EXPECT_EQ((*hh.translate(4094))[1], c.mirror);
@@ -106,38 +100,38 @@ TEST_F(SkipBbtMpfTest, TableBlocksAndTheLastFourRule) {
 
 TEST_F(SkipBbtMpfTest, TheBootPartitionNeedsSixGoodBlocksInARow) {
     SchemeHarness& hh = built(kStm, part(), {{0, 20, 10}, {21, 99, 60}});
-    hh.bad = sets({3, 10}, {3, 9, 15}, {}, {14, 15});
+    hh.bad = Sets({3, 10}, {3, 9, 15}, {}, {14, 15});
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x2);
     EXPECT_TRUE(host.logContains("Bootloader partition don't have six contiguous good blocks!"));
     // The other schemes have no such rule.
     SchemeHarness& hcc = built(kHcc, part(), {{0, 20, 10}, {21, 99, 60}});
-    hcc.bad = sets({}, {3, 9, 15});
+    hcc.bad = Sets({}, {3, 9, 15});
     ASSERT_EQ(hcc.powerUp(), 0);
     EXPECT_EQ(hcc.failedMask(), 0);
 }
 
 // Page 0 and the signature in the last page, both coded; the other pages 0xFF.
 TEST_F(SkipBbtMpfTest, StmTableBlocksOnThisPart) {
-    SchemeHarness& hh = built(kStm, part(), {{0, 99, 90}}, sets({}, {5, 2049}));
+    SchemeHarness& hh = built(kStm, part(), {{0, 99, 90}}, Sets({}, {5, 2049}));
     ASSERT_EQ(hh.powerUp(), 0);
     const Layout L = hh.program();
     ASSERT_TRUE(L.errors.empty()) << L.errors.front();
     const std::vector<u8> ff(1024, 0xFF);
     for (UL t : {4095u, 4094u}) {
         SCOPED_TRACE(t);
-        const PageSource* p0 = handed(L, 0, t, 0);
+        const PageSource* p0 = Handed(L, 0, t, 0);
         ASSERT_TRUE(p0 && p0->kind == PageSource::Generated);
         std::vector<u8> want = bbtref::Sectors(ff, bbtref::ErasedEcc(), ff, bbtref::ErasedEcc());
         want.resize(4320, 0xFF);
         EXPECT_EQ(p0->bytes, want);
-        const PageSource* p1 = handed(L, 1, t, 0);
+        const PageSource* p1 = Handed(L, 1, t, 0);
         EXPECT_EQ(std::vector<u8>(p1->bytes.begin(), p1->bytes.begin() + 1024), [] {
             std::vector<u8> m = bbtref::BitMap({5, 2049}, 1024);
             return m;
         }());
         EXPECT_TRUE(bbtref::IsBch18Codeword(&p1->bytes[0], &p1->bytes[1024]));
-        const PageSource* sig = handed(L, 1, t, 1);
+        const PageSource* sig = Handed(L, 1, t, 1);
         std::string head = std::string(t == 4095 ? "Bbt0" : "1tbB") + std::string("\x01\0\0\0", 4) +
                            std::string(8, '\x10') + "    STM NAND Tools (0.6.0)";
         head.resize(84, '\0');
@@ -185,7 +179,7 @@ protected:
         hh.bad = {};
         return hh;
     }
-    BadSets original = sets({7, 40}, {}, {33, 63}, {62});
+    BadSets original = Sets({7, 40}, {}, {33, 63}, {62});
 };
 
 // The signature is read from the block's last page, where it is written.
@@ -207,7 +201,7 @@ TEST_F(SkipBbtMpfReadback, StmReadsItsTablesBackFromTheLastPage) {
     hh.putPage(0, 63, 0, m0);
     hh.putPage(0, 63, 3, m3);
     hh.erasePart(1);
-    hh.bad = sets({}, {20});
+    hh.bad = Sets({}, {20});
     hh.detection = 2;
     host.clearVerdicts();
     ASSERT_EQ(hh.powerUp(), 0);
@@ -233,7 +227,9 @@ TEST_F(SkipBbtMpfReadback, HccFindsItsSignatureOnlyAtTheSetOffset) {
         hh.detection = 1;
         const bool found = hh.powerUp().has_value();
         EXPECT_EQ(found, spare == 12);
-        if (found) EXPECT_EQ(hh.listedBad(), original);
+        if (found) {
+            EXPECT_EQ(hh.listedBad(), original);
+        }
     }
     // A read-back index of 4 ends the table read.
     int block = 0, page = 0;
@@ -246,7 +242,7 @@ TEST_F(SkipBbtMpfReadback, HccFindsItsSignatureOnlyAtTheSetOffset) {
 
 // Partition 100-199 with 90 image blocks and bad blocks 150 and 195.
 TEST_F(SkipBbtMpfTest, HccMapsThePartitionsSpareBlocksAfterItsImage) {
-    SchemeHarness& hh = built(kHcc, part(), {{0, 99, 90}, {100, 199, 90}}, sets({150, 195}));
+    SchemeHarness& hh = built(kHcc, part(), {{0, 99, 90}, {100, 199, 90}}, Sets({150, 195}));
     ASSERT_EQ(hh.powerUp(), 0);
     for (UL l = 100; l < 150; ++l) EXPECT_EQ((*hh.translate(l))[0], l);
     for (UL l = 150; l < 190; ++l) EXPECT_EQ((*hh.translate(l))[0], l + 1);
@@ -264,35 +260,35 @@ TEST_F(SkipBbtMpfTest, HccMapsThePartitionsSpareBlocksAfterItsImage) {
 TEST_F(SkipBbtMpfTest, HccTagsPageZeroOfEveryBlockWithoutTouchingTheImage) {
     Geometry g = kz();
     g.pagesPerBlk = 4;
-    SchemeHarness& hh = built(kHcc, g, {{0, 31, 24}, {32, 59, 20}}, sets({}, {10}));
+    SchemeHarness& hh = built(kHcc, g, {{0, 31, 24}, {32, 59, 20}}, Sets({}, {10}));
     ASSERT_EQ(hh.powerUp(), 0);
     const Layout L = hh.program();
     ASSERT_TRUE(L.errors.empty()) << L.errors.front();
     const u8 tag[8] = {0x85, 0x19, 0x03, 0x20, 0x08, 0x00, 0x00, 0x00};
     // An image block: page 0 the image's with the tag in spare bytes 12-19.
-    const PageSource* p0 = handed(L, 0, 5, 0);
+    const PageSource* p0 = Handed(L, 0, 5, 0);
     ASSERT_TRUE(p0 && p0->kind == PageSource::Generated);
     std::vector<u8> want = hh.imagePage(5, 0);
     std::copy(tag, tag + 8, want.begin() + 2048 + 12);
     EXPECT_EQ(p0->bytes, want);
-    EXPECT_EQ(handed(L, 0, 5, 1)->kind, PageSource::Image);
+    EXPECT_EQ(Handed(L, 0, 5, 1)->kind, PageSource::Image);
     // The host's image is left as it was (the walk checks its windows).
     EXPECT_TRUE(host.windowErrors().empty());
     // A spare block of partition 1: a page 0 of 0xFF with the tag, nothing else.
-    const PageSource* s0 = handed(L, 0, 28, 0);
+    const PageSource* s0 = Handed(L, 0, 28, 0);
     ASSERT_TRUE(s0 && s0->kind == PageSource::Generated);
     std::vector<u8> tagPage(2112, 0xFF);
     std::copy(tag, tag + 8, tagPage.begin() + 2048 + 12);
     EXPECT_EQ(s0->bytes, tagPage);
-    for (UL p = 1; p < 4; ++p) EXPECT_EQ(handed(L, 0, 28, p)->kind, PageSource::None);
+    for (UL p = 1; p < 4; ++p) EXPECT_EQ(Handed(L, 0, 28, p)->kind, PageSource::None);
     // Table page 0: the map, the signature and version in spare bytes 12-16, no code.
-    const PageSource* t0 = handed(L, 1, 63, 0);
+    const PageSource* t0 = Handed(L, 1, 63, 0);
     ASSERT_TRUE(t0);
     std::vector<u8> table(2112, 0xFF);
     table[2] = 0xCF;  // block 10
     std::copy_n("Bbt0\x01", 5, table.begin() + 2048 + 12);
     EXPECT_EQ(t0->bytes, table);
-    EXPECT_EQ(std::string(handed(L, 1, 62, 0)->bytes.begin() + 2060, handed(L, 1, 62, 0)->bytes.begin() + 2064), "1tbB");
+    EXPECT_EQ(std::string(Handed(L, 1, 62, 0)->bytes.begin() + 2060, Handed(L, 1, 62, 0)->bytes.begin() + 2064), "1tbB");
     // The host selection is kept once, over a second Initialize.
     const size_t live = host.liveAllocations();
     ASSERT_TRUE(host.callVoid([&] { hh.scheme()->Initialize(); }));
@@ -327,7 +323,7 @@ TEST_F(SkipBbtMpfTest, V3RefusesOtherGeometries) {
 TEST_F(SkipBbtMpfTest, V3TableBlocks) {
     for (UC width : {UC(8), UC(16)}) {
         SCOPED_TRACE(int(width));
-        SchemeHarness& hh = built(kV3, kz(width), {{0, 31, 24}, {32, 59, 20}}, sets({}, {10}));
+        SchemeHarness& hh = built(kV3, kz(width), {{0, 31, 24}, {32, 59, 20}}, Sets({}, {10}));
         hh.editImage = [](UL block, std::vector<u8>& bytes) {
             const auto page63 = bytes.begin() + std::ptrdiff_t(63 * (bytes.size() / 64));
             if (block == 62) std::copy_n("1tbB", 4, page63);
@@ -337,15 +333,15 @@ TEST_F(SkipBbtMpfTest, V3TableBlocks) {
         const Layout L = hh.program();
         ASSERT_TRUE(L.errors.empty()) << L.errors.front();
         const size_t pageBytes = hh.geo.pageBytes();
-        const PageSource* p0 = handed(L, 1, 63, 0);
+        const PageSource* p0 = Handed(L, 1, 63, 0);
         ASSERT_TRUE(p0 && p0->kind == PageSource::Generated);
         std::vector<u8> map(1024, 0xFF);
         map[2] = 0xCF;
         EXPECT_EQ(std::vector<u8>(p0->bytes.begin(), p0->bytes.begin() + 1024), map);
         EXPECT_TRUE(bbtref::IsBch18Codeword(&p0->bytes[0], &p0->bytes[1024]));
         EXPECT_EQ(std::vector<u8>(p0->bytes.begin() + 2080, p0->bytes.begin() + 2112), bbtref::ErasedEcc());
-        EXPECT_EQ(handed(L, 1, 62, 0)->bytes, p0->bytes);
-        const PageSource* h63 = handed(L, 1, 63, 63);
+        EXPECT_EQ(Handed(L, 1, 62, 0)->bytes, p0->bytes);
+        const PageSource* h63 = Handed(L, 1, 63, 63);
         ASSERT_TRUE(h63 && h63->kind == PageSource::Generated);
         std::string head = std::string("Bbt0\x01\0\0\0", 8) + std::string(8, '\x10') + "    STM NAND Tools (0.6.2)";
         head.resize(84, '\0');
@@ -354,8 +350,8 @@ TEST_F(SkipBbtMpfTest, V3TableBlocks) {
         EXPECT_EQ(std::vector<u8>(h63->bytes.begin() + 2112, h63->bytes.end()),
                   std::vector<u8>(pageBytes - 2112, 0xFF));
         // The image's page 63 of block 62 begins "1tbB": it is programmed as it is.
-        EXPECT_EQ(handed(L, 1, 62, 63)->kind, PageSource::Image);
-        for (UL p : {1u, 31u, 62u}) EXPECT_EQ(handed(L, 1, 63, p)->kind, PageSource::Image) << p;
+        EXPECT_EQ(Handed(L, 1, 62, 63)->kind, PageSource::Image);
+        for (UL p : {1u, 31u, 62u}) EXPECT_EQ(Handed(L, 1, 63, p)->kind, PageSource::Image) << p;
         EXPECT_TRUE(host.logContains("PageDataGet->Adding  1-Signature table "));
         EXPECT_TRUE(host.logContains("PageDataGet-Pre-exiting 2-Signature table "));
         UL phys[MAX_SOCKET_NUM] = {};
@@ -379,13 +375,13 @@ TEST_F(SkipBbtMpfReadback, V3ReadsTheLastBlockOnly) {
 }
 
 TEST_F(SkipBbtMpfTest, V3PartitionOverflowFailsWithAddress0x55AA) {
-    SchemeHarness& hh = built(kV3, kz(), {{0, 9, 8}, {10, 59, 40}}, sets({}, {1, 2, 3}));
+    SchemeHarness& hh = built(kV3, kz(), {{0, 9, 8}, {10, 59, 40}}, Sets({}, {1, 2, 3}));
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x2);
     EXPECT_TRUE(host.logContains("Not enough blocks in partition 0 on DUT3 \n"));
     EXPECT_EQ(host.socketVerdict(1)->address, 0x55AAu);
     // The same for the STM scheme fails with address 0.
-    SchemeHarness& stm = built(kStm, kz(), {{0, 9, 8}, {10, 59, 40}}, sets({}, {1, 2, 3}));
+    SchemeHarness& stm = built(kStm, kz(), {{0, 9, 8}, {10, 59, 40}}, Sets({}, {1, 2, 3}));
     host.clearVerdicts();
     ASSERT_EQ(stm.powerUp(), 0);
     EXPECT_EQ(host.socketVerdict(1)->address, 0u);

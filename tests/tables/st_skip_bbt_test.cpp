@@ -14,7 +14,8 @@ namespace {
 
 constexpr UL kId = 0x11D;
 
-BadSets sets(std::set<UL> a, std::set<UL> b = {}, std::set<UL> c = {}, std::set<UL> d = {}) { return {a, b, c, d}; }
+using bbtref::Handed;
+using bbtref::Sets;
 
 // 64 blocks of four 2048 + 64-byte pages, six bad blocks allowed: mirror 58,
 // main 59; the image ends with them.
@@ -35,13 +36,6 @@ protected:
         return hh;
     }
     BBMgr_ST_SKIP_BBT& st() { return *static_cast<BBMgr_ST_SKIP_BBT*>(h->scheme()); }
-    // Page `page` of logical block `logical` as the program walk handed it to socket s.
-    static const PageSource* handed(const Layout& L, int s, UL logical, UL page) {
-        for (auto& [phys, writes] : L.phys[s])
-            for (auto& w : writes)
-                if (w.logical == logical) return &w.pages[page];
-        return nullptr;
-    }
 };
 
 }  // namespace
@@ -67,7 +61,7 @@ TEST_F(StSkipBbt, TableBlocksOnThePartAndTheTableRoomRule) {
     } cases[] = {{{}, 4095, 4094}, {{4095}, 4094, 4093}, {{4094}, 4095, 4093}, {{4093, 4095}, 4094, 4092}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bad));
-        hh.bad = sets(c.bad);
+        hh.bad = Sets(c.bad);
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(hh.failedMask(), 0);
         EXPECT_EQ(st().m_location_main[0], c.main);
@@ -77,7 +71,7 @@ TEST_F(StSkipBbt, TableBlocksOnThePartAndTheTableRoomRule) {
         EXPECT_EQ((*hh.translate(4017))[1], 4095u);
     }
     // Three of the last four blocks bad: that socket fails, the others go on.
-    hh.bad = sets({}, {4092, 4093, 4095});
+    hh.bad = Sets({}, {4092, 4093, 4095});
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x2);
     EXPECT_TRUE(host.logContains("Can't find the block for bad block table in the last 4 blocks on SKT 3. \n"));
@@ -114,7 +108,7 @@ TEST_F(StSkipBbt, SignaturePagesAsStored) {
 }
 
 TEST_F(StSkipBbt, TablePagesAreTheCodedBitMap) {
-    SchemeHarness& hh = built(small(), sets({}, {5, 58}));
+    SchemeHarness& hh = built(small(), Sets({}, {5, 58}));
     ASSERT_EQ(hh.powerUp(), 0);
     // No bad block: an erased sector and its code, twice.
     const std::vector<u8> ff(1024, 0xFF);
@@ -131,7 +125,7 @@ TEST_F(StSkipBbt, TablePagesAreTheCodedBitMap) {
 }
 
 TEST_F(StSkipBbt, TableBlocksGetTheTablePageAndTheSignatureOnly) {
-    SchemeHarness& hh = built(small(), sets({63}));
+    SchemeHarness& hh = built(small(), Sets({63}));
     ASSERT_EQ(hh.powerUp(), 0);
     const Layout L = hh.program();
     ASSERT_TRUE(L.errors.empty()) << L.errors.front();
@@ -141,18 +135,18 @@ TEST_F(StSkipBbt, TableBlocksGetTheTablePageAndTheSignatureOnly) {
         EXPECT_EQ(L.translation.at(59)[s], main);
         EXPECT_EQ(L.translation.at(58)[s], mirror);
         for (UL t : {58u, 59u}) {
-            const PageSource* p0 = handed(L, s, t, 0);
+            const PageSource* p0 = Handed(L, s, t, 0);
             ASSERT_TRUE(p0);
             EXPECT_EQ(p0->kind, PageSource::Generated);
             EXPECT_EQ(std::vector<u8>(p0->bytes.begin(), p0->bytes.begin() + 16),
                       bbtref::BitMap(s == 0 ? std::set<UL>{63} : std::set<UL>{}, 16));
-            EXPECT_EQ(handed(L, s, t, 1)->kind, PageSource::None);
-            EXPECT_EQ(handed(L, s, t, 2)->kind, PageSource::None);
-            const PageSource* sig = handed(L, s, t, 3);
+            EXPECT_EQ(Handed(L, s, t, 1)->kind, PageSource::None);
+            EXPECT_EQ(Handed(L, s, t, 2)->kind, PageSource::None);
+            const PageSource* sig = Handed(L, s, t, 3);
             EXPECT_EQ(sig->kind, PageSource::Generated);
             EXPECT_EQ(std::string(sig->bytes.begin(), sig->bytes.begin() + 4), t == 59 ? "Bbt0" : "1tbB");
         }
-        EXPECT_EQ(handed(L, s, 57, 1)->kind, PageSource::Image);
+        EXPECT_EQ(Handed(L, s, 57, 1)->kind, PageSource::Image);
     }
     // The pre-program step names the main copy.
     UL phys[MAX_SOCKET_NUM] = {};
@@ -184,7 +178,7 @@ TEST_F(StSkipBbt, AShortImageEndsThePreProgramRequestInError40) {
 
 // Data blocks pushed onto a table block by bad blocks fail that socket.
 TEST_F(StSkipBbt, ADataBlockOnATableBlockFailsTheSocket) {
-    SchemeHarness& hh = built(small(), sets({1, 2, 3, 4, 5, 6}));
+    SchemeHarness& hh = built(small(), Sets({1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(hh.powerUp(), 0);
     // Data block 57 lands on block 63, the main copy's block.
     EXPECT_EQ(hh.failedMask(), 0x1);
@@ -201,7 +195,7 @@ protected:
         EXPECT_TRUE(L.errors.empty());
         return hh;
     }
-    BadSets original = sets({7, 62}, {}, {33}, {61, 63});
+    BadSets original = Sets({7, 62}, {}, {33}, {61, 63});
 };
 
 TEST_F(StSkipBbtReadback, ReprogrammedPartsGiveTheirTablesBack) {
@@ -237,7 +231,7 @@ TEST_F(StSkipBbtReadback, AMirrorCopyAloneIsAFreshPart) {
     hh.erasePart(2);
     hh.putPage(2, 63, 0, m0);
     hh.putPage(2, 63, 3, m3);
-    hh.bad = sets({}, {}, {33});
+    hh.bad = Sets({}, {}, {33});
     hh.detection = 2;
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(st().m_FoundTableInDevice[2], 0);
@@ -254,7 +248,7 @@ TEST_F(StSkipBbtReadback, AMirrorCopyAloneIsAFreshPart) {
 TEST_F(StSkipBbtReadback, ThreeProgrammedPartsAndOneFreshOne) {
     SchemeHarness& hh = programmed();
     hh.erasePart(3);
-    hh.bad = sets({}, {}, {}, {61, 63});
+    hh.bad = Sets({}, {}, {}, {61, 63});
     hh.detection = 2;
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x7);
