@@ -36,7 +36,7 @@ Geometry kz(UC width = 8) {
 
 class SkipBbtMpfTest : public SchemeFixture {
 protected:
-    SchemeHarness& built(UL id, const Geometry& g, const std::vector<Part>& parts, const BadSets& bad = {}) {
+    SchemeHarness& built(UL id, const Geometry& g, const std::vector<Part>& parts, const BadSets& bad = BadSets()) {
         const UL count = id == kV3 ? 256 : 16;
         mpftest::setParts(host, parts, count, std::vector<UL>(parts.size(), 1));
         if (id == kHcc) host.setValue("Spare area size in data file", 12);

@@ -29,7 +29,7 @@ Geometry small() {
 
 class StSkipBbt : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}) {
+    SchemeHarness& built(const Geometry& g, const BadSets& bad = BadSets()) {
         SchemeHarness& hh = harness(g);
         hh.bad = bad;
         EXPECT_TRUE(hh.build(kId));
