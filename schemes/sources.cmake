@@ -55,6 +55,11 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Skip_Partition_V21.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_MBBS_MPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition/BBMgr_Mixed_MPF_Brivola.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_ST_SKIP_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/SkipBbtMpf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_BBT_MPF_BCH18_STM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_BBT_MPF_RW48ECC_HCC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_KZ_BBT_MPF_V3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Mixed_ZT4471.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_SamMS.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v33.cpp

@@ -399,6 +399,76 @@ SchemeRow smpRow(UL id) {
         };
     return r;
 }
+// ---- skip schemes with "Bbt0"/"1tbB" tables in the two highest good blocks ----
+// Page 0 of logical table block t on every socket in the job: the bit map of
+// the socket's listed blocks (11 good, 00 bad) in bytes 0 to device / 4 - 1.
+void bbtMapTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults,
+                  std::initializer_list<UL> tableBlocks) {
+    const BadSets listed = h.listedBad();
+    for (UL t : tableBlocks) {
+        auto tr = L.translation.find(t);
+        if (tr == L.translation.end()) {
+            faults.push_back("table block " + std::to_string(t) + " not selected");
+            continue;
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!(L.activeMask & (1u << s))) continue;
+            const PageSource* p0 = nullptr;
+            auto it = L.phys[s].find(tr->second[s]);
+            if (it != L.phys[s].end())
+                for (auto& w : it->second)
+                    if (w.logical == t && w.pages[0].kind == PageSource::Generated) p0 = &w.pages[0];
+            if (!p0) {
+                faults.push_back("socket index " + std::to_string(s) + ": no table page in block " + std::to_string(t));
+                continue;
+            }
+            for (UL b = 0; b < h.geo.devBlocks; ++b) {
+                const UL pair = (p0->bytes[b / 4] >> (2 * (b % 4))) & 3;
+                if (pair != (listed[s].count(b) ? 0u : 3u))
+                    faults.push_back("socket index " + std::to_string(s) + ": table block " + std::to_string(t) +
+                                     " pair of block " + std::to_string(b));
+            }
+        }
+    }
+}
+// Partitions 0-15, 16-31 and 32 to device - 3 (so the table blocks lie
+// outside them), 3/4 of each for the image, with "QMP Partition N
+// Attribute"; `count` partitions in all. The work space holds the table images.
+void skipBbtPartitions(sim::Host& host, const Geometry& g, UL count) {
+    const UL cut[4] = {0, 16, 32, g.devBlocks - 2};
+    for (UL n = 1; n <= count; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n <= 3;
+        const UL start = used ? cut[n - 1] : 0xFFFFFFFF, end = used ? cut[n] - 1 : 0xFFFFFFFF;
+        host.setValue(p + " Start", start);
+        host.setValue(p + " End", end);
+        host.setValue(p + " Length", used ? (end - start + 1) * 3 / 4 : 0);
+        host.setValue(p + " Attribute", used ? 1 : 0xFFFFFFFF);
+    }
+    host.setWorkSpaceSize(u32(8 * g.pagesPerBlk * g.pageBytes() + g.pageBytes()));
+}
+SchemeRow skipBbtRow(UL id) {
+    SchemeRow r(id);
+    r.geo.imgBlocks = r.geo.devBlocks;  // the image reaches the table blocks
+    r.boundaries = {16, 32};
+    const UL count = id == 0x14f ? 256 : 16;
+    r.setup = [id, count](sim::Host& host, const Geometry& g) {
+        skipBbtPartitions(host, g, count);
+        if (id == 0x143) host.setValue("Spare area size in data file", 12);
+    };
+    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+        bbtMapTables(h, L, faults, {h.geo.devBlocks - 1, h.geo.devBlocks - 2});
+    };
+    if (id == 0x14f) {
+        r.geo.pagesPerBlk = 64;  // the header lies in page 63
+        r.partMarkOffset = 48;   // its mark scan reads spare word 48
+        r.refusal = SchemeRow::Refusal{553, "Not supported NAND GEOMETRY "};
+    } else {
+        r.refusal = SchemeRow::Refusal{553, "Image blks end before the BBT blocks."};
+    }
+    return r;
+}
+
 }  // namespace
 
 SchemeRow rbaRow(UL id) {
@@ -558,6 +628,18 @@ const std::vector<SchemeRow>& schemeRows() {
             host.setValue("QMP Partition 3 Attribute", 2);  // the third partition skips
         };
         r.push_back(brivola);
+        // Skip schemes with flash bad-block tables in the two highest good blocks.
+        SchemeRow st(0x11d);
+        // The image ends with the table blocks (58 and 59), where the program walk ends.
+        st.geo.imgBlocks = st.geo.devBlocks - st.geo.maxBadBlks + 2;
+        st.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+            const UL mirror = h.geo.devBlocks - h.geo.maxBadBlks;
+            bbtMapTables(h, L, faults, {mirror, mirror + 1});
+        };
+        // A 16-block image ends before the main copy, which the pre-program step asks for.
+        st.pageRefusal = SchemeRow::Refusal{40, ""};
+        r.push_back(st);
+        for (UL id : {0x13fu, 0x143u, 0x14fu}) r.push_back(skipBbtRow(id));
         // Zoned skip schemes: two whole zones of 1024 blocks.
         for (UL id : {0x15u, 0x36u}) {
             SchemeRow zoned(id);
