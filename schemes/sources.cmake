@@ -82,4 +82,6 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/XsrControlPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
+#include "GbbmRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "RemapRows.h"
@@ -618,6 +619,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        // GBBM control-page schemes.
+        gbbmRows(r);
         return r;
     }();
     return rows;
