@@ -84,4 +84,5 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/XsrControlPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2_UPCB.cpp
 )

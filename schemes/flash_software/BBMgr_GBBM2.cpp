@@ -26,39 +26,24 @@ namespace {
 // Page kinds.
 constexpr int kUpcb = 0, kLpcb = 2, kUbmp = 3, kLbmp = 4;
 
-constexpr PageRule whole(int kind) { return {.base = PageRule::Whole, .kind = s8(kind)}; }
-constexpr PageRule image() { return {.base = PageRule::Image}; }
-// A map page of four sectors: the map sector twice, then two sectors of 0xFF
-// with the marker; its spare in all four chunks.
-constexpr PageRule mapPage(int kind) {
-    return {.base = PageRule::Assembled,
-            .sectors = {pg(kind), pg(kind), marker(kind), marker(kind)},
-            .chunks = {pg(kind), pg(kind), pg(kind), pg(kind)}};
-}
-
 // 512 words: whole generated pages.
 constexpr RuleRow kSmall[] = {
     {0, 0, 1, whole(kUpcb)},
     {0, 4, kLastPage, whole(kUbmp)},
     {2, 0, 1, whole(kLpcb)},
-    {2, 2, 3, image()},
+    {2, 2, 3, imagePage()},
     {2, 4, kLastPage, whole(kLbmp)},
 };
 // 1024 words: four sectors and their spare chunks.
 constexpr RuleRow kLarge[] = {
-    {0, 0, 0,
-     {.base = PageRule::Assembled,
-      .sectors = {pg(kUpcb), pg(kUpcb), ff(), ff()},
-      .chunks = {pg(kUpcb), pg(kUpcb), ff(), ff()}}},
+    {0, 0, 0, headerPage(kUpcb, PageRule::OverFF)},
     {0, 1, 1, mapPage(kUbmp)},
-    {2, 0, 0,
-     {.base = PageRule::Assembled,
-      .over = PageRule::OverImage,
-      .sectors = {pg(kLpcb), pg(kLpcb), keep(), keep()},
-      .chunks = {pg(kLpcb), pg(kLpcb), keep(), keep()}}},
+    {2, 0, 0, headerPage(kLpcb, PageRule::OverImage)},
     {2, 1, 1, mapPage(kLbmp)},
 };
 }  // namespace
+
+std::span<const RuleRow> BBMgr_GBBM2::SmallPageRows() { return kSmall; }
 
 BBMgr_GBBM2::BBMgr_GBBM2(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_DataWidth(dataWidth) {}
 

@@ -28,6 +28,8 @@ public:
     virtual int CalculateReplacementBlks();                                                          // 46
 
     static const XsrVariant kVariant;
+    // The control pages of 512-word parts, shared with "Samsung GBBM2_UPCB".
+    static std::span<const xsr::RuleRow> SmallPageRows();
 
     UC m_DataWidth;  // bus width in bits
     const char* m_UnlockedAreaName = "Unlocked area: Start block";

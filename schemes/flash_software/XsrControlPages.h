@@ -122,6 +122,24 @@ struct PageRule {
     // (0: always as given).
     UL beyondCount = 0;
 };
+constexpr PageRule whole(int kind) { return {.base = PageRule::Whole, .kind = s8(kind)}; }
+constexpr PageRule imagePage() { return {.base = PageRule::Image}; }
+// A large map page: the map sector twice, then two sectors of 0xFF with the
+// map's marker; the map page's spare in all four chunks.
+constexpr PageRule mapPage(int kind) {
+    return {.base = PageRule::Assembled,
+            .sectors = {pg(kind), pg(kind), marker(kind), marker(kind)},
+            .chunks = {pg(kind), pg(kind), pg(kind), pg(kind)}};
+}
+// A large header page: the header sector twice with its spare, over `over`
+// (sectors 2 and 3 and their chunks 0xFF over OverFF, else kept).
+constexpr PageRule headerPage(int kind, PageRule::Over over) {
+    const Piece rest = over == PageRule::OverFF ? ff() : keep();
+    return {.base = PageRule::Assembled,
+            .over = over,
+            .sectors = {pg(kind), pg(kind), rest, rest},
+            .chunks = {pg(kind), pg(kind), rest, rest}};
+}
 // A row of a scheme's hand-out table: control index d, pages first .. last.
 struct RuleRow {
     u8 d;

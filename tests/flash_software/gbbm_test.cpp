@@ -10,6 +10,7 @@
 #include "GbbmRows.h"
 #include "RefParity.h"
 #include "flash_software/BBMgr_GBBM2.h"
+#include "flash_software/BBMgr_GBBM2_UPCB.h"
 #include "flash_software/XsrControlPages.h"
 
 using namespace testkit;
@@ -460,4 +461,194 @@ TEST_F(Gbbm2, RangeErrorsAndSelection) {
         EXPECT_EQ(lastError().code, 40u);
         EXPECT_EQ(lastError().line, c.line);
     }
+}
+
+// ---- "Samsung GBBM2_UPCB" ----
+
+class Gbbm2Upcb : public Gbbm2 {
+protected:
+    SchemeHarness& startUpcb(const Geometry& g, u32 location, u32 option = 1) {
+        return start(g, [&](sim::Host& h) {
+            h.setValue("LPCB location in image file", location);
+            h.setJobOption(8, option);
+        });
+    }
+};
+
+TEST_F(Gbbm2Upcb, RegisteredAndReadsItsControlBlocks) {
+    BadBlockMgr::BBQueryFunc f = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0x1C, &f));
+    void* a = nullptr;
+    ASSERT_TRUE(f(BadBlockMgr::BBQ_NAME, &a));
+    EXPECT_STREQ(static_cast<const char*>(a), "Samsung GBBM2_UPCB");
+    ASSERT_TRUE(f(BadBlockMgr::BBQ_FILE_NAME, &a));
+    EXPECT_STREQ(static_cast<const char*>(a), "..\\BBMgr_GBBM2_UPCB");
+    SchemeHarness& hh = startUpcb(geo512(), 0);
+    ASSERT_TRUE(hh.build(0x1C));
+    EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 56u);
+    EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 56u);
+}
+
+// 512 words on 16 bits take the 8-bit spare rule: the page field and the
+// tail with the code of the first 512 bytes, then the pair swap.
+TEST_F(Gbbm2Upcb, SixteenBitSmallPagesCarryTheEightBitSpare) {
+    for (u32 option : {0u, 1u}) {
+        SCOPED_TRACE(option);
+        const Geometry g = geoWide(512);
+        SchemeHarness& hh = startUpcb(g, 0, option);
+        ASSERT_TRUE(hh.build(0x1C));
+        hh.bad[3] = {4};
+        ASSERT_EQ(hh.powerUp(), 0);
+        fsw::Window w(g, 53, 3);
+        const std::vector<u8> hdr = header("ULOCKPCH", 56, 1024), lbmp = map({{4, 62}}, 55, 1024);
+        auto page = [](const std::vector<u8>& main, const std::vector<u8>& spare16) {
+            std::vector<u8> b = cat(main, spare16);
+            b.resize(1056, 0xFF);
+            return b;
+        };
+        std::vector<u8> want0 = page(hdr, spare512(hdr, 55 * 8)), want4 = page(lbmp, spare512(lbmp, -1));
+        if (option == 0) fsw::swapPairs(want0), fsw::swapPairs(want4);
+        EXPECT_EQ(fsw::pageOf(*hh.scheme(), g, w, 53, 1).bytes[3], want0);
+        EXPECT_EQ(fsw::pageOf(*hh.scheme(), g, w, 55, 4).bytes[3], want4);
+        // The LPCB block's pages 2 and 3 are its own image pages whatever the location.
+        EXPECT_EQ(fsw::pageOf(*hh.scheme(), g, w, 55, 2).bytes[3], hh.imagePage(55, 2));
+    }
+}
+
+struct LocationCase {
+    u32 setting;
+    UL used;  // the location taken
+    const char* line;
+    UL lpcbImageBlock;  // image block whose page 0 lies under the LPCB header
+};
+
+// 2048 words on 8 bits: each control block's page 0 is its image page under
+// the header; the LPCB block's comes from the image's last block unless the
+// location is 0 (a value above 2 is reported and taken as 0).
+TEST_F(Gbbm2Upcb, LargePagesOverTheImageByLocation) {
+    const LocationCase cases[] = {
+        {0, 0, "m_LPCB_Location=0, Next block after UPCB#2", 55},
+        {1, 1, "m_LPCB_Location=1, Last block of device image", 63},
+        {2, 2, "m_LPCB_Location=2, Last block of device image (DLL handle)", 63},
+        {5, 0, "Error: m_LPCB_Location = 5 is larger than 2", 55},
+    };
+    for (const LocationCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.clearEventLog();
+        Geometry g = geo512();
+        g.mainWords = 2048, g.spareWords = 64, g.pagesPerBlk = 4;
+        SchemeHarness& hh = startUpcb(g, c.setting);
+        ASSERT_TRUE(hh.build(0x1C));
+        EXPECT_TRUE(host.logContains(c.line));
+        EXPECT_EQ(static_cast<BBMgr_GBBM2_UPCB*>(hh.scheme())->m_LPCB_Location, c.used);
+        hh.bad[0] = {56};  // the RBA's second block: UPCB 55 and 57
+        ASSERT_EQ(hh.powerUp(), 0);
+        BadBlockMgr& m = *hh.scheme();
+        fsw::Window w(g, 53, 3);  // the last block lies outside it: fetched from the host
+        std::vector<u8> spare(16, 0xFF);
+        spare[5] = 0xFE;
+        auto over = [&](std::vector<u8> img, const std::vector<u8>& hdr) {
+            for (int k = 0; k < 2; ++k) {
+                std::copy(hdr.begin(), hdr.end(), img.begin() + 512 * k);
+                std::copy(spare.begin(), spare.end(), img.begin() + 2048 + 16 * k);
+            }
+            return img;
+        };
+        // Each UPCB header names the other UPCB block.
+        EXPECT_EQ(fsw::pageOf(m, g, w, 53, 0).bytes[0], over(hh.imagePage(53, 0), header("ULOCKPCH", 57, 512)));
+        EXPECT_EQ(fsw::pageOf(m, g, w, 54, 0).bytes[0], over(hh.imagePage(54, 0), header("ULOCKPCH", 55, 512)));
+        EXPECT_EQ(fsw::pageOf(m, g, w, 53, 0).bytes[1], over(hh.imagePage(53, 0), header("ULOCKPCH", 56, 512)));
+        EXPECT_EQ(fsw::pageOf(m, g, w, 54, 0).bytes[1], over(hh.imagePage(54, 0), header("ULOCKPCH", 55, 512)));
+        EXPECT_EQ(fsw::pageOf(m, g, w, 55, 0).bytes[0],
+                  over(hh.imagePage(c.lpcbImageBlock, 0), header("LOCKPCHD", 63, 512)));
+        const std::vector<u8> ubmp = map({}, 55, 512);
+        std::vector<u8> mark(512, 0xFF);
+        std::copy(ubmp.begin(), ubmp.begin() + 4, mark.begin());
+        const std::vector<u8> mapPage = cat(cat(cat(cat(ubmp, ubmp), mark), mark),
+                                            cat(cat(spare, spare), cat(spare, spare)));
+        EXPECT_EQ(fsw::pageOf(m, g, w, 54, 1).bytes[0], mapPage);
+        EXPECT_EQ(fsw::pageOf(m, g, w, 55, 2).bytes[0], std::vector<u8>(2112, 0xFF));
+    }
+}
+
+// On 16 bits with option 8 = 0 the second UPCB header's block field is swapped
+// like the rest of the header.
+TEST_F(Gbbm2Upcb, SwappedBlockFieldOfTheSecondHeader) {
+    const Geometry g = geoWide(1024);
+    SchemeHarness& hh = startUpcb(g, 0, 0);
+    ASSERT_TRUE(hh.build(0x1C));
+    ASSERT_EQ(hh.powerUp(), 0);
+    fsw::Window w(g, 54);
+    const std::vector<u8> p = fsw::pageOf(*hh.scheme(), g, w, 54, 0).bytes[2];
+    std::vector<u8> hdr = header("ULOCKPCH", 55, 512);
+    fsw::swapPairs(hdr);
+    EXPECT_EQ(slice(p, 0, 512), hdr);
+    EXPECT_EQ(slice(p, 512, 512), hdr);
+    EXPECT_EQ(slice(p, 10, 2), fsw::bytes({0x00, 55}));
+    EXPECT_EQ(slice(p, 1024, 1024), slice(hh.imagePage(54, 0), 1024, 1024));
+}
+
+// Reading back: with location 1 the LPCB block goes to the image's last block,
+// otherwise to its own place. Mended: when the last block lies outside the
+// read window the read is refused (40) instead of landing in a copy.
+TEST_F(Gbbm2Upcb, ReadBackPlacementByLocation) {
+    for (u32 location : {0u, 1u, 2u}) {
+        SCOPED_TRACE(location);
+        Geometry g = geo512();
+        g.mainWords = 2048, g.spareWords = 64, g.pagesPerBlk = 4;
+        SchemeHarness& hh = startUpcb(g, location);
+        ASSERT_TRUE(hh.build(0x1C));
+        ASSERT_EQ(hh.powerUp(), 0);
+        BadBlockMgr& m = *hh.scheme();
+        fsw::Window all(g, 0, 64);
+        const UL P = g.pageBytes();
+        for (UL page : {0u, 3u}) {
+            UC* dest = nullptr;
+            m.PageDataGetRead(55, page, dest, all.info);
+            const UL block = location == 1 ? 63 : 55;
+            EXPECT_EQ(dest, all.bytes.data() + (block * 4 + page) * P);
+            m.PageDataGetRead(54, page, dest, all.info);
+            EXPECT_EQ(dest, all.bytes.data() + (54 * 4 + page) * P);
+        }
+        fsw::Window near(g, 53, 3);
+        UC* dest = nullptr;
+        if (location == 1) {
+            EXPECT_THROW(m.PageDataGetRead(55, 0, dest, near.info), HostError);
+            EXPECT_EQ(lastError().code, 40u);
+        } else {
+            m.PageDataGetRead(55, 0, dest, near.info);
+            EXPECT_EQ(dest, near.bytes.data() + 2 * 4 * P);
+        }
+    }
+}
+
+TEST_F(Gbbm2Upcb, ExtraPagesFromTheWindowOrTheHost) {
+    Geometry g = geo512();
+    g.mainWords = 2048, g.spareWords = 64, g.pagesPerBlk = 4;
+    SchemeHarness& hh = startUpcb(g, 1);
+    ASSERT_TRUE(hh.build(0x1C));
+    ASSERT_EQ(hh.powerUp(), 0);
+    auto& m = *static_cast<BBMgr_GBBM2_UPCB*>(hh.scheme());
+    fsw::Window w(g, 10, 2);
+    UC* buf[4] = {};
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+    m.PageDataGetExtra(11, 2, mode, buf, w.info);  // in the window
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
+    EXPECT_EQ(buf[0], w.bytes.data() + (4 + 2) * g.pageBytes());
+    EXPECT_EQ(buf[3], buf[0]);
+    // Before the window and after it: copies from the host's image.
+    for (UL block : {9u, 40u}) {
+        m.PageDataGetExtra(block, 1, mode, buf, w.info);
+        EXPECT_EQ(std::vector<u8>(buf[0], buf[0] + g.pageBytes()), hh.imagePage(block, 1));
+        EXPECT_FALSE(buf[0] >= w.bytes.data() && buf[0] < w.bytes.data() + w.bytes.size());
+    }
+    EXPECT_THROW(m.PageDataGetExtra(64, 0, mode, buf, w.info), HostError);
+    EXPECT_EQ(lastError().line, 1759u);
+    // The host's image ends before the scheme's image blocks do.
+    Geometry shortImage = g;
+    shortImage.imgBlocks = 30;
+    harnessImage(host, shortImage);
+    EXPECT_THROW(m.PageDataGetExtra(40, 0, mode, buf, w.info), HostError);
+    EXPECT_EQ(lastError().code, 40u);
+    EXPECT_EQ(lastError().line, 1773u);
 }

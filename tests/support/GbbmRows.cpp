@@ -75,7 +75,7 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
                 le16(b, 10) != (control[hd.names] & 0xFFFF) || !zeros)
                 faults.push_back(sk(s) + "header " + hd.signature + " at control " + std::to_string(hd.d));
         }
-        std::set<UL> used(control.begin(), control.end());
+        std::map<UL, UL> taken;  // replacement -> the bad block it replaces (copies of a map agree)
         for (const auto& m : P.maps) {
             const std::vector<u8>* raw = pageOf(m.d, m.page);
             if (!raw) {
@@ -105,7 +105,9 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
                 const auto [bad, repl] = entries[i];
                 const std::string what = sk(s) + (m.unlocked ? "UBMP" : "LBMP") + " entry of " + std::to_string(bad);
                 if (bad != want[i].first) faults.push_back(what + ": not the listed block in list order");
-                if (repl >= h.geo.devBlocks || listed[s].count(repl) || !used.insert(repl).second)
+                const bool clash = std::find(control.begin(), control.end(), repl) != control.end() ||
+                                   taken.emplace(repl, bad).first->second != bad;
+                if (repl >= h.geo.devBlocks || listed[s].count(repl) || clash)
                     faults.push_back(what + ": replacement " + std::to_string(repl));
                 if (m.unlocked ? repl < control[size_t(P.controls == 3 ? 1 : 3)] : repl > control.back())
                     faults.push_back(what + ": replacement from the wrong end");
@@ -146,6 +148,25 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         gbbmTables(h, L, p, f);
     };
     r.push_back(g2);
+    // "Samsung GBBM2_UPCB": 2048 + 64 bytes on 8 bits, the headers over the image's pages.
+    SchemeRow upcb(0x1C);
+    upcb.geo.imgBlocks = upcb.geo.devBlocks;
+    upcb.setup = [](sim::Host& host, const Geometry& g) {
+        gbbmSettings(host, g, 3);
+        host.setValue("LPCB location in image file", 0);
+    };
+    {
+        const GbbmAreas a = gbbmAreas(upcb.geo, 3);
+        upcb.boundaries = {a.uba, a.unlocked, a.rbaStart};
+    }
+    upcb.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    upcb.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.headers = {{0, 0, "ULOCKPCH", 1}, {1, 0, "ULOCKPCH", 0}, {2, 0, "LOCKPCHD", 2}};
+        p.maps = {{0, 1, {0}, true}, {1, 1, {0}, true}, {2, 1, {0}, false}};
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(upcb);
 }
 
 }  // namespace testkit
