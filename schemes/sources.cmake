@@ -85,4 +85,7 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/XsrControlPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2_UPCB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/Gbbm22Layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM22_KLTImageFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM22_VEXA.cpp
 )

@@ -35,6 +35,23 @@ void gbbmSettings(sim::Host& host, const Geometry& g, int controls) {
     for (UL b = a.user + UL(controls); b < g.imgBlocks; ++b) host.select(1, b, false);
 }
 
+void gbbm22Settings(sim::Host& host, const Geometry& g) {
+    gbbmSettings(host, g, 6);
+    host.setValue("NumOfPartEntry", 2);
+    const u32 parts[2][4] = {{0x10, 0x1, 2, 20}, {0x11, 0x0, 22, 28}};
+    static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+    for (int i = 0; i < 2; ++i)
+        for (int f = 0; f < 4; ++f)
+            host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][f]);
+    host.setValue("EVEMID", 0x4D455645);
+    host.setValue("EVEMSize", 0x200);
+    std::vector<u8> inf1(252), inf2(252);
+    for (int i = 0; i < 252; ++i) inf1[size_t(i)] = u8(i), inf2[size_t(i)] = u8(0xA0 ^ i);
+    host.setData("EVEMInf1", inf1);
+    host.setData("EVEMInf2", inf2);
+    host.setWorkSpaceSize(28 * g.pageBytes());
+}
+
 void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, std::vector<std::string>& faults) {
     const GbbmAreas a = gbbmAreas(h.geo, P.controls);
     const BadSets listed = h.listedBad();
@@ -167,6 +184,23 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         gbbmTables(h, L, p, f);
     };
     r.push_back(upcb);
+    // The GBBM v2.2 schemes: 2048 + 64 bytes on 8 bits, six control blocks.
+    for (UL id : {0x5Fu, 0x70u}) {
+        SchemeRow v22(id);
+        v22.geo.imgBlocks = v22.geo.devBlocks;
+        v22.setup = gbbm22Settings;
+        const GbbmAreas a = gbbmAreas(v22.geo, 6);
+        v22.boundaries = {a.uba, a.unlocked, a.rbaStart};
+        v22.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+        v22.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+            GbbmPlaces p;
+            p.controls = 6;
+            p.headers = {{2, 0, "ULOCKPCH", 3}, {3, 0, "ULOCKPCH", 2}, {4, 0, "LOCKPCHD", 5}};
+            p.maps = {{2, 1, {0, 1024}, true}, {3, 1, {0, 1024}, true}, {4, 1, {0, 1024}, false}};
+            gbbmTables(h, L, p, f);
+        };
+        r.push_back(v22);
+    }
 }
 
 }  // namespace testkit

@@ -19,6 +19,9 @@ GbbmAreas gbbmAreas(const Geometry& g, int controls);
 // The settings of those areas (and the others the schemes require); the
 // image blocks past the control blocks are left out of the job.
 void gbbmSettings(sim::Host& host, const Geometry& g, int controls);
+// The v2.2 schemes' settings besides: two partitions, the EVEM settings and
+// a work space of 28 pages.
+void gbbm22Settings(sim::Host& host, const Geometry& g);
 
 // Where one scheme puts its control pages on one geometry.
 struct GbbmPlaces {
