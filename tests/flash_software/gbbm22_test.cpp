@@ -292,6 +292,27 @@ TEST_P(Gbbm22, MapsOfTwoSectorsAtTheLimit) {
     }
 }
 
+// Mended: on 512-word pages a map is handed out as its first sector alone, so
+// more than 127 listed blocks fail the socket instead of losing entries.
+TEST_P(Gbbm22, SmallPageMapsHoldOneSector) {
+    for (UC width : {UC(8), UC(16)}) {
+        for (UL n : {127u, 128u}) {
+            SCOPED_TRACE(std::to_string(width) + " bits, " + std::to_string(n));
+            host.clearEventLog();
+            Geometry g = geo(512, width);
+            g.devBlocks = g.imgBlocks = 256;
+            g.maxBadBlks = 140;
+            SchemeHarness& hh = start(g);
+            ASSERT_TRUE(hh.build(id()));
+            const GbbmAreas a = gbbmAreas(g, 6);
+            for (UL i = 0; i < n; ++i) hh.bad[0].insert(a.unlocked + i);
+            ASSERT_EQ(hh.powerUp(), 0);
+            EXPECT_EQ(hh.failedMask(), n == 127 ? 0u : 1u);
+            EXPECT_EQ(host.logContains("Map table is too small for 128 blocks on DUT1 \n"), n == 128);
+        }
+    }
+}
+
 // The partition page with no entries, and the EVEM information from short or
 // missing settings (the bytes not supplied stay 0xFF).
 TEST_P(Gbbm22, PartitionAndEvemPagesFromTheirSettings) {
