@@ -6,21 +6,25 @@ using namespace xsr;
 
 static const char* const kFile = "..\\BBMgr_GBBM2";
 
-const XsrVariant BBMgr_GBBM2::kVariant = {
-    .file = kFile,
-    .controlBlocks = 3,
-    .mapLimit = 127,
-    .mapSectors = 1,
-    .kinds = 5,
-    .forms = {XsrForm::UpcbHeader, XsrForm::None, XsrForm::LpcbHeader, XsrForm::Ubmp, XsrForm::Lbmp},
-    .ubmpMarker = {0xFE, 0xFC, 0x01, 0x00},
-    .lbmpMarker = {0xFE, 0xFC, 0x01, 0x00},
-    .wide512 = XsrVariant::Wide512::AllFF,
-    .lpcbNamesSecond = false,
-    .traceControl = false,
-    .sectorEccAtHandOut = false,
-    .lines = {},
-};
+XsrVariant BBMgr_GBBM2::FamilyVariant(const char* file, XsrVariant::Wide512 wide512, XsrLines lines) {
+    return {
+        .file = file,
+        .controlBlocks = 3,
+        .mapLimit = 127,
+        .mapSectors = 1,
+        .kinds = 5,
+        .forms = {XsrForm::UpcbHeader, XsrForm::None, XsrForm::LpcbHeader, XsrForm::Ubmp, XsrForm::Lbmp},
+        .ubmpMarker = {0xFE, 0xFC, 0x01, 0x00},
+        .lbmpMarker = {0xFE, 0xFC, 0x01, 0x00},
+        .wide512 = wide512,
+        .lpcbNamesSecond = false,
+        .traceControl = false,
+        .sectorEccAtHandOut = false,
+        .lines = lines,
+    };
+}
+
+const XsrVariant BBMgr_GBBM2::kVariant = FamilyVariant(kFile, XsrVariant::Wide512::AllFF, {});
 
 namespace {
 // Page kinds.
@@ -66,12 +70,8 @@ void BBMgr_GBBM2::Initialize() {
 UL BBMgr_GBBM2::NumBlocksProgGet() { return m_UserBlkCount + 3; }
 UL BBMgr_GBBM2::NumBlocksReadGet() { return m_UserBlkCount; }
 
-UL BBMgr_GBBM2::NumWordsProgPerPageGet(UL block, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare || block >= m_UserBlkCount ? m_spare_sz_words : 0);
-}
-UL BBMgr_GBBM2::NumWordsReadPerPageGet(UL, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare ? m_spare_sz_words : 0);
-}
+UL BBMgr_GBBM2::NumWordsProgPerPageGet(UL block, UL) { return ProgWords(*this, block); }
+UL BBMgr_GBBM2::NumWordsReadPerPageGet(UL, UL) { return ReadWords(*this); }
 
 void BBMgr_GBBM2::BlockNumTranslate(UL block, UL* phys) { Translate(*this, kVariant, block, phys, 1715, 1725, 1762); }
 

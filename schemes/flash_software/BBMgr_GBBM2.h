@@ -28,6 +28,9 @@ public:
     virtual int CalculateReplacementBlks();                                                          // 46
 
     static const XsrVariant kVariant;
+    // The variant of the three-control-block schemes, by file text, 16-bit
+    // 512-word spare rule and raise lines.
+    static XsrVariant FamilyVariant(const char* file, XsrVariant::Wide512 wide512, XsrLines lines);
     // The control pages of 512-word parts, shared with "Samsung GBBM2_UPCB".
     static std::span<const xsr::RuleRow> SmallPageRows();
 

@@ -18,12 +18,8 @@ void BBMgr_GBBM22_VEXA::Initialize() { gbbm22::Initialize(*this, *this, kVariant
 UL BBMgr_GBBM22_VEXA::NumBlocksProgGet() { return m_UserBlkCount + 6; }
 UL BBMgr_GBBM22_VEXA::NumBlocksReadGet() { return m_UserBlkCount; }
 
-UL BBMgr_GBBM22_VEXA::NumWordsProgPerPageGet(UL block, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare || block >= m_UserBlkCount ? m_spare_sz_words : 0);
-}
-UL BBMgr_GBBM22_VEXA::NumWordsReadPerPageGet(UL, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare ? m_spare_sz_words : 0);
-}
+UL BBMgr_GBBM22_VEXA::NumWordsProgPerPageGet(UL block, UL) { return ProgWords(*this, block); }
+UL BBMgr_GBBM22_VEXA::NumWordsReadPerPageGet(UL, UL) { return ReadWords(*this); }
 
 void BBMgr_GBBM22_VEXA::BlockNumTranslate(UL block, UL* phys) {
     Translate(*this, kVariant, block, phys, 2724, 2734, 2774);

@@ -11,21 +11,9 @@ using namespace xsr;
 
 static const char* const kFile = "..\\BBMgr_GBBM2_UPCB";
 
-const XsrVariant BBMgr_GBBM2_UPCB::kVariant = {
-    .file = kFile,
-    .controlBlocks = 3,
-    .mapLimit = 127,
-    .mapSectors = 1,
-    .kinds = 5,
-    .forms = {XsrForm::UpcbHeader, XsrForm::None, XsrForm::LpcbHeader, XsrForm::Ubmp, XsrForm::Lbmp},
-    .ubmpMarker = {0xFE, 0xFC, 0x01, 0x00},
-    .lbmpMarker = {0xFE, 0xFC, 0x01, 0x00},
-    .wide512 = XsrVariant::Wide512::As8Bit,
-    .lpcbNamesSecond = false,
-    .traceControl = false,
-    .sectorEccAtHandOut = false,
-    .lines = {.overflow = 1192, .notSpecial = 1344, .underDev = 1068, .notDefined = 1072},
-};
+const XsrVariant BBMgr_GBBM2_UPCB::kVariant =
+    BBMgr_GBBM2::FamilyVariant(kFile, XsrVariant::Wide512::As8Bit,
+                               {.overflow = 1192, .notSpecial = 1344, .underDev = 1068, .notDefined = 1072});
 
 namespace {
 constexpr int kUpcb = 0, kLpcb = 2, kUbmp = 3, kLbmp = 4;
@@ -76,12 +64,8 @@ void BBMgr_GBBM2_UPCB::Initialize() {
 UL BBMgr_GBBM2_UPCB::NumBlocksProgGet() { return m_UserBlkCount + 3; }
 UL BBMgr_GBBM2_UPCB::NumBlocksReadGet() { return m_UserBlkCount + 3; }
 
-UL BBMgr_GBBM2_UPCB::NumWordsProgPerPageGet(UL block, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare || block >= m_UserBlkCount ? m_spare_sz_words : 0);
-}
-UL BBMgr_GBBM2_UPCB::NumWordsReadPerPageGet(UL, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare ? m_spare_sz_words : 0);
-}
+UL BBMgr_GBBM2_UPCB::NumWordsProgPerPageGet(UL block, UL) { return ProgWords(*this, block); }
+UL BBMgr_GBBM2_UPCB::NumWordsReadPerPageGet(UL, UL) { return ReadWords(*this); }
 
 void BBMgr_GBBM2_UPCB::BlockNumTranslate(UL block, UL* phys) {
     Translate(*this, kVariant, block, phys, 1835, 1845, 1882);

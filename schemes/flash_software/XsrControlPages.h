@@ -247,6 +247,13 @@ public:
     void HandOut(BadBlockMgr& m, const XsrVariant& v, const xsr::PageRule& rule, UL page,
                  BadBlockMgr::DATA_MODE_E& mode, UC** buf, const UC* image, const UC* extra);
 
+    // Slot 5's words: main plus spare while the spare is programmed, and on
+    // the control blocks always; slot 6's: main plus spare while it is.
+    UL ProgWords(const BadBlockMgr& m, UL block) const {
+        return m.m_mainarea_sz_words + (m.m_bProgSpare || block >= m_UserBlkCount ? m.m_spare_sz_words : 0);
+    }
+    static UL ReadWords(const BadBlockMgr& m) { return m.m_mainarea_sz_words + (m.m_bProgSpare ? m.m_spare_sz_words : 0); }
+
     UC* PageBuf(int s, int kind) const { return m_Page[s][kind]; }
     UC* ComposeBuf(int s) const { return m_Compose[s].get(); }
     const UC* ErasedPage() const { return m_Erased.get(); }

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "FlashSoftware.h"
+#include "GbbmPages.h"
 #include "GbbmRows.h"
-#include "RefParity.h"
 #include "flash_software/XsrControlPages.h"
 
 using namespace testkit;
@@ -16,14 +16,9 @@ using fsw::slice;
 
 namespace {
 
-std::vector<u8> ecc3(const u8* d, bool inverted) {
-    const ref::BlockParity p = ref::blockParity(d, 512, 1, false);
-    std::vector<u8> e = ref::pack(p, {"LP7 LP6 LP5 LP4 LP3 LP2 LP1 LP0", "LP15 LP14 LP13 LP12 LP11 LP10 LP9 LP8",
-                                      "CP5 CP4 CP3 CP2 CP1 CP0 LP17 LP16"});
-    if (inverted)
-        for (u8& b : e) b = u8(~b);
-    return e;
-}
+using gbbmpages::ecc3;
+using gbbmpages::header;
+
 std::vector<u8> allFF(std::size_t n) { return std::vector<u8>(n, 0xFF); }
 std::vector<u8> join(std::initializer_list<std::vector<u8>> parts) {
     std::vector<u8> b;
@@ -33,14 +28,6 @@ std::vector<u8> join(std::initializer_list<std::vector<u8>> parts) {
 void le16(std::vector<u8>& b, std::size_t at, UL v) { b[at] = u8(v), b[at + 1] = u8(v >> 8); }
 void le32(std::vector<u8>& b, std::size_t at, UL v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = u8(v >> (8 * i));
-}
-std::vector<u8> header(const char* sig, UL block, UL mainBytes) {
-    std::vector<u8> b = allFF(mainBytes);
-    std::memcpy(b.data(), sig, 8);
-    le16(b, 8, 1);
-    le16(b, 10, block);
-    std::fill(b.begin() + 12, b.begin() + 20, 0);
-    return b;
 }
 // A four-sector map: entries 127 a sector, each sector with its marker.
 std::vector<u8> map4(const std::vector<std::pair<UL, UL>>& entries, UL rbaStart, UL mainBytes) {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "FlashSoftware.h"
+#include "GbbmPages.h"
 #include "GbbmRows.h"
-#include "RefParity.h"
 #include "flash_software/BBMgr_GBBM2.h"
 #include "flash_software/BBMgr_GBBM2_UPCB.h"
 #include "flash_software/XsrControlPages.h"
@@ -18,25 +18,9 @@ using fsw::slice;
 
 namespace gbbm {
 
-// EccGen3's three bytes over 512 bytes, parity by parity: LP7..LP0, LP15..LP8,
-// CP5..CP0 LP17 LP16, complemented when inverted.
-std::vector<u8> ecc3(const u8* d, bool inverted) {
-    const ref::BlockParity p = ref::blockParity(d, 512, 1, false);
-    std::vector<u8> e = ref::pack(p, {"LP7 LP6 LP5 LP4 LP3 LP2 LP1 LP0", "LP15 LP14 LP13 LP12 LP11 LP10 LP9 LP8",
-                                      "CP5 CP4 CP3 CP2 CP1 CP0 LP17 LP16"});
-    if (inverted)
-        for (u8& b : e) b = u8(~b);
-    return e;
-}
+using gbbmpages::ecc3;
+using gbbmpages::header;
 
-// A control header's main area, byte by byte.
-std::vector<u8> header(const char* sig, UL block, UL mainBytes) {
-    std::vector<u8> b(mainBytes, 0xFF);
-    for (int i = 0; i < 8; ++i) b[size_t(i)] = u8(sig[i]);
-    b[8] = 1, b[9] = 0, b[10] = u8(block), b[11] = u8(block >> 8);
-    for (int i = 12; i < 20; ++i) b[size_t(i)] = 0;
-    return b;
-}
 // A one-sector map's main area: the marker, then (bad, replacement - RBA start).
 std::vector<u8> map(std::initializer_list<std::pair<UL, UL>> entries, UL rbaStart, UL mainBytes) {
     std::vector<u8> b(mainBytes, 0xFF);
