@@ -96,7 +96,7 @@ void BBMgr_GBBM2::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
         DATA_MODE_E m;
         BadBlockMgr::PageDataGet(block, rule.base == PageRule::Image ? page : 0, m, img, impi);
     }
-    HandOut(*this, kVariant, rule, page, mode, buf, img[0], nullptr);
+    HandOut(*this, kVariant, rule, mode, buf, img[0]);
 }
 
 int BBMgr_GBBM2::CalculateReplacementBlks() { return XsrControlPages::CalculateReplacementBlks(*this, kVariant); }

@@ -93,7 +93,7 @@ void BBMgr_GBBM2_UPCB::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** bu
         if (d == 2 && m_LPCB_Location != 0) PageDataGetExtra(m_dev_blocks - 1, 0, m, img, impi);
         else BadBlockMgr::PageDataGet(block, 0, m, img, impi);
     }
-    HandOut(*this, kVariant, rule, page, mode, buf, img[0], nullptr);
+    HandOut(*this, kVariant, rule, mode, buf, img[0]);
     if (rule.base != PageRule::Assembled || d != 1 || page != 0) return;
     // The second UPCB block's header names the first one, in both copies.
     const bool swapped = m_bytes_per_word == 2 && m_flashapi_p->JobOptionGet(8) == 0;

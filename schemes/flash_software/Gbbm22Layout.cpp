@@ -143,7 +143,7 @@ void PageDataGet(BadBlockMgr& m, XsrControlPages& x, const XsrVariant& v, UL blo
         dbgprintf("m_page_size = %d\n", int(W));
         return m.Raise(552, 2694, v.file, "Not defined spare area.");
     }
-    x.HandOut(m, v, FindRule(rows, d, page), page, mode, buf, nullptr, nullptr);
+    x.HandOut(m, v, FindRule(rows, d, page), mode, buf, nullptr);
 }
 
 }  // namespace gbbm22

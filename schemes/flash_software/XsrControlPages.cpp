@@ -403,8 +403,8 @@ void XsrControlPages::Translate(BadBlockMgr& m, const XsrVariant& v, UL block, U
     }
 }
 
-void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRule& rule, UL /*page*/,
-                              BadBlockMgr::DATA_MODE_E& mode, UC** buf, const UC* image, const UC* extra) {
+void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRule& rule, BadBlockMgr::DATA_MODE_E& mode,
+                              UC** buf, const UC* image) {
     UC* erased = m_Erased.get();
     mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
     switch (rule.base) {
@@ -437,7 +437,7 @@ void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRul
         m.Raise(552, v.lines.notDefined ? v.lines.notDefined : US(__LINE__), v.file, "Not defined spare area.");
         return;
     }
-    const UC* over = rule.over == PageRule::OverImage ? image : rule.over == PageRule::OverExtra ? extra : nullptr;
+    const UC* over = rule.over == PageRule::OverImage ? image : nullptr;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (rule.beyondCount && m.m_BadBlkListed[s] <= rule.beyondCount) {
             buf[s] = erased;
@@ -456,10 +456,6 @@ void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRul
                 case Piece::Marker:
                     std::memset(dst, 0xFF, len);
                     std::memcpy(dst, m_Page[s][p.kind], 4);
-                    return;
-                case Piece::Literal:
-                    std::memset(dst, 0xFF, len);
-                    if (p.bytes && p.at + p.n <= len) std::memcpy(dst + p.at, p.bytes, p.n);
                     return;
             }
         };

@@ -89,13 +89,10 @@ struct Piece {
         FF,       // 0xFF
         Page,     // sector `index` of page kind `kind`; for a chunk, the kind's first 16 spare bytes
         Marker,   // 0xFF with the first 4 bytes of page kind `kind` (a map's marker)
-        Literal,  // 0xFF with `n` bytes of `bytes` from `at`
     };
     Src src = Keep;
     s8 kind = -1;
     u8 index = 0;
-    u8 at = 0, n = 0;
-    const u8* bytes = nullptr;
 };
 constexpr Piece keep() { return {}; }
 constexpr Piece ff() { return {Piece::FF}; }
@@ -112,7 +109,7 @@ struct PageRule {
         Image,        // the image page of the block (one buffer for all)
         Assembled,    // sectors and chunks composed over `over`
     };
-    enum Over : u8 { OverFF, OverImage, OverExtra };
+    enum Over : u8 { OverFF, OverImage };
     Base base = Erased;
     s8 kind = -1;
     Over over = OverFF;
@@ -241,11 +238,10 @@ public:
     // large 40 at `controlLine`, a user block beyond the device 553 at `beyondLine`.
     void Translate(BadBlockMgr& m, const XsrVariant& v, UL block, UL* phys, US progLine, US controlLine,
                    US beyondLine);
-    // Hands out page `page` of control index d by `rule`. `image` gives the
-    // image page of the block (one pointer, null when none); `extra` that of
-    // the Over::OverExtra base.
-    void HandOut(BadBlockMgr& m, const XsrVariant& v, const xsr::PageRule& rule, UL page,
-                 BadBlockMgr::DATA_MODE_E& mode, UC** buf, const UC* image, const UC* extra);
+    // Hands out a page of a control block by `rule`. `image` is the image page
+    // of the Image and OverImage rules (null when none).
+    void HandOut(BadBlockMgr& m, const XsrVariant& v, const xsr::PageRule& rule, BadBlockMgr::DATA_MODE_E& mode,
+                 UC** buf, const UC* image);
 
     // Slot 5's words: main plus spare while the spare is programmed, and on
     // the control blocks always; slot 6's: main plus spare while it is.
