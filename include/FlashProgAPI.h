@@ -68,7 +68,8 @@ public:
     virtual void MemFree(void* p) = 0;
     // Non-zero when the setting exists.
     virtual int SFValueGet(const char* name, u32* value) = 0;
-    // Non-zero when the setting exists; *data is a host buffer returned through MemFree.
+    // Non-zero when the setting exists: the number of bytes at *data, a host
+    // buffer returned through MemFree.
     virtual int SFDataGet(const char* name, void** data) = 0;
     virtual void EvtLogPost(const char* line) = 0;
     // Non-zero when the pin exists.

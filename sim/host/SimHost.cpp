@@ -215,12 +215,15 @@ int Host::SFDataGet(const char* name, void** data) {
         bytes.resize(4);
         std::memcpy(bytes.data(), &v, 4);
     }
+    // The answer is the number of bytes supplied (at least 1: an empty
+    // setting gives one byte 0xFF).
+    if (bytes.empty()) bytes.push_back(0xFF);
     void* p = MemAlloc(u32(bytes.size()));
     if (!p) return 0;
-    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    std::memcpy(p, bytes.data(), bytes.size());
     if (data) *data = p;
     else MemFree(p);
-    return 1;
+    return int(bytes.size());
 }
 
 void Host::EvtLogPost(const char* line) { m_evtLog.emplace_back(line ? line : ""); }

@@ -55,10 +55,10 @@ TEST_F(HostFixture, HostSettingsAndDataBuffers) {
     EXPECT_EQ(v, 7u);
     EXPECT_EQ(host.SFValueGet("name", &v), 0);  // a text is not a number
     void* p = nullptr;
-    ASSERT_EQ(host.SFDataGet("name", &p), 1);
+    ASSERT_EQ(host.SFDataGet("name", &p), 4);  // the text and its end
     EXPECT_STREQ(static_cast<char*>(p), "abc");
     host.MemFree(p);
-    ASSERT_EQ(host.SFDataGet("table", &p), 1);
+    ASSERT_EQ(host.SFDataGet("table", &p), 3);
     EXPECT_EQ(std::memcmp(p, "\x01\x02\x03", 3), 0);
     host.MemFree(p);
     EXPECT_EQ(host.liveAllocations(), 0u);

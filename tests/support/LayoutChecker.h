@@ -60,6 +60,9 @@ struct SchemeRow {
     // The scheme takes this part at Initialize but refuses its geometry with
     // this error when it hands out a generated page in the job.
     std::optional<Refusal> pageRefusal;
+    // The scheme takes this part at Initialize but refuses its geometry with
+    // this error at the first power-up.
+    std::optional<Refusal> powerUpRefusal;
     // A known fault of the scheme, still to be mended: its layout rows are
     // disabled (skipped, naming the fault) until then.
     const char* knownFault = nullptr;

@@ -8,6 +8,7 @@
 #include "Fx3Rows.h"
 #include "GmpfEccBbtRows.h"
 #include "KzBbtRows.h"
+#include "GbbmRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -721,6 +722,8 @@ const std::vector<SchemeRow>& schemeRows() {
         imxBootRows(r);
         // NR relocation-table schemes.
         nrRows(r);
+        // GBBM control-page schemes.
+        gbbmRows(r);
         return r;
     }();
     return rows;

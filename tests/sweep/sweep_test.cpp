@@ -6,7 +6,7 @@
 //  - on this part (4096 blocks of 64 pages of 4096 + 224 bytes), the whole job
 //    through the device algorithm on four sockets, the parts checked against
 //    the scheme's layout; a scheme that refuses this part shows its refusal
-//    (at Initialize, or at its first generated page).
+//    (at Initialize, at the first power-up, or at its first generated page).
 #include <cstdio>
 
 #include "BoardHarness.h"
@@ -89,6 +89,18 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         ASSERT_FALSE(h.errors().empty());
         EXPECT_EQ(h.errors().back().code, row.refusal->code);
         EXPECT_EQ(h.errors().back().message, row.refusal->message);
+        return;
+    }
+    if (row.powerUpRefusal) {
+        // Parts without bad blocks, so that every socket reaches the pages.
+        sim::Host h;
+        if (row.setup) row.setup(h, g);
+        BoardHarness hh(h, g);
+        ASSERT_TRUE(hh.start(row.id)) << lastError(h);
+        EXPECT_FALSE(hh.powerUp().has_value());
+        ASSERT_FALSE(h.errors().empty());
+        EXPECT_EQ(h.errors().back().code, row.powerUpRefusal->code);
+        EXPECT_EQ(h.errors().back().message, row.powerUpRefusal->message);
         return;
     }
     if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
