@@ -627,6 +627,7 @@ const std::vector<SchemeRow>& schemeRows() {
         mtdTableRows(r);
         // SoC controller table schemes.
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
+        r.push_back(partitioned(0x81));
         return r;
     }();
     return rows;
