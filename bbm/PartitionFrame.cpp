@@ -94,10 +94,37 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     }
 }
 
+void PartitionFrame::MapInPlacePartitions(int s) {
+    const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+    const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
+    for (UL p = 0; p < m_rule.inPlaceBelow && p < Count(); ++p) {
+        if (!IsPartitionUsed(p)) continue;
+        const UL start = m_PartStart[p], end = m_PartEnd[p];
+        const UL bad = m_PartBadBlks[s][p] = CountBad(s, start, end);
+        if (bad >= m_PartSize[p]) FailSocket(s, m_rule.inPlaceBudget, p);
+        if (!m_rule.inPlaceFound || m_DebugLevel <= 1) continue;
+        for (UL i = 0; i < listed; ++i) {
+            const UL b = list[i].block;
+            if (b < start || b > end || !m_dwBlockMap[s]) continue;
+            Postf(m_owner, m_rule.inPlaceFound, 4 - s, int(p), int(i + 1), int(b), int(m_dwBlockMap[s][b]), int(end));
+        }
+    }
+}
+
+bool PartitionFrame::InPlace(UL b) const {
+    for (UL p = 0; p < m_rule.inPlaceBelow && p < Count(); ++p)
+        if (IsPartitionUsed(p) && b >= m_PartStart[p] && b <= m_PartEnd[p]) return true;
+    return false;
+}
+
 void PartitionFrame::MapBlocks() {
     MapRule rule;
     rule.identity = true;
     rule.budgetMessage = m_rule.budgetMessage;
+    if (m_rule.inPlaceBelow > 0) {
+        rule.firstPartition = m_rule.inPlaceBelow;
+        rule.beforePartitions = [this](int s, UL*) { MapInPlacePartitions(s); };
+    }
     if (HasTablePartition()) {
         rule.walkBelowStart = m_PartStart[TablePartition()];
         rule.unwalked = [this](int s, UL p, UL* map) { MapTableBlock(s, p, map); };
@@ -112,7 +139,8 @@ int PartitionFrame::BadBlocksReadNotify() {
     if (m_rule.trace && (!m_rule.traceNeedsDebug || m_DebugLevel != 0)) Trace();
     if (m_rule.guard) {
         const UL dev = m_owner.m_dev_blocks;
-        auto phys = [this](int s, UL b) { return m_dwBlockMap[s] ? m_dwBlockMap[s][b] : kAllOnes; };
+        // In-place blocks keep their own block; their pages are withheld where it is bad.
+        auto phys = [this](int s, UL b) { return m_dwBlockMap[s] && !InPlace(b) ? m_dwBlockMap[s][b] : kAllOnes; };
         if (HasTablePartition()) tableblocks::GuardTableBlocks(m_owner, dev, phys, {dev - 1});
         else tableblocks::GuardTableBlocks(m_owner, dev, phys, {});
     }
@@ -138,8 +166,12 @@ void PartitionFrame::Trace() {
             const UL b = list[i].block;
             if (b >= m_owner.m_dev_blocks) continue;
             const UL to = m_dwBlockMap[s][b];
-            if (m_rule.notUsed && to == b) Postf(m_owner, "SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
-            else Postf(m_owner, "SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+            if (m_rule.notUsed && to == b) {
+                if (m_DebugLevel >= m_rule.notUsedMinDebug)
+                    Postf(m_owner, "SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
+            } else {
+                Postf(m_owner, "SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+            }
         }
     }
 }
@@ -151,4 +183,16 @@ void PartitionFrame::BlockNumTranslate(UL block, UL* phys) {
         return;
     }
     Translate(block, phys);
+}
+
+void PartitionFrame::WithholdOnBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                                   const std::function<void(int s)>& withheld) const {
+    UL phys[MAX_SOCKET_NUM];
+    Translate(block, phys);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (phys[s] == kAllOnes || !Listed(s, phys[s])) continue;
+        buf[s] = nullptr;
+        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+        if (withheld) withheld(s);
+    }
 }

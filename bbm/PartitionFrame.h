@@ -34,6 +34,14 @@ struct FrameRule {
     bool trace = true;               // the partition table and the mapped blocks
     bool traceNeedsDebug = false;    // ... only with a non-zero debug level
     bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
+    UL notUsedMinDebug = 0;          // ... and only from this debug level (silent below it)
+    // Partitions below this index keep their blocks in place: counted, failed
+    // only when every block is bad (`inPlaceBudget`), never walked; with a
+    // debug level above 1 each listed bad block met is traced (`inPlaceFound`:
+    // 4 - s, p, list position from 1, block, its map, End).
+    UL inPlaceBelow = 0;
+    const char* inPlaceBudget = "Not enough good blocks in partition %d on DUT%d \n";
+    const char* inPlaceFound = nullptr;
     bool guard = true;               // fail sockets whose selected blocks land on a table or bad block
     const char* wrongBlock = "Wrong Block # Passed In";
     US bbtLine = 0, wrongBlockLine = 0;  // raise lines (0: the frame's own)
@@ -76,6 +84,11 @@ public:
     void Trace();
     // phys[s] = the map entry; a block beyond the device raises 552.
     void BlockNumTranslate(UL block, UL* phys);
+    // Withholds the page (NULL buffer, per-socket mode) from exactly the
+    // sockets on which `block` translates to one of their listed bad blocks,
+    // calling `withheld` (s) for each.
+    void WithholdOnBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                       const std::function<void(int s)>& withheld = {}) const;
 
     UL m_UsedPartitions;
     UL m_BbtEnabled;
@@ -84,4 +97,6 @@ public:
 
 private:
     void MapTableBlock(int s, UL p, UL* map);
+    void MapInPlacePartitions(int s);
+    bool InPlace(UL b) const;
 };

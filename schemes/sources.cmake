@@ -96,4 +96,5 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_Xilinx_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_MPF_DaVinci.cpp
 )

@@ -628,6 +628,11 @@ const std::vector<SchemeRow>& schemeRows() {
         // SoC controller table schemes.
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
         r.push_back(partitioned(0x81));
+        SchemeRow davinci = partitioned(0x11c);
+        davinci.image = [](const Geometry&, UL block, std::vector<u8>& bytes) {
+            if (block == 1) bytes[1] = 0xED, bytes[2] = 0xAC, bytes[3] = 0xA1;  // the boot descriptor
+        };
+        r.push_back(davinci);
         return r;
     }();
     return rows;
