@@ -97,4 +97,7 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_NFC_ECC_Multiple_Partition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_MPF_DaVinci.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxNfcTableFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.cpp
 )

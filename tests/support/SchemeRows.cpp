@@ -6,6 +6,7 @@
 #include "FlashSoftwareRows.h"
 #include "Fx3Rows.h"
 #include "GmpfEccBbtRows.h"
+#include "ImxNfcRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -633,6 +634,7 @@ const std::vector<SchemeRow>& schemeRows() {
             if (block == 1) bytes[1] = 0xED, bytes[2] = 0xAC, bytes[3] = 0xA1;  // the boot descriptor
         };
         r.push_back(davinci);
+        for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         return r;
     }();
     return rows;
