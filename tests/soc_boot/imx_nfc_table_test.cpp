@@ -53,15 +53,7 @@ protected:
     }
     std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
     UL at(UL block, int s) { return (*h->translate(block))[size_t(s)]; }
-    static const PageSource* page0(const Layout& L, int s, UL logical) {
-        const auto t = L.translation.find(logical);
-        if (t == L.translation.end()) return nullptr;
-        const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
-        if (it == L.phys[size_t(s)].end()) return nullptr;
-        for (const auto& w : it->second)
-            if (w.logical == logical && !w.pages.empty()) return &w.pages[0];
-        return nullptr;
-    }
+    static const PageSource* page0(const Layout& L, int s, UL logical) { return mpftest::page0(L, s, logical); }
     std::vector<u8> imageTablePage(UL logical) const {
         std::vector<u8> p = h->imagePage(logical, 0);
         imxnfc::putImageTableHead(p);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "GmpfEccBbtRows.h"
 #include "RefParity.h"
 #include "SchemeHarness.h"
 
@@ -15,20 +16,10 @@ const std::vector<const char*> kDataBits = {"~LP9 ~LP8 ~LP7 ~LP6 ~LP5 ~LP4 ~LP3 
                                             "~LP1 ~LP0 ~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0"};
 const std::vector<const char*> kSpareBits = {"~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 ~LP3 ~LP2", "0 0 0 0 0 0 ~LP1 ~LP0"};
 
-const testkit::PageSource* generatedAt(const testkit::Layout& L, int s, UL phys, UL logical) {
-    auto it = L.phys[size_t(s)].find(phys);
-    if (it == L.phys[size_t(s)].end()) return nullptr;
-    for (auto& w : it->second)
-        if (w.logical == logical && !w.pages.empty() && w.pages[0].kind == testkit::PageSource::Generated)
-            return &w.pages[0];
-    return nullptr;
-}
-
 void rowSettings(UL id, sim::Host& host, const testkit::Geometry& g) {
     const UL d = g.devBlocks;
-    // 0xad: the table partition is the top four blocks; 0x10e: the top four blocks stay out.
-    // 0xad: its table block among the selected ones, as the pre-program pass
-    // writes only a selected block.
+    // 0xad: the table partition is the top four blocks, all selected (the
+    // pre-program pass writes only a selected block); 0x10e: they stay out.
     const UL part[3][3] = {{0, d / 4 - 1, d * 3 / 16},
                            {d / 4, d / 2 - 1, d * 3 / 16},
                            {id == kImxEcc ? d - 4 : d / 2, id == kImxEcc ? d - 1 : d - 5, id == kImxEcc ? 4 : d / 8}};
@@ -82,40 +73,23 @@ testkit::SchemeRow row(UL id) {
             if (block == g.imgBlocks - 1) putImageTableHead(bytes);
         };
     r.tables = [id](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
-        const UL d = h.geo.devBlocks;
         const testkit::BadSets listed = h.listedBad();
-        const u16 failed = h.failedMask();
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
-            for (const bool mirror : {false, true}) {
-                if (mirror && id == kImxEcc) continue;
-                const UL logical = mirror ? d - 2 : d - 1;
-                const std::string who = "socket index " + std::to_string(s) + (mirror ? " mirror" : " main table");
-                const auto t = L.translation.find(logical);
-                if (t == L.translation.end()) {
-                    // 0xad: the table block is programmed ahead of the image, outside the walk.
-                    if (id == kImx27) faults.push_back(who + ": table block not walked");
-                    continue;
-                }
-                const testkit::PageSource* got = generatedAt(L, s, t->second[size_t(s)], logical);
-                if (!got) {
-                    faults.push_back(who + ": no generated page 0");
-                    continue;
-                }
-                std::vector<u8> base(h.geo.pageBytes(), 0xFF);
-                if (id == kImxEcc) {
-                    base = h.imagePage(logical, 0);
-                    putImageTableHead(base);  // the row's image edit
-                }
-                std::vector<u8> want = refTablePage(h.geo, listed[size_t(s)], mirror, base);
-                // 0xad keeps the spare bytes of the image page as the harness
-                // handed it (no field lies there).
-                const std::size_t main = std::size_t(h.geo.mainWords) * (h.geo.dataWidth / 8);
-                if (id == kImxEcc)
-                    for (std::size_t i = main; i < want.size() && i < got->bytes.size(); ++i) want[i] = got->bytes[i];
-                if (got->bytes != want) faults.push_back(who + ": page differs from the socket's bad blocks");
+        const bool ecc = id == kImxEcc;
+        // 0xad's table block is programmed ahead of the image, outside the walk, unless selected.
+        gmpfbbt::checkTablePages(h, L, faults, !ecc, ecc, [&](int s, bool mirror, const testkit::PageSource& got) {
+            std::vector<u8> base(h.geo.pageBytes(), 0xFF);
+            if (ecc) {
+                base = h.imagePage(h.geo.devBlocks - 1, 0);
+                putImageTableHead(base);  // the row's image edit
             }
-        }
+            std::vector<u8> want = refTablePage(h.geo, listed[size_t(s)], mirror, base);
+            // 0xad keeps the spare bytes of the image page as the harness
+            // handed it (no field lies there).
+            const std::size_t main = std::size_t(h.geo.mainWords) * (h.geo.dataWidth / 8);
+            if (ecc)
+                for (std::size_t i = main; i < want.size() && i < got.bytes.size(); ++i) want[i] = got.bytes[i];
+            return want;
+        });
     };
     return r;
 }
