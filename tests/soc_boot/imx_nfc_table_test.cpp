@@ -72,6 +72,29 @@ TEST_F(ImxNfcTable, RegisteredWithTheirNamesAndFiles) {
     mpftest::expectRegistryRow(kImx27, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT");
 }
 
+// The reference codes agree with the worked values of the NFC Hamming code.
+TEST_F(ImxNfcTable, ReferenceCodesMatchTheWorkedValues) {
+    auto filled = [](size_t n, u8 v, std::vector<std::pair<size_t, u8>> at = {}) {
+        std::vector<u8> b(n, v);
+        for (auto [i, x] : at) b[i] = x;
+        return b;
+    };
+    std::vector<u8> ramp(512);
+    for (size_t i = 0; i < 512; ++i) ramp[i] = u8(i);
+    const std::pair<std::vector<u8>, std::vector<u8>> data[] = {
+        {filled(512, 0xFF), {0xFF, 0xFF, 0xFF}},
+        {filled(512, 0x00), {0xFF, 0xFF, 0xFF}},
+        {ramp, {0xFF, 0xFF, 0xFF}},
+        {filled(512, 0xFF, {{0, 0xFE}}), {0xAA, 0xAA, 0xAA}},
+        {filled(512, 0xFF, {{511, 0x7F}}), {0x55, 0x55, 0x55}},
+    };
+    for (const auto& [in, want] : data) EXPECT_EQ(imxnfc::refDataCode(in.data()), want);
+    EXPECT_EQ(imxnfc::refSpareCode(filled(3, 0xFF).data()), (std::vector<u8>{0xFF, 0x03}));
+    EXPECT_EQ(imxnfc::refSpareCode(filled(3, 0x00).data()), (std::vector<u8>{0xFF, 0x03}));
+    const u8 abc[3] = {'a', 'b', 'c'};
+    EXPECT_EQ(imxnfc::refSpareCode(abc), (std::vector<u8>{0xC3, 0x00}));
+}
+
 TEST_F(ImxNfcTable, TablePagesMatchTheIndependentBuilder) {
     struct Case {
         UL id;
@@ -110,7 +133,14 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
         std::vector<Part> parts;
         Geometry g;
         const char* message;  // nullptr: accepted
+        std::function<void(sim::Host&)> more = {};
     } cases[] = {
+        {"mark offset beyond the descriptor", kImxEcc, {{0, 9, 5}}, geo(),
+         "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).",
+         [](sim::Host& h) {
+             h.setValue("Special BB Mark Valid", 1);
+             h.setValue("Bad Block Marker Offset", 63);
+         }},
         {"IMX27 last partition ending at D - 5", kImx27, {{0, 251, 10}}, geo(), nullptr},
         {"IMX27 last partition ending at D - 4", kImx27, {{0, 252, 10}}, geo(), "There are no enough blocks for BBTs."},
         {"IMX27 no partition used", kImx27, {}, geo(), nullptr},
@@ -124,6 +154,8 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setParts(host, c.parts);
+        host.removeSetting("Special BB Mark Valid");
+        if (c.more) c.more(host);
         SchemeHarness& hh = harness(c.g);
         const size_t before = host.errors().size();
         EXPECT_EQ(hh.build(c.id), c.message == nullptr);
