@@ -40,8 +40,8 @@ void PartitionFrame::ReadSettings() {
     ReadPartitions(m_rule.names, m_rule.checks);
     const UL last = PrevUsed(Count());
     m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
-    if (m_rule.tablePartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
-        m_owner.Raise(553, US(__LINE__), m_file, "No partition is used; BBT Enabled 0 needs one for the table.");
+    if (m_rule.tablePartition && m_rule.noPartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
+        m_owner.Raise(553, US(__LINE__), m_file, m_rule.noPartition);
 }
 
 UL PartitionFrame::OrdinaryCount() const { return HasTablePartition() ? m_UsedPartitions - 1 : m_UsedPartitions; }
@@ -59,8 +59,15 @@ void PartitionFrame::SelectBlocks() {
         for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
     }
     if (HasTablePartition()) {
-        const UL p = TablePartition(), end = m_PartEnd[p];
-        for (UL k = 0; k < m_PartLength[p] && k <= end; ++k) api->BlockEnableSet(1, end - k, 1);
+        const UL p = TablePartition(), start = m_PartStart[p], end = m_PartEnd[p];
+        for (UL k = 0; k < m_PartLength[p] && k <= end; ++k) {
+            const UL b = m_rule.placement == FrameRule::FORWARD ? start + k : end - k;
+            if (b < dev) api->BlockEnableSet(1, b, 1);
+        }
+    }
+    if (m_rule.topTablePair && dev >= 2) {
+        api->BlockEnableSet(1, dev - 1, 1);
+        api->BlockEnableSet(1, dev - 2, 1);
     }
     api->BlockEnableCommit();
 }
@@ -82,6 +89,18 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     if (found == kAllOnes) return lost();
     map[dev - 1] = found;
     if (found != dev - 1) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
+    if (m_rule.placement == FrameRule::FORWARD) {
+        // The selected blocks (Start .. Start + Length - 1 but the table) on the other good blocks from Start up.
+        UL q = start;
+        for (UL k = 0; k < m_PartLength[p] && k <= end - start; ++k) {
+            const UL logical = start + k;
+            if (logical == dev - 1) continue;
+            while (q <= end && (q == found || Listed(s, q))) ++q;
+            if (q > end) return lost();
+            map[logical] = q++;
+        }
+        return;
+    }
     if (m_rule.placement != FrameRule::FROM_END) return;
     // The other selected blocks (End, End - 1, ... but the table) on the next good blocks down.
     UL rank = 1;
@@ -94,15 +113,45 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     }
 }
 
+void PartitionFrame::MapInPlacePartitions(int s) {
+    const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
+    const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
+    for (UL p = 0; p < m_rule.inPlaceBelow && p < Count(); ++p) {
+        if (!IsPartitionUsed(p)) continue;
+        const UL start = m_PartStart[p], end = m_PartEnd[p];
+        const UL bad = m_PartBadBlks[s][p] = CountBad(s, start, end);
+        if (bad >= m_PartSize[p]) FailSocket(s, m_rule.inPlaceBudget, p);
+        if (!m_rule.inPlaceFound || m_DebugLevel <= 1) continue;
+        for (UL i = 0; i < listed; ++i) {
+            const UL b = list[i].block;
+            if (b < start || b > end || !m_dwBlockMap[s]) continue;
+            Postf(m_owner, m_rule.inPlaceFound, 4 - s, int(p), int(i + 1), int(b), int(m_dwBlockMap[s][b]), int(end));
+        }
+    }
+}
+
+bool PartitionFrame::InPlace(UL b) const {
+    for (UL p = 0; p < m_rule.inPlaceBelow && p < Count(); ++p)
+        if (IsPartitionUsed(p) && b >= m_PartStart[p] && b <= m_PartEnd[p]) return true;
+    return false;
+}
+
 void PartitionFrame::MapBlocks() {
     MapRule rule;
     rule.identity = true;
     rule.budgetMessage = m_rule.budgetMessage;
+    if (m_rule.inPlaceBelow > 0) {
+        rule.firstPartition = m_rule.inPlaceBelow;
+        rule.beforePartitions = [this](int s, UL*) { MapInPlacePartitions(s); };
+    }
     if (HasTablePartition()) {
         rule.walkBelowStart = m_PartStart[TablePartition()];
         rule.unwalked = [this](int s, UL p, UL* map) { MapTableBlock(s, p, map); };
     }
     PartitionEngine::MapBlocks(rule);
+    if (!m_rule.afterPartitions) return;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (m_dwBlockMap[s]) m_rule.afterPartitions(s, m_dwBlockMap[s]);
 }
 
 int PartitionFrame::BadBlocksReadNotify() {
@@ -112,8 +161,10 @@ int PartitionFrame::BadBlocksReadNotify() {
     if (m_rule.trace && (!m_rule.traceNeedsDebug || m_DebugLevel != 0)) Trace();
     if (m_rule.guard) {
         const UL dev = m_owner.m_dev_blocks;
-        auto phys = [this](int s, UL b) { return m_dwBlockMap[s] ? m_dwBlockMap[s][b] : kAllOnes; };
-        if (HasTablePartition()) tableblocks::GuardTableBlocks(m_owner, dev, phys, {dev - 1});
+        // In-place blocks keep their own block; their pages are withheld where it is bad.
+        auto phys = [this](int s, UL b) { return m_dwBlockMap[s] && !InPlace(b) ? m_dwBlockMap[s][b] : kAllOnes; };
+        if (m_rule.topTablePair && dev >= 2) tableblocks::GuardTableBlocks(m_owner, dev, phys, {dev - 1, dev - 2});
+        else if (HasTablePartition()) tableblocks::GuardTableBlocks(m_owner, dev, phys, {dev - 1});
         else tableblocks::GuardTableBlocks(m_owner, dev, phys, {});
     }
     return 0;
@@ -131,15 +182,19 @@ void PartitionFrame::Trace() {
                       int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
         }
     }
-    for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
+    for (int s = MAX_SOCKET_NUM - 1; s >= 0 && m_rule.traceMapped; --s) {
         const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
         const UL listed = list ? m_owner.m_BadBlkListed[s] : 0;
         for (UL i = 0; i < listed && m_dwBlockMap[s]; ++i) {
             const UL b = list[i].block;
             if (b >= m_owner.m_dev_blocks) continue;
             const UL to = m_dwBlockMap[s][b];
-            if (m_rule.notUsed && to == b) Postf(m_owner, "SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
-            else Postf(m_owner, "SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+            if (m_rule.notUsed && to == b) {
+                if (m_DebugLevel >= m_rule.notUsedMinDebug)
+                    Postf(m_owner, "SKT:%d, Blocks mapped %d --> Not used", 4 - s, int(b));
+            } else {
+                Postf(m_owner, "SKT:%d, Blocks mapped %d --> %d", 4 - s, int(b), int(to));
+            }
         }
     }
 }
@@ -151,4 +206,16 @@ void PartitionFrame::BlockNumTranslate(UL block, UL* phys) {
         return;
     }
     Translate(block, phys);
+}
+
+void PartitionFrame::WithholdOnBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                                   const std::function<void(int s)>& withheld) const {
+    UL phys[MAX_SOCKET_NUM];
+    Translate(block, phys);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (phys[s] == kAllOnes || !Listed(s, phys[s])) continue;
+        buf[s] = nullptr;
+        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+        if (withheld) withheld(s);
+    }
 }

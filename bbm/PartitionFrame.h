@@ -24,6 +24,10 @@ struct FrameRule {
         // The last logical block, then the partition's other selected blocks from
         // End down, take its good blocks from End down (never below Start).
         FROM_END,
+        // The last logical block on the partition's highest good block, the
+        // partition's selected blocks (its first Length) on its other good
+        // blocks from Start up.
+        FORWARD,
     };
     Placement placement = TABLE_ONLY;
     const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
@@ -31,10 +35,26 @@ struct FrameRule {
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket
     MarkRule marks{true, true, "device data width specified nither 16 nor 8!?"};
     UL markEntries = 64;
+    // 553 when the table partition is asked for and no partition is used (nullptr: no table partition then).
+    const char* noPartition = "No partition is used; BBT Enabled 0 needs one for the table.";
     bool trace = true;               // the partition table and the mapped blocks
+    bool traceMapped = true;         // ... the mapped blocks too
     bool traceNeedsDebug = false;    // ... only with a non-zero debug level
     bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
+    UL notUsedMinDebug = 0;          // ... and only from this debug level (silent below it)
+    // Partitions below this index keep their blocks in place: counted, failed
+    // only when every block is bad (`inPlaceBudget`), never walked; with a
+    // debug level above 1 each listed bad block met is traced (`inPlaceFound`:
+    // 4 - s, p, list position from 1, block, its map, End).
+    UL inPlaceBelow = 0;
+    const char* inPlaceBudget = "Not enough good blocks in partition %d on DUT%d \n";
+    const char* inPlaceFound = nullptr;
     bool guard = true;               // fail sockets whose selected blocks land on a table or bad block
+    // The two top logical blocks are a table pair: selected, guarded as tables
+    // and mapped by `afterPartitions`.
+    bool topTablePair = false;
+    // Called per socket with its map once every partition is mapped.
+    std::function<void(int s, UL* map)> afterPartitions;
     const char* wrongBlock = "Wrong Block # Passed In";
     US bbtLine = 0, wrongBlockLine = 0;  // raise lines (0: the frame's own)
 };
@@ -76,6 +96,11 @@ public:
     void Trace();
     // phys[s] = the map entry; a block beyond the device raises 552.
     void BlockNumTranslate(UL block, UL* phys);
+    // Withholds the page (NULL buffer, per-socket mode) from exactly the
+    // sockets on which `block` translates to one of their listed bad blocks,
+    // calling `withheld` (s) for each.
+    void WithholdOnBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                       const std::function<void(int s)>& withheld = {}) const;
 
     UL m_UsedPartitions;
     UL m_BbtEnabled;
@@ -84,4 +109,6 @@ public:
 
 private:
     void MapTableBlock(int s, UL p, UL* map);
+    void MapInPlacePartitions(int s);
+    bool InPlace(UL b) const;
 };

@@ -127,4 +127,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Gbbm22Layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM22_KLTImageFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM22_VEXA.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_NFC_ECC_Multiple_Partition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_MPF_DaVinci.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxNfcTableFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.cpp
 )

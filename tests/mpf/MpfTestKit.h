@@ -132,6 +132,17 @@ inline void expectDestroyed(testkit::SchemeHarness& h, const char* dtor, const c
     expectDestroyedWithTraces(h, {dtor, base});
 }
 
+// Page 0 of a logical block as the program walk handed it to socket s, or null.
+inline const testkit::PageSource* page0(const testkit::Layout& L, int s, UL logical) {
+    const auto t = L.translation.find(logical);
+    if (t == L.translation.end()) return nullptr;
+    const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
+    if (it == L.phys[size_t(s)].end()) return nullptr;
+    for (const auto& w : it->second)
+        if (w.logical == logical && !w.pages.empty()) return &w.pages[0];
+    return nullptr;
+}
+
 inline PartitionEngine& engine(testkit::SchemeHarness& h, UL id) {
     if (id == 0x74 || id == 0x72) return static_cast<BBMgr_GenericMPF*>(h.scheme())->m_mpf;
     if (id == 0x101) return static_cast<BBMgr_MPF_IECC*>(h.scheme())->m_mpf;

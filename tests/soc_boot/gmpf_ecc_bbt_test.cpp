@@ -42,16 +42,7 @@ protected:
         const auto& log = host.eventLog();
         return std::find(log.begin(), log.end(), line) != log.end();
     }
-    // Page 0 of a logical block as the program walk handed it to socket s.
-    static const PageSource* page0(const Layout& L, int s, UL logical) {
-        const auto t = L.translation.find(logical);
-        if (t == L.translation.end()) return nullptr;
-        const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
-        if (it == L.phys[size_t(s)].end()) return nullptr;
-        for (const auto& w : it->second)
-            if (w.logical == logical && !w.pages.empty()) return &w.pages[0];
-        return nullptr;
-    }
+    static const PageSource* page0(const Layout& L, int s, UL logical) { return mpftest::page0(L, s, logical); }
     static std::vector<u8> bytesOf(const char* s, size_t n) { return {s, s + n}; }
 };
 

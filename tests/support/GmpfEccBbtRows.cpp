@@ -28,14 +28,6 @@ struct Fields {
 };
 Fields fieldsOf(UL id) { return id == kXilinx ? Fields{2056, 2100} : Fields{523, 518}; }
 
-const testkit::PageSource* generatedAt(const testkit::Layout& L, int s, UL phys, UL logical) {
-    auto it = L.phys[s].find(phys);
-    if (it == L.phys[s].end()) return nullptr;
-    for (auto& w : it->second)
-        if (w.logical == logical && !w.pages.empty() && w.pages[0].kind == testkit::PageSource::Generated)
-            return &w.pages[0];
-    return nullptr;
-}
 
 void rowSettings(sim::Host& host, const testkit::Geometry& g) {
     const UL d = g.devBlocks;
@@ -50,6 +42,40 @@ void rowSettings(sim::Host& host, const testkit::Geometry& g) {
     host.setValue("BBT Enabled", 0);
 }
 }  // namespace
+
+const testkit::PageSource* generatedAt(const testkit::Layout& L, int s, UL phys, UL logical) {
+    auto it = L.phys[s].find(phys);
+    if (it == L.phys[s].end()) return nullptr;
+    for (auto& w : it->second)
+        if (w.logical == logical && !w.pages.empty() && w.pages[0].kind == testkit::PageSource::Generated)
+            return &w.pages[0];
+    return nullptr;
+}
+
+void checkTablePages(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                     bool withMirror, bool walkOptional, const WantPage& want) {
+    const UL d = h.geo.devBlocks;
+    const u16 failed = h.failedMask();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
+        for (const bool mirror : {false, true}) {
+            if (mirror && !withMirror) continue;
+            const UL logical = mirror ? d - 2 : d - 1;
+            const std::string who = "socket index " + std::to_string(s) + (mirror ? " mirror" : " main table");
+            const auto t = L.translation.find(logical);
+            if (t == L.translation.end()) {
+                if (!walkOptional) faults.push_back(who + ": table block not walked");
+                continue;
+            }
+            const testkit::PageSource* got = generatedAt(L, s, t->second[size_t(s)], logical);
+            if (!got) {
+                faults.push_back(who + ": no generated page 0");
+                continue;
+            }
+            if (got->bytes != want(s, mirror, *got)) faults.push_back(who + ": page differs from the socket's bad blocks");
+        }
+    }
+}
 
 std::vector<u8> refCode(UL id, const u8* data) {
     const ref::BlockParity p = ref::blockParity(data, 512, 1, false);
@@ -94,28 +120,10 @@ testkit::SchemeRow row(UL id) {
                            : "BBT Enabled 0 needs 512 + 16-byte pages and at most 2072 blocks: the table page "
                              "does not fit this part."};
     r.tables = [id](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
-        const UL d = h.geo.devBlocks;
         const testkit::BadSets listed = h.listedBad();
-        const u16 failed = h.failedMask();
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
-            for (const bool mirror : {false, true}) {
-                const UL logical = mirror ? d - 2 : d - 1;
-                const std::string who = "socket index " + std::to_string(s) + (mirror ? " mirror" : " main table");
-                const auto t = L.translation.find(logical);
-                if (t == L.translation.end()) {
-                    faults.push_back(who + ": table block not walked");
-                    continue;
-                }
-                const testkit::PageSource* got = generatedAt(L, s, t->second[size_t(s)], logical);
-                if (!got) {
-                    faults.push_back(who + ": no generated page 0");
-                    continue;
-                }
-                if (got->bytes != refTablePage(id, h.geo, listed[size_t(s)], mirror))
-                    faults.push_back(who + ": page differs from the socket's bad blocks");
-            }
-        }
+        checkTablePages(h, L, faults, true, false, [&](int s, bool mirror, const testkit::PageSource&) {
+            return refTablePage(id, h.geo, listed[size_t(s)], mirror);
+        });
     };
     return r;
 }

@@ -9,6 +9,7 @@
 #include "GmpfEccBbtRows.h"
 #include "KzBbtRows.h"
 #include "GbbmRows.h"
+#include "ImxNfcRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -724,6 +725,13 @@ const std::vector<SchemeRow>& schemeRows() {
         nrRows(r);
         // GBBM control-page schemes.
         gbbmRows(r);
+        r.push_back(partitioned(0x81));
+        SchemeRow davinci = partitioned(0x11c);
+        davinci.image = [](const Geometry&, UL block, std::vector<u8>& bytes) {
+            if (block == 1) bytes[1] = 0xED, bytes[2] = 0xAC, bytes[3] = 0xA1;  // the boot descriptor
+        };
+        r.push_back(davinci);
+        for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         return r;
     }();
     return rows;

@@ -1,0 +1,64 @@
+#include "BBMgr_MPF_DaVinci.h"
+
+#include <algorithm>
+
+#include "QmpTableFrame.h"
+
+namespace {
+const char* const kFile = "..\\BBMgr_MPF_DaVinci";
+constexpr UC kSignature[3] = {0xED, 0xAC, 0xA1};
+
+mpf::FrameRule DaVinciRule() {
+    mpf::FrameRule r = soc::FrameRule();
+    r.tablePartition = false;
+    r.notUsedMinDebug = 2;
+    r.inPlaceBelow = 2;
+    r.inPlaceFound = "BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d";
+    return r;
+}
+}  // namespace
+
+BBMgr_MPF_DaVinci::BBMgr_MPF_DaVinci(BBM_CTOR_PARAMS)
+    : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_frame(*this, kFile, 16, DaVinciRule()), m_KernelBlock(50) {}
+
+BadBlockMgr* BBMgr_MPF_DaVinci::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MPF_DaVinci>(p); }
+
+BBMgr_MPF_DaVinci::~BBMgr_MPF_DaVinci() = default;
+
+void BBMgr_MPF_DaVinci::Initialize() {
+    m_KernelBlock = 50;
+    if (!m_flashapi_p->SFValueGet("Kernel Block #", &m_KernelBlock)) m_KernelBlock = 50;
+    m_frame.ReadDebugLevel();
+    PartitionEngine::Postf(*this, "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
+                           int(m_KernelBlock), int(m_frame.m_DebugLevel));
+    BadBlockMgr::Initialize();
+    m_frame.Initialize();
+}
+
+void BBMgr_MPF_DaVinci::BlockNumTranslate(UL block, UL* phys) { m_frame.BlockNumTranslate(block, phys); }
+
+int BBMgr_MPF_DaVinci::BadBlocksReadNotify() { return m_frame.BadBlocksReadNotify(); }
+
+void BBMgr_MPF_DaVinci::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
+    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
+    mode = DATA_MODE_GANG;
+    // The blank check asks through a window of erased data: an erased page is
+    // not taken for a descriptor (it programs nothing).
+    const bool erased = buf[0] && std::all_of(buf[0], buf[0] + m_page_sz_bytes, [](UC c) { return c == 0xFF; });
+    if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] && !erased) {
+        const UC* b = buf[0];
+        if (b[1] != kSignature[0] || b[2] != kSignature[1] || b[3] != kSignature[2]) {
+            PartitionEngine::Postf(*this, "Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3],
+                                   b[4]);
+            Raise(552, __LINE__, kFile, "Signature missing in image.");
+            return;
+        }
+    }
+    // Only in-place blocks translate to a bad block: those sockets get nothing.
+    m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
+        if (m_frame.m_DebugLevel != 0 && page == 0)
+            PartitionEngine::Postf(*this, "Device bad block igored DUT %x block#: %x", unsigned(4 - s), unsigned(block));
+    });
+}
+
+BBM_REGISTER_SCHEME("MPF - Davinci", 0x11c, kFile, &BBMgr_MPF_DaVinci::Construct)
