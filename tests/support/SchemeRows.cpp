@@ -9,6 +9,7 @@
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
 #include "MtdTableRows.h"
+#include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -624,6 +625,7 @@ const std::vector<SchemeRow>& schemeRows() {
         listPageRows(r);
         // Table-writing partition schemes.
         mtdTableRows(r);
+        partitionPageRows(r);
         return r;
     }();
     return rows;
