@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "RefBch.h"
 #include "RefParity.h"
 
 namespace testkit {
 
 namespace {
-constexpr UL kSkipEccBl = 0x105;
+constexpr UL kT8100 = 0x75, kSkipEccBl = 0x105;
 constexpr UL kNone = 0xFFFFFFFFu;
 
 // Partitions 0 .. 15 with 12 image blocks and 16 .. D - 1 with 3/4 of theirs.
@@ -59,7 +60,88 @@ void bootListTables(const SchemeHarness& h, const Layout& L, std::vector<std::st
             faults.push_back("socket index " + std::to_string(s) + ": boot-list page differs");
     }
 }
+// SMP partitions 0 .. 15 with 12 image blocks, 16 .. D - 5 with 3/4 of theirs.
+void t8100Settings(sim::Host& host, const Geometry& g) {
+    const UL part[2][3] = {{0, 15, 12}, {16, g.devBlocks - 5, (g.devBlocks - 20) * 3 / 4}};
+    for (UL n = 1; n <= 16; ++n) {
+        const std::string p = "SMP Partition " + std::to_string(n);
+        host.setValue(p + " Start", n <= 2 ? part[n - 1][0] : kNone);
+        host.setValue(p + " End", n <= 2 ? part[n - 1][1] : kNone);
+        host.setValue(p + " Length", n <= 2 ? part[n - 1][2] : 0);
+    }
+}
+
+void t8100Tables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const UL last = h.geo.devBlocks - 1;
+    auto t = L.translation.find(last);
+    if (t == L.translation.end()) {
+        faults.push_back("the last block is not selected");
+        return;
+    }
+    const BadSets listed = h.listedBad();
+    const std::vector<u8> sig = t8100Page(nullptr);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s))) continue;
+        const std::string who = "socket index " + std::to_string(s) + ": ";
+        UL top = last;
+        while (listed[s].count(top)) --top;
+        if (t->second[s] != top) faults.push_back(who + "last block on " + std::to_string(t->second[s]));
+        auto at = L.phys[s].find(t->second[s]);
+        const Layout::BlockWrite* w = nullptr;
+        if (at != L.phys[s].end())
+            for (const auto& x : at->second)
+                if (x.logical == last) w = &x;
+        if (!w || w->pages.size() < 2) {
+            faults.push_back(who + "no table pages");
+            continue;
+        }
+        for (UL page = 0; page < 2; ++page) {
+            std::vector<u8> got = w->pages[page].bytes;
+            if (h.geo.dataWidth == 16)
+                for (std::size_t i = 0; i + 1 < got.size(); i += 2) std::swap(got[i], got[i + 1]);
+            const std::string f = t8100PageFault(got, page == 0 ? sig : t8100Page(&listed[s]));
+            if (!f.empty()) faults.push_back(who + "page " + std::to_string(page) + ": " + f);
+        }
+    }
+}
 }  // namespace
+
+std::vector<u8> t8100Page(const std::set<UL>* bad) {
+    std::vector<u8> p(2112, 0xFF);
+    const u8 sig[] = {0xBB, 0xBB, 0xAC, 0xAC};
+    if (!bad) {
+        p[3] = 0x00;
+        std::copy(sig, sig + 4, p.begin() + 28);
+        return p;
+    }
+    std::copy(sig, sig + 4, p.begin() + 2084);
+    for (UL o : *bad)
+        if (o < 1024) p[519 * (o / 256) + 2 * (o % 256) + 1] = 0x3F;
+    return p;
+}
+
+std::string t8100PageFault(const std::vector<u8>& got, const std::vector<u8>& want) {
+    if (got.size() < 2112) return "short page";
+    struct Field {
+        UL at, bytes;
+    };
+    const Field fields[] = {{0, 512}, {519, 512}, {1038, 512}, {1557, 512}, {2076, 29}};
+    for (std::size_t i = 0; i < 2112; ++i) {
+        bool check = false;
+        for (const Field& f : fields) check = check || (i >= f.at + f.bytes && i < f.at + f.bytes + 7);
+        if (!check && got[i] != want[i]) return "byte " + std::to_string(i);
+    }
+    for (std::size_t i = 2112; i < got.size(); ++i)
+        if (got[i] != 0xFF) return "byte " + std::to_string(i) + " past the layout";
+    static const refbch::Field gf(13, 0x201B);
+    for (const Field& f : fields) {
+        const u8* check = &got[f.at + f.bytes];
+        if (check[6] & 0x0F) return "check field at " + std::to_string(f.at + f.bytes) + ": low bits";
+        if (!refbch::isCodeword(gf, refbch::msbFirstWord(&got[f.at], f.bytes, check, 52), 4))
+            return "check field at " + std::to_string(f.at + f.bytes) + ": no codeword";
+    }
+    return "";
+}
 
 UL skipWalkBlock(const std::set<UL>& bad, UL start, UL l, UL dev) {
     UL j = l - start;
@@ -88,6 +170,14 @@ std::vector<u8> bootListPage(const std::vector<u8>& image, const std::vector<u8>
 }
 
 void partitionPageRows(std::vector<SchemeRow>& rows) {
+    SchemeRow t(kT8100);
+    t.geo.imgBlocks = t.geo.devBlocks;  // the last block is in the image
+    t.setup = t8100Settings;
+    t.boundaries = {16, t.geo.devBlocks - 4};
+    t.tables = t8100Tables;
+    t.refusal = SchemeRow::Refusal{
+        553, "T8100 Multiple Partition style supports only parts of at most 1024 blocks of 2048 + 64-byte pages."};
+    rows.push_back(t);
     SchemeRow r(kSkipEccBl);
     r.geo.imgBlocks = r.geo.devBlocks;
     r.setup = bootListSettings;
