@@ -93,5 +93,6 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_GMPF_BCH24_45_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MPF_DaVinci_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_T8100_MPF_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
 )

@@ -1,9 +1,11 @@
 // Rows and page checks of the partition schemes that write a page of their
 // own into the image's blocks: "T8100 Multiple Partition style" (signature
-// and bad-block pages in the last logical block, BCH-4 coded) and "Skip ECC
+// and bad-block pages in the last logical block, BCH-4 coded), "BBM JQR" (the
+// table page with its replacement table in the table partition) and "Skip ECC
 // BL" (the boot list over page 0 of block 0, with the SmartMedia code of its
 // first 2048 bytes).
 #pragma once
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,5 +39,18 @@ std::vector<u8> t8100Page(const std::set<UL>* bad);
 // check fields is the BCH-4 codeword of its data by the reference decoder,
 // else the first fault.
 std::string t8100PageFault(const std::vector<u8>& got, const std::vector<u8>& want);
+
+// The JQR replacements of a socket: for each bad block i of S .. R - 1 below
+// 340, in order, the next good block of R .. E - 1 below 340 (0xFFFF when
+// none is left).
+std::vector<std::pair<UL, UL>> jqrReplacements(const std::set<UL>& bad, UL S, UL R, UL E);
+// The JQR table page of a socket, worked from the format: header with its
+// sums, the table and replacement table, 0xFF, the complemented Hamming code
+// of each 512-byte sector at spare d x k + 2 (from the line and column
+// parities), "BM", zero, the length and the spare sum.
+std::vector<u8> jqrTablePage(const std::set<UL>& bad, UL S, UL R, UL E, UL mainBytes, UL spareBytes);
+// The JQR row's partitions: {Start, End, Size, ID} from setting 1 on.
+std::vector<std::array<UL, 4>> jqrRowPartitions(const Geometry& g);
+void jqrSettings(sim::Host& host, const std::vector<std::array<UL, 4>>& parts);
 
 }  // namespace testkit
