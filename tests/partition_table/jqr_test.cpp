@@ -24,7 +24,9 @@ Parts layout(UL areaEnd = 339) {
 
 class Jqr : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}, const Parts& parts = layout()) {
+    SchemeHarness& built(const Geometry& g) { return built(g, BadSets()); }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad) { return built(g, bad, layout()); }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad, const Parts& parts) {
         jqrSettings(host, parts);
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kId)) << (host.errors().empty() ? "" : host.errors().back().message);
@@ -147,18 +149,10 @@ TEST_F(Jqr, RunsOnThisPart) {
 }
 
 TEST_F(Jqr, TheRowsTableCheckSeesAWrongPage) {
-    const SchemeRow& row = *findRow(kId);
-    SchemeHarness& hh = harness(row.geo);
-    row.setup(host, row.geo);
-    ASSERT_TRUE(hh.build(kId));
-    hh.bad = BadSets{{{12}, {}, {}, {}}};
-    ASSERT_EQ(hh.powerUp(), 0);
-    Layout L = hh.program();
-    std::vector<std::string> faults;
-    row.tables(hh, L, faults);
-    EXPECT_TRUE(faults.empty()) << faults.front();
+    Layout L = rowLayout(harness(findRow(kId)->geo), kId, BadSets{{{12}, {}, {}, {}}});
     for (auto& w : L.phys[0].at(0)) w.pages[0].bytes[32 + 12] = 0x00;  // replaced block shown as only bad
-    row.tables(hh, L, faults);
+    std::vector<std::string> faults;
+    findRow(kId)->tables(*h, L, faults);
     EXPECT_FALSE(faults.empty());
 }
 

@@ -126,18 +126,10 @@ TEST_F(SkipEccBl, Block0Page0IsTheImagePageWithTheListAndTheCode) {
 }
 
 TEST_F(SkipEccBl, TheRowsPageCheckSeesAWrongList) {
-    const SchemeRow& row = *findRow(kId);
-    SchemeHarness& hh = harness(row.geo);
-    row.setup(host, row.geo);
-    ASSERT_TRUE(hh.build(kId));
-    hh.bad = BadSets{{{3}, {}, {}, {}}};
-    ASSERT_EQ(hh.powerUp(), 0);
-    Layout L = hh.program();
-    std::vector<std::string> faults;
-    row.tables(hh, L, faults);
-    EXPECT_TRUE(faults.empty()) << faults.front();
+    Layout L = rowLayout(harness(findRow(kId)->geo), kId, BadSets{{{3}, {}, {}, {}}});
     for (auto& w : L.phys[0].at(0)) w.pages[0].bytes[8 + 2] = 3;  // logical 3 as if block 3 were good
-    row.tables(hh, L, faults);
+    std::vector<std::string> faults;
+    findRow(kId)->tables(*h, L, faults);
     EXPECT_FALSE(faults.empty());
 }
 

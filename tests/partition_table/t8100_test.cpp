@@ -42,8 +42,11 @@ std::size_t linesWith(const sim::Host& host, const std::string& text) {
 
 class T8100 : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {},
-                         const std::vector<mpftest::Part>& parts = {{0, 99, 80}, {100, 899, 700}}) {
+    SchemeHarness& built(const Geometry& g) { return built(g, BadSets()); }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad) {
+        return built(g, bad, std::vector<mpftest::Part>{{0, 99, 80}, {100, 899, 700}});
+    }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad, const std::vector<mpftest::Part>& parts) {
         setSmp(host, parts);
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kId)) << (host.errors().empty() ? "" : host.errors().back().message);
@@ -163,13 +166,13 @@ TEST_F(T8100, ImageBlockPushedOntoTheTableBlockFailsTheSocket) {
 }
 
 TEST_F(T8100, MarkDescriptor) {
-    built(page2k(64), {}, {{0, 9, 8}});
+    built(page2k(64), BadSets(), {{0, 9, 8}});
     mpftest::expectDescriptor(scheme(), 64, {{0, 3}});
     host.setValue("Special BB Mark Valid", 1);
     host.setValue("Bad Block Marker Offset", 2);
-    built(page2k(64), {}, {{0, 9, 8}});
+    built(page2k(64), BadSets(), {{0, 9, 8}});
     mpftest::expectDescriptor(scheme(), 64, {{0, 3}, {2, 3}});
-    built(page2k(64, 16), {}, {{0, 9, 8}});
+    built(page2k(64, 16), BadSets(), {{0, 9, 8}});
     mpftest::expectDescriptor(scheme(), 64, {{0, 1}, {2, 1}});
     // An offset on the end entry or past it.
     for (UL offset : {63u, 64u, 1000u}) {
@@ -208,7 +211,7 @@ TEST_F(T8100, Refusals) {
 }
 
 TEST_F(T8100, SelectionAndNothingLeftWithTheHost) {
-    SchemeHarness& hh = built(page2k(64), {}, {{0, 9, 8}, {10, 39, 20}});
+    SchemeHarness& hh = built(page2k(64), BadSets(), {{0, 9, 8}, {10, 39, 20}});
     for (UL b = 0; b < 64; ++b)
         EXPECT_EQ(host.selected(1, b), b < 8 || (b >= 10 && b < 30) || b == 63) << b;
     ASSERT_EQ(hh.powerUp(), 0);
