@@ -107,7 +107,7 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
         m_PartSize[p] = end - start + 1;
         if (end != kAllOnes) {
             if (end > dev || (checks.endAtDevice && end == dev))
-                Raise(553, LINE_OR_HERE(endCheck), "Partition End Address exceeds device size.");
+                Raise(553, LINE_OR_HERE(endCheck), checks.endBeyond);
             if (checks.startAfterEnd && end < start) Raise(553, LINE_OR_HERE(startAfterEnd), checks.startAfterEnd);
             if (checks.lengthAboveSize && m_PartSize[p] < m_PartLength[p])
                 Raise(553, LINE_OR_HERE(lengthAboveSize), checks.lengthAboveSize);

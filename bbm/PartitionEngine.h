@@ -81,6 +81,7 @@ struct SettingChecks {
     const char* startAfterEnd = nullptr;  // End < Start
     const char* lengthAboveSize = nullptr;  // Size < Length
     const char* overlap = nullptr;        // p > 0 and Start <= End of partition p - 1
+    const char* endBeyond = "Partition End Address exceeds device size.";  // the End check's message
 };
 
 // ---- block selection (program kind) ----

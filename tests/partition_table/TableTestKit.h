@@ -81,6 +81,22 @@ inline Bytes handed(const testkit::Layout& L, int s, UL phys, UL logical, UL pag
     return {};
 }
 
+// A job of scheme `id` by its row (settings on the harness's geometry), with
+// `bad`, through power-up and the program walk; the row's table check finds
+// no fault in the layout.
+inline testkit::Layout rowLayout(testkit::SchemeHarness& hh, UL id, const testkit::BadSets& bad) {
+    const testkit::SchemeRow& row = *testkit::findRow(id);
+    row.setup(hh.host, hh.geo);
+    EXPECT_TRUE(hh.build(id));
+    hh.bad = bad;
+    EXPECT_EQ(hh.powerUp(), 0);
+    testkit::Layout L = hh.program();
+    std::vector<std::string> faults;
+    row.tables(hh, L, faults);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    return L;
+}
+
 // `blocks` blocks of `pages` pages of 2048 + 64 bytes (1024 + 32 words on a 16-bit part).
 inline testkit::Geometry page2k(UL blocks, UC width = 8, UL pages = 2) {
     testkit::Geometry g = mpftest::small(width == 8 ? 2048 : 1024, width == 8 ? 64 : 32, width, pages);

@@ -16,6 +16,7 @@
 #include "MtdTableRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
+#include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
@@ -732,6 +733,7 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
+        partitionPageRows(r);
         return r;
     }();
     return rows;
