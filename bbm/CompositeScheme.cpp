@@ -41,6 +41,18 @@ void TranslateShifted(BadBlockMgr& inner, UL innerBlock, UL base, UL* phys) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] += base;
 }
 
+void SelectMapBlocks(FlashProgAPI* api, UL x) {
+    api->BlockEnableSet(1, x, 1);
+    api->BlockEnableSet(1, x + 1, 1);
+    api->BlockEnableCommit();
+}
+
+void MapPageGet(const BadBlockMgr& outer, BadBlockMgr& fx, UL innerBlock, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                ImagePageInfo& impi) {
+    fx.PageDataGet(innerBlock, 0, mode, buf, impi);
+    PutMapSignature(outer, buf);
+}
+
 void PutMapSignature(const BadBlockMgr& outer, UC** buf) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!buf[s]) continue;

@@ -73,6 +73,10 @@ using InnerSchemePtr = std::unique_ptr<BadBlockMgr, InnerSchemeDelete>;
 
 // The inner schemes of one composite, held in the order they were built and
 // destroyed newest first, so that each one returns its own slot.
+namespace composite {
+BadBlockMgr* BuildById(BadBlockMgr& outer, BadBlockMgr::BB_SCHEME_PARAMS* params, int id, const char* file);
+}
+
 template <int Count>
 class InnerSchemes {
 public:
@@ -89,6 +93,30 @@ public:
     }
     void Clear() {
         while (m_built > 0) m_slot[m_order[--m_built]].reset();
+    }
+
+    // Builds scheme `id` as inner scheme i unless it is held already.
+    void BuildMissing(BadBlockMgr& outer, int i, BadBlockMgr::BB_SCHEME_PARAMS params, int id, const char* file) {
+        if (!m_slot[i]) Hold(i, composite::BuildById(outer, &params, id, file));
+    }
+    // Initialize and NewImageDataNotify of inner scheme i; 553 `notBuilt` without it.
+    void Start(BadBlockMgr& outer, int i, US line, const char* file, const char* notBuilt) {
+        BadBlockMgr* p = m_slot[i].get();
+        if (!p) return outer.Raise(553, line, file, notBuilt);
+        p->Initialize();
+        p->NewImageDataNotify();
+    }
+    // The new-device notice to each inner scheme, in index order.
+    void NewDevicesNotify() {
+        for (auto& p : m_slot)
+            if (p) p->NewDevicesNotify();
+    }
+    // After the composite's own checks (`first`): each inner scheme's map
+    // build in index order, up to the first non-zero result.
+    int BadBlocksReadNotify(int first) {
+        for (auto& p : m_slot)
+            if (first == 0 && p) first = p->BadBlocksReadNotify();
+        return first;
     }
 
 private:
@@ -112,6 +140,15 @@ BadBlockMgr::BB_SCHEME_PARAMS OwnParams(const BadBlockMgr& outer, UL less, Flash
 // Translation of outer block `block` by the inner scheme whose block 0 is
 // outer block `base`: the inner result shifted back by `base`.
 void TranslateShifted(BadBlockMgr& inner, UL innerBlock, UL base, UL* phys);
+
+// Selects the outer blocks x and x + 1 (the FlashFX map copies) for
+// programming and commits the selection.
+void SelectMapBlocks(FlashProgAPI* api, UL x);
+
+// Page 0 of a FlashFX map block from the inner scheme `fx` (its block
+// `innerBlock`), with the map signature over spare bytes 0 to 7.
+void MapPageGet(const BadBlockMgr& outer, BadBlockMgr& fx, UL innerBlock, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                ImagePageInfo& impi);
 
 // The eight spare bytes the FlashFX map pages carry at the start of their
 // spare area (most significant byte of each word first).

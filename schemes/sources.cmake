@@ -122,6 +122,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Reserve_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_FX41_MIX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/XsrControlPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2_UPCB.cpp

@@ -30,26 +30,13 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
     // partition has no start).
     if (m_FXstartBlock >= m_dev_blocks) return Raise(553, __LINE__, kFile, "Partition Start Address exceeds device size.");
 
-    if (!QmpMgr()) {
-        BB_SCHEME_PARAMS p = composite::OwnParams(*this, 0, m_flashapi_p);
-        m_inner.Hold(0, Construct(&p, kQmpId));
-    }
-    if (!FxMgr()) {
-        m_fxHost.Attach(m_flashapi_p, m_FXstartBlock);
-        BB_SCHEME_PARAMS p = composite::OwnParams(*this, m_FXstartBlock, &m_fxHost);
-        m_inner.Hold(1, Construct(&p, kFxId));
-    }
-    if (!QmpMgr()) return Raise(553, __LINE__, kFile, "QualcommMPF V2.1 not contructed");
-    QmpMgr()->Initialize();
-    QmpMgr()->NewImageDataNotify();
-    if (!FxMgr()) return Raise(553, __LINE__, kFile, "FX41 not contructed");
-    // Its own selection of its map blocks reaches the host as outer blocks X and X + 1.
-    FxMgr()->Initialize();
-    FxMgr()->NewImageDataNotify();
-    const UL x = MapBlock();
-    m_flashapi_p->BlockEnableSet(1, x, 1);
-    m_flashapi_p->BlockEnableSet(1, x + 1, 1);
-    m_flashapi_p->BlockEnableCommit();
+    m_inner.BuildMissing(*this, 0, composite::OwnParams(*this, 0, m_flashapi_p), kQmpId, kFile);
+    m_fxHost.Attach(m_flashapi_p, m_FXstartBlock);
+    m_inner.BuildMissing(*this, 1, composite::OwnParams(*this, m_FXstartBlock, &m_fxHost), kFxId, kFile);
+    m_inner.Start(*this, 0, __LINE__, kFile, "QualcommMPF V2.1 not contructed");
+    // Its own selection of its map blocks reaches the host as the outer map blocks.
+    m_inner.Start(*this, 1, __LINE__, kFile, "FX41 not contructed");
+    composite::SelectMapBlocks(m_flashapi_p, MapBlock());
 }
 
 void BBMgr_QualcommMPF_21_FX4::BlockNumTranslate(UL block, UL* phys) {
@@ -81,8 +68,7 @@ void BBMgr_QualcommMPF_21_FX4::PageDataGet(UL block, UL page, DATA_MODE_E& mode,
         QmpMgr()->PageDataGet(block, page, mode, buf, impi);
         return;
     }
-    FxMgr()->PageDataGet(block - m_FXstartBlock, 0, mode, buf, impi);
-    composite::PutMapSignature(*this, buf);
+    composite::MapPageGet(*this, *FxMgr(), block - m_FXstartBlock, mode, buf, impi);
 }
 
 int BBMgr_QualcommMPF_21_FX4::ReportBadBlock(US socketMask, UL block) {
@@ -95,15 +81,11 @@ int BBMgr_QualcommMPF_21_FX4::ReportBadBlock(US socketMask, UL block) {
 
 void BBMgr_QualcommMPF_21_FX4::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
-    if (QmpMgr()) QmpMgr()->NewDevicesNotify();
-    if (FxMgr()) FxMgr()->NewDevicesNotify();
+    m_inner.NewDevicesNotify();
 }
 
 int BBMgr_QualcommMPF_21_FX4::BadBlocksReadNotify() {
-    int r = BadBlockMgr::BadBlocksReadNotify();
-    if (r == 0 && QmpMgr()) r = QmpMgr()->BadBlocksReadNotify();
-    if (r == 0 && FxMgr()) r = FxMgr()->BadBlocksReadNotify();
-    return r;
+    return m_inner.BadBlocksReadNotify(BadBlockMgr::BadBlocksReadNotify());
 }
 
 BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {

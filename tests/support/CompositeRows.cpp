@@ -103,4 +103,38 @@ void compositeRows(std::vector<SchemeRow>& r) {
     r.push_back(fx4);
 }
 
+Geometry monFxGeometry(UC width) {
+    Geometry g = fx3Geometry(2048, width);
+    g.imgBlocks = g.devBlocks;
+    return g;
+}
+
+void monFxSettings(sim::Host& host, const Geometry& g, UL m, UL r) {
+    host.setValue("MONFX41_MIX: Monahans blocks", m);
+    host.setValue("MON: Number of Reserved blocks", r);
+    host.setValue("Spare area", 1);
+    // The Monahans reserve is the last r blocks, whatever an earlier job set.
+    host.setValue("MON: Next Block of Reserved Area", g.devBlocks);
+    host.setValue("MON: Force filling FF to reserved bad block tables", 0);
+    fx3DeselectTail(host, g.imgBlocks, monFxMapBlock(g, m, r));
+}
+
+UL monFxMapBlock(const Geometry& g, UL m, UL r) {
+    const UL n = g.devBlocks - r - m;
+    return g.imgBlocks - r - n * 24 / 1024;
+}
+
+void monFxRows(std::vector<SchemeRow>& rows) {
+    SchemeRow mon(0xEC);
+    mon.geo = monFxGeometry(8);
+    mon.setup = [](sim::Host& host, const Geometry& g) { monFxSettings(host, g, 6, 5); };
+    const UL end = mon.geo.devBlocks - 5, x = monFxMapBlock(mon.geo, 6, 5);
+    mon.boundaries = {6, x, end};
+    mon.refusal = SchemeRow::Refusal{553, "Only 2048 page devices supportted by this BBM now"};
+    mon.tables = [end, x](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        compositeFxTables(h, L, 6, end, 6, x, f);
+    };
+    rows.push_back(mon);
+}
+
 }  // namespace testkit

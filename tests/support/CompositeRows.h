@@ -16,6 +16,13 @@ void compositeRows(std::vector<SchemeRow>& rows);
 Geometry fx4Geometry();
 void fx4Settings(sim::Host& host, const Geometry& g, UL fxStart = 64, UL offset = 0);
 
+// The 0xEC row's layout: 256 blocks, a Monahans area of m blocks, a reserve
+// of r at the end; the FlashFX area's map copy 0 at outer block monFxMapBlock.
+Geometry monFxGeometry(UC width);
+void monFxSettings(sim::Host& host, const Geometry& g, UL m, UL r);
+UL monFxMapBlock(const Geometry& g, UL m, UL r);
+void monFxRows(std::vector<SchemeRow>& rows);
+
 // The map pages of the FlashFX area [base, areaEnd) (outer numbers), map
 // copy 0 at outer block `x`; `dataFrom` is the first outer block of its data.
 void compositeFxTables(const SchemeHarness& h, const Layout& L, UL base, UL areaEnd, UL dataFrom, UL x,

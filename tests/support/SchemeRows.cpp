@@ -724,6 +724,7 @@ const std::vector<SchemeRow>& schemeRows() {
         imxBootRows(r);
         // NR relocation-table schemes.
         nrRows(r);
+        monFxRows(r);  // the Monahans composite with a FlashFX 4.1 area
         // GBBM control-page schemes.
         gbbmRows(r);
         return r;
