@@ -28,6 +28,7 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TableReadback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompositeScheme.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_XLoader_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip_2.cpp

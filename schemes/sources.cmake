@@ -86,6 +86,7 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_TI_XL_FFX3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Datalight_v41_OMAP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_QualcommMPF_21_FlashFX_Pro_4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/Fx3BmpPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_MODE.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block0/BBMgr_MODE4.cpp
@@ -121,6 +122,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_InternalECC_V2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Reserve_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Monahans_FX41_MIX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/XsrControlPages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2_UPCB.cpp

@@ -6,6 +6,7 @@
 #include "FlashSoftwareRows.h"
 #include "ImxBootRows.h"
 #include "Fx3Rows.h"
+#include "CompositeRows.h"
 #include "GmpfEccBbtRows.h"
 #include "KzBbtRows.h"
 #include "GbbmRows.h"
@@ -710,6 +711,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(ruskaraRow());
         // FlashFX 3 block-map schemes.
         fx3Rows(r);
+        compositeRows(r);  // the composites with a FlashFX 4.1 area
         // Skip schemes with block-0 lists and tables, and the top-block header patch.
         listPageRows(r);
         // Table-writing partition schemes.
@@ -724,6 +726,7 @@ const std::vector<SchemeRow>& schemeRows() {
         imxBootRows(r);
         // NR relocation-table schemes.
         nrRows(r);
+        monFxRows(r);  // the Monahans composite with a FlashFX 4.1 area
         // GBBM control-page schemes.
         gbbmRows(r);
         r.push_back(partitioned(0x81));
