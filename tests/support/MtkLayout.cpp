@@ -113,6 +113,26 @@ SchemeRow row(UL id) {
 
 }  // namespace
 
+void mtdMpSettings(sim::Host& host, const Geometry& g) {
+    const u32 B = g.mainWords * (g.dataWidth / 8) * g.pagesPerBlk;
+    const UL a = g.imgBlocks / 3;
+    const auto part = [&](int i, u64 start, UL blocks) {
+        if (start != kUnused) host.setValue("Partition " + std::to_string(i) + " Physical Start", u32(start * B));
+        host.setValue("Partition " + std::to_string(i) + " Data Size", u32(blocks * B));
+    };
+    part(0, 0, a);
+    part(1, a + 4, a);
+    part(2, kUnused, 2);
+    part(3, 2 * a + 8, 4);
+}
+
+SchemeRow mtdMpRow() {
+    SchemeRow r(0xD5);
+    r.setup = mtdMpSettings;
+    r.boundaries = {16 + 4, 32 + 8};  // the row geometry's a = 16
+    return r;
+}
+
 void mtkRows(std::vector<SchemeRow>& rows) {
     rows.push_back(row(0x63));
     rows.push_back(row(0x9D));

@@ -58,6 +58,11 @@ struct RowLayout {
 RowLayout rowLayout(const Geometry& g, bool fdm45);
 // The two sweep rows: 0x63, and 0x9D with "Feature set" 0 and "Version" 2.
 void mtkRows(std::vector<SchemeRow>& rows);
+// "MTK_MTD_MP" (0xD5): partitions 0 [0, a) at block 0, 1 [a, 2a) at a + 4,
+// 2 not used (two blocks), 3 four blocks at 2a + 8, with a = I / 3; the rest
+// of the image belongs to no partition.
+void mtdMpSettings(sim::Host& host, const Geometry& g);
+SchemeRow mtdMpRow();
 
 // Each passing socket's generated pages against the row's settings and the
 // translation: header entries, mark page, block list, FOTA pages and the

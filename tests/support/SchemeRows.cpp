@@ -716,6 +716,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
         // MTK file-transfer schemes: code partitions, an FS area of two regions.
         mtkrows::mtkRows(r);
+        r.push_back(mtkrows::mtdMpRow());
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
