@@ -1,5 +1,6 @@
 #include "MtkLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "RefParity.h"
@@ -130,6 +131,54 @@ SchemeRow mtdMpRow() {
     SchemeRow r(0xD5);
     r.setup = mtdMpSettings;
     r.boundaries = {16 + 4, 32 + 8};  // the row geometry's a = 16
+    return r;
+}
+
+std::vector<u8> remarkPage(const Geometry& g, UL page, UL pos, const std::set<UL>& listed) {
+    const UL w = g.dataWidth / 8, main = g.mainWords * w, P = g.pagesPerBlk;
+    std::vector<u8> b(g.pageBytes(), 0xFF);
+    if (page + 1 == P) {
+        std::fill(b.begin(), b.end(), 0);
+        std::size_t at = 0;
+        for (UL x : listed) {
+            for (int k = 3; k >= 0; --k) b[at++] = u8(x >> (8 * k));
+        }
+        return b;
+    }
+    if (page == 0 || page == 1 || page + 4 == P || page + 2 == P) {
+        const char mark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
+        std::copy(mark, mark + 41, b.begin());
+        b[main + 2 * pos] = 0;
+        if (w == 2)
+            for (UL i = 0; i < 42; i += 2) std::swap(b[i], b[i + 1]);
+    }
+    return b;
+}
+
+SchemeRow mtk6516Row() {
+    SchemeRow r(0xEE);
+    // The re-mark block follows the skipped area in the image: the image reaches it.
+    r.geo.imgBlocks = r.geo.devBlocks - r.geo.maxBadBlks + 1;
+    // On this part the sweep's image ends before the re-mark block.
+    r.refusal = SchemeRow::Refusal{553, "The image does not reach the re-mark block"};
+    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+        const Geometry& g = h.geo;
+        const UL skip = std::min(g.imgBlocks, g.devBlocks - g.maxBadBlks), top = g.devBlocks - 1;
+        const BadSets listed = h.listedBad();
+        for (int s = 0; s < 4; ++s) {
+            if (!(L.activeMask & (1u << s)) || (h.failedEver() & (1u << s))) continue;
+            const auto it = L.phys[size_t(s)].find(top);
+            if (it == L.phys[size_t(s)].end() || it->second.size() != 1 || it->second[0].logical != skip) {
+                faults.push_back("socket " + std::to_string(s) + ": the re-mark block is not on the last block");
+                continue;
+            }
+            for (UL p = 0; p < g.pagesPerBlk; ++p) {
+                const PageSource& src = it->second[0].pages[p];
+                if (src.kind != PageSource::Generated || src.bytes != remarkPage(g, p, 24, listed[size_t(s)]))
+                    faults.push_back("socket " + std::to_string(s) + ": re-mark page " + std::to_string(p));
+            }
+        }
+    };
     return r;
 }
 

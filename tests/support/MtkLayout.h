@@ -63,6 +63,11 @@ void mtkRows(std::vector<SchemeRow>& rows);
 // of the image belongs to no partition.
 void mtdMpSettings(sim::Host& host, const Geometry& g);
 SchemeRow mtdMpRow();
+// "MTK Android Nand Writer 6516" (0xEE): the re-mark block on the last block
+// of every passing socket, its marker pages (mark position `pos`), erased
+// pages and the socket's big-endian bad-block list, worked here.
+std::vector<u8> remarkPage(const Geometry& g, UL page, UL pos, const std::set<UL>& listed);
+SchemeRow mtk6516Row();
 
 // Each passing socket's generated pages against the row's settings and the
 // translation: header entries, mark page, block list, FOTA pages and the

@@ -717,6 +717,7 @@ const std::vector<SchemeRow>& schemeRows() {
         // MTK file-transfer schemes: code partitions, an FS area of two regions.
         mtkrows::mtkRows(r);
         r.push_back(mtkrows::mtdMpRow());
+        r.push_back(mtkrows::mtk6516Row());
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
