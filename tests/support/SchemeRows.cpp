@@ -718,6 +718,7 @@ const std::vector<SchemeRow>& schemeRows() {
         mtkrows::mtkRows(r);
         r.push_back(mtkrows::mtdMpRow());
         r.push_back(mtkrows::mtk6516Row());
+        r.push_back(mtkrows::znqRow());
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
