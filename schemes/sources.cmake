@@ -106,6 +106,9 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkFileTrans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_FDM45.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_MTD_MP.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_Android_NAND_6516.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_ZNQ.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)
 # i.MX boot work-space and table schemes.

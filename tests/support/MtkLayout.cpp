@@ -1,5 +1,6 @@
 #include "MtkLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "RefParity.h"
@@ -112,6 +113,162 @@ SchemeRow row(UL id) {
 }
 
 }  // namespace
+
+void mtdMpSettings(sim::Host& host, const Geometry& g) {
+    const u32 B = g.mainWords * (g.dataWidth / 8) * g.pagesPerBlk;
+    const UL a = g.imgBlocks / 3;
+    const auto part = [&](int i, u64 start, UL blocks) {
+        if (start != kUnused) host.setValue("Partition " + std::to_string(i) + " Physical Start", u32(start * B));
+        host.setValue("Partition " + std::to_string(i) + " Data Size", u32(blocks * B));
+    };
+    part(0, 0, a);
+    part(1, a + 4, a);
+    part(2, kUnused, 2);
+    part(3, 2 * a + 8, 4);
+}
+
+SchemeRow mtdMpRow() {
+    SchemeRow r(0xD5);
+    r.setup = mtdMpSettings;
+    r.boundaries = {16 + 4, 32 + 8};  // the row geometry's a = 16
+    return r;
+}
+
+std::vector<u8> remarkPage(const Geometry& g, UL page, UL pos, const std::set<UL>& listed) {
+    const UL w = g.dataWidth / 8, main = g.mainWords * w, P = g.pagesPerBlk;
+    std::vector<u8> b(g.pageBytes(), 0xFF);
+    if (page + 1 == P) {
+        std::fill(b.begin(), b.end(), 0);
+        std::size_t at = 0;
+        for (UL x : listed) {
+            for (int k = 3; k >= 0; --k) b[at++] = u8(x >> (8 * k));
+        }
+        return b;
+    }
+    if (page == 0 || page == 1 || page + 4 == P || page + 2 == P) {
+        const char mark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
+        std::copy(mark, mark + 41, b.begin());
+        b[main + 2 * pos] = 0;
+        if (w == 2)
+            for (UL i = 0; i < 42; i += 2) std::swap(b[i], b[i + 1]);
+    }
+    return b;
+}
+
+SchemeRow mtk6516Row() {
+    SchemeRow r(0xEE);
+    // The re-mark block follows the skipped area in the image: the image reaches it.
+    r.geo.imgBlocks = r.geo.devBlocks - r.geo.maxBadBlks + 1;
+    // On this part the sweep's image ends before the re-mark block.
+    r.refusal = SchemeRow::Refusal{553, "The image does not reach the re-mark block"};
+    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+        const Geometry& g = h.geo;
+        const UL skip = std::min(g.imgBlocks, g.devBlocks - g.maxBadBlks), top = g.devBlocks - 1;
+        const BadSets listed = h.listedBad();
+        for (int s = 0; s < 4; ++s) {
+            if (!(L.activeMask & (1u << s)) || (h.failedEver() & (1u << s))) continue;
+            const auto it = L.phys[size_t(s)].find(top);
+            if (it == L.phys[size_t(s)].end() || it->second.size() != 1 || it->second[0].logical != skip) {
+                faults.push_back("socket " + std::to_string(s) + ": the re-mark block is not on the last block");
+                continue;
+            }
+            for (UL p = 0; p < g.pagesPerBlk; ++p) {
+                const PageSource& src = it->second[0].pages[p];
+                if (src.kind != PageSource::Generated || src.bytes != remarkPage(g, p, 24, listed[size_t(s)]))
+                    faults.push_back("socket " + std::to_string(s) + ": re-mark page " + std::to_string(p));
+            }
+        }
+    };
+    return r;
+}
+
+ZnqTables znqTables(UL D, UL bbtSize, UL maskSize, const std::set<UL>& listed) {
+    ZnqTables t;
+    const UL R = D - bbtSize - 2;
+    std::vector<UL> good;
+    for (UL b = D; b-- > 0 && good.size() < 2;)
+        if (!listed.count(b)) good.push_back(b);
+    t.top = good.at(0), t.second = good.at(1);
+    t.mask.assign(maskSize, 0xFF);
+    t.table.assign(bbtSize, 0xFF);
+    t.next = R;
+    std::size_t at = 0;
+    for (UL b : listed) {
+        if (b >= R) continue;
+        while (listed.count(t.next)) ++t.next;
+        t.replacement[b] = t.next++;
+        t.mask.at(b / 8) = u8(t.mask.at(b / 8) & ~(1u << (b % 8)));
+        t.table.at(at++) = u8(b), t.table.at(at++) = u8(b >> 8);
+    }
+    return t;
+}
+
+std::pair<u16, u16> znqRefCode(const u8* chunk) {
+    u16 a = 0, b = 0;
+    for (UL x = 0; x < 2048; ++x) {
+        if (!((chunk[x / 8] >> (x % 8)) & 1)) continue;
+        for (int i = 0; i < 11; ++i) {
+            if (x >> i & 1) a ^= u16(1u << i);
+            else b ^= u16(1u << i);
+        }
+    }
+    return {a, b};
+}
+
+void znqRefSpare(std::vector<u8>& page, UL main) {
+    for (UL j = 0; j < 8; ++j) {
+        const auto [a, b] = znqRefCode(&page[256 * j]);
+        const UL at = main + 16 * (j / 2) + 8 + 4 * (j % 2);
+        page[at] = u8(a), page[at + 1] = u8(a >> 8), page[at + 2] = u8(b), page[at + 3] = u8(b >> 8);
+    }
+}
+
+void znqSettings(sim::Host& host, UL bbtSize, UL maskSize) {
+    host.setValue("Bad Block Table Size", bbtSize);
+    host.setValue("Bit Mask Table Size", maskSize);
+}
+
+SchemeRow znqRow() {
+    SchemeRow r(0x94);
+    // 64 blocks of 8 pages: reserved area 46 .. 61, the tables on the top good blocks.
+    r.geo.imgBlocks = r.geo.devBlocks;
+    r.geo.pagesPerBlk = 8;
+    r.geo.maxBadBlks = 16;
+    r.setup = [](sim::Host& host, const Geometry&) { znqSettings(host, 16, 8); };
+    r.boundaries = {46, 62};
+    r.refusal = SchemeRow::Refusal{553, "Image blks fewer than device blks"};
+    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+        const Geometry& g = h.geo;
+        const UL main = g.mainWords * (g.dataWidth / 8);
+        const BadSets listed = h.listedBad();
+        for (int s = 0; s < 4; ++s) {
+            if (!(L.activeMask & (1u << s)) || (h.failedEver() & (1u << s))) continue;
+            const ZnqTables t = znqTables(g.devBlocks, 16, 8, listed[size_t(s)]);
+            const std::string who = "socket " + std::to_string(s) + ": ";
+            for (const auto& [b, q] : t.replacement)
+                if (L.translation.count(b) && L.translation.at(b)[size_t(s)] != q) faults.push_back(who + "replacement");
+            for (UL k = 0; k < 2; ++k) {
+                const UL blk = k ? t.second : t.top;
+                const auto it = L.phys[size_t(s)].find(blk);
+                if (it == L.phys[size_t(s)].end() || it->second.empty()) {
+                    faults.push_back(who + "no table block " + std::to_string(blk));
+                    continue;
+                }
+                const auto& pages = it->second.back().pages;
+                auto bytesOf = [&](UL p) { return pages[p].kind == PageSource::Generated ? pages[p].bytes : std::vector<u8>(); };
+                const std::vector<u8> hdr = bytesOf(0), mask = bytesOf(3), table = bytesOf(4);
+                const auto w = [&](const std::vector<u8>& b, UL i) { return g.dataWidth == 16 ? b[i ^ 1] : b[i]; };
+                if (hdr.size() < main || w(hdr, 12) != u8(t.next) || w(hdr, 13) != u8(t.next >> 8))
+                    faults.push_back(who + "header page");
+                for (UL i = 0; i < 8; ++i)
+                    if (mask.size() < main || w(mask, i) != t.mask[i]) faults.push_back(who + "mask page");
+                for (UL i = 0; i < 16; ++i)
+                    if (table.size() < main || w(table, i) != t.table[i]) faults.push_back(who + "table page");
+            }
+        }
+    };
+    return r;
+}
 
 void mtkRows(std::vector<SchemeRow>& rows) {
     rows.push_back(row(0x63));

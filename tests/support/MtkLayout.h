@@ -3,6 +3,7 @@
 // spare codes worked bit by bit (tests/support/RefParity), and the layout of
 // their sweep rows with the check of their generated pages.
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,33 @@ struct RowLayout {
 RowLayout rowLayout(const Geometry& g, bool fdm45);
 // The two sweep rows: 0x63, and 0x9D with "Feature set" 0 and "Version" 2.
 void mtkRows(std::vector<SchemeRow>& rows);
+// "MTK_MTD_MP" (0xD5): partitions 0 [0, a) at block 0, 1 [a, 2a) at a + 4,
+// 2 not used (two blocks), 3 four blocks at 2a + 8, with a = I / 3; the rest
+// of the image belongs to no partition.
+void mtdMpSettings(sim::Host& host, const Geometry& g);
+SchemeRow mtdMpRow();
+// "MTK Android Nand Writer 6516" (0xEE): the re-mark block on the last block
+// of every passing socket, its marker pages (mark position `pos`), erased
+// pages and the socket's big-endian bad-block list, worked here.
+std::vector<u8> remarkPage(const Geometry& g, UL page, UL pos, const std::set<UL>& listed);
+SchemeRow mtk6516Row();
+// "ZNQ NAND Training" (0x94): the replacements, table blocks and table
+// pages (without their spare code) worked here from socket s's listed blocks.
+struct ZnqTables {
+    std::map<UL, UL> replacement;  // replaced block -> reserved block
+    UL next = 0;                   // the next free reserved block
+    UL top = 0, second = 0;        // the table blocks
+    std::vector<u8> mask, table;
+};
+ZnqTables znqTables(UL devBlocks, UL bbtSize, UL maskSize, const std::set<UL>& listed);
+void znqSettings(sim::Host& host, UL bbtSize, UL maskSize);
+// The table-page code, worked bit by bit: over the bits x = 8 x byte + bit of
+// a 256-byte chunk, the parity of those with bit i of x set (first value) and
+// clear (second), 11 bits each; and both values of the first 2048 main bytes
+// placed in the spare area at 16 (j / 2) + 8 + 4 (j % 2), little-endian.
+std::pair<u16, u16> znqRefCode(const u8* chunk);
+void znqRefSpare(std::vector<u8>& page, UL mainBytes);
+SchemeRow znqRow();
 
 // Each passing socket's generated pages against the row's settings and the
 // translation: header entries, mark page, block list, FOTA pages and the

@@ -720,6 +720,9 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {gmpfbbt::kXilinx, gmpfbbt::kMpc8313}) r.push_back(gmpfbbt::row(id));
         // MTK file-transfer schemes: code partitions, an FS area of two regions.
         mtkrows::mtkRows(r);
+        r.push_back(mtkrows::mtdMpRow());
+        r.push_back(mtkrows::mtk6516Row());
+        r.push_back(mtkrows::znqRow());
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
