@@ -37,11 +37,13 @@ void BBMgr_Skip_Cedrix::BlockNumTranslate(UL block, UL* phys) { SkipTranslateChe
 UL BBMgr_Skip_Cedrix::NumBlocksProgGet() { return SkipBlocksProg(); }
 UL BBMgr_Skip_Cedrix::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
+UL BBMgr_Skip_Cedrix::ListRoom() const {
+    const UL main = m_mainarea_sz_bytes;
+    return main >= kHeaderBytes + kMarkerBytes ? (main - kHeaderBytes - kMarkerBytes) / 4 : 0;
+}
+
 void BBMgr_Skip_Cedrix::MapBlocks() {
-    // Entries the list page holds between its header and its end marker.
-    const UL room = m_mainarea_sz_bytes >= kHeaderBytes + kMarkerBytes
-                        ? (m_mainarea_sz_bytes - kHeaderBytes - kMarkerBytes) / 4
-                        : 0;
+    const UL room = ListRoom();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const int shown = int(SocketNumChange(UL(s) + 1));
         const BB_LIST_ENTRY* bad = m_BadBlkList_p[s].get();
@@ -73,7 +75,7 @@ void BBMgr_Skip_Cedrix::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     if (block != 0 || page != kListPage) return;
     const UL main = m_mainarea_sz_bytes;
-    const UL room = main >= kHeaderBytes + kMarkerBytes ? (main - kHeaderBytes - kMarkerBytes) / 4 : 0;
+    const UL room = ListRoom();
     const UL crcAt = main + (GetBadBlockMarkOffset() == 0 ? 0 : 1);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         UC* p = m_TablePage_p.Erased(s, m_page_sz_bytes);

@@ -25,6 +25,8 @@ public:
     // Rebuilds each socket's list from its bad blocks; fails the sockets with
     // too many early bad blocks or a list beyond the main area.
     void MapBlocks();
+    // Entries the list page holds between its header and its end marker.
+    UL ListRoom() const;
 
     u32 m_StartMarker = 0, m_EndMarker = 0;  // bytes CE FA AD BA and AF DE FE CA
     GeneratedPages m_TablePage_p;            // per socket: the list page
