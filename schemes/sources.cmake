@@ -141,3 +141,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
 )
+# Fixed-geometry table schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MP_BBT_with_12BitECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Three_Region_With_BBT_ECC.cpp
+)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "FixedGeoRows.h"
 #include "FlashSoftwareRows.h"
 #include "ImxBootRows.h"
 #include "Fx3Rows.h"
@@ -740,6 +741,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        fixedGeoRows(r);  // the fixed-geometry table schemes
         return r;
     }();
     return rows;
