@@ -37,15 +37,6 @@ protected:
 // The replacement area of the worked cases: [2500, 3800).
 const std::vector<MpBbtRecord> kWorked{{0, 20, 20}, {20, 2500, 2400}, {2500, 3800, 100}};
 
-// Page `page` of logical block `logical` was handed to socket s on physical block `phys`.
-bool landed(const Layout& L, int s, UL phys, UL logical, UL page) {
-    auto at = L.phys[size_t(s)].find(phys);
-    if (at == L.phys[size_t(s)].end()) return false;
-    for (const auto& w : at->second)
-        if (w.logical == logical && w.pages.size() > page && w.pages[page].kind != PageSource::None) return true;
-    return false;
-}
-
 }  // namespace
 
 TEST_F(MpBbt12, RegistryRow) {

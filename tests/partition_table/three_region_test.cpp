@@ -34,15 +34,6 @@ protected:
 
 Bytes le32(UL v) { return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)}; }
 
-// Page `page` of logical block `logical` was handed to socket s on physical block `phys`.
-bool landed(const Layout& L, int s, UL phys, UL logical, UL page) {
-    auto at = L.phys[size_t(s)].find(phys);
-    if (at == L.phys[size_t(s)].end()) return false;
-    for (const auto& w : at->second)
-        if (w.logical == logical && w.pages.size() > page && w.pages[page].kind != PageSource::None) return true;
-    return false;
-}
-
 }  // namespace
 
 TEST_F(ThreeRegion, RegistryRow) {
