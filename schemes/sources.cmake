@@ -146,3 +146,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MP_BBT_with_12BitECC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Three_Region_With_BBT_ECC.cpp
 )
+# Reserved-area table scheme with its read-back.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Pristane_RBA.cpp
+)

@@ -21,6 +21,7 @@
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
+#include "PristaneRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
@@ -742,6 +743,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
         fixedGeoRows(r);  // the fixed-geometry table schemes
+        r.push_back(pristaneRow());
         return r;
     }();
     return rows;
