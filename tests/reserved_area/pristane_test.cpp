@@ -5,6 +5,7 @@
 // power-up, the refusals and the error-bit limits.
 #include <algorithm>
 
+#include "Crcmod.h"
 #include "PristaneRows.h"
 #include "Registered.h"
 #include "SchemeHarness.h"
@@ -70,6 +71,15 @@ TEST_F(Pristane, WorkedReplacementsAndEntries) {
             EXPECT_EQ(block0(L, s, p)->bytes, pristanePage(hh.geo, hh.imagePage(0, p), hh.bad[size_t(s)], p != 0, 24, 1024))
                 << s << " page " << p;
     EXPECT_EQ(block0(L, 0, 1)->kind, PageSource::Image);
+    // The CRC byte by Debian's crcmod: CRC-16/MCRF4XX (0x1021 reflected, register
+    // 0xFFFF, no final XOR) over the sector in reversed 4-byte groups.
+    for (UL p : {0u, 30u}) {
+        const Bytes& got = block0(L, 0, p)->bytes;
+        Bytes reordered(512);
+        for (std::size_t i = 0; i < 512; ++i) reordered[i] = got[(i & ~std::size_t(3)) + 3 - (i & 3)];
+        const u8 crc = u8(crcmod(0x11021, 0xFFFF, true, 0, reordered));
+        EXPECT_EQ(Bytes(&got[512], &got[516]), (Bytes{0x00, crc, crc, crc})) << p;
+    }
     for (const auto& f : checkLayout(hh, L, pristaneRow())) ADD_FAILURE() << f;
 }
 
