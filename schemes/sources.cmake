@@ -150,3 +150,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
 list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Pristane_RBA.cpp
 )
+# Movro block-map schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/MovroMapSector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Movro_ADI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_ZX_MOVRO.cpp
+)

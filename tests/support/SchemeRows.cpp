@@ -16,6 +16,7 @@
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
 #include "MtdTableRows.h"
+#include "MovroRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
 #include "PartitionPageRows.h"
@@ -744,6 +745,7 @@ const std::vector<SchemeRow>& schemeRows() {
         partitionPageRows(r);
         fixedGeoRows(r);  // the fixed-geometry table schemes
         r.push_back(pristaneRow());
+        movroRows(r);  // the Movro block-map schemes
         return r;
     }();
     return rows;
