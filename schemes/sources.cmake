@@ -141,3 +141,18 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
 )
+# Fixed-geometry table schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MP_BBT_with_12BitECC.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Three_Region_With_BBT_ECC.cpp
+)
+# Reserved-area table scheme with its read-back.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_Pristane_RBA.cpp
+)
+# Movro block-map schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/MovroMapSector.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Movro_ADI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_ZX_MOVRO.cpp
+)

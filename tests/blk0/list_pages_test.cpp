@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BlockZero.h"
+#include "Crcmod.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
 
@@ -201,21 +202,8 @@ TEST_F(ListPages, CedrixListPageAndItsCrc) {
         // The CRC from crcmod's CRC-32/MPEG-2 of all but the last four main bytes.
         const std::vector<u8>& b = p0->bytes;
         const UL m = c.mainWords;
-        const std::string path = ::testing::TempDir() + "cedrix_" + std::to_string(m) + ".bin";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(b.data(), 1, m - 4, f);
-        std::fclose(f);
-        const std::string cmd = "/usr/bin/python3 -c \"import crcmod.predefined,sys; "
-                                "print(crcmod.predefined.mkCrcFun('crc-32-mpeg')(open(sys.argv[1],'rb').read()))\" " + path;
-        FILE* py = popen(cmd.c_str(), "r");
-        ASSERT_TRUE(py);
-        char out[32] = {};
-        const bool got = std::fgets(out, sizeof out, py) != nullptr;
-        ASSERT_EQ(pclose(py), 0) << "python3-crcmod is needed";
-        std::remove(path.c_str());
-        ASSERT_TRUE(got);
-        const u32 mpeg2 = u32(std::strtoull(out, nullptr, 10));
+        // CRC-32/MPEG-2: 0x04C11DB7, register all ones, not reflected, no final XOR.
+        const u32 mpeg2 = u32(crcmod(0x104C11DB7ull, 0xFFFFFFFFu, false, 0, std::vector<u8>(b.begin(), b.begin() + (m - 4))));
         const u32 tail = u32(b[m - 4]) << 24 | u32(b[m - 3]) << 16 | u32(b[m - 2]) << 8 | b[m - 1];
         EXPECT_EQ(bytesAt(b, c.crcAt, 4), le32(~(mpeg2 ^ tail)));
         if (c.crcAt != m) EXPECT_EQ(b[m], 0xFF);

@@ -3,12 +3,10 @@
 // block-0/1 checks, the HCC bad-block page against worked values and Debian's
 // crcmod, the HCC refusals, and Segger's on-die ECC state per block.
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 
-#include <unistd.h>
-
+#include "Crcmod.h"
 #include "FlashSoftware.h"
 #include "crc.h"
 
@@ -41,23 +39,7 @@ protected:
 
 // The CRC of Debian's crcmod over `data`: polynomial x^32 + x^16 + x^12 + x^5 + 1,
 // reflected, register started at 1, no final XOR.
-u32 crcmodCrc(const std::vector<u8>& data) {
-    // One file per call: the test processes run in parallel.
-    static int calls = 0;
-    const std::string path = ::testing::TempDir() + "hcc_crc_" + std::to_string(getpid()) + "_" +
-                             std::to_string(calls++) + ".bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    const std::string cmd = "/usr/bin/python3 -c \"import crcmod,sys; f=crcmod.mkCrcFun(0x100011021, initCrc=1, "
-                            "rev=True, xorOut=0); print(f(open(sys.argv[1],'rb').read()))\" " + path;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
-    char out[32] = {};
-    const bool got = std::fgets(out, sizeof out, p) != nullptr;
-    const int rc = pclose(p);
-    std::remove(path.c_str());
-    EXPECT_TRUE(got && rc == 0) << "python3-crcmod is needed: " << cmd;
-    return u32(std::strtoull(out, nullptr, 10));
-}
+u32 crcmodCrc(const std::vector<u8>& data) { return u32(crcmod(0x100011021ull, 1, true, 0, data)); }
 
 }  // namespace
 

@@ -81,6 +81,17 @@ inline Bytes handed(const testkit::Layout& L, int s, UL phys, UL logical, UL pag
     return {};
 }
 
+// Page `page` of logical block `logical` was handed (image or generated) to
+// socket s on physical block `phys`.
+inline bool landed(const testkit::Layout& L, int s, UL phys, UL logical, UL page) {
+    auto at = L.phys[size_t(s)].find(phys);
+    if (at == L.phys[size_t(s)].end()) return false;
+    for (const auto& w : at->second)
+        if (w.logical == logical && w.pages.size() > page && w.pages[page].kind != testkit::PageSource::None)
+            return true;
+    return false;
+}
+
 // A job of scheme `id` by its row (settings on the harness's geometry), with
 // `bad`, through power-up and the program walk; the row's table check finds
 // no fault in the layout.

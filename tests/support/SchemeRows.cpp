@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "FixedGeoRows.h"
 #include "FlashSoftwareRows.h"
 #include "ImxBootRows.h"
 #include "Fx3Rows.h"
@@ -15,11 +16,13 @@
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
 #include "MtdTableRows.h"
+#include "MovroRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
+#include "PristaneRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
@@ -740,6 +743,9 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        fixedGeoRows(r);  // the fixed-geometry table schemes
+        r.push_back(pristaneRow());
+        movroRows(r);  // the Movro block-map schemes
         return r;
     }();
     return rows;
