@@ -445,7 +445,6 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
     const UC* image = buf[0];
-    m_frame.WithholdUnmapped(block, mode, buf);
     if (block < m_FwStartBlock) {
         if (block < m_FcbCopies) {
             if (block == 0 && page == 0) CheckFcb(block, page, image);
@@ -457,7 +456,9 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
         BuildChipIdPages(block, page, image, active);
         m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
     }
-    // A block that lands on a socket's bad block (the boot partitions stay in place) goes nowhere there.
+    // A block without a physical block, or on a socket's bad block (the boot
+    // partitions stay in place), goes nowhere there.
+    m_frame.WithholdUnmapped(block, mode, buf);
     m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
         if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
             PartitionEngine::Postf(*this, "PageDataGet-Device bad block igored DUT %x block: %x", unsigned(4 - s),

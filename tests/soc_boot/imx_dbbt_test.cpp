@@ -452,6 +452,45 @@ TEST_F(ImxDbbt, AnOverfullPartitionFailsTheSocketButIsMapped) {
     EXPECT_EQ((*hh.translate(33))[3], 36u);  // past End by the skipped blocks
 }
 
+// The last partition's blocks pushed past the device have no block: all ones, withheld.
+TEST_F(ImxDbbt, BlocksPushedPastTheDeviceGoNowhere) {
+    SchemeHarness& hh = built(geo(), {{0, 7, 8}, {8, 23, 16}, {24, 63, 32}});
+    hh.bad = {{{}, {60, 61}, {}, {}}};
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    EXPECT_EQ((*hh.translate(61))[1], 63u);
+    EXPECT_EQ((*hh.translate(62))[1], kNone);
+    EXPECT_EQ((*hh.translate(63))[1], kNone);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+    UC* data[4] = {};
+    const std::vector<u8> image = hh.editedImage();
+    ImagePageInfo w{};
+    w.beg_data_p = const_cast<u8*>(image.data());
+    w.end_data_p = w.beg_data_p + image.size() - 1;
+    w.num_sectors = 64;
+    hh.scheme()->PageDataGet(63, 0, mode, data, w);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(data[1], nullptr);
+    EXPECT_NE(data[0], nullptr);
+}
+
+// The encoder refuses its first chunk when its buffers are not there.
+TEST_F(ImxDbbt, FirstEncodeChecksTheEncodersBuffers) {
+    built();
+    imxboot::Bch8Coder bare(scheme(), "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6");
+    bare.m_FirstCall = true;
+    u8 chunk[522] = {}, ecc[13];
+    EXPECT_FALSE(host.callVoid([&] { bare.BCH_8bits_m13(chunk + 10, ecc, 0); }));
+    ASSERT_FALSE(host.errors().empty());
+    EXPECT_EQ(host.errors().back().code, 553u);
+    EXPECT_EQ(host.errors().back().message, "Malloc for dataBits/dataP/TGR was not successful.");
+    // Set up, it codes, and checks no more.
+    bare.SetUp();
+    EXPECT_TRUE(host.callVoid([&] { bare.BCH_8bits_m13(chunk + 10, ecc, 0); }));
+    EXPECT_FALSE(bare.m_FirstCall);
+    EXPECT_EQ(std::vector<u8>(ecc, ecc + 13), std::vector<u8>(13, 0));
+}
+
 // A boot partition whose every block is bad fails the socket.
 TEST_F(ImxDbbt, ABootPartitionWithoutGoodBlocksFailsTheSocket) {
     SchemeHarness& hh = built(geo(), {{0, 7, 8}, {8, 9, 2}, {24, 63, 32}});
@@ -552,6 +591,23 @@ TEST_F(ImxDbbtReadBack, AFreshPartBesideReprogrammedOnesFails) {
     EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
     EXPECT_EQ(host.socketVerdict(2)->value, 1u);
     EXPECT_TRUE(host.logContains("Fresh and Reprogram devices are mixed  skt:2 badDUT:4 2"));
+}
+
+// A DBBT that announces a table page the scan never reads marks the socket
+// re-programmed, without bad blocks.
+TEST_F(ImxDbbtReadBack, AnAnnouncedTableNeverReadGivesNoBadBlocks) {
+    SchemeHarness& hh = programmed();
+    const std::vector<u8> erased(geo().pageBytes(), 0xFF);
+    for (UL b = 4; b < 8; ++b) hh.putPage(0, b, 4, erased);  // socket index 0 lists 3 blocks
+    hh.bad = {};
+    hh.detection = 2;
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    BadSets want = original;
+    want[0] = {};
+    EXPECT_EQ(hh.listedBad(), want);
+    EXPECT_EQ(scheme().m_DbbtFound, 0xF);
+    EXPECT_EQ(scheme().m_DbbtTableCount[0], 1u);
 }
 
 TEST_F(ImxDbbtReadBack, FreshPartsGoToTheFactoryMarks) {
