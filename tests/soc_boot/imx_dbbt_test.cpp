@@ -4,6 +4,7 @@
 // chunk a codeword of the reference decoder), the encoder's host buffers, and
 // the DBBT read back from parts the scheme wrote.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,9 @@ TEST_F(ImxDbbt, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         // Block 5 is bad on socket index 2: nothing for it there.
         EXPECT_TRUE(!wrote(L, 2, 5) || !wrote(L, 2, 5)->written());
         EXPECT_TRUE(host.logContains("DBBT Page:0 Added CRC:  0  0  0  0,  ECC: "));
+        EXPECT_TRUE(ose::DebugChannel::instance().contains("BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took 0000 ms\n"));
+        EXPECT_TRUE(ose::DebugChannel::instance().contains(
+            "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Initialize: loading 2112 bytes from offset 00010800\n"));
     }
 }
 
@@ -489,6 +493,35 @@ TEST_F(ImxDbbt, FirstEncodeChecksTheEncodersBuffers) {
     EXPECT_TRUE(host.callVoid([&] { bare.BCH_8bits_m13(chunk + 10, ecc, 0); }));
     EXPECT_FALSE(bare.m_FirstCall);
     EXPECT_EQ(std::vector<u8>(ecc, ecc + 13), std::vector<u8>(13, 0));
+}
+
+// An encoder that misses its known answer stops Initialize before any page is built.
+TEST_F(ImxDbbt, AnEncoderThatMissesItsKnownAnswerIsRefused) {
+    struct Wrong : imxboot::Bch8Coder {
+        using Bch8Coder::Bch8Coder;
+        bool KnownAnswer() override { return false; }
+    };
+    SchemeHarness::setActive(0xF);
+    imxdbbt::rowSettings(host, geo());
+    SchemeHarness& hh = harness(geo());
+    useRowImage(hh, imxdbbt::row());
+    const BadBlockMgr::BB_SCHEME_PARAMS p = geo().params(&host);
+    const char* file = "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
+    std::optional<ImxBootArea> area;
+    ASSERT_TRUE(host.callVoid([&] {
+        area.emplace(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.max_bad_blks,
+                                             p.mainarea_sz_words, p.spare_sz_words, p.flashapi_p, p.data_width,
+                                             p.die_avail_start, p.die_img_start, p.die_avail_end, p.die_img_end,
+                                             p.whole_user_data_max, 0u, BBMgr_Skip_DBBT_MPF_BCH8_iMX6::BootRule(),
+                                             nullptr);
+        area->m_coder = std::make_unique<Wrong>(*area, file);
+    }));
+    EXPECT_FALSE(host.callVoid([&] { area->Initialize(); }));
+    ASSERT_FALSE(host.errors().empty());
+    EXPECT_EQ(host.errors().back().code, 552u);
+    EXPECT_EQ(host.errors().back().message, "DBBT->ECC Generation error!");
+    area.reset();
+    EXPECT_EQ(host.liveAllocations(), 0u);
 }
 
 // A boot partition whose every block is bad fails the socket.
