@@ -5,7 +5,11 @@ const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
 }  // namespace
 
 const imxboot::Rule& BBMgr_Skip_DBBT_MPF_BCH8_iMX6::BootRule() {
-    static const imxboot::Rule rule{kFile};
+    static const imxboot::Rule rule = [] {
+        imxboot::Rule r;
+        r.file = kFile;
+        return r;
+    }();
     return rule;
 }
 

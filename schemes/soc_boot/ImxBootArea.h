@@ -88,7 +88,7 @@ private:
 
 // The scheme's texts.
 struct Rule {
-    const char* file;
+    const char* file = nullptr;
     const char* buildLine = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
     const char* loadLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Initialize: loading %d bytes from offset %08X\n";
     const char* timingLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took %04d ms\n";
