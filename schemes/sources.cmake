@@ -137,6 +137,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxNfcTableFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBootArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_T8100_MPF_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp

@@ -12,6 +12,7 @@
 #include "KzBbtRows.h"
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
+#include "ImxDbbtRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -742,6 +743,7 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
+        r.push_back(imxdbbt::row());
         partitionPageRows(r);
         fixedGeoRows(r);  // the fixed-geometry table schemes
         r.push_back(pristaneRow());

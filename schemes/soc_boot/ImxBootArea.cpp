@@ -1,0 +1,568 @@
+#include "ImxBootArea.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "BchCodes.h"
+#include "Checksums.h"
+#include "LM_Phapi.h"
+#include "ParityCodes.h"
+#include "byteorder.h"
+#include "dbg.h"
+#include "ose.h"
+
+namespace {
+u16 ActiveSockets() {
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    return LM_Phapi::ActiveDUTMaskGet();
+}
+constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};
+constexpr UL kAllOnes = 0xFFFFFFFFu;
+// A later chunk of 512 bytes 0xFF codes to these 13 bytes.
+constexpr UC kBch8AllOnes[13] = {0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52};
+}  // namespace
+
+// ---- the BCH-8 page coder ----
+
+namespace imxboot {
+
+mpf::FrameRule FrameRule() {
+    mpf::FrameRule r = soc::FrameRule();
+    r.names.fourth = "QMP Partition %d Attribute";
+    r.tablePartition = false;
+    r.noPartition = nullptr;
+    r.trace = false;  // printed at debug levels above 1 only
+    r.inPlaceBelow = 2;
+    r.inPlaceFound = "BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d";
+    return r;
+}
+
+Bch8Coder::~Bch8Coder() { ReleaseBuffers(); }
+
+void* Bch8Coder::Take(void*& slot, UL bytes, US line, const char* message) {
+    if (!slot) {
+        slot = m_owner.m_flashapi_p->MemAlloc(bytes);
+        if (!slot) m_owner.Raise(553, line, m_file, message);
+        else std::memset(slot, 0, bytes);
+    }
+    return slot;
+}
+
+void Bch8Coder::Free(void*& slot) {
+    if (slot && m_owner.m_flashapi_p) m_owner.m_flashapi_p->MemFree(slot);
+    slot = nullptr;
+}
+
+void Bch8Coder::SetUp() {
+    constexpr UL kTable = 32768, kMatrix = 43268;
+    if (!Take(m_index_of, kTable, __LINE__, "Malloc for index_of is not successful.")) return;
+    if (!Take(m_alpha_to, kTable, __LINE__, "Malloc for alpah_to is not successful.")) return;
+    if (!Take(m_TG, kMatrix, __LINE__, "Malloc for TG is not successful.")) return;
+    if (!Take(m_TGR_Temp, kMatrix, __LINE__, "Malloc for TGR_Temp is not successful.")) return;
+    if (!Take(m_TGR, kMatrix, __LINE__, "Malloc for TGR is not successful.")) return;
+    {
+        // The generator's two work arrays, returned before it ends (a raise included).
+        struct Work {
+            Bch8Coder& c;
+            void* roots = nullptr;
+            void* rootsTrue = nullptr;
+            ~Work() { c.Free(rootsTrue), c.Free(roots); }
+        } w{*this};
+        if (!Take(w.roots, kTable, __LINE__, "Malloc for gen_roots is not successful.")) return;
+        if (!Take(w.rootsTrue, kTable, __LINE__, "Malloc for gen_roots_true is not successful.")) return;
+    }
+    // Only the step matrix and the log table stay.
+    Free(m_alpha_to);
+    Free(m_TG);
+    Free(m_TGR_Temp);
+    if (!Take(m_dataBits, 32764, __LINE__, "Malloc for dataBits is not successful.")) return;
+    for (void*& lane : m_dataP)
+        if (!Take(lane, kTable, __LINE__, "Malloc for dataP[j] is not successful.")) return;
+    m_FirstCall = true;
+}
+
+bool Bch8Coder::KnownAnswer() {
+    UC chunk[kData], ecc[kEcc];
+    std::memset(chunk, 0xFF, sizeof chunk);
+    BCH_8bits_m13(chunk, ecc, 1);
+    return std::memcmp(ecc, kBch8AllOnes, kEcc) == 0;
+}
+
+void Bch8Coder::BCH_8bits_m13(const UC* data, UC* ecc, int flag) {
+    if (m_FirstCall) {
+        if (!m_dataBits || !m_dataP[0] || !m_TGR) {
+            m_owner.Raise(553, __LINE__, m_file, "Malloc for dataBits/dataP/TGR was not successful.");
+            return;
+        }
+        m_FirstCall = false;
+    }
+    ImxBch8Encoder::BCH_8bits_m13(data, ecc, flag);
+}
+
+void Bch8Coder::EncodePage(UC* page, UL pageBytes) {
+    if (!Fits(pageBytes)) return;
+    for (UL j = 0; j < Chunks(pageBytes); ++j)
+        BCH_8bits_m13(page + kMeta + kStride * j, page + kMeta + kData + kStride * j, j == 0 ? 0 : int(kMeta + kStride * j));
+}
+
+const UC* Bch8Coder::LastCode(const UC* page, UL pageBytes, UL& bytes) const {
+    bytes = kEcc;
+    const UL c = Chunks(pageBytes);
+    return page + kMeta + kData + kStride * (c ? c - 1 : 0);
+}
+
+UL Bch8Coder::HeldMask() const {
+    UL m = 0;
+    if (m_dataBits) m |= 1;
+    if (m_alpha_to) m |= 2;
+    if (m_index_of) m |= 4;
+    if (m_TG) m |= 8;
+    if (m_TGR_Temp) m |= 0x10;
+    if (m_TGR) m |= 0x20;
+    for (void* lane : m_dataP)
+        if (lane) m |= 0x40;
+    return m;
+}
+
+UL Bch8Coder::ReleaseBuffers() {
+    const UL held = HeldMask();
+    Free(m_dataBits);
+    Free(m_alpha_to);
+    Free(m_index_of);
+    Free(m_TG);
+    Free(m_TGR_Temp);
+    Free(m_TGR);
+    for (void*& lane : m_dataP) Free(lane);
+    return held;
+}
+
+}  // namespace imxboot
+
+// ---- the boot area ----
+
+ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder)
+    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, imxboot::FrameRule(), {}, {}}),
+      m_boot(rule),
+      m_coder(std::move(coder)),
+      m_DbbtPages(*this, rule.file),
+      m_TablePages(*this, rule.file) {
+    std::memset(m_Signature, 0xFF, sizeof m_Signature);
+}
+
+ImxBootArea::~ImxBootArea() {
+    const UL held = m_coder ? m_coder->ReleaseBuffers() : 0;
+    m_DbbtPages.Release();
+    m_TablePages.Release();
+    m_pages.Release();
+    if (m_pTemplate && m_flashapi_p) m_flashapi_p->MemFree(m_pTemplate);
+    m_pTemplate = nullptr;
+    PartitionEngine::Postf(*this, m_boot.dtorLine, unsigned(held));
+}
+
+void ImxBootArea::ReadSettings() {
+    FlashProgAPI* api = m_flashapi_p;
+    m_frame.m_DebugLevel = 1;
+    api->SFValueGet("BBT Enabled", &m_BbtEnabled);
+    api->SFValueGet("Debug Messages in Eventlog", &m_frame.m_DebugLevel);
+    api->SFValueGet("iMX FW Starting Block #", &m_FwStartBlock);
+    api->SFValueGet("iMX DBBT Create?", &m_DbbtCreate);
+    api->SFValueGet("iMX FCB Copies", &m_FcbCopies);
+    api->SFValueGet("iMX DBBT Copies (if enabled)", &m_DbbtCopies);
+    api->SFValueGet("iMX DBBT last partition included in DBBT", &m_DbbtLastPartition);
+    api->SFValueGet("ChipID-Programming", &m_ChipIdProgramming);
+    api->SFValueGet("ChipID-Sector", &m_ChipIdSector);
+
+    std::memset(m_Signature, 0xFF, sizeof m_Signature);
+    u8* sig = nullptr;
+    const int got = api->SFDataGet("SIGNATURE", reinterpret_cast<void**>(&sig));
+    if (got && sig) {
+        // A shorter setting leaves the rest of the signature 0xFF.
+        const UL n = UL(got) < sizeof m_Signature ? UL(got) : UL(sizeof m_Signature);
+        if (sig[0] != 0xFF)
+            PartitionEngine::Postf(*this, "BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x", int(m_ChipIdSector),
+                                   sig[0], n > 1 ? sig[1] : 0xFF, n > 2 ? sig[2] : 0xFF, n > 30 ? sig[30] : 0xFF);
+        std::memcpy(m_Signature, sig, n);
+        api->MemFree(sig);
+        if (m_ChipIdProgramming != 0) m_ChipIdProgramming = 2;
+    }
+}
+
+void ImxBootArea::Initialize() {
+    ReadSettings();
+    PartitionEngine::Postf(*this, m_boot.buildLine, __DATE__, __TIME__, int(m_FwStartBlock), unsigned(m_FcbCopies),
+                           unsigned(m_DbbtCopies), unsigned(m_DbbtCreate), int(m_ChipIdProgramming),
+                           int(m_ChipIdSector), int(DebugLevel()));
+    BadBlockMgr::Initialize();
+    if (!m_coder->Fits(m_page_sz_bytes)) {
+        char msg[100];
+        std::snprintf(msg, sizeof msg, "A page of %u bytes cannot hold the boot pages' ECC fields.",
+                      unsigned(m_page_sz_bytes));
+        Raise(553, __LINE__, m_boot.file, msg);
+        return;
+    }
+    m_coder->SetUp();
+    // The encoder against its known answer, before any page relies on it.
+    if (!m_coder->KnownAnswer()) {
+        Raise(552, __LINE__, m_boot.file, "DBBT->ECC Generation error!");
+        return;
+    }
+    AllocateBuffers();
+    if (m_DbbtCreate != 0) LoadTemplate();
+    m_readback.Allocate(__LINE__, "Malloc is not successful.");
+    ReadPartitions();
+    // The boot partition stays in place, and the second one too when it holds the DBBT copies.
+    m_frame.m_rule.inPlaceBelow = m_DbbtCreate != 0 ? 2 : 1;
+    m_DbbtLimitBlock = 0;
+    if (m_DbbtLastPartition != 0) {
+        if (m_DbbtLastPartition > 16 || !m_frame.IsPartitionUsed(m_DbbtLastPartition - 1)) {
+            char msg[120];
+            std::snprintf(msg, sizeof msg,
+                          "iMX DBBT last partition included in DBBT is %u; it must name a partition in use (1 to 16).",
+                          unsigned(m_DbbtLastPartition));
+            Raise(553, __LINE__, m_boot.file, msg);
+            return;
+        }
+        m_DbbtLimitBlock = m_frame.m_PartEnd[m_DbbtLastPartition - 1];
+    }
+    if (m_ChipIdProgramming != 0) {
+        if (m_ChipIdSector >= m_dev_blocks) {
+            char msg[120];
+            std::snprintf(msg, sizeof msg, "ChipID-Sector %u lies beyond the device's %u blocks.",
+                          unsigned(m_ChipIdSector), unsigned(m_dev_blocks));
+            Raise(553, __LINE__, m_boot.file, msg);
+            return;
+        }
+        m_flashapi_p->BlockEnableSet(1, m_ChipIdSector, 1);
+        PartitionEngine::Postf(*this, "iMX28 - Enabled CHIP_ID Block: %d", int(m_ChipIdSector));
+    }
+    m_flashapi_p->BlockEnableCommit();
+    m_frame.AllocMaps();
+    m_frame.BuildMarks();
+}
+
+void ImxBootArea::AllocateBuffers() {
+    const UL P = m_page_sz_bytes;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!m_pages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
+        if (!m_DbbtPages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
+        if (!m_TablePages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
+    }
+    if (!m_pTemplate) {
+        m_pTemplate = static_cast<UC*>(m_flashapi_p->MemAlloc(P));
+        if (!m_pTemplate) {
+            Raise(553, __LINE__, m_boot.file, "Malloc is not successful.");
+            return;
+        }
+    }
+    std::memset(m_pTemplate, 0, P);
+}
+
+void ImxBootArea::LoadTemplate() {
+    const UL P = m_page_sz_bytes;
+    const u64 offset = u64(m_FcbCopies) * m_pages_per_blk * P;
+    dbgprintf(m_boot.loadLine, int(P), unsigned(offset));
+    u8* dst = m_pTemplate;
+    if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(u32(offset), &dst, P) != P) {
+        Raise(553, __LINE__, m_boot.file, "ImageBufGet failed");
+        return;
+    }
+    if (std::memcmp(m_pTemplate + m_boot.format.signatureAt, kDbbt, 4) != 0)
+        Raise(553, __LINE__, m_boot.file, "Image: DBBT signature incorrect");
+}
+
+void ImxBootArea::ReadPartitions() {
+    const UL dev = m_dev_blocks;
+    // Each check posts its line before it raises.
+    auto check = [this, dev](UL p) {
+        const UL start = m_frame.m_PartStart[p], end = m_frame.m_PartEnd[p], length = m_frame.m_PartLength[p];
+        if (end == kAllOnes) return;
+        const UL size = end - start + 1;
+        if (end >= dev) {
+            PartitionEngine::Postf(*this, "Partition Table Error: Partition End Address exceeds device size %x  %d %d ",
+                                   unsigned(p), int(dev), int(end));
+            Raise(553, __LINE__, m_boot.file, "Partition End Address exceeds device size.");
+        } else if (end < start) {
+            PartitionEngine::Postf(*this,
+                                   "Partition Table Error: Partition Start address exceeds end address %x  %d %d %d",
+                                   unsigned(p), int(dev), int(start), int(end));
+            Raise(553, __LINE__, m_boot.file, "Partition Start address exceeds end address.");
+        } else if (size < length) {
+            PartitionEngine::Postf(*this, "Partition Table Error: Partition length exceeds partition size %x  %d %d %d",
+                                   unsigned(p), int(dev), int(start), int(end));
+            Raise(553, __LINE__, m_boot.file, "Partition length exceeds partition size.");
+        } else if (p > 0 && start <= m_frame.m_PartEnd[p - 1]) {
+            Raise(553, __LINE__, m_boot.file, "Partition overlap.");
+        }
+    };
+    mpf::SettingChecks none;
+    none.endAtDevice = true;
+    m_frame.ReadPartitions(m_frame.m_rule.names, none, {}, check);
+    const UL last = m_frame.PrevUsed(m_frame.Count());
+    m_frame.m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
+}
+
+void ImxBootArea::SwapForBus(UC* page) const {
+    if (m_bytes_per_word == 2) SwapEndianBuff(page, m_page_sz_bytes);
+}
+
+UL ImxBootArea::MaxEntries() const {
+    const UL end = m_coder->EntriesEnd(), at = m_boot.format.entriesAt;
+    return end > at ? (end - at) / 4 : 0;
+}
+
+UL ImxBootArea::DbbtCount(int s) const {
+    const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
+    const UL listed = list ? m_BadBlkListed[s] : 0;
+    if (m_DbbtLastPartition == 0) return listed;
+    UL n = 0;
+    for (UL i = 0; i < listed; ++i)
+        if (list[i].block <= m_DbbtLimitBlock) ++n;
+    return n;
+}
+
+void ImxBootArea::ComputeCheckSum_IMX28(const UC* page, UC* output, UL first, UL count) {
+    imx28::ComputeCheckSum_IMX28(page, output, first, count);
+    if (DebugLevel() > 1)
+        PartitionEngine::Postf(*this, "CheckSum32 : %4x %2x %2x %2x %2x ", unsigned(bo::load_le32(output)), output[0],
+                               output[1], output[2], output[3]);
+    if (DebugLevel() <= 2) return;
+    auto at = [&](UL i) { return i < m_page_sz_bytes ? unsigned(page[i]) : 0u; };
+    for (UL k = first; k < first + count; k += 10)
+        PartitionEngine::Postf(*this,
+                               "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x", 0u,
+                               at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4), at(k + 5), at(k + 6), at(k + 7),
+                               at(k + 8), at(k + 9), at(k + 10), at(k + 11), at(k + 12), at(k + 13), at(k + 14),
+                               at(k + 15));
+}
+
+void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
+    if (!fcb) return;
+    UC sum[4];
+    ComputeCheckSum_IMX28(fcb, sum, 16, 508);
+    if (std::memcmp(sum, fcb + 12, 4) != 0) return;  // programmed as it is, not verified
+    m_FcbVerified = 1;
+    PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image.", int(block),
+                           int(page), unsigned(m_page_sz_bytes), sum[0], sum[1], sum[2], sum[3]);
+    for (UL i = 0; i < 512; ++i) {
+        const UC want = imx::Hamming13_8Parity(fcb[12 + i]);
+        if (fcb[524 + i] == want) continue;
+        PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!", int(block),
+                               int(page), unsigned(m_page_sz_bytes), fcb[524 + i], want);
+        Raise(552, __LINE__, m_boot.file, "FCB ECC error in Image!");
+        return;
+    }
+    PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image.", int(block),
+                           int(page), unsigned(m_page_sz_bytes));
+}
+
+void ImxBootArea::CreateDBBTPage() {
+    const u32 began = ose::clock_us();
+    const imxboot::Format& f = m_boot.format;
+    const UL P = m_page_sz_bytes, M = m_mainarea_sz_bytes;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        UC* dbbt = m_DbbtPages[s];
+        UC* table = m_TablePages[s];
+        if (!dbbt || !table || !m_pTemplate) continue;
+        const UL n = DbbtCount(s);
+        std::memcpy(dbbt, m_pTemplate, P);
+        if (std::memcmp(dbbt + f.signatureAt, kDbbt, 4) != 0) {
+            Raise(552, __LINE__, m_boot.file, "DBBT->ECC Signature error!");
+            return;
+        }
+        if (n > MaxEntries()) {
+            // The entries would run into the first ECC field.
+            std::memset(table, 0xFF, P);
+            PartitionEngine::FailSocketf(*this, s, "Too many bad blocks (%u) for the DBBT table page on DUT%d",
+                                         unsigned(n), int(SocketNumChange(UL(s) + 1)));
+            continue;
+        }
+        std::memset(dbbt + 10, 0, 4);
+        const UC version[4] = {0, 0, 0, 1};
+        std::memcpy(dbbt + f.versionAt, version, 4);
+        bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
+        m_coder->EncodePage(dbbt, P);
+        if (m_GeneratedPages++ == 0) {
+            UL k = 0;
+            const UC* e = m_coder->LastCode(dbbt, P, k);
+            PartitionEngine::Postf(*this,
+                                   "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
+                                   "%2X%2X%2X%2X %2X ",
+                                   0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
+                                   e[7], e[8], e[9], e[10], e[11], e[12]);
+        }
+        SwapForBus(dbbt);
+
+        std::memset(table, 0xFF, P);
+        if (n == 0) continue;
+        table[0] = 0x00;
+        if (m_mainarea_sz_words < P) table[m_mainarea_sz_words] = 0xFF;
+        std::memset(table + 10, 0, 4);
+        bo::store_le32(table + f.countAt, n);
+        const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
+        for (UL i = 0, k = 0; list && i < m_BadBlkListed[s] && k < n; ++i) {
+            if (m_DbbtLastPartition != 0 && list[i].block > m_DbbtLimitBlock) continue;
+            bo::store_le32(table + f.entriesAt + 4 * k++, list[i].block);
+        }
+        m_coder->EncodePage(table, P);
+        SwapForBus(table);
+    }
+    dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
+}
+
+void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 active) {
+    PartitionEngine::Postf(*this, "CHIP-ID - blk: %d %d %x %x %x", int(block), int(m_ChipIdProgramming),
+                           m_Signature[0], m_Signature[1], unsigned(active));
+    const UL P = m_page_sz_bytes;
+    const bool given = !(m_Signature[0] == 0xFF && m_Signature[1] == 0xFF);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_pages.CopyOf(s, image, P);
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        UC* b = m_pages[s];
+        if (!(active & (1u << s)) || !b) continue;
+        if (given) std::memcpy(b, m_Signature, 32);
+        bool erased = true;
+        for (UL i = 0; i < 32; ++i) erased = erased && b[i] == 0xFF;
+        if (!erased) {
+            PartitionEngine::Postf(*this, "CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X", int(block),
+                                   int(page), 10, b[0], b[1], b[2], b[3]);
+            std::memmove(b + 10, b, 32);
+            std::memset(b, 0xFF, 10);
+            m_coder->EncodePage(b, P);
+            ++m_GeneratedPages;
+            UL k = 0;
+            const UC* e = m_coder->LastCode(b, P, k);
+            PartitionEngine::Postf(*this,
+                                   "CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X "
+                                   "%2X%2X%2X%2X  %2X%2X%2X%2X %2X ",
+                                   int(block), int(page), b[10], b[11], b[12], b[13], b[14], b[15], b[16], b[17],
+                                   b[18], b[19], b[20], b[21], e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8],
+                                   e[9], e[10], e[11], e[12]);
+        }
+        SwapForBus(b);
+    }
+}
+
+void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
+    BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
+    mode = DATA_MODE_GANG;
+    const UC* image = buf[0];
+    if (block < m_FwStartBlock) {
+        if (block < m_FcbCopies) {
+            if (block == 0 && page == 0) CheckFcb(block, page, image);
+        } else if (m_DbbtCreate != 0 && (page == 0 || page == 4)) {
+            (page == 0 ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, "Malloc is not successful.");
+        }
+    } else if (block == m_ChipIdSector && page == 0 && m_FcbVerified != 0 && m_ChipIdProgramming != 0 && image) {
+        const u16 active = ActiveSockets();
+        BuildChipIdPages(block, page, image, active);
+        m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
+    }
+    // A block without a physical block, or on a socket's bad block (the boot
+    // partitions stay in place), goes nowhere there.
+    m_frame.WithholdUnmapped(block, mode, buf);
+    m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
+        if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
+            PartitionEngine::Postf(*this, "PageDataGet-Device bad block igored DUT %x block: %x", unsigned(4 - s),
+                                   unsigned(block));
+    });
+}
+
+int ImxBootArea::BadBlocksReadNotify() {
+    const int result = m_frame.BadBlocksReadNotify();
+    if (result != 0) return result;
+    m_FcbVerified = 0;
+    m_GeneratedPages = 0;
+    if (m_DbbtCreate != 0) CreateDBBTPage();
+    if (DebugLevel() > 1) m_frame.Trace();
+    return 0;
+}
+
+// ---- the DBBT read back ----
+
+int ImxBootArea::BB_InitialHandleBBMark() {
+    m_readback.Begin();
+    for (auto& c : m_DbbtTableCount) c = 0;
+    m_DbbtFound = m_TableRead = 0;
+    return 1;
+}
+
+int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
+    if (index < 0 || index >= kQueries) return 0;
+    block = 4 + index / 4;
+    page = index % 5;
+    if (DebugLevel() != 0)
+        PartitionEngine::Postf(*this, "TableQuery  pI, bchkI, pchkI  %d %d %d", index, block, page);
+    return 1;
+}
+
+void ImxBootArea::ReadBack(int s, int index, const UC* p) {
+    const imxboot::Format& f = m_boot.format;
+    const UL page = UL(index % 5);
+    const int dut = 4 - s;
+    if (!(m_DbbtFound & (1u << s))) {
+        if (page != 0 || std::memcmp(p + f.signatureAt, kDbbt, 4) != 0) return;
+        m_DbbtFound = u16(m_DbbtFound | (1u << s));
+        ++m_readback.m_TableFoundIndex;
+        m_DbbtTableCount[s] = bo::load_le32(p + f.pagesAt);
+        if (DebugLevel() != 0 && index < 5)
+            PartitionEngine::Postf(*this, "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", dut, index,
+                                   unsigned(f.pagesAt), unsigned(m_DbbtTableCount[s]));
+        return;
+    }
+    if (m_DbbtTableCount[s] == 0 || (m_TableRead & (1u << s)) || page != 4) return;
+    const UL n = bo::load_le32(p + f.countAt);
+    if (DebugLevel() > 1)
+        PartitionEngine::Postf(*this,
+                               "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ",
+                               dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
+                               p[f.countAt + 2], p[f.countAt + 3]);
+    static constexpr UC kZero[4] = {};
+    if (p[0] != 0 || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
+    m_TableRead = u16(m_TableRead | (1u << s));
+    PartitionEngine::Postf(*this, "DBBT-Table found in Dut: %d  indx: %d  BB Count: %x", dut, index, unsigned(n));
+    for (UL k = 0; k < n; ++k) {
+        const UL b = bo::load_le32(p + f.entriesAt + 4 * k);
+        if (DebugLevel() != 0)
+            PartitionEngine::Postf(*this, "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d", unsigned(dut),
+                                   unsigned(s), int(n), int(k), int(b));
+        m_readback.MarkBad(s, b);
+    }
+}
+
+int ImxBootArea::AnalyzeTablePage(int index, US** data) {
+    if (DebugLevel() != 0 && index == 0)
+        PartitionEngine::Postf(*this, "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 0, kQueries,
+                               unsigned(m_mainarea_sz_words));
+    if (DebugLevel() > 2 && index >= 0 && index < 10)
+        PartitionEngine::Postf(*this, "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X", index, unsigned(m_dev_blocks),
+                               unsigned(m_mainarea_sz_words));
+    if (index < 0 || index >= kQueries) return 0;
+    if (m_bytes_per_word != 1 && m_bytes_per_word != 2) {
+        Raise(553, __LINE__, m_boot.file, "Flexmemcpy Error\n");
+        return 0;
+    }
+    const u16 active = ActiveSockets();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(active & (1u << s)) || !data || !data[s]) continue;
+        const UC* p = m_readback.CopyOut(s, data[s]);
+        if (!p) continue;
+        if (DebugLevel() > 1)
+            PartitionEngine::Postf(*this, "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x",
+                                   4 - s, index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s), 14u,
+                                   p[14], p[15], p[16], p[17]);
+        ReadBack(s, index, p);
+    }
+    return 1;
+}
+
+int ImxBootArea::BB_GetBadBlockInfo(UC* info) {
+    if (!info || m_DbbtFound == 0 || !m_readback.m_BadBlockInfo_p) return 0;
+    const u16 active = ActiveSockets();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(active & (1u << s)) || (m_DbbtFound & (1u << s))) continue;
+        PartitionEngine::Postf(*this, "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x", unsigned(4 - s),
+                               1u << s, unsigned(m_readback.m_TableFoundIndex));
+        m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, UC(1u << s), 0x4242, 1);
+    }
+    std::memcpy(info, m_readback.m_BadBlockInfo_p, m_dev_blocks);
+    return 1;
+}

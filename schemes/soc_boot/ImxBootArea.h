@@ -1,0 +1,171 @@
+// The i.MX boot area on the QMP partition frame: the image's FCB copies
+// checked and written as they are, per-socket DBBT and table pages built from
+// the image's DBBT template, the CHIP-ID page, the boot partitions kept in
+// place, and the DBBT read back at power-up. What a scheme of the family
+// changes is its rule: the DBBT format (where the fields lie) and the page
+// coder that turns a built page into the raw page with its ECC fields.
+#pragma once
+#include <memory>
+
+#include "QmpTableFrame.h"
+
+namespace imxboot {
+
+// Byte offsets of the DBBT page and its table page.
+struct Format {
+    UL signatureAt = 14;  // "DBBT" in the DBBT page
+    UL versionAt = 18;    // 00 00 00 01
+    UL pagesAt = 26;      // table pages, 32-bit little-endian
+    UL countAt = 14;      // N in the table page
+    UL entriesAt = 18;    // the entries, 32-bit little-endian
+};
+
+// Turns a built page (main and spare bytes in page order) into the raw page
+// the boot ROM reads, ECC fields included.
+class PageCoder {
+public:
+    virtual ~PageCoder() = default;
+    // The encoder's set-up in the scheme's Initialize (host buffers, tables).
+    virtual void SetUp() {}
+    // True when the encoder gives its known answer.
+    virtual bool KnownAnswer() = 0;
+    // True when every field of the code lies inside a raw page of this size.
+    virtual bool Fits(UL pageBytes) const = 0;
+    // Table entries must end at or before this byte (the first ECC field).
+    virtual UL EntriesEnd() const = 0;
+    // Codes every chunk of the page in place.
+    virtual void EncodePage(UC* page, UL pageBytes) = 0;
+    // The last chunk's code in an encoded page, and its length.
+    virtual const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const = 0;
+    // Returns the encoder's host buffers; the answer tells what was still held
+    // (the bits of the scheme's destructor line).
+    virtual UL ReleaseBuffers() { return 0; }
+};
+
+// BCH-8 behind 10 metadata bytes: chunk j's 512 data bytes at 10 + 525j, its
+// 13 ECC bytes at 522 + 525j; chunk 0's code covers the metadata too. The
+// encoder's host buffers are taken at set-up in the order and sizes the
+// controller's encoder keeps them, and returned with the scheme.
+class Bch8Coder : public PageCoder {
+public:
+    static constexpr UL kMeta = 10, kData = 512, kEcc = 13, kStride = kData + kEcc;
+
+    Bch8Coder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
+    ~Bch8Coder() override;
+
+    void SetUp() override;
+    bool KnownAnswer() override;
+    bool Fits(UL pageBytes) const override { return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes; }
+    UL EntriesEnd() const override { return kMeta + kData; }
+    void EncodePage(UC* page, UL pageBytes) override;
+    const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const override;
+
+    static UL Chunks(UL pageBytes) { return pageBytes / 512; }
+    // One chunk: flag 0 is chunk 0 (the 10 bytes before data are coded first).
+    void BCH_8bits_m13(const UC* data, UC* ecc, int flag);
+    // What is still held: 1 dataBits, 2 the power table, 4 index_of, 8 TG,
+    // 0x10 TGR_Temp, 0x20 TGR, 0x40 any dataP.
+    UL HeldMask() const;
+    UL ReleaseBuffers() override;
+
+    // The encoder's buffers (host memory).
+    void* m_index_of = nullptr;
+    void* m_alpha_to = nullptr;
+    void* m_TG = nullptr;
+    void* m_TGR_Temp = nullptr;
+    void* m_TGR = nullptr;
+    void* m_dataBits = nullptr;
+    void* m_dataP[8] = {};
+    bool m_FirstCall = false;
+
+private:
+    void* Take(void*& slot, UL bytes, US line, const char* message);
+    void Free(void*& slot);
+
+    BadBlockMgr& m_owner;
+    const char* m_file;
+};
+
+// The scheme's texts.
+struct Rule {
+    const char* file = nullptr;
+    const char* buildLine = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+    const char* loadLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Initialize: loading %d bytes from offset %08X\n";
+    const char* timingLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took %04d ms\n";
+    const char* dtorLine = "IMX28 dtor %x";
+    Format format;
+};
+
+// The frame rule of the family: the fourth "Attribute" setting, no table
+// partition, the boot partitions in place (set at Initialize).
+mpf::FrameRule FrameRule();
+}  // namespace imxboot
+
+class ImxBootArea : public QmpTableFrame {
+public:
+    ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder);
+    ~ImxBootArea() override;  // 44
+
+    void Initialize() override;                                  // 1
+    UL NumBlocksProgGet() override { return m_dev_blocks; }      // 3
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
+    int BadBlocksReadNotify() override;                          // 12
+    int GetPreProgBlock(UL /*index*/, UL* /*phys*/) override { return -1; }  // 24
+    int BBMDisturbBlankCheck() override { return 1; }            // 27
+    int BB_InitialHandleBBMark() override;                       // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;  // 34
+    int BB_TableGetNumPages() override { return kQueries; }      // 36
+    int BB_GetBadBlockInfo(UC* info) override;                   // 37
+
+    static constexpr int kQueries = 25;
+
+    // NOT of the 32-bit sum of `count` bytes from page[first], little-endian
+    // into output, with the debug lines of the check.
+    void ComputeCheckSum_IMX28(const UC* page, UC* output, UL first, UL count);
+    // The DBBT page and the table page of every socket, from the template and
+    // the socket's bad blocks.
+    void CreateDBBTPage();
+    // Bad blocks of socket s that its DBBT lists.
+    UL DbbtCount(int s) const;
+    // The FCB check of the image's block 0 page 0.
+    void CheckFcb(UL block, UL page, const UC* fcb);
+    // The CHIP-ID page of every active socket into its buffer.
+    void BuildChipIdPages(UL block, UL page, const UC* image, u16 active);
+    // Swaps the byte pairs of a built page on a 16-bit part.
+    void SwapForBus(UC* page) const;
+
+    imxboot::Rule m_boot;
+    std::unique_ptr<imxboot::PageCoder> m_coder;
+
+    UL m_FwStartBlock = 8;
+    UL m_FcbCopies = 4;
+    UL m_DbbtCreate = 0;
+    UL m_DbbtCopies = 4;
+    UL m_DbbtLastPartition = 0;
+    UL m_DbbtLimitBlock = 0;
+    UL m_ChipIdProgramming = 0;
+    UL m_ChipIdSector = 4096;
+    UC m_Signature[32];
+    UL m_BbtEnabled = 0;
+    UL m_FcbVerified = 0;
+    UL m_GeneratedPages = 0;
+    UL m_DbbtTableCount[MAX_SOCKET_NUM] = {};
+    u16 m_DbbtFound = 0;     // sockets whose DBBT page was read back
+    u16 m_TableRead = 0;     // sockets whose table page was read back
+    GeneratedPages m_DbbtPages;
+    GeneratedPages m_TablePages;
+    UC* m_pTemplate = nullptr;
+
+protected:
+    int AnalyzeTablePage(int index, US** data) override;
+
+private:
+    UL DebugLevel() const { return m_frame.m_DebugLevel; }
+    void ReadSettings();
+    void ReadPartitions();
+    void AllocateBuffers();
+    void LoadTemplate();
+    // Table entries that fit before the first ECC field.
+    UL MaxEntries() const;
+    void ReadBack(int s, int index, const UC* page);
+};

@@ -1,0 +1,221 @@
+#include "ImxDbbtRows.h"
+
+#include <algorithm>
+#include <bitset>
+#include <string>
+#include <utility>
+
+#include "RefBch.h"
+#include "SchemeHarness.h"
+
+namespace imxdbbt {
+
+namespace {
+constexpr std::size_t kMeta = 10, kData = 512, kEcc = 13, kStride = kData + kEcc;
+constexpr UL kFcbCopies = 4, kFwStart = 8;
+
+// g(x) of the t = 8 code over GF(2^13), bit i the coefficient of x^i (degree 104).
+std::bitset<105> generator() {
+    const char* hex = "115f914e07b0c138741c5c4fb23";
+    std::bitset<105> g;
+    const std::size_t n = std::char_traits<char>::length(hex);
+    for (std::size_t k = 0; k < n; ++k) {
+        const char c = hex[n - 1 - k];
+        const unsigned v = unsigned(c <= '9' ? c - '0' : c - 'a' + 10);
+        for (int b = 0; b < 4; ++b)
+            if ((v >> b) & 1) g.set(4 * k + std::size_t(b));
+    }
+    return g;
+}
+
+void store32(std::vector<u8>& p, std::size_t at, u32 v) {
+    for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = u8(v >> (8 * k));
+}
+}  // namespace
+
+std::vector<u8> refBch8(const u8* data, std::size_t n) {
+    static const std::bitset<105> g = generator();
+    std::bitset<104> r;
+    for (std::size_t i = 0; i < n; ++i)
+        for (int b = 0; b < 8; ++b) {
+            const bool fb = ((data[i] >> b) & 1) != r[103];
+            r <<= 1;
+            if (fb)
+                for (std::size_t j = 0; j < 104; ++j) r[j] = r[j] != g[j];
+        }
+    std::vector<u8> out(kEcc, 0);
+    for (std::size_t k = 0; k < 104; ++k)
+        if (r[103 - k]) out[k / 8] = u8(out[k / 8] | (1u << (k % 8)));
+    return out;
+}
+
+void codeChunks(std::vector<u8>& page) {
+    for (std::size_t j = 0; j < page.size() / 512; ++j) {
+        const std::size_t data = kMeta + kStride * j, ecc = data + kData;
+        const std::vector<u8> e = j == 0 ? refBch8(&page[0], kMeta + kData) : refBch8(&page[data], kData);
+        std::copy(e.begin(), e.end(), page.begin() + std::ptrdiff_t(ecc));
+    }
+}
+
+void swapPairs(std::vector<u8>& page) {
+    for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
+}
+
+bool chunksAreCodewords(std::vector<u8> page, bool x16) {
+    static const refbch::Field f(13, 0x201B);
+    if (x16) swapPairs(page);
+    for (std::size_t j = 0; j < page.size() / 512; ++j) {
+        const std::size_t first = j == 0 ? 0 : kMeta + kStride * j;
+        const std::size_t bytes = (j == 0 ? kMeta : 0) + kData + kEcc;
+        // Stream bit k (bytes from bit 0) is the coefficient of x^(N - 1 - k).
+        const std::size_t N = 8 * bytes;
+        refbch::Word w(N, 0);
+        for (std::size_t k = 0; k < N; ++k) w[N - 1 - k] = u8((page[first + k / 8] >> (k % 8)) & 1);
+        if (!refbch::isCodeword(f, w, 8)) return false;
+    }
+    return true;
+}
+
+u8 refHamming(u8 d) {
+    static const std::vector<std::vector<int>> bits = {
+        {6, 5, 3, 2}, {7, 5, 4, 2, 1}, {7, 6, 5, 1, 0}, {7, 4, 3, 0}, {6, 4, 3, 2, 1, 0}};
+    u8 p = 0;
+    for (std::size_t k = 0; k < bits.size(); ++k) {
+        int x = 0;
+        for (int b : bits[k]) x ^= (d >> b) & 1;
+        p = u8(p | (x << k));
+    }
+    return p;
+}
+
+void putFcb(std::vector<u8>& page, u8 seed) {
+    for (std::size_t i = 16; i < 524; ++i) page[i] = u8(seed + i * 13);
+    u32 sum = 0;
+    for (std::size_t i = 16; i < 524; ++i) sum += page[i];
+    store32(page, 12, ~sum);
+    for (std::size_t i = 0; i < 512; ++i) page[524 + i] = refHamming(page[12 + i]);
+}
+
+void putTemplate(std::vector<u8>& page) {
+    const char* sig = "DBBT";
+    for (std::size_t k = 0; k < 4; ++k) page[14 + k] = u8(sig[k]);
+}
+
+std::vector<u8> refDbbtPage(std::vector<u8> page, std::size_t listed, std::size_t mainBytes, bool x16) {
+    for (std::size_t i = 10; i < 14; ++i) page[i] = 0;
+    store32(page, 18, 0x01000000u);  // 00 00 00 01
+    store32(page, 26, u32((4 * listed + mainBytes - 1) / mainBytes));
+    codeChunks(page);
+    if (x16) swapPairs(page);
+    return page;
+}
+
+std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16) {
+    std::vector<u8> page(pageBytes, 0xFF);
+    if (bad.empty()) return page;
+    page[0] = 0;
+    page[mainWords] = 0xFF;
+    for (std::size_t i = 10; i < 14; ++i) page[i] = 0;
+    store32(page, 14, u32(bad.size()));
+    for (std::size_t k = 0; k < bad.size(); ++k) store32(page, 18 + 4 * k, bad[k]);
+    codeChunks(page);
+    if (x16) swapPairs(page);
+    return page;
+}
+
+std::vector<u8> refChipIdPage(std::vector<u8> page, const u8* signature, bool x16) {
+    for (std::size_t i = 0; i < 10; ++i) page[i] = 0xFF;
+    for (std::size_t i = 0; i < 32; ++i) page[10 + i] = signature[i];
+    codeChunks(page);
+    if (x16) swapPairs(page);
+    return page;
+}
+
+void rowSettings(sim::Host& host, const testkit::Geometry& g) {
+    // Over the image's blocks: the boot partition, a second one in place, a third that skips.
+    const UL d = g.imgBlocks, q = (d - kFwStart) / 4;
+    const UL part[3][3] = {{0, kFwStart - 1, kFwStart},
+                           {kFwStart, kFwStart + q - 1, q},
+                           {kFwStart + q, d - 1, (d - kFwStart - q) * 3 / 4}};
+    for (UL n = 1; n <= 16; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n);
+        const bool used = n <= 3;
+        host.setValue(p + " Start", used ? part[n - 1][0] : 0xFFFFFFFFu);
+        host.setValue(p + " End", used ? part[n - 1][1] : 0xFFFFFFFFu);
+        host.setValue(p + " Length", used ? part[n - 1][2] : 0);
+        host.setValue(p + " Attribute", 0);
+    }
+    host.setValue("iMX DBBT Create?", 1);
+    // The job selects each partition's image area.
+    host.selectDefault(1, false);
+    for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
+    for (UL n = 0; n < 3; ++n)
+        for (UL b = part[n][0]; b < part[n][0] + part[n][2]; ++b) host.select(1, b, true);
+}
+
+void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
+    const std::size_t P = g.pageBytes();
+    if (bytes.size() < P) return;
+    std::vector<u8> page(bytes.begin(), bytes.begin() + std::ptrdiff_t(P));
+    if (block == 0) putFcb(page, 0x5A);
+    else if (block == kFcbCopies) putTemplate(page);
+    else return;
+    std::copy(page.begin(), page.end(), bytes.begin());
+}
+
+testkit::SchemeRow row() {
+    testkit::SchemeRow r(kScheme);
+    r.geo.imgBlocks = r.geo.devBlocks;
+    r.geo.pagesPerBlk = 8;  // the table page is page 4 of each DBBT block
+    r.setup = rowSettings;
+    r.image = rowImage;
+    r.boundaries = {kFwStart, kFwStart + (r.geo.imgBlocks - kFwStart) / 4};
+    r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
+        const testkit::BadSets listed = h.listedBad();
+        const u16 failed = h.failedMask();
+        const testkit::Geometry& g = h.geo;
+        const bool x16 = g.dataWidth == 16;
+        const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8);
+        std::vector<u8> tmpl(P);
+        {
+            std::vector<u8> block = h.editedImage();
+            const std::size_t at = std::size_t(kFcbCopies) * g.pagesPerBlk * P;
+            std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
+        }
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
+            const std::set<UL>& bad = listed[size_t(s)];
+            const std::vector<UL> list(bad.begin(), bad.end());
+            const std::vector<u8> dbbt = refDbbtPage(tmpl, list.size(), M, x16);
+            const std::vector<u8> table = refTablePage(list, P, g.mainWords, x16);
+            for (UL b = kFcbCopies; b < kFwStart; ++b) {
+                const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
+                const auto it = L.phys[size_t(s)].find(b);
+                const testkit::Layout::BlockWrite* w = nullptr;
+                if (it != L.phys[size_t(s)].end())
+                    for (const auto& x : it->second)
+                        if (x.logical == b) w = &x;
+                if (bad.count(b)) {
+                    if (w && w->written()) faults.push_back(who + ": written though bad");
+                    continue;
+                }
+                if (!w || w->pages.size() < 5) {
+                    faults.push_back(who + ": not written");
+                    continue;
+                }
+                const auto& p0 = w->pages[0];
+                const auto& p4 = w->pages[4];
+                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
+                    faults.push_back(who + ": DBBT page differs");
+                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
+                    faults.push_back(who + ": table page differs");
+                if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
+                if (!list.empty() && !chunksAreCodewords(p4.bytes, x16))
+                    faults.push_back(who + ": table page chunk not a codeword");
+            }
+        }
+    };
+    return r;
+}
+
+}  // namespace imxdbbt

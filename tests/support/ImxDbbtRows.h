@@ -1,0 +1,57 @@
+// "Skip DBBT MPF BCH8 iMX6" (0x145): an independent builder of its boot
+// pages (the DBBT page from its template, the table page, the CHIP-ID page,
+// each 512-byte chunk coded by a serial divider over the generator the code
+// is defined by, the x16 swap), the FCB fields worked from their definitions,
+// and its sweep row.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LayoutChecker.h"
+
+namespace imxdbbt {
+
+constexpr UL kScheme = 0x145;
+
+// The 13 ECC bytes of n bytes: the bits of each byte from bit 0, the first
+// the highest power; the remainder by g(x) from x^103 down, packed from bit 0.
+std::vector<u8> refBch8(const u8* data, std::size_t n);
+// Every chunk of a raw page coded: chunk 0 over bytes 0 .. 521, chunk j over
+// its 512 data bytes at 10 + 525j, the code at 522 + 525j.
+void codeChunks(std::vector<u8>& page);
+// True when each chunk with its ECC field is a codeword of the t = 8 code (the
+// reference decoder's syndromes), after undoing the x16 swap.
+bool chunksAreCodewords(std::vector<u8> page, bool x16);
+void swapPairs(std::vector<u8>& page);
+
+// The FCB page of the row images: bytes 16 .. 523 from `seed`, the checksum
+// at 12 .. 15 and the Hamming (13,8) parity of bytes 12 .. 523 at 524 .. 1035,
+// worked from the definitions; the other bytes as given.
+void putFcb(std::vector<u8>& page, u8 seed);
+// The Hamming (13,8) parity byte of d, from the table of data bits.
+u8 refHamming(u8 d);
+
+// Puts "DBBT" at bytes 14 .. 17 of a template page.
+void putTemplate(std::vector<u8>& page);
+
+// The pages a socket with these bad blocks gets (DBBT listing all of them),
+// on a page of `mainBytes` main bytes and `mainWords` words.
+std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_t mainBytes, bool x16);
+std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16);
+// The CHIP-ID page over the image page with the 32 signature bytes.
+std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16);
+
+// The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
+// I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
+// a second one of (I - 8) / 4 blocks in place and a third to the image's end
+// that skips; DBBT creation on; the image's FCB and template. The
+// host selects each partition's image area. Its tables check compares each
+// socket's DBBT and table pages with the reference builder over its listed
+// bad blocks, and every chunk with the reference decoder.
+testkit::SchemeRow row();
+// The row's settings (partitions, DBBT on) and its image edit.
+void rowSettings(sim::Host& host, const testkit::Geometry& g);
+void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes);
+
+}  // namespace imxdbbt
