@@ -137,6 +137,24 @@ constexpr PageRule headerPage(int kind, PageRule::Over over) {
             .sectors = {pg(kind), pg(kind), rest, rest},
             .chunks = {pg(kind), pg(kind), rest, rest}};
 }
+constexpr PageRule erasedGang() { return {.base = PageRule::ErasedGang}; }
+constexpr PageRule erased() { return {.base = PageRule::Erased}; }
+// The page of `kind` with its first sector copied over main bytes 512-1023.
+constexpr PageRule sectorCopy(int kind) { return {.base = PageRule::SectorCopy, .kind = s8(kind)}; }
+// Sectors a, a, b, b from pages ka and kb (sector indexes ia, ib), each with
+// its page's spare; erased for sockets listing no more than `beyond` (0: none).
+constexpr PageRule pairs(int ka, int ia, int kb, int ib, UL beyond = 0) {
+    return {.base = PageRule::Assembled,
+            .sectors = {pg(ka, ia), pg(ka, ia), pg(kb, ib), pg(kb, ib)},
+            .chunks = {pg(ka), pg(ka), pg(kb), pg(kb)},
+            .beyondCount = beyond};
+}
+// A large header page: sector 0 of `kind` twice with its spare, then 0xFF.
+constexpr PageRule headerOnly(int kind) {
+    return {.base = PageRule::Assembled,
+            .sectors = {pg(kind), pg(kind), ff(), ff()},
+            .chunks = {pg(kind), pg(kind), ff(), ff()}};
+}
 // A row of a scheme's hand-out table: control index d, pages first .. last.
 struct RuleRow {
     u8 d;

@@ -201,6 +201,32 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         };
         r.push_back(v22);
     }
+    // "Samsung GBBM2.2 For VEM File": 2048 + 64 bytes on 8 bits, six control
+    // blocks, one-sector maps on page 1 of the UPCB and LPCB blocks.
+    SchemeRow vem(0x4D);
+    vem.geo.imgBlocks = vem.geo.devBlocks;
+    vem.setup = [](sim::Host& host, const Geometry& g) {
+        gbbmSettings(host, g, 6);
+        const u32 parts[3][4] = {{0x10, 0x1, 0, 20}, {0x11, 0x0, 20, 10}, {0x12, 0x0, 30, 8}};
+        static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+        for (int i = 0; i < 3; ++i)
+            for (int f = 0; f < 4; ++f)
+                host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][f]);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = gbbmAreas(vem.geo, 6);
+        vem.boundaries = {a.uba, a.unlocked, a.rbaStart};
+    }
+    vem.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    vem.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 6;
+        p.headers = {{2, 0, "ULOCKPCH", 3}, {4, 0, "LOCKPCHD", 4}};
+        p.maps = {{2, 1, {0}, true}, {4, 1, {0}, false}};
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(vem);
 }
 
 }  // namespace testkit

@@ -1,0 +1,250 @@
+// "Samsung GBBM2.2 For VEM File" (0x4D) through the harness: the partition
+// table read up to the first missing setting and its count, the byte-size
+// division, the worked layout of a 4096-block part (control blocks, headers,
+// maps, translation), the large pages' map and header assembly with the
+// four-byte code, the 16-bit pages and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SchemeHarness.h"
+#include "flash_software/BBMgr_GBBM2_VEM_RFS121.h"
+
+using namespace testkit;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+constexpr UL kId = 0x4D;
+constexpr UL kMissing = ~UL(0);
+
+UL le16(const Bytes& b, std::size_t at) { return UL(b[at] | b[at + 1] << 8); }
+UL le32(const Bytes& b, std::size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// The settings of the worked layout: RBA of 64 blocks at D - 64, UBA 0, unlocked from 100.
+void areas(sim::Host& host, UL D) {
+    host.setValue("Unlocked area: Start block", 100);
+    host.setValue("RBA area: Start block", D - 64);
+    host.setValue("RBA area: Number of blocks", 64);
+    host.setValue("UBA area: Start block", 0);
+    host.setValue("Partition Table Format start size", 0);
+}
+void partitions(sim::Host& host, const std::vector<std::array<UL, 4>>& parts) {
+    static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (int f = 0; f < 4; ++f)
+            if (parts[i][size_t(f)] != kMissing)
+                host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][size_t(f)]);
+}
+
+Geometry part(UL blocks = 4096, UL pages = 4, UC width = 8, UL mainWords = 2048) {
+    Geometry g;
+    g.devBlocks = g.imgBlocks = blocks;
+    g.pagesPerBlk = pages;
+    g.maxBadBlks = 58;
+    g.dataWidth = width;
+    g.mainWords = mainWords;
+    g.spareWords = mainWords / 32;
+    return g;
+}
+
+class GbbmVem : public SchemeFixture {
+protected:
+    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}) {
+        for (UL b = g.imgBlocks - 58; b < g.devBlocks; ++b) host.select(1, b, false);
+        SchemeHarness& hh = harness(g);
+        EXPECT_TRUE(hh.build(kId)) << (host.errors().empty() ? "" : host.errors().back().message);
+        hh.bad = bad;
+        return hh;
+    }
+    BBMgr_GBBM2_VEM_RFS121& scheme() { return *static_cast<BBMgr_GBBM2_VEM_RFS121*>(h->scheme()); }
+    static const PageSource* page(const Layout& L, int s, UL b, UL p) {
+        for (const auto& w : L.phys[size_t(s)].at(L.translation.at(b)[size_t(s)]))
+            if (w.logical == b && w.pages.size() > p) return &w.pages[p];
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+// Partitions read up to the first missing one; the count is 1 + the starts
+// that are not 0; the partition page holds that many entries (places never
+// read are 0), at most 31.
+TEST_F(GbbmVem, PartitionTableAndCount) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<UL, 4>> parts;
+        UL num;
+        const char* lines[2];
+    };
+    std::vector<std::array<UL, 4>> all;
+    for (UL i = 0; i < 31; ++i) all.push_back({0x20 + i, 0, 10 * (i + 1), 5});
+    const Case cases[] = {
+        {"starts 0, 100, 300", {{0x10, 1, 0, 100}, {0x11, 0, 100, 200}, {0x12, 0, 300, 50}}, 3,
+         {"Partition info number is 3 \n",
+          "Last partition info = 3, ID =   12, Attribute =    0, Start =  12C, m_Length =   32, \n"}},
+        {"starts 10, 100, 300", {{0x10, 1, 10, 90}, {0x11, 0, 100, 200}, {0x12, 0, 300, 50}}, 4, {nullptr, nullptr}},
+        {"31 partitions", all, 31, {nullptr, nullptr}},
+        {"partition 1 missing", {{kMissing, 0, 0, 0}}, 1,
+         {"Partition info number is 0 \n",
+          "Last partition info = 0, ID =    0, Attribute =    0, Start =    0, m_Length =    0, \n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clearSettings();
+        host.clearEventLog();
+        areas(host, 512);
+        partitions(host, c.parts);
+        SchemeHarness& hh = built(part(512));
+        EXPECT_EQ(scheme().m_partition_num, c.num);
+        for (const char* l : c.lines)
+            if (l) EXPECT_TRUE(host.logContains(l)) << l;
+        ASSERT_EQ(hh.powerUp(), 0);
+        const Layout L = hh.program();
+        const UL U = 512 - 64;
+        const Bytes& p0 = page(L, 0, U + 4, 0)->bytes;  // LPCB header and partition page
+        const Bytes parti(p0.begin() + 1024, p0.begin() + 1536);
+        EXPECT_EQ(std::string(parti.begin(), parti.begin() + 8), "XSRPARTI");
+        EXPECT_EQ(le32(parti, 12), c.num);
+        for (UL k = 0; k < c.num; ++k) {
+            const std::array<UL, 4> want = k < c.parts.size() && c.parts[k][0] != kMissing ? c.parts[k] : std::array<UL, 4>{};
+            for (int f = 0; f < 4; ++f) EXPECT_EQ(le32(parti, 16 + 16 * k + 4 * size_t(f)), want[size_t(f)]) << k << "/" << f;
+        }
+    }
+}
+
+// Bytes to blocks: 64 pages of 2048 main bytes a block (131072 bytes).
+TEST_F(GbbmVem, StartSizeInBytes) {
+    areas(host, 512);
+    host.setValue("Partition Table Format start size", 1);
+    partitions(host, {{0x10, 0, 262144, 131071}, {0x11, 0, 131072 * 5 - 1, 131072 * 3}});
+    SchemeHarness& hh = built(part(512, 64));
+    ASSERT_EQ(hh.powerUp(), 0);
+    const Layout L = hh.program();
+    const Bytes& p0 = page(L, 2, 512 - 64 + 4, 0)->bytes;
+    EXPECT_EQ(le32(p0, 1024 + 16 + 8), 2u);
+    EXPECT_EQ(le32(p0, 1024 + 16 + 12), 0u);
+    EXPECT_EQ(le32(p0, 1024 + 32 + 8), 4u);
+    EXPECT_EQ(le32(p0, 1024 + 32 + 12), 3u);
+}
+
+// RBA of 64 blocks at 4032, UBA 0, unlocked from 100: control blocks 4032,
+// 4033, 4034, 4035, 4095, 4094; U = 4032; the headers name 4035 and 4095.
+// Bad blocks 50 and 200 on socket index 1: 4093 and 4036 in the maps.
+TEST_F(GbbmVem, WorkedLayout) {
+    areas(host, 4096);
+    partitions(host, {{0x10, 0, 0, 100}});
+    BadSets bad;
+    bad[1] = {50, 200};
+    SchemeHarness& hh = built(part(), bad);
+    EXPECT_EQ(scheme().m_UserBlkCount, 4032u);
+    EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 4038u);
+    for (UL b = 4032; b < 4038; ++b) EXPECT_TRUE(host.selected(1, b) && host.selected(0, b)) << b;
+    ASSERT_EQ(hh.powerUp(), 0);
+    const Layout L = hh.program();
+    const UL control[6] = {4032, 4033, 4034, 4035, 4095, 4094};
+    for (UL k = 0; k < 6; ++k) EXPECT_EQ(L.translation.at(4032 + k)[0], control[k]) << k;
+    EXPECT_EQ(L.translation.at(200)[1], 4036u);
+    EXPECT_EQ(L.translation.at(200)[0], 200u);
+    EXPECT_EQ(L.translation.at(50)[1], 4093u);
+    const Bytes& upcb = page(L, 1, 4034, 0)->bytes;
+    EXPECT_EQ(std::string(upcb.begin(), upcb.begin() + 8), "ULOCKPCH");
+    EXPECT_EQ(Bytes(&upcb[10], &upcb[12]), (Bytes{0xC3, 0x0F}));
+    const Bytes& lpcb = page(L, 1, 4036, 0)->bytes;
+    EXPECT_EQ(std::string(lpcb.begin(), lpcb.begin() + 8), "LOCKPCHD");
+    EXPECT_EQ(Bytes(&lpcb[10], &lpcb[12]), (Bytes{0xFF, 0x0F}));
+    const Bytes& ubmp = page(L, 1, 4034, 1)->bytes;
+    const Bytes& lbmp = page(L, 1, 4036, 1)->bytes;
+    EXPECT_EQ(Bytes(&ubmp[4], &ubmp[8]), (Bytes{0xC8, 0x00, 0x04, 0x00}));
+    EXPECT_EQ(Bytes(&lbmp[4], &lbmp[8]), (Bytes{0x32, 0x00, 0x3D, 0x00}));
+    // The large map page: sector 1 repeats sector 0, sectors 2 and 3 hold the
+    // marker only, every spare chunk is chunk 0 (with sector 0's code).
+    EXPECT_TRUE(std::equal(&ubmp[0], &ubmp[512], &ubmp[512]));
+    for (UL c : {2u, 3u}) {
+        EXPECT_EQ(Bytes(&ubmp[512 * c], &ubmp[512 * c + 4]), (Bytes{0xFE, 0xFC, 0x01, 0x00}));
+        EXPECT_TRUE(std::all_of(&ubmp[512 * c + 4], &ubmp[512 * (c + 1)], [](u8 b) { return b == 0xFF; }));
+    }
+    Bytes code(4);
+    BBMgr_GBBM2_VEM_RFS121::GetECC(ubmp.data(), code.data());
+    for (UL c = 0; c < 4; ++c) {
+        const Bytes chunk(&ubmp[2048 + 16 * c], &ubmp[2048 + 16 * c + 16]);
+        EXPECT_EQ(Bytes(chunk.begin(), chunk.begin() + 8), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF}));
+        EXPECT_EQ(Bytes(chunk.begin() + 8, chunk.begin() + 12), code) << c;
+    }
+    // The header page: sectors 2, 3 and their chunks erased.
+    EXPECT_TRUE(std::all_of(&upcb[1024], &upcb[2048], [](u8 b) { return b == 0xFF; }));
+    EXPECT_EQ(page(L, 1, 4034, 2)->bytes, Bytes(hh.geo.pageBytes(), 0xFF));
+}
+
+// The four-byte code's worked values.
+TEST_F(GbbmVem, FourByteCode) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, u8>> set;  // bytes of an all-zero sector
+        bool ff;
+        Bytes want;
+    };
+    const Case cases[] = {
+        {"all 0xFF", {}, true, {0xFF, 0xFF, 0xFF, 0xF0}},
+        {"all zero", {}, false, {0xFF, 0xFF, 0xFF, 0xF0}},
+        {"bit 0 of byte 0", {{0, 1}}, false, {0xAA, 0xAA, 0xAA, 0xA0}},
+        {"bit 0 of bytes 0 and 1", {{0, 1}, {1, 1}}, false, {0xFC, 0xFF, 0xFF, 0xF0}},
+    };
+    for (const Case& c : cases) {
+        Bytes d(512, c.ff ? 0xFF : 0x00), out(4);
+        for (auto [at, v] : c.set) d[at] = v;
+        BBMgr_GBBM2_VEM_RFS121::GetECC(d.data(), out.data());
+        EXPECT_EQ(out, c.want) << c.name;
+    }
+}
+
+// A 512-word 16-bit part with job option 8 at 0: the pages byte-swapped after
+// their spare (bytes 5 and 21 FE), the first sector copied over bytes 512-1023.
+TEST_F(GbbmVem, SixteenBitSmallPages) {
+    areas(host, 512);
+    partitions(host, {{0x10, 0, 0, 100}});
+    Geometry g = part(512, 8, 16, 512);
+    SchemeHarness& hh = built(g);
+    ASSERT_EQ(hh.powerUp(), 0);
+    const Layout L = hh.program();
+    Bytes p = page(L, 0, 448 + 2, 0)->bytes;
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2) std::swap(p[i], p[i + 1]);
+    EXPECT_EQ(std::string(p.begin(), p.begin() + 8), "ULOCKPCH");
+    EXPECT_TRUE(std::equal(&p[0], &p[512], &p[512]));
+    EXPECT_EQ(p[1024 + 5], 0xFE);
+    EXPECT_EQ(p[1024 + 21], 0xFE);
+}
+
+TEST_F(GbbmVem, Refusals) {
+    struct Case {
+        const char* name;
+        UL rbaStart, rbaSize;
+        UL code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"RBA not at the end", 4096 - 65, 64, 553, "RBA area is not at the end of the device"},
+        {"RBA below 6 blocks", 4096 - 5, 5, 553, "RBA area must hold at least 6 blocks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clearSettings();
+        areas(host, 4096);
+        host.setValue("RBA area: Start block", c.rbaStart);
+        host.setValue("RBA area: Number of blocks", c.rbaSize);
+        SchemeHarness& hh = harness(part());
+        EXPECT_FALSE(hh.build(kId));
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back().code, c.code);
+        EXPECT_EQ(host.errors().back().message, c.message);
+    }
+    // This part's 4096-byte pages: refused at the first power-up.
+    host.clearSettings();
+    areas(host, 4096);
+    Geometry g = partGeometry(58);
+    g.imgBlocks = g.devBlocks;
+    SchemeHarness& hh = harness(g);
+    ASSERT_TRUE(hh.build(kId));
+    EXPECT_FALSE(hh.powerUp().has_value());
+    EXPECT_EQ(host.errors().back().message, "Not defined spare area.");
+}
