@@ -53,35 +53,7 @@ BBMgr_GBBM2_VEM_RFS121::BBMgr_GBBM2_VEM_RFS121(BBM_CTOR_PARAMS) : BadBlockMgr(BB
 BadBlockMgr* BBMgr_GBBM2_VEM_RFS121::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GBBM2_VEM_RFS121>(p, 0); }
 
 void BBMgr_GBBM2_VEM_RFS121::InitializePartInfo() {
-    u32* tables[4] = {m_dwDevicePartitionID, m_dwDevicePartitionAttribute, m_dwDevicePartitionStart,
-                      m_dwDevicePartitionLength};
-    static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
-    // Places not read stay 0.
-    for (u32* t : tables) std::memset(t, 0, sizeof(u32) * kMaxPartitions);
-    UL count = kMaxPartitions;
-    for (UL n = 1; n <= kMaxPartitions; ++n) {
-        try {
-            for (int f = 0; f < 4; ++f) {
-                char name[40];
-                std::snprintf(name, sizeof name, "Partition %d %s", int(n), kFields[f]);
-                UL v = 0;
-                SFValueGetPrivate(name, &v, __LINE__, kFile);
-                tables[f][n - 1] = v;
-            }
-        } catch (const HostError&) {
-            // A missing setting ends the table.
-            count = n - 1;
-            const UL last = count ? count - 1 : 0;
-            PartitionEngine::Postf(*this, "Partition info number is %d \n", int(count));
-            PartitionEngine::Postf(*this,
-                                   "Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
-                                   int(count), unsigned(count ? m_dwDevicePartitionID[last] : 0),
-                                   unsigned(count ? m_dwDevicePartitionAttribute[last] : 0),
-                                   unsigned(count ? m_dwDevicePartitionStart[last] : 0),
-                                   unsigned(count ? m_dwDevicePartitionLength[last] : 0));
-            break;
-        }
-    }
+    const UL count = ReadPartitionSettings(*this, kVariant, false);
     UL num = 1;
     for (UL k = 0; k < count; ++k) num += m_dwDevicePartitionStart[k] != 0;
     // The page and its table hold 31 entries.
@@ -107,17 +79,7 @@ void BBMgr_GBBM2_VEM_RFS121::BlockNumTranslate(UL block, UL* phys) {
 int BBMgr_GBBM2_VEM_RFS121::CalculateReplacementBlks() { return XsrControlPages::CalculateReplacementBlks(*this, kVariant); }
 
 int BBMgr_GBBM2_VEM_RFS121::PCBBufferGenerate() {
-    const UL blockBytes = m_pages_per_blk * m_mainarea_sz_bytes;
-    m_PartCount = m_partition_num;
-    for (UL k = 0; k < m_partition_num; ++k) {
-        UL bytes = 0;
-        SFValueGetPrivate("Partition Table Format start size", &bytes, __LINE__, kFile);
-        const UL div = bytes ? blockBytes : 1;
-        m_PartTable[k][0] = m_dwDevicePartitionID[k];
-        m_PartTable[k][1] = m_dwDevicePartitionAttribute[k];
-        m_PartTable[k][2] = m_dwDevicePartitionStart[k] / div;
-        m_PartTable[k][3] = m_dwDevicePartitionLength[k] / div;
-    }
+    FillPartitionEntries(*this, kVariant, m_partition_num);
     if (const int r = CalculateReplacementBlks()) return r;
     return BuildPages(*this, kVariant);
 }

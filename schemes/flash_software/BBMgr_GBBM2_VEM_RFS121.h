@@ -37,9 +37,5 @@ public:
     static const XsrVariant kVariant;
 
     UC m_BusWidth;
-    u32 m_dwDevicePartitionID[kMaxPartitions] = {};
-    u32 m_dwDevicePartitionAttribute[kMaxPartitions] = {};
-    u32 m_dwDevicePartitionStart[kMaxPartitions] = {};
-    u32 m_dwDevicePartitionLength[kMaxPartitions] = {};
     UC m_partition_num = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "SchemeHarness.h"
 #include "flash_software/BBMgr_GBBM2_VEM_RFS121.h"
+#include "flash_software/BBMgr_Samsung_GBBM2_XSR.h"
 
 using namespace testkit;
 
@@ -247,4 +248,106 @@ TEST_F(GbbmVem, Refusals) {
     ASSERT_TRUE(hh.build(kId));
     EXPECT_FALSE(hh.powerUp().has_value());
     EXPECT_EQ(host.errors().back().message, "Not defined spare area.");
+}
+
+// ---- "Samsung GBBM2 XSR" (0x106) ----
+
+namespace {
+constexpr UL kXsr = 0x106;
+
+// RBA of 32 blocks at D - 32, UBA 0, unlocked from 100.
+void xsrAreas(sim::Host& host, UL D) {
+    host.setValue("Unlocked area: Start block", 100);
+    host.setValue("RBA area: Start block", D - 32);
+    host.setValue("RBA area: Number of blocks", 32);
+    host.setValue("UBA area: Start block", 0);
+    host.setValue("Partition Table Format start size", 0);
+}
+Geometry wide1024(UL blocks = 4096) { return part(blocks, 4, 16, 1024); }
+Bytes unswapped(Bytes p) {
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2) std::swap(p[i], p[i + 1]);
+    return p;
+}
+
+class GbbmXsr : public GbbmVem {
+protected:
+    SchemeHarness& builtXsr(const Geometry& g, const BadSets& bad = {}) {
+        for (UL b = g.imgBlocks - 29; b < g.devBlocks; ++b) host.select(1, b, false);
+        SchemeHarness& hh = harness(g);
+        EXPECT_TRUE(hh.build(kXsr)) << (host.errors().empty() ? "" : host.errors().back().message);
+        hh.bad = bad;
+        return hh;
+    }
+};
+}  // namespace
+
+// RBA of 32 blocks at 4064: UPCB 4064 and 4065, LPCB 4095; U = 4064; the
+// headers name 4065 and 4095; with 4064 bad on socket index 2 its UPCB blocks
+// are 4065 and 4066 and the unlocked replacements start at 4067. The PARTI
+// page: header, entries, then 0x00; empty maps FE FC 01 00 / FE FC 00 00.
+TEST_F(GbbmXsr, WorkedLayoutAndPages) {
+    xsrAreas(host, 4096);
+    partitions(host, {{0x10, 1, 0, 100}, {0x11, 0, 100, 3964}});
+    BadSets bad;
+    bad[2] = {4064, 300};
+    SchemeHarness& hh = builtXsr(wide1024(), bad);
+    EXPECT_EQ(hh.scheme()->NumBlocksProgGet(), 4067u);
+    EXPECT_EQ(hh.scheme()->NumBlocksReadGet(), 4064u);
+    for (UL b = 4064; b < 4067; ++b) EXPECT_TRUE(host.selected(1, b) && host.selected(0, b)) << b;
+    ASSERT_EQ(hh.powerUp(), 0);
+    const Layout L = hh.program();
+    EXPECT_EQ(L.translation.at(4064)[0], 4064u);
+    EXPECT_EQ(L.translation.at(4065)[0], 4065u);
+    EXPECT_EQ(L.translation.at(4066)[0], 4095u);
+    EXPECT_EQ(L.translation.at(4064)[2], 4065u);
+    EXPECT_EQ(L.translation.at(4065)[2], 4066u);
+    EXPECT_EQ(L.translation.at(300)[2], 4067u);
+    const Bytes upcb = unswapped(page(L, 0, 4064, 0)->bytes), lpcb = unswapped(page(L, 0, 4066, 0)->bytes);
+    EXPECT_EQ(Bytes(&upcb[10], &upcb[12]), (Bytes{0xE1, 0x0F}));
+    EXPECT_EQ(Bytes(&lpcb[10], &lpcb[12]), (Bytes{0xFF, 0x0F}));
+    // The UPCB page's filler sectors and chunks, assembled as handed out (after
+    // the generated pages' byte exchange).
+    const Bytes& raw = page(L, 0, 4064, 0)->bytes;
+    for (UL c : {2u, 3u}) {
+        EXPECT_EQ(Bytes(&raw[512 * c + 4], &raw[512 * c + 8]), (Bytes{0x01, 0xF8, 0x00, 0x00})) << c;
+        EXPECT_EQ(raw[2048 + 16 * c + 4], 0xFE) << c;
+    }
+    const Bytes parti(&lpcb[1024], &lpcb[1536]);
+    EXPECT_EQ(Bytes(&parti[0], &parti[16]),
+              (Bytes{0x50, 0x41, 0x52, 0x54, 0x49, 0, 0, 0, 0x00, 0x10, 0x01, 0x00, 2, 0, 0, 0}));
+    EXPECT_EQ(le32(parti, 16), 0x10u);
+    EXPECT_EQ(le32(parti, 40), 100u);
+    EXPECT_TRUE(std::all_of(&parti[48], &parti[512], [](u8 b) { return b == 0; }));
+    const Bytes ubmp = unswapped(page(L, 0, 4064, 1)->bytes), lbmp = unswapped(page(L, 0, 4066, 1)->bytes);
+    EXPECT_EQ(Bytes(&ubmp[0], &ubmp[6]), (Bytes{0xFE, 0xFC, 0x01, 0x00, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(&lbmp[0], &lbmp[6]), (Bytes{0xFE, 0xFC, 0x00, 0x00, 0xFF, 0xFF}));
+    const Bytes ubmp2 = unswapped(page(L, 2, 4064, 1)->bytes);
+    EXPECT_EQ(Bytes(&ubmp2[4], &ubmp2[8]), (Bytes{0x2C, 0x01, 0x03, 0x00}));  // 300 on 4067 = 4064 + 3
+}
+
+// The hand-out code of a 1024-word page, worked: a sector whose only one bit
+// is bit 0 of its first 16-bit word (byte 1 = 01) gives AA AA FF AA in chunk
+// bytes 8-11; an erased sector keeps FF FF FF FF.
+TEST_F(GbbmXsr, SectorCodeWorked) {
+    Bytes page(2112, 0xFF);
+    std::fill(page.begin(), page.begin() + 512, 0x00);
+    page[1] = 0x01;
+    BBMgr_Samsung_GBBM2_XSR::SectorCodes(page.data());
+    EXPECT_EQ(Bytes(&page[2048 + 8], &page[2048 + 12]), (Bytes{0xAA, 0xAA, 0xFF, 0xAA}));
+    EXPECT_EQ(Bytes(&page[2048 + 16 + 8], &page[2048 + 16 + 12]), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// 2048-word pages are refused when the first control page is handed out;
+// partitions are traced as they are read.
+TEST_F(GbbmXsr, LargeEightBitRefusedAtHandOut) {
+    xsrAreas(host, 512);
+    partitions(host, {{0x10, 1, 0, 100}});
+    SchemeHarness& hh = builtXsr(part(512));
+    EXPECT_NE(debugText().find("m_Partition = 0, m_dwDevicePartitionID =   10, m_dwDevicePartitionAttribute =    1, "
+                               "m_dwDevicePartitionStart =    0, m_dwDevicePartitionLength =   64, \n"),
+              std::string::npos);
+    ASSERT_EQ(hh.powerUp(), 0);
+    const Layout L = hh.program();
+    ASSERT_FALSE(host.errors().empty());
+    EXPECT_EQ(host.errors().back().message, "Under development.");
 }

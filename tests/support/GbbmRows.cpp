@@ -102,7 +102,7 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
             const std::vector<u8> b = ordered(*raw);
             std::vector<std::pair<UL, UL>> entries;
             for (UL at : m.sectors) {
-                if (!(b[at] == 0xFE && b[at + 1] == 0xFC && b[at + 2] == 0x01 && b[at + 3] == 0x00))
+                if (!(b[at] == 0xFE && b[at + 1] == 0xFC && b[at + 2] == m.marker2 && b[at + 3] == 0x00))
                     faults.push_back(sk(s) + "map marker at " + std::to_string(at));
                 for (UL j = 0; j < 127; ++j) {
                     const UL bad = le16(b, at + 4 + 4 * j), off = le16(b, at + 6 + 4 * j);
@@ -227,6 +227,33 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         gbbmTables(h, L, p, f);
     };
     r.push_back(vem);
+    // "Samsung GBBM2 XSR": 1024 words of 16 bits (2048 + 64 bytes, the pages
+    // byte-swapped), three control blocks, the LBMP marked FE FC 00 00.
+    SchemeRow xsr(0x106);
+    xsr.geo.imgBlocks = xsr.geo.devBlocks;
+    xsr.geo.mainWords = 1024;
+    xsr.geo.spareWords = 32;
+    xsr.geo.dataWidth = 16;
+    xsr.setup = [](sim::Host& host, const Geometry& g) {
+        gbbmSettings(host, g, 3);
+        host.setValue("Partition 1 ID", 0x10), host.setValue("Partition 1 Attribute", 1);
+        host.setValue("Partition 1 Start", 0), host.setValue("Partition 1 Length", 20);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = gbbmAreas(xsr.geo, 3);
+        xsr.boundaries = {a.uba, a.unlocked, a.rbaStart};
+    }
+    xsr.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    xsr.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 3;
+        p.headers = {{0, 0, "ULOCKPCH", 1}, {2, 0, "LOCKPCHD", 2}};
+        p.maps = {{0, 1, {0}, true}, {2, 1, {0}, false, 0x00}};
+        p.swapped = true;
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(xsr);
 }
 
 }  // namespace testkit

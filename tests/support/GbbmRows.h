@@ -36,6 +36,7 @@ struct GbbmPlaces {
         UL d, page;
         std::vector<UL> sectors;  // byte offsets of its 127-entry sectors, in order
         bool unlocked;            // UBMP (else LBMP)
+        u8 marker2 = 0x01;        // the marker's third byte (FE FC xx 00)
     };
     std::vector<Map> maps;
     bool swapped = false;  // every byte pair of the pages exchanged
