@@ -10,6 +10,8 @@
 #include "SchemeHarness.h"
 #include "flash_software/BBMgr_GBBM2_VEM_RFS121.h"
 #include "flash_software/BBMgr_Samsung_GBBM2_XSR.h"
+#include "flash_software/BBMgr_ADI_XSR.h"
+#include "ParityCodes.h"
 
 using namespace testkit;
 
@@ -350,4 +352,109 @@ TEST_F(GbbmXsr, LargeEightBitRefusedAtHandOut) {
     const Layout L = hh.program();
     ASSERT_FALSE(host.errors().empty());
     EXPECT_EQ(host.errors().back().message, "Under development.");
+}
+
+// ---- "XSR with ADI solution" (0xAC) ----
+
+namespace {
+constexpr UL kAdi = 0xAC;
+
+void adiSettings(sim::Host& host, UL D, UL boot, UL unlocked = 100) {
+    host.setValue("Unlocked area: Start block", unlocked);
+    host.setValue("RBA area: Start block", D - 64);
+    host.setValue("RBA area: Number of blocks", 64);
+    host.setValue("BootCode SizeBlock", boot);
+    host.setValue("Partition Table Format start size", 0);
+}
+
+class AdiXsr : public GbbmVem {
+protected:
+    SchemeHarness& builtAdi(const Geometry& g, const BadSets& bad = {}) {
+        SchemeHarness& hh = harness(g);
+        EXPECT_TRUE(hh.build(kAdi)) << (host.errors().empty() ? "" : host.errors().back().message);
+        hh.bad = bad;
+        return hh;
+    }
+};
+}  // namespace
+
+// "BootCode SizeBlock" 3 with bad blocks 1 and 5 on socket index 0: logical
+// 0, 1, 2 on blocks 0, 2, 3; blocks 3-7 not selected. 6 with 2, 4 and 6 bad:
+// the socket fails, the line showing the 2 padding blocks. Two partitions
+// read: two entries whatever their starts. The LPCB header (block 4095)
+// names 4094.
+TEST_F(AdiXsr, BootAreaAndLayout) {
+    adiSettings(host, 4096, 3);
+    partitions(host, {{0x10, 0, 0, 8}, {0x11, 0, 0, 100}});
+    BadSets bad;
+    bad[0] = {1, 5};
+    bad[3] = {2, 4, 6};  // three below 8: allowed 5
+    SchemeHarness& hh = builtAdi(part(), bad);
+    EXPECT_EQ(static_cast<BBMgr_ADI_XSR*>(hh.scheme())->m_partition_num, 2);
+    for (UL b = 3; b < 8; ++b) EXPECT_FALSE(host.selected(1, b)) << b;
+    for (UL b = 4032; b < 4038; ++b) EXPECT_TRUE(host.selected(1, b)) << b;
+    EXPECT_FALSE(host.selected(1, 4038));
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    const Layout L = hh.program();
+    EXPECT_EQ(L.translation.at(0)[0], 0u);
+    EXPECT_EQ(L.translation.at(1)[0], 2u);
+    EXPECT_EQ(L.translation.at(2)[0], 3u);
+    EXPECT_EQ(L.translation.at(2)[3], 3u);
+    const Bytes& lpcb = page(L, 1, 4036, 0)->bytes;
+    EXPECT_EQ(L.translation.at(4036)[1], 4095u);
+    EXPECT_EQ(std::string(lpcb.begin(), lpcb.begin() + 8), "LOCKPCHD");
+    EXPECT_EQ(Bytes(&lpcb[10], &lpcb[12]), (Bytes{0xFE, 0x0F}));
+    EXPECT_EQ(le32(lpcb, 1024 + 12), 2u);
+
+    // The map page: sectors 2 and 3 the empty map, each chunk its own sector's code.
+    const Bytes& ubmp = page(L, 1, 4034, 1)->bytes;
+    for (UL c = 0; c < 4; ++c) {
+        Bytes code(3);
+        adi_xsr::GetECC(&ubmp[512 * c], code.data(), 1);
+        EXPECT_EQ(Bytes(&ubmp[2048 + 16 * c + 8], &ubmp[2048 + 16 * c + 11]), code) << c;
+    }
+    EXPECT_EQ(Bytes(&ubmp[1024], &ubmp[1030]), (Bytes{0xFE, 0xFC, 0x01, 0x00, 0xFF, 0xFF}));
+
+    host.clearEventLog();
+    adiSettings(host, 4096, 6);
+    SchemeHarness::setActive(0xF);
+    SchemeHarness& h6 = builtAdi(part(), bad);
+    ASSERT_EQ(h6.powerUp(), 0);
+    EXPECT_EQ(h6.failedMask(), 0x8);
+    EXPECT_TRUE(host.logContains(
+        "There are too many bad blocks in BootLoader Area on the device need:2 blocks of padding on DUT1 \n"));
+}
+
+TEST_F(AdiXsr, CodeAndRefusals) {
+    for (UL width : {1u, 2u}) {
+        Bytes d(512, 0x00), out(3);
+        d[0] = 1;
+        adi_xsr::GetECC(d.data(), out.data(), width);
+        EXPECT_EQ(out, (Bytes{0xAA, 0xAA, 0xAA})) << width;
+        Bytes ff(512, 0xFF);
+        adi_xsr::GetECC(ff.data(), out.data(), width);
+        EXPECT_EQ(out, (Bytes{0xFF, 0xFF, 0xFF})) << width;
+    }
+    struct Case {
+        const char* name;
+        UL boot, unlocked, rbaStart;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"boot code of 8", 8, 100, 4032, "bootloader block size overlaps with XSR area"},
+        {"unlocked at 7", 3, 7, 4032, "Start of second partition is below UBA start"},
+        {"RBA not at the end", 3, 100, 4031, "RBA area is not at the end of the device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clearSettings();
+        adiSettings(host, 4096, c.boot, c.unlocked);
+        host.setValue("RBA area: Start block", c.rbaStart);
+        SchemeHarness& hh = harness(part());
+        EXPECT_FALSE(hh.build(kAdi));
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back().code, 553u);
+        EXPECT_EQ(host.errors().back().message, c.message);
+    }
 }

@@ -53,7 +53,7 @@ void gbbm22Settings(sim::Host& host, const Geometry& g) {
 }
 
 void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, std::vector<std::string>& faults) {
-    const GbbmAreas a = gbbmAreas(h.geo, P.controls);
+    const GbbmAreas a = P.areas ? *P.areas : gbbmAreas(h.geo, P.controls);
     const BadSets listed = h.listedBad();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (sockFailed(h, L, s)) continue;
@@ -112,7 +112,8 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
             }
             std::vector<std::pair<UL, UL>> want;
             for (UL bad : listed[s])
-                if (m.unlocked ? (bad >= a.unlocked && bad < a.rbaStart) : bad < a.unlocked) want.push_back({bad, 0});
+                if (m.unlocked ? (bad >= a.unlocked && bad < a.rbaStart) : (bad >= P.lockedFrom && bad < a.unlocked))
+                    want.push_back({bad, 0});
             if (entries.size() != want.size()) {
                 faults.push_back(sk(s) + (m.unlocked ? "UBMP" : "LBMP") + " holds " + std::to_string(entries.size()) +
                                  " entries for " + std::to_string(want.size()) + " bad blocks");
@@ -137,7 +138,7 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
         }
         // Every moved user block has its entry.
         for (auto& [blk, phys] : L.translation)
-            if (blk < a.user && phys[s] != a.uba + blk && !listed[s].count(a.uba + blk))
+            if (blk >= P.bootBlocks && blk < a.user && phys[s] != a.uba + blk && !listed[s].count(a.uba + blk))
                 faults.push_back(sk(s) + "user block " + std::to_string(blk) + " moved to " + std::to_string(phys[s]) +
                                  " without a listed bad block");
     }
@@ -254,6 +255,44 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         gbbmTables(h, L, p, f);
     };
     r.push_back(xsr);
+    // "XSR with ADI solution": 2048 + 64 bytes on 8 bits, a boot area of
+    // blocks 0-7 taking 3 image blocks, user blocks at their own numbers from 8.
+    SchemeRow adi(0xAC);
+    adi.geo.imgBlocks = adi.geo.devBlocks;
+    auto adiAreas = [](const Geometry& g) {
+        GbbmAreas a{};
+        a.rbaSize = std::min<UL>(g.maxBadBlks + 6, g.imgBlocks - 8);  // (no more than the image leaves)
+        a.rbaStart = g.devBlocks - a.rbaSize;
+        a.unlocked = 8 + (a.rbaStart - 8) / 2;
+        a.user = g.imgBlocks - a.rbaSize;
+        return a;
+    };
+    adi.setup = [adiAreas](sim::Host& host, const Geometry& g) {
+        const GbbmAreas a = adiAreas(g);
+        host.setValue("Unlocked area: Start block", a.unlocked);
+        host.setValue("RBA area: Start block", a.rbaStart);
+        host.setValue("RBA area: Number of blocks", a.rbaSize);
+        host.setValue("BootCode SizeBlock", 3);
+        host.setValue("Partition 1 ID", 0x10), host.setValue("Partition 1 Attribute", 1);
+        host.setValue("Partition 1 Start", 0), host.setValue("Partition 1 Length", 8);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = adiAreas(adi.geo);
+        adi.boundaries = {3, 8, a.unlocked, a.rbaStart};
+    }
+    adi.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    adi.tables = [adiAreas](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 6;
+        p.areas = adiAreas(h.geo);
+        p.lockedFrom = 8;
+        p.bootBlocks = 8;
+        p.headers = {{2, 0, "ULOCKPCH", 3}, {4, 0, "LOCKPCHD", 5}};
+        p.maps = {{2, 1, {0}, true}, {4, 1, {0}, false}};
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(adi);
 }
 
 }  // namespace testkit
