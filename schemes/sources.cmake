@@ -157,4 +157,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/MovroMapSector.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Movro_ADI.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_ZX_MOVRO.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_GBBM2_VEM_RFS121.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Samsung_GBBM2_XSR.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_ADI_XSR.cpp
 )

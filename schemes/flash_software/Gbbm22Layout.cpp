@@ -17,22 +17,6 @@ constexpr int kUpcb = 0, kParti = 1, kLpcb = 2, kUbmp = 3, kLbmp = 4, kUpcb2nd =
 constexpr UL kPages = 7 * MAX_SOCKET_NUM;  // page buffers in the work space
 constexpr UL kMapLimit = 254;
 
-constexpr PageRule erasedGang() { return {.base = PageRule::ErasedGang}; }
-constexpr PageRule erased() { return {.base = PageRule::Erased}; }
-constexpr PageRule copy(int kind) { return {.base = PageRule::SectorCopy, .kind = s8(kind)}; }
-// Sectors a, a, b, b from pages ka and kb (sector indexes ia, ib), each with its page's spare.
-constexpr PageRule pairs(int ka, int ia, int kb, int ib, UL beyond = 0) {
-    return {.base = PageRule::Assembled,
-            .sectors = {pg(ka, ia), pg(ka, ia), pg(kb, ib), pg(kb, ib)},
-            .chunks = {pg(ka), pg(ka), pg(kb), pg(kb)},
-            .beyondCount = beyond};
-}
-constexpr PageRule headerOnly(int kind) {
-    return {.base = PageRule::Assembled,
-            .sectors = {pg(kind), pg(kind), ff(), ff()},
-            .chunks = {pg(kind), pg(kind), ff(), ff()}};
-}
-
 // The two free blocks are erased on every page, one buffer for all sockets.
 #define FREE_BLOCKS {0, 0, kLastPage, erasedGang()}, {1, 0, kLastPage, erasedGang()}
 constexpr RuleRow kSmall8[] = {
@@ -42,8 +26,8 @@ constexpr RuleRow kSmall8[] = {
 };
 constexpr RuleRow kSmall16[] = {
     FREE_BLOCKS,
-    {2, 0, 0, copy(kUpcb)}, {2, 1, 1, erased()},     {2, 2, 3, copy(kUbmp)}, {2, 4, kLastPage, erasedGang()},
-    {4, 0, 0, copy(kLpcb)}, {4, 1, 1, copy(kParti)}, {4, 2, 3, copy(kLbmp)}, {4, 4, kLastPage, erasedGang()},
+    {2, 0, 0, sectorCopy(kUpcb)}, {2, 1, 1, erased()},     {2, 2, 3, sectorCopy(kUbmp)}, {2, 4, kLastPage, erasedGang()},
+    {4, 0, 0, sectorCopy(kLpcb)}, {4, 1, 1, sectorCopy(kParti)}, {4, 2, 3, sectorCopy(kLbmp)}, {4, 4, kLastPage, erasedGang()},
 };
 constexpr RuleRow kLarge1024[] = {
     FREE_BLOCKS,
@@ -124,6 +108,8 @@ void Initialize(BadBlockMgr& m, XsrControlPages& x, const XsrVariant& v) {
     x.SelectControlBlocks(m, v);
 }
 
+std::span<const RuleRow> SmallRows(bool wide) { return wide ? std::span<const RuleRow>(kSmall16) : kSmall8; }
+
 void PageRangeCheck(BadBlockMgr& m, const XsrControlPages&, const XsrVariant& v, UL block, UL page) {
     if (block > m.NumBlocksProgGet() || page > m.m_pages_per_blk) m.Raise(40, 1933, v.file, nullptr);
 }
@@ -135,7 +121,7 @@ void PageDataGet(BadBlockMgr& m, XsrControlPages& x, const XsrVariant& v, UL blo
     if (d >= 6) return m.Raise(40, 1952, v.file, nullptr);
     const UL W = m.m_mainarea_sz_words;
     std::span<const RuleRow> rows;
-    if (W == 512) rows = m.m_bytes_per_word == 1 ? std::span<const RuleRow>(kSmall8) : kSmall16;
+    if (W == 512) rows = SmallRows(m.m_bytes_per_word == 2);
     else if (W == 1024) rows = kLarge1024;
     else if (W == 2048) rows = kLarge2048;
     else if (W == 256) return m.Raise(552, 2690, v.file, "Under development.");

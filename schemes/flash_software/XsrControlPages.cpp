@@ -1,6 +1,7 @@
 #include "XsrControlPages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "HammingEcc.h"
@@ -380,6 +381,52 @@ int XsrControlPages::BuildPages(BadBlockMgr& m, const XsrVariant& v) {
     return result;
 }
 
+UL XsrControlPages::ReadPartitionSettings(BadBlockMgr& m, const XsrVariant& v, bool traceEach) {
+    u32* tables[4] = {m_dwDevicePartitionID, m_dwDevicePartitionAttribute, m_dwDevicePartitionStart,
+                      m_dwDevicePartitionLength};
+    static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+    for (u32* t : tables) std::memset(t, 0, sizeof(u32) * kMaxPartitions);
+    for (UL n = 1; n <= kMaxPartitions; ++n) {
+        try {
+            for (int f = 0; f < 4; ++f) {
+                char name[40];
+                std::snprintf(name, sizeof name, "Partition %d %s", int(n), kFields[f]);
+                UL value = 0;
+                m.SFValueGetPrivate(name, &value, __LINE__, v.file);
+                tables[f][n - 1] = value;
+            }
+        } catch (const HostError&) {
+            // A missing setting ends the table.
+            const UL count = n - 1, last = count ? count - 1 : 0;
+            PartitionEngine::Postf(m, "Partition info number is %d \n", int(count));
+            PartitionEngine::Postf(m, "Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                                   int(count), unsigned(count ? tables[0][last] : 0), unsigned(count ? tables[1][last] : 0),
+                                   unsigned(count ? tables[2][last] : 0), unsigned(count ? tables[3][last] : 0));
+            return count;
+        }
+        if (traceEach)
+            dbgprintf("m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+                      "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+                      int(n - 1), unsigned(tables[0][n - 1]), unsigned(tables[1][n - 1]), unsigned(tables[2][n - 1]),
+                      unsigned(tables[3][n - 1]));
+    }
+    return kMaxPartitions;
+}
+
+void XsrControlPages::FillPartitionEntries(BadBlockMgr& m, const XsrVariant& v, UL count) {
+    const UL blockBytes = m.m_pages_per_blk * m.m_mainarea_sz_bytes;
+    m_PartCount = count < kMaxPartitions ? count : kMaxPartitions;
+    for (UL k = 0; k < m_PartCount; ++k) {
+        UL bytes = 0;
+        m.SFValueGetPrivate("Partition Table Format start size", &bytes, __LINE__, v.file);
+        const UL div = bytes && blockBytes ? blockBytes : 1;
+        m_PartTable[k][0] = m_dwDevicePartitionID[k];
+        m_PartTable[k][1] = m_dwDevicePartitionAttribute[k];
+        m_PartTable[k][2] = m_dwDevicePartitionStart[k] / div;
+        m_PartTable[k][3] = m_dwDevicePartitionLength[k] / div;
+    }
+}
+
 void XsrControlPages::Translate(BadBlockMgr& m, const XsrVariant& v, UL block, UL* phys, US progLine, US controlLine,
                                 US beyondLine) {
     if (block > m.NumBlocksProgGet()) return m.Raise(40, progLine, v.file, nullptr);
@@ -457,6 +504,13 @@ void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRul
                     std::memset(dst, 0xFF, len);
                     std::memcpy(dst, m_Page[s][p.kind], 4);
                     return;
+                case Piece::Filler: {
+                    static constexpr UC kSector[4] = {0x01, 0xF8, 0x00, 0x00};
+                    std::memset(dst, 0xFF, len);
+                    if (chunk) dst[4] = 0xFE;
+                    else std::memcpy(dst + 4, kSector, 4);
+                    return;
+                }
             }
         };
         for (int k = 0; k < 4; ++k) apply(c + 512 * k, 512, rule.sectors[k], false);

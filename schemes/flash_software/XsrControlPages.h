@@ -89,6 +89,7 @@ struct Piece {
         FF,       // 0xFF
         Page,     // sector `index` of page kind `kind`; for a chunk, the kind's first 16 spare bytes
         Marker,   // 0xFF with the first 4 bytes of page kind `kind` (a map's marker)
+        Filler,   // the XSR filler: a sector 0xFF but bytes 4-7 01 F8 00 00, a chunk 0xFF but byte 4 FE
     };
     Src src = Keep;
     s8 kind = -1;
@@ -98,6 +99,7 @@ constexpr Piece keep() { return {}; }
 constexpr Piece ff() { return {Piece::FF}; }
 constexpr Piece pg(int kind, int index = 0) { return {Piece::Page, s8(kind), u8(index)}; }
 constexpr Piece marker(int kind) { return {Piece::Marker, s8(kind)}; }
+constexpr Piece filler() { return {Piece::Filler}; }
 
 // What one page of a control block is.
 struct PageRule {
@@ -136,6 +138,24 @@ constexpr PageRule headerPage(int kind, PageRule::Over over) {
             .over = over,
             .sectors = {pg(kind), pg(kind), rest, rest},
             .chunks = {pg(kind), pg(kind), rest, rest}};
+}
+constexpr PageRule erasedGang() { return {.base = PageRule::ErasedGang}; }
+constexpr PageRule erased() { return {.base = PageRule::Erased}; }
+// The page of `kind` with its first sector copied over main bytes 512-1023.
+constexpr PageRule sectorCopy(int kind) { return {.base = PageRule::SectorCopy, .kind = s8(kind)}; }
+// Sectors a, a, b, b from pages ka and kb (sector indexes ia, ib), each with
+// its page's spare; erased for sockets listing no more than `beyond` (0: none).
+constexpr PageRule pairs(int ka, int ia, int kb, int ib, UL beyond = 0) {
+    return {.base = PageRule::Assembled,
+            .sectors = {pg(ka, ia), pg(ka, ia), pg(kb, ib), pg(kb, ib)},
+            .chunks = {pg(ka), pg(ka), pg(kb), pg(kb)},
+            .beyondCount = beyond};
+}
+// A large header page: sector 0 of `kind` twice with its spare, then 0xFF.
+constexpr PageRule headerOnly(int kind) {
+    return {.base = PageRule::Assembled,
+            .sectors = {pg(kind), pg(kind), ff(), ff()},
+            .chunks = {pg(kind), pg(kind), ff(), ff()}};
 }
 // A row of a scheme's hand-out table: control index d, pages first .. last.
 struct RuleRow {
@@ -261,6 +281,16 @@ public:
     // Main-area bytes the large layouts assume, and their spare.
     static constexpr UL kLargeMain = 2048, kLargeSpare = 64;
 
+    // The "Partition N ID/Attribute/Start/Length" groups into the value tables,
+    // up to the first missing setting (whose raise is caught and ends the
+    // table, with its two event-log lines); places not read are 0. With
+    // `traceEach` each group read is traced. Answers the groups read.
+    UL ReadPartitionSettings(BadBlockMgr& m, const XsrVariant& v, bool traceEach);
+    // The partition page's `count` entries from the value tables, start and
+    // length divided by the block's main bytes when "Partition Table Format
+    // start size" (read for every entry) is not 0.
+    void FillPartitionEntries(BadBlockMgr& m, const XsrVariant& v, UL count);
+
     // Members, as the Parts name them.
     UL m_usRBAStartNo = 0, m_usRBABlkAmount = 0, m_usUBAStartNo = 0, m_UserBlkCount = 0, m_UnlockedAreaStartBlk = 0;
     UL m_free_blk1[MAX_SOCKET_NUM] = {}, m_free_blk2[MAX_SOCKET_NUM] = {};
@@ -270,6 +300,8 @@ public:
     // Partition-information and EVEM inputs (the v2.2 and XSR schemes).
     UL m_PartCount = 0;
     u32 m_PartTable[kMaxPartitions][4] = {};
+    u32 m_dwDevicePartitionID[kMaxPartitions] = {}, m_dwDevicePartitionAttribute[kMaxPartitions] = {};
+    u32 m_dwDevicePartitionStart[kMaxPartitions] = {}, m_dwDevicePartitionLength[kMaxPartitions] = {};
     UL m_EvemId = 0, m_EvemSize = 0;
     UC m_EvemInfo[512];
 

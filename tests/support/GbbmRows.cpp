@@ -53,7 +53,7 @@ void gbbm22Settings(sim::Host& host, const Geometry& g) {
 }
 
 void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, std::vector<std::string>& faults) {
-    const GbbmAreas a = gbbmAreas(h.geo, P.controls);
+    const GbbmAreas a = P.areas ? *P.areas : gbbmAreas(h.geo, P.controls);
     const BadSets listed = h.listedBad();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (sockFailed(h, L, s)) continue;
@@ -102,7 +102,7 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
             const std::vector<u8> b = ordered(*raw);
             std::vector<std::pair<UL, UL>> entries;
             for (UL at : m.sectors) {
-                if (!(b[at] == 0xFE && b[at + 1] == 0xFC && b[at + 2] == 0x01 && b[at + 3] == 0x00))
+                if (!(b[at] == 0xFE && b[at + 1] == 0xFC && b[at + 2] == m.marker2 && b[at + 3] == 0x00))
                     faults.push_back(sk(s) + "map marker at " + std::to_string(at));
                 for (UL j = 0; j < 127; ++j) {
                     const UL bad = le16(b, at + 4 + 4 * j), off = le16(b, at + 6 + 4 * j);
@@ -112,7 +112,8 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
             }
             std::vector<std::pair<UL, UL>> want;
             for (UL bad : listed[s])
-                if (m.unlocked ? (bad >= a.unlocked && bad < a.rbaStart) : bad < a.unlocked) want.push_back({bad, 0});
+                if (m.unlocked ? (bad >= a.unlocked && bad < a.rbaStart) : (bad >= P.lockedFrom && bad < a.unlocked))
+                    want.push_back({bad, 0});
             if (entries.size() != want.size()) {
                 faults.push_back(sk(s) + (m.unlocked ? "UBMP" : "LBMP") + " holds " + std::to_string(entries.size()) +
                                  " entries for " + std::to_string(want.size()) + " bad blocks");
@@ -137,7 +138,7 @@ void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& P, st
         }
         // Every moved user block has its entry.
         for (auto& [blk, phys] : L.translation)
-            if (blk < a.user && phys[s] != a.uba + blk && !listed[s].count(a.uba + blk))
+            if (blk >= P.bootBlocks && blk < a.user && phys[s] != a.uba + blk && !listed[s].count(a.uba + blk))
                 faults.push_back(sk(s) + "user block " + std::to_string(blk) + " moved to " + std::to_string(phys[s]) +
                                  " without a listed bad block");
     }
@@ -201,6 +202,97 @@ void gbbmRows(std::vector<SchemeRow>& r) {
         };
         r.push_back(v22);
     }
+    // "Samsung GBBM2.2 For VEM File": 2048 + 64 bytes on 8 bits, six control
+    // blocks, one-sector maps on page 1 of the UPCB and LPCB blocks.
+    SchemeRow vem(0x4D);
+    vem.geo.imgBlocks = vem.geo.devBlocks;
+    vem.setup = [](sim::Host& host, const Geometry& g) {
+        gbbmSettings(host, g, 6);
+        const u32 parts[3][4] = {{0x10, 0x1, 0, 20}, {0x11, 0x0, 20, 10}, {0x12, 0x0, 30, 8}};
+        static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
+        for (int i = 0; i < 3; ++i)
+            for (int f = 0; f < 4; ++f)
+                host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][f]);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = gbbmAreas(vem.geo, 6);
+        vem.boundaries = {a.uba, a.unlocked, a.rbaStart};
+    }
+    vem.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    vem.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 6;
+        p.headers = {{2, 0, "ULOCKPCH", 3}, {4, 0, "LOCKPCHD", 4}};
+        p.maps = {{2, 1, {0}, true}, {4, 1, {0}, false}};
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(vem);
+    // "Samsung GBBM2 XSR": 1024 words of 16 bits (2048 + 64 bytes, the pages
+    // byte-swapped), three control blocks, the LBMP marked FE FC 00 00.
+    SchemeRow xsr(0x106);
+    xsr.geo.imgBlocks = xsr.geo.devBlocks;
+    xsr.geo.mainWords = 1024;
+    xsr.geo.spareWords = 32;
+    xsr.geo.dataWidth = 16;
+    xsr.setup = [](sim::Host& host, const Geometry& g) {
+        gbbmSettings(host, g, 3);
+        host.setValue("Partition 1 ID", 0x10), host.setValue("Partition 1 Attribute", 1);
+        host.setValue("Partition 1 Start", 0), host.setValue("Partition 1 Length", 20);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = gbbmAreas(xsr.geo, 3);
+        xsr.boundaries = {a.uba, a.unlocked, a.rbaStart};
+    }
+    xsr.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    xsr.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 3;
+        p.headers = {{0, 0, "ULOCKPCH", 1}, {2, 0, "LOCKPCHD", 2}};
+        p.maps = {{0, 1, {0}, true}, {2, 1, {0}, false, 0x00}};
+        p.swapped = true;
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(xsr);
+    // "XSR with ADI solution": 2048 + 64 bytes on 8 bits, a boot area of
+    // blocks 0-7 taking 3 image blocks, user blocks at their own numbers from 8.
+    SchemeRow adi(0xAC);
+    adi.geo.imgBlocks = adi.geo.devBlocks;
+    auto adiAreas = [](const Geometry& g) {
+        GbbmAreas a{};
+        a.rbaSize = std::min<UL>(g.maxBadBlks + 6, g.imgBlocks - 8);  // (no more than the image leaves)
+        a.rbaStart = g.devBlocks - a.rbaSize;
+        a.unlocked = 8 + (a.rbaStart - 8) / 2;
+        a.user = g.imgBlocks - a.rbaSize;
+        return a;
+    };
+    adi.setup = [adiAreas](sim::Host& host, const Geometry& g) {
+        const GbbmAreas a = adiAreas(g);
+        host.setValue("Unlocked area: Start block", a.unlocked);
+        host.setValue("RBA area: Start block", a.rbaStart);
+        host.setValue("RBA area: Number of blocks", a.rbaSize);
+        host.setValue("BootCode SizeBlock", 3);
+        host.setValue("Partition 1 ID", 0x10), host.setValue("Partition 1 Attribute", 1);
+        host.setValue("Partition 1 Start", 0), host.setValue("Partition 1 Length", 8);
+        host.setValue("Partition Table Format start size", 0);
+    };
+    {
+        const GbbmAreas a = adiAreas(adi.geo);
+        adi.boundaries = {3, 8, a.unlocked, a.rbaStart};
+    }
+    adi.powerUpRefusal = SchemeRow::Refusal{552, "Not defined spare area."};
+    adi.tables = [adiAreas](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        GbbmPlaces p;
+        p.controls = 6;
+        p.areas = adiAreas(h.geo);
+        p.lockedFrom = 8;
+        p.bootBlocks = 8;
+        p.headers = {{2, 0, "ULOCKPCH", 3}, {4, 0, "LOCKPCHD", 5}};
+        p.maps = {{2, 1, {0}, true}, {4, 1, {0}, false}};
+        gbbmTables(h, L, p, f);
+    };
+    r.push_back(adi);
 }
 
 }  // namespace testkit

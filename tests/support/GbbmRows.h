@@ -3,6 +3,7 @@
 // pages the program walk wrote, compared with the bad blocks and the
 // translation.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "LayoutChecker.h"
@@ -36,9 +37,15 @@ struct GbbmPlaces {
         UL d, page;
         std::vector<UL> sectors;  // byte offsets of its 127-entry sectors, in order
         bool unlocked;            // UBMP (else LBMP)
+        u8 marker2 = 0x01;        // the marker's third byte (FE FC xx 00)
     };
     std::vector<Map> maps;
     bool swapped = false;  // every byte pair of the pages exchanged
+    // The areas when the row's settings give others than gbbmAreas().
+    std::optional<GbbmAreas> areas;
+    // Listed blocks below this take no replacement (a boot area), and the
+    // first `bootBlocks` logical blocks are placed by skipping there.
+    UL lockedFrom = 0, bootBlocks = 0;
 };
 void gbbmTables(const SchemeHarness& h, const Layout& L, const GbbmPlaces& places, std::vector<std::string>& faults);
 
