@@ -34,7 +34,7 @@ class MbbsBch4 : public SchemeFixture {
 protected:
     // 64 blocks: group partition 0 (0 .. 8, 6 data blocks), skip partitions
     // 9 .. 33 (16 data) and 34 .. 59 (13 data), table area 60 .. 63.
-    SchemeHarness& built(const BadSets& bad = {}, const Geometry& g = page2k(64)) {
+    SchemeHarness& built(const BadSets& bad = BadSets(), const Geometry& g = page2k(64)) {
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kMbbsBch4)) << (host.errors().empty() ? "" : host.errors().back().message);
         hh.bad = bad;
@@ -373,7 +373,7 @@ TEST_F(MbbsBch4, TablesReadBackKeptAndVersioned) {
 
 TEST_F(MbbsBch4, InitVersionIsForcedIntoEveryTable) {
     host.setValue("MBBS BCH4: BB-Table Init Version", 1);
-    SchemeHarness& hh = programmed({});
+    SchemeHarness& hh = programmed(BadSets());
     EXPECT_EQ(scheme().m_bResetBbtVersion, 1);
     hh.detection = 1;
     ASSERT_EQ(hh.powerUp(), 0);
@@ -426,7 +426,7 @@ TEST_F(MbbsBch4, MixedParts) {
 
 // A socket the host has switched off counts as carrying a table.
 TEST_F(MbbsBch4, DisabledSocketCountsAsFound) {
-    SchemeHarness& hh = programmed({});
+    SchemeHarness& hh = programmed(BadSets());
     hh.erasePart(0);
     host.DutStateSet(4, 4);  // socket index 0 shown as 4
     SchemeHarness::setActive(0xE);

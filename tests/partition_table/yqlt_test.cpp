@@ -24,11 +24,11 @@ Geometry part64(UL blocks) { return page2k(blocks, 8, 64); }
 class Yqlt : public SchemeFixture {
 protected:
     // Partitions 1 .. 3 as the row's on `blocks` blocks; block heads in 2 and 3.
-    SchemeHarness& built(UL blocks = 64, const BadSets& bad = {}) {
+    SchemeHarness& built(UL blocks = 64, const BadSets& bad = BadSets()) {
         yqltSettings(host, yqltRowParts(part64(blocks)));
         return builtAs(part64(blocks), bad);
     }
-    SchemeHarness& builtAs(const Geometry& g, const BadSets& bad = {}) {
+    SchemeHarness& builtAs(const Geometry& g, const BadSets& bad = BadSets()) {
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kYqlt)) << (host.errors().empty() ? "" : host.errors().back().message);
         hh.bad = bad;
