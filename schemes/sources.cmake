@@ -142,6 +142,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_T8100_MPF_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MBBS_MPF_BCH4.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_YQLT.cpp
 )
 # Fixed-geometry table schemes.
 list(APPEND NANDALG_SCHEME_SOURCES

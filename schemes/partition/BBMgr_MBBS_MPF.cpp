@@ -15,36 +15,37 @@ BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(BBM_CTOR_PARAMS)
 
 BadBlockMgr* BBMgr_MBBS_MPF::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MBBS_MPF>(p); }
 
-// Start, then Length (with Start), then Size (with both); a partition short of
-// any is not used.
-void BBMgr_MBBS_MPF::ReadPartition(UL p) {
+namespace mbbs {
+void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared,
+                   US sizeLine, US overlapLine) {
     char name[64];
     auto get = [&](const char* what, UL* v) {
         std::snprintf(name, sizeof name, "ALG_MBBS: Partition %d %s", int(p), what);
-        return m_flashapi_p->SFValueGet(name, v) != 0;
+        return scheme.m_flashapi_p->SFValueGet(name, v) != 0;
     };
     UL start = 0, length = 0, size = 0;
     const bool used = get("Start", &start) && get("Length", &length) && get("Size", &size);
     if (!used) {
-        m_mpf.m_PartStart[p] = m_mpf.m_PartLength[p] = m_mpf.m_PartSize[p] = m_mpf.m_PartEnd[p] = PartitionEngine::kAllOnes;
+        mpf.m_PartStart[p] = mpf.m_PartLength[p] = mpf.m_PartSize[p] = mpf.m_PartEnd[p] = PartitionEngine::kAllOnes;
         return;
     }
-    if (length > size) Raise(553, 222, kFile, "Partition size too small for data.");
-    // From partition 1 on (partition 0 is checked by the gap deselection when unused).
+    if (length > size) scheme.Raise(553, sizeLine, file, "Partition size too small for data.");
     if (p >= 1) {
-        const bool prevUsed = m_mpf.IsPartitionUsed(p - 1);
-        if (prevUsed ? u64(m_mpf.m_PartStart[p - 1]) + m_mpf.m_PartSize[p - 1] > start : p >= 2)
-            Raise(553, 227, kFile, "Partition overlap.");
+        const bool prevUsed = mpf.IsPartitionUsed(p - 1);
+        if (prevUsed ? p >= firstCompared && u64(mpf.m_PartStart[p - 1]) + mpf.m_PartSize[p - 1] > start : p >= 2)
+            scheme.Raise(553, overlapLine, file, "Partition overlap.");
     }
-    m_mpf.m_PartStart[p] = start;
-    m_mpf.m_PartLength[p] = length;
-    m_mpf.m_PartSize[p] = size;
-    m_mpf.m_PartEnd[p] = start + size - 1;
+    mpf.m_PartStart[p] = start;
+    mpf.m_PartLength[p] = length;
+    mpf.m_PartSize[p] = size;
+    mpf.m_PartEnd[p] = start + size - 1;
 }
+}  // namespace mbbs
 
 void BBMgr_MBBS_MPF::Initialize() {
     BadBlockMgr::Initialize();
-    for (UL p = 0; p < m_mpf.Count(); ++p) ReadPartition(p);
+    // From partition 1 on (partition 0 is checked by the gap deselection when unused).
+    for (UL p = 0; p < m_mpf.Count(); ++p) mbbs::ReadPartition(*this, m_mpf, p, kFile, 1, 222, 227);
     for (UL i = 0; i < 2; ++i) {
         char name[40];
         std::snprintf(name, sizeof name, "ALG_MBBS: BBS %d partition", int(i));

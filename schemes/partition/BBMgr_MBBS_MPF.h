@@ -7,6 +7,16 @@
 #include "BBMgr_Qualcomm.h"
 #include "PartitionEngine.h"
 
+namespace mbbs {
+// Partition p's "ALG_MBBS: Partition %d" settings: Start, then Length (with
+// Start), then Size (with both); a partition short of any is not used. A used
+// one: 553 "Partition size too small for data." when Length exceeds Size, and
+// from partition `firstCompared` on 553 "Partition overlap." when it starts
+// inside the partition before it (or, from partition 2 on, follows an unused one).
+void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared,
+                   US sizeLine, US overlapLine);
+}  // namespace mbbs
+
 class BBMgr_MBBS_MPF : public BBMgr_Qualcomm {
 public:
     BBMgr_MBBS_MPF(BBM_CTOR_PARAMS);
@@ -31,7 +41,6 @@ public:
     UL m_BBSLastPart[2];  // the last partition of style 1 and of style 2
 
 private:
-    void ReadPartition(UL p);
     // Styles 1 and 2 of socket s: each partition in place (by pairs for style
     // 2); the first without a good block (pair) fails the socket and ends its style.
     void MapInPlaceStyles(int s);

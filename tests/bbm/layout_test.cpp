@@ -14,6 +14,8 @@ TEST_P(EveryScheme, LayoutInvariantsHoldOverStandardPatterns) {
     if (row.setup) row.setup(host, row.geo);
     for (const auto& pattern : standardPatterns(row.geo)) {
         SCOPED_TRACE(pattern.name);
+        // A new job: every socket enabled (as the host shows it) and in the job.
+        for (u32 n = 1; n <= 4; ++n) host.DutStateSet(1, n);
         SchemeHarness::setActive(0xF);
         SchemeHarness& hh = harness(row.geo);
         useRowImage(hh, row);

@@ -20,6 +20,7 @@
 #include "MovroRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
+#include "GroupHeadRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
@@ -748,6 +749,7 @@ const std::vector<SchemeRow>& schemeRows() {
         fixedGeoRows(r);  // the fixed-geometry table schemes
         r.push_back(pristaneRow());
         movroRows(r);  // the Movro block-map schemes
+        groupHeadRows(r);  // block-group BCH-4 table and block-head table partition schemes
         return r;
     }();
     return rows;
