@@ -164,15 +164,8 @@ void BBMgr_ADI_XSR::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, 
     if (block < m_UserBlkCount) return BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const UL d = block - m_UserBlkCount;
     if (d >= 6) return Raise(40, __LINE__, kFile, nullptr);
-    const UL W = m_mainarea_sz_words;
-    std::span<const RuleRow> rows;
-    if (W == 512 && (m_bytes_per_word == 1 || m_bytes_per_word == 2)) rows = gbbm22::SmallRows(m_bytes_per_word == 2);
-    else if (W == 1024 || W == 2048) rows = kLarge;
-    else if (W == 256) return Raise(552, __LINE__, kFile, "Under development.");
-    else {
-        dbgprintf("m_page_size = %d\n", int(W));
-        return Raise(552, __LINE__, kFile, "Not defined spare area.");
-    }
+    const auto rows = RowsByPageSize(*this, kVariant, gbbm22::SmallRows(false), gbbm22::SmallRows(true), kLarge, kLarge);
+    if (rows.empty()) return;
     HandOut(*this, kVariant, FindRule(rows, d, page), mode, buf, nullptr);
 }
 

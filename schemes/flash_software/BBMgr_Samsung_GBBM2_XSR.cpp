@@ -106,16 +106,9 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(UL block, UL page, DATA_MODE_E& mode, 
     if (block < m_UserBlkCount) return BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const UL d = block - m_UserBlkCount;
     if (d >= 3) return Raise(40, __LINE__, kFile, nullptr);
-    const UL W = m_mainarea_sz_words;
-    std::span<const RuleRow> rows;
-    if (W == 512 && m_bytes_per_word == 1) rows = kSmall8;
-    else if (W == 512 && m_bytes_per_word == 2) rows = kSmall16;
-    else if (W == 1024) rows = kLarge;
-    else if (W == 2048 || W == 256) return Raise(552, __LINE__, kFile, "Under development.");
-    else {
-        dbgprintf("m_page_size = %d\n", int(W));
-        return Raise(552, __LINE__, kFile, "Not defined spare area.");
-    }
+    // 2048-word pages are not handed out ("Under development.").
+    const auto rows = RowsByPageSize(*this, kVariant, kSmall8, kSmall16, kLarge, {});
+    if (rows.empty()) return;
     HandOut(*this, kVariant, FindRule(rows, d, page), mode, buf, nullptr);
 }
 

@@ -119,16 +119,8 @@ void PageDataGet(BadBlockMgr& m, XsrControlPages& x, const XsrVariant& v, UL blo
     if (block < x.m_UserBlkCount) return m.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const UL d = block - x.m_UserBlkCount;
     if (d >= 6) return m.Raise(40, 1952, v.file, nullptr);
-    const UL W = m.m_mainarea_sz_words;
-    std::span<const RuleRow> rows;
-    if (W == 512) rows = SmallRows(m.m_bytes_per_word == 2);
-    else if (W == 1024) rows = kLarge1024;
-    else if (W == 2048) rows = kLarge2048;
-    else if (W == 256) return m.Raise(552, 2690, v.file, "Under development.");
-    else {
-        dbgprintf("m_page_size = %d\n", int(W));
-        return m.Raise(552, 2694, v.file, "Not defined spare area.");
-    }
+    const auto rows = XsrControlPages::RowsByPageSize(m, v, kSmall8, kSmall16, kLarge1024, kLarge2048);
+    if (rows.empty()) return;
     x.HandOut(m, v, FindRule(rows, d, page), mode, buf, nullptr);
 }
 

@@ -450,6 +450,29 @@ void XsrControlPages::Translate(BadBlockMgr& m, const XsrVariant& v, UL block, U
     }
 }
 
+std::span<const RuleRow> XsrControlPages::RowsByPageSize(BadBlockMgr& m, const XsrVariant& v,
+                                                         std::span<const RuleRow> small8,
+                                                         std::span<const RuleRow> small16,
+                                                         std::span<const RuleRow> large1024,
+                                                         std::span<const RuleRow> large2048) {
+    const UL W = m.m_mainarea_sz_words;
+    std::span<const RuleRow> rows;
+    bool known = true;
+    if (W == 512 && m.m_bytes_per_word == 1) rows = small8;
+    else if (W == 512 && m.m_bytes_per_word == 2) rows = small16;
+    else if (W == 1024) rows = large1024;
+    else if (W == 2048) rows = large2048;
+    else known = W == 256;
+    if (!rows.empty()) return rows;
+    if (known) {
+        m.Raise(552, v.lines.underDev ? v.lines.underDev : US(__LINE__), v.file, "Under development.");
+        return {};
+    }
+    dbgprintf("m_page_size = %d\n", int(W));
+    m.Raise(552, v.lines.notDefined ? v.lines.notDefined : US(__LINE__), v.file, "Not defined spare area.");
+    return {};
+}
+
 void XsrControlPages::HandOut(BadBlockMgr& m, const XsrVariant& v, const PageRule& rule, BadBlockMgr::DATA_MODE_E& mode,
                               UC** buf, const UC* image) {
     UC* erased = m_Erased.get();

@@ -258,6 +258,15 @@ public:
     // large 40 at `controlLine`, a user block beyond the device 553 at `beyondLine`.
     void Translate(BadBlockMgr& m, const XsrVariant& v, UL block, UL* phys, US progLine, US controlLine,
                    US beyondLine);
+    // The hand-out rows by page size: 512 words by bus width (8 or 16), 1024
+    // or 2048 words; 552 "Under development." for 256 words and for a size
+    // whose rows are empty, "Not defined spare area." (after the page-size
+    // trace) for any other. Empty when it raised.
+    static std::span<const xsr::RuleRow> RowsByPageSize(BadBlockMgr& m, const XsrVariant& v,
+                                                        std::span<const xsr::RuleRow> small8,
+                                                        std::span<const xsr::RuleRow> small16,
+                                                        std::span<const xsr::RuleRow> large1024,
+                                                        std::span<const xsr::RuleRow> large2048);
     // Hands out a page of a control block by `rule`. `image` is the image page
     // of the Image and OverImage rules (null when none).
     void HandOut(BadBlockMgr& m, const XsrVariant& v, const xsr::PageRule& rule, BadBlockMgr::DATA_MODE_E& mode,
