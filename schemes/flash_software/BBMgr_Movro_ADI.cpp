@@ -45,11 +45,12 @@ void BBMgr_ADI_Movro::Initialize() {
     for (auto& n : m_BadBlkListed) n = 0;
 
     m_PageBytes = (m_mainarea_sz_words + m_spare_sz_words) * m_bytes_per_word;
-    m_RbaBlocks = m_BmpEntries = m_BlkBadMax + m_MovroVersion;
     if (m_img_blocks > m_dev_blocks) return Raise(553, __LINE__, kFile, "Image blks exceed device blks");
     // The map blocks are the image's blocks from I - S: the image must reach them.
-    if (m_RbaBlocks > m_img_blocks || m_RbaBlocks + kBootEntries > m_dev_blocks)
+    const u64 rba = u64(m_BlkBadMax) + m_MovroVersion;
+    if (rba > m_img_blocks || rba + kBootEntries > m_dev_blocks)
         return Raise(553, __LINE__, kFile, "Image blks fewer than the reserved block area");
+    m_RbaBlocks = m_BmpEntries = UL(rba);
     m_RbaStart = m_dev_blocks - m_RbaBlocks;
     m_MapLogicalStart = m_img_blocks - m_RbaBlocks;
     bool ok = make(m_FFPage_p, m_PageBytes);

@@ -53,7 +53,9 @@ Geometry part(UL blocks = 4096, UL pages = 4, UC width = 8, UL mainWords = 2048)
 
 class GbbmVem : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}) {
+    // (No default argument for the bad sets: clang leaves its set constructor undefined.)
+    SchemeHarness& built(const Geometry& g) { return built(g, BadSets()); }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad) {
         for (UL b = g.imgBlocks - 58; b < g.devBlocks; ++b) host.select(1, b, false);
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kId)) << (host.errors().empty() ? "" : host.errors().back().message);
@@ -273,7 +275,9 @@ Bytes unswapped(Bytes p) {
 
 class GbbmXsr : public GbbmVem {
 protected:
-    SchemeHarness& builtXsr(const Geometry& g, const BadSets& bad = {}) {
+    // (No default argument for the bad sets: clang leaves its set constructor undefined.)
+    SchemeHarness& builtXsr(const Geometry& g) { return builtXsr(g, BadSets()); }
+    SchemeHarness& builtXsr(const Geometry& g, const BadSets& bad) {
         for (UL b = g.imgBlocks - 29; b < g.devBlocks; ++b) host.select(1, b, false);
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kXsr)) << (host.errors().empty() ? "" : host.errors().back().message);
@@ -369,7 +373,9 @@ void adiSettings(sim::Host& host, UL D, UL boot, UL unlocked = 100) {
 
 class AdiXsr : public GbbmVem {
 protected:
-    SchemeHarness& builtAdi(const Geometry& g, const BadSets& bad = {}) {
+    // (No default argument for the bad sets: clang leaves its set constructor undefined.)
+    SchemeHarness& builtAdi(const Geometry& g) { return builtAdi(g, BadSets()); }
+    SchemeHarness& builtAdi(const Geometry& g, const BadSets& bad) {
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kAdi)) << (host.errors().empty() ? "" : host.errors().back().message);
         hh.bad = bad;
