@@ -140,4 +140,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_T8100_MPF_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_MPF_KWMZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_TAMSOR_MPF_BBT2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_NewPLV.cpp
 )

@@ -17,6 +17,7 @@
 #include "MtdTableRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
+#include "PartitionBbtRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
@@ -740,6 +741,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        partitionBbtRows(r);  // partition schemes with records of their own
         return r;
     }();
     return rows;
