@@ -17,15 +17,7 @@ void BBMgr_GenericMPF::Initialize() {
     m_flashapi_p->EvtLogPost(line);
 
     m_mpf.ReadPartitions();
-    m_mpf.SelectImageAreas([this](UL p) {
-        const UL start = m_mpf.m_PartStart[p];
-        if (s32(start) < 0 || start > m_dev_blocks)
-            Raise(553, __LINE__, kFile, "Partition Start Address is invalid value.");
-        // The sum is taken whole: a Length that wraps it past zero is refused too.
-        const u64 end = u64(start) + m_mpf.m_PartLength[p];
-        if (end > m_dev_blocks) Raise(553, __LINE__, kFile, "Partition Length is invalid value.");
-        m_mpf.RefuseUnsound(p);
-    });
+    m_mpf.SelectImageAreas([this](UL p) { m_mpf.RefuseImageArea(p); });
     m_mpf.AllocMaps();
     // Nine codes allocated; the first and the sixth word read are compared.
     if (m_mpf.NewMarkDesc(7, 9)) {

@@ -131,6 +131,14 @@ void PartitionEngine::RefuseUnsound(UL p) {
             Raisef(__LINE__, "Partition %d overlaps partition %d.", int(p), int(q));
 }
 
+void PartitionEngine::RefuseImageArea(UL p) {
+    const UL start = m_PartStart[p];
+    if (s32(start) < 0 || start > m_owner.m_dev_blocks)
+        Raise(553, __LINE__, "Partition Start Address is invalid value.");
+    if (u64(start) + m_PartLength[p] > m_owner.m_dev_blocks) Raise(553, __LINE__, "Partition Length is invalid value.");
+    RefuseUnsound(p);
+}
+
 UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
     const UL dev = m_owner.m_dev_blocks, ppb = m_owner.m_pages_per_blk ? m_owner.m_pages_per_blk : 1;
     auto name = [&](const char* fmt, UL p) {
@@ -170,9 +178,10 @@ UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
 
 // ---- block selection ----
 
-void PartitionEngine::DeselectGaps(const GapRule& rule) {
+void PartitionEngine::DeselectGaps(const GapRule& rule, const std::function<UL(UL p)>& imageFirst) {
     const u64 dev = m_owner.m_dev_blocks;
-    auto imageEnd = [&](UL p) { return u64(m_PartStart[p]) + m_PartLength[p]; };
+    auto first = [&](UL p) { return imageFirst ? imageFirst(p) : m_PartStart[p]; };
+    auto imageEnd = [&](UL p) { return u64(first(p)) + m_PartLength[p]; };
     if (m_count > 0 && !IsPartitionUsed(0) && !rule.unusedAbsent)
         Raisef(__LINE__, "Partition 0 is not used; partitions are used from the first on.");
     if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes) Raisef(__LINE__, "No partition is used.");
@@ -181,7 +190,7 @@ void PartitionEngine::DeselectGaps(const GapRule& rule) {
         if (p > 0 && !IsPartitionUsed(p - 1) && !rule.unusedAbsent)
             Raisef(__LINE__, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
         const UL below = PrevUsed(p);
-        if (below != kAllOnes && m_PartStart[p] < imageEnd(below))
+        if (below != kAllOnes && first(p) < imageEnd(below))
             Raisef(__LINE__, "Partition %d starts before the image area of partition %d ends.", int(p), int(below));
         const bool last = p + 1 == m_count || !IsPartitionUsed(p + 1);
         if (last && imageEnd(p) > dev)
@@ -205,11 +214,11 @@ void PartitionEngine::DeselectGaps(const GapRule& rule) {
         } else {
             if (p + 1 == m_count && rule.tailBehindLast && imageEnd(p) != dev) deselect(dev, imageEnd(p));
             if (below != kAllOnes) {
-                m_PartGapBlks[p] = UL(m_PartStart[p] - imageEnd(below));
-                deselect(m_PartStart[p], imageEnd(below));
+                m_PartGapBlks[p] = UL(first(p) - imageEnd(below));
+                deselect(first(p), imageEnd(below));
             } else {
-                m_PartGapBlks[p] = m_PartStart[p];
-                deselect(m_PartStart[p], 0);
+                m_PartGapBlks[p] = first(p);
+                deselect(first(p), 0);
             }
         }
         if (rule.gapTrace) dbgprintf(rule.gapTrace, int(p), m_PartGapBlks[p]);

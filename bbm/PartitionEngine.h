@@ -197,6 +197,11 @@ public:
     // accepted), whose Length exceeds its Size, or that overlaps an earlier
     // used partition.
     void RefuseUnsound(UL p);
+    // The image-area checks of the Generic MPF kind, then RefuseUnsound: 553
+    // "Partition Start Address is invalid value." for a negative Start or one
+    // beyond the device, "Partition Length is invalid value." for an image
+    // area past the device (the sum taken whole, so no Length wraps it).
+    void RefuseImageArea(UL p);
     // The SMP settings: the count (553 above the partitions the engine holds),
     // then for each partition below it Start, End and Length in pages: Start
     // and End rounded down to blocks, Length rounded up; Size; 553 "Partition
@@ -214,7 +219,9 @@ public:
     // the device.
     // With rule.unusedAbsent the unused partitions are passed over instead
     // (no used partition at all is refused).
-    void DeselectGaps(const GapRule& rule = {});
+    // `imageFirst` (p): the first block of partition p's image area (its
+    // Length blocks); unset: its Start.
+    void DeselectGaps(const GapRule& rule = {}, const std::function<UL(UL p)>& imageFirst = {});
     // The used partition nearest below p, or kAllOnes.
     UL PrevUsed(UL p) const;
     // True when a partition above p is used.

@@ -144,6 +144,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_MBBS_MPF_BCH4.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_YQLT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_MPF_KWMZ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_TAMSOR_MPF_BBT2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_NewPLV.cpp
 )
 # Fixed-geometry table schemes.
 list(APPEND NANDALG_SCHEME_SOURCES

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "LM_Phapi.h"
 #include "address_map.h"
@@ -346,17 +347,8 @@ Layout SchemeHarness::program() {
     }
     for (UL b = L.walked; b < geo.imgBlocks; ++b)
         if (host.BlockEnableGet(1, b)) L.unwalked.push_back(b);
-    for (UL b = 0; b < L.walked; ++b) {
-        if (!host.BlockEnableGet(1, b)) continue;
-        L.selected.push_back(b);
-        std::array<UL, MAX_SOCKET_NUM> phys;
-        try {
-            phys.fill(~UL(0));
-            m_scheme->BlockNumTranslate(b, phys.data());
-        } catch (const HostError& e) {
-            L.errors.push_back(raised("BlockNumTranslate", b, 0, e));
-            continue;
-        }
+    // One block's pages, as the device algorithm writes them.
+    auto walkBlock = [&](UL b, const std::array<UL, MAX_SOCKET_NUM>& phys) {
         L.translation[b] = phys;
         fillWindow(b);
         Layout::BlockWrite* rec[MAX_SOCKET_NUM] = {};
@@ -389,6 +381,35 @@ Layout SchemeHarness::program() {
                 landed(s, phys[s], p, rec[s]->pages[p]);
             }
         }
+    };
+    // The scheme's pre-program blocks first, on the physical blocks it names
+    // (past the image too); the image walk then passes them by.
+    std::set<UL> preProgrammed;
+    try {
+        for (UL i = 0; i < m_scheme->GetNumBlocksPreProg(); ++i) {
+            std::array<UL, MAX_SOCKET_NUM> phys;
+            phys.fill(~UL(0));
+            const int b = m_scheme->GetPreProgBlock(i, phys.data());
+            if (b < 0 || preProgrammed.count(UL(b))) continue;
+            preProgrammed.insert(UL(b));
+            if (host.BlockEnableGet(1, UL(b))) L.selected.push_back(UL(b));
+            walkBlock(UL(b), phys);
+        }
+    } catch (const HostError& e) {
+        L.errors.push_back(raised("GetPreProgBlock", 0, 0, e));
+    }
+    for (UL b = 0; b < L.walked; ++b) {
+        if (preProgrammed.count(b) || !host.BlockEnableGet(1, b)) continue;
+        L.selected.push_back(b);
+        std::array<UL, MAX_SOCKET_NUM> phys;
+        try {
+            phys.fill(~UL(0));
+            m_scheme->BlockNumTranslate(b, phys.data());
+        } catch (const HostError& e) {
+            L.errors.push_back(raised("BlockNumTranslate", b, 0, e));
+            continue;
+        }
+        walkBlock(b, phys);
     }
     return L;
 }

@@ -145,7 +145,9 @@ public:
 
     // Translation of one logical block; nullopt when it raised.
     std::optional<std::array<UL, MAX_SOCKET_NUM>> translate(UL block);
-    // The program walk (blocks below NumBlocksProgGet, selected by the host).
+    // The program walk: the scheme's pre-program blocks (GetPreProgBlock's
+    // logical and physical blocks), then the blocks below NumBlocksProgGet
+    // selected by the host.
     Layout program();
     // The read walk (blocks below NumBlocksReadGet, selected by the host).
     std::vector<ReadPage> read(std::vector<std::string>* errors = nullptr);

@@ -21,6 +21,7 @@
 #include "MtkLayout.h"
 #include "NrRows.h"
 #include "GroupHeadRows.h"
+#include "PartitionBbtRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
@@ -750,6 +751,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(pristaneRow());
         movroRows(r);  // the Movro block-map schemes
         groupHeadRows(r);  // block-group BCH-4 table and block-head table partition schemes
+        partitionBbtRows(r);  // partition schemes with records of their own
         return r;
     }();
     return rows;
