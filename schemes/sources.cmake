@@ -141,3 +141,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
 )
+# Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Falcrest_NAND.cpp
+)

@@ -19,6 +19,7 @@
 #include "NrRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
+#include "SkipTableRows.h"
 #include "PocketMoryLayout.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
@@ -740,6 +741,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        // Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
+        skipTableRows(r);
         return r;
     }();
     return rows;

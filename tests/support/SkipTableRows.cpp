@@ -1,0 +1,171 @@
+#include "SkipTableRows.h"
+
+#include <algorithm>
+#include <string>
+
+#include "RefParity.h"
+
+namespace testkit {
+
+namespace {
+
+std::string sk(int s) { return "socket index " + std::to_string(s) + ": "; }
+
+bool passes(const SchemeHarness& h, const Layout& L, int s) {
+    return (L.activeMask & (1u << s)) && !(h.failedMask() & (1u << s));
+}
+
+const Layout::BlockWrite* writeOf(const Layout& L, int s, UL phys, UL logical) {
+    auto it = L.phys[s].find(phys);
+    if (it == L.phys[s].end()) return nullptr;
+    for (auto& w : it->second)
+        if (w.logical == logical) return &w;
+    return nullptr;
+}
+
+}  // namespace
+
+Geometry tableGeometry(UL dev, UL img, UL maxBad, UL pages, UL mainWords, UL spareWords, UC width) {
+    Geometry g;
+    g.devBlocks = dev;
+    g.imgBlocks = img;
+    g.maxBadBlks = maxBad;
+    g.pagesPerBlk = pages;
+    g.mainWords = mainWords;
+    g.spareWords = spareWords;
+    g.dataWidth = width;
+    return g;
+}
+
+// ---- "Falcrest NAND" ----
+
+namespace {
+
+void falcrestTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const BadSets listed = h.listedBad();
+    const FalcrestGeo g = falcrestGeo(h.geo);
+    const long long T = (long long)h.geo.imgBlocks - (long long)h.geo.maxBadBlks;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!passes(h, L, s)) continue;
+        for (auto& [l, phys] : L.translation) {
+            const UL want = falcrestPhys(g, h.geo.imgBlocks, listed[s], l);
+            if (phys[s] != want) {
+                faults.push_back(sk(s) + "logical " + std::to_string(l) + " on " + std::to_string(phys[s]) + ", not " +
+                                 std::to_string(want));
+                continue;
+            }
+            const long long k = (long long)l - (T - 5);
+            if (T < 5 || k < 0 || k >= 5) continue;
+            const Layout::BlockWrite* w = writeOf(L, s, want, l);
+            if (!w) {
+                faults.push_back(sk(s) + "table copy " + std::to_string(k) + " not written");
+                continue;
+            }
+            for (UL p = 0; p < w->pages.size(); ++p)
+                if (w->pages[p].kind != PageSource::Generated ||
+                    w->pages[p].bytes != falcrestTablePage(g, listed[s], UL(k), p))
+                    faults.push_back(sk(s) + "table copy " + std::to_string(k) + " page " + std::to_string(p));
+        }
+    }
+}
+
+}  // namespace
+
+UL FalcrestGeo::bbmPages() const {
+    UL n = 2 * devBlocks / mainBytes;
+    if (mainBytes / width > 512 && n < 1024) ++n;
+    return std::max(n, (2 * devBlocks + mainBytes - 1) / mainBytes);
+}
+
+FalcrestGeo falcrestGeo(const Geometry& g) {
+    const UL w = g.dataWidth / 8;
+    return {g.devBlocks, g.maxBadBlks, g.mainWords * w, g.spareWords * w, w};
+}
+
+UL falcrestPhys(const FalcrestGeo& g, UL imgBlocks, const std::set<UL>& bad, UL l) {
+    const long long T = (long long)imgBlocks - (long long)g.maxBad;
+    if (T >= 5 && (long long)l >= T) return l;
+    if (T >= 5 && (long long)l >= T - 5) {
+        UL seen = 0;
+        for (UL q = g.devBlocks; q-- > 0;)
+            if (!bad.count(q) && seen++ == UL((long long)l - (T - 5))) return q;
+        return ~UL(0);
+    }
+    if (!bad.count(l) || l + 6 > g.devBlocks - g.maxBad) return l;
+    // The n-th listed block takes the (n + 1)-th good block from the reserve up.
+    const UL n = UL(std::distance(bad.begin(), bad.find(l)));
+    UL seen = 0;
+    for (UL q = g.reserve(); q < g.devBlocks; ++q)
+        if (!bad.count(q) && seen++ == n) return q;
+    return ~UL(0);
+}
+
+std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad, UL k, UL page) {
+    const UL B = g.mainBytes, P = g.pageBytes();
+    std::vector<u8> p(P, 0xFF);
+    const bool bbm = k >= 3;
+    if (page >= (bbm ? g.bbmPages() : g.bbtPages())) return p;
+    if (!bbm) {
+        for (UL b : bad) {
+            if (b / (4 * B) != page) continue;
+            if (g.width == 1) {
+                p[(b / 4) % B] &= u8(~(3u << (2 * (b % 4))));
+            } else {
+                const UL at = 2 * ((b / 8) % (B / 2)), bit = 2 * (b % 8);  // word high byte first
+                p[at + (bit < 8 ? 1 : 0)] &= u8(~(3u << (bit % 8)));
+            }
+        }
+    } else {
+        UL n = 0;
+        for (UL b : bad) {
+            const UL idx = n++;
+            if (b + 6 > g.devBlocks - g.maxBad || b / (B / 2) != page) continue;
+            UL seen = 0, r = 0;
+            for (UL q = g.reserve(); q < g.devBlocks; ++q)
+                if (!bad.count(q) && seen++ == idx) {
+                    r = q;
+                    break;
+                }
+            const u16 v = u16(r - g.reserve());
+            const UL at = (2 * b) % B;
+            p[at] = g.width == 1 ? u8(v) : u8(v >> 8);
+            p[at + 1] = g.width == 1 ? u8(v >> 8) : u8(v);
+        }
+    }
+    // The code of chunk j: P0/P1 of the 12-bit addresses 16 w + bit, w the
+    // 16-bit word (low byte first on 8-bit parts, the bus word on 16-bit ones).
+    std::vector<std::vector<u8>> codes;
+    for (UL j = 0; j < B / 512; ++j) {
+        const ref::BlockParity bp = ref::blockParity(p.data() + 512 * j, 512, 2, g.width == 2);
+        codes.push_back(ref::pack(bp, {"P0.7 P0.6 P0.5 P0.4 P0.3 P0.2 P0.1 P0.0", "P1.7 P1.6 P1.5 P1.4 P1.3 P1.2 P1.1 P1.0",
+                                       "P1.11 P1.10 P1.9 P1.8 P0.11 P0.10 P0.9 P0.8"}));
+    }
+    u8* spare = p.data() + B;
+    for (UL j = 0; j < codes.size(); ++j) {
+        if (g.width == 1) {
+            std::copy(codes[j].begin(), codes[j].end(), spare + 40 + 3 * j);
+        } else if (j % 2 == 1) {
+            // Spare words read low byte first: a0 a1 a2 b0 b1 b2.
+            const auto &a = codes[j - 1], &b = codes[j];
+            const u8 le[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
+            for (UL i = 0; i < 3; ++i) spare[40 + 6 * (j / 2) + 2 * i] = le[2 * i + 1], spare[40 + 6 * (j / 2) + 2 * i + 1] = le[2 * i];
+        }
+    }
+    if (page == 0) {
+        static const char* const markers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
+        spare[1] = 0x00;
+        std::copy(markers[k], markers[k] + 4, p.end() - 4);
+    }
+    return p;
+}
+
+void skipTableRows(std::vector<SchemeRow>& r) {
+    SchemeRow falcrest(0xAE);
+    falcrest.geo.imgBlocks = falcrest.geo.devBlocks;  // the tables end the image, as on the product
+    falcrest.tables = falcrestTables;
+    // The reserve and the five table copies.
+    falcrest.boundaries = {falcrestGeo(falcrest.geo).reserve(), falcrest.geo.devBlocks - falcrest.geo.maxBadBlks};
+    r.push_back(falcrest);
+}
+
+}  // namespace testkit

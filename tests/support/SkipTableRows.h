@@ -1,0 +1,38 @@
+// Rows and table checks of the skip schemes with a remap map and two-bit
+// table in the top good blocks ("Falcrest NAND"), with the expected pages worked from the
+// formats and the codes checked apart from the codecs under test.
+#pragma once
+#include <set>
+#include <vector>
+
+#include "LayoutChecker.h"
+
+namespace testkit {
+
+// The rows, in registry order.
+void skipTableRows(std::vector<SchemeRow>& rows);
+
+// A geometry of these schemes' tests (the harness's other defaults).
+Geometry tableGeometry(UL dev, UL img, UL maxBad, UL pages = 4, UL mainWords = 2048, UL spareWords = 64, UC width = 8);
+
+// ---- "Falcrest NAND" ----
+// The geometry a table page is laid out on.
+struct FalcrestGeo {
+    UL devBlocks, maxBad, mainBytes, spareBytes, width;  // width: bytes per bus word
+    UL pageBytes() const { return mainBytes + spareBytes; }
+    UL reserve() const { return devBlocks - maxBad - 5; }
+    UL bbtPages() const { return (devBlocks + 4 * mainBytes - 1) / (4 * mainBytes); }
+    UL bbmPages() const;
+};
+FalcrestGeo falcrestGeo(const Geometry& g);
+// Physical block of logical `l` on a socket with bad set `bad`, with an image
+// of `imgBlocks` blocks: the image on its own blocks, a bad one on its reserve
+// block; the five table copies on the highest good blocks; blocks from T on
+// their own number.
+UL falcrestPhys(const FalcrestGeo& g, UL imgBlocks, const std::set<UL>& bad, UL l);
+// Page `page` of table copy k (0 "fN0i", 1 "bB0t", 2 "t1Bb": BBT; 3 "bB0m",
+// 4 "m1Bb": BBM) for a socket, its ECC worked bit by bit from the line and
+// column parities of each 512-byte chunk.
+std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad, UL k, UL page);
+
+}  // namespace testkit
