@@ -144,4 +144,5 @@ list(APPEND NANDALG_SCHEME_SOURCES
 # Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
 list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Falcrest_NAND.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_With_Block0_BBT.cpp
 )

@@ -1,6 +1,7 @@
 // Whole jobs on this part's pages of the skip schemes with their own tables:
 // "Falcrest NAND" (reserve replacements and the table copies on the top good
-// blocks), every block of every part against the pages worked from the
+// blocks) and "Skip With Block0 BBT" (block 0's table pages and the image from
+// block 5), every block of every part against the pages worked from the
 // formats, then read back.
 #include <gtest/gtest.h>
 
@@ -52,6 +53,36 @@ TEST_F(SkipTableJob, FalcrestRemapAndTableCopies) {
             }
         }
         expectRestErased(s, used);
+    }
+    finish();
+}
+
+TEST_F(SkipTableJob, Block0TableAndTheImageFromBlockFive) {
+    geometry(64, 8, 6);
+    alg_params.img_blocks = 16;
+    bad = {{{}, {3, 40}, {1, 2, 4, 6}, {5, 7, 8, 9, 63}}};
+    host.setValue("Bad block handling type", 0x133);
+    start(patternImage(16));
+    eraseProgramVerify();
+    for (u32 s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_FALSE(failed(s));
+        const auto table = content(s, 0, 0);
+        EXPECT_EQ(testkit::block0BbtData(table, e2e::kMain), testkit::block0BbtData(testkit::block0BbtPage(imagePage(0, 0), asUl(bad[s]), 64, e2e::kMain, 0), e2e::kMain));
+        EXPECT_TRUE(testkit::block0BbtBadSectors(table, e2e::kMain).empty());
+        for (u32 p = 1; p < nPages; ++p) EXPECT_TRUE(content(s, 0, p) == imagePage(0, p)) << "page " << p;
+        std::set<u32> used = {0};
+        for (u32 l = 1; l < 16; ++l) {
+            const u32 q = u32(testkit::block0BbtPhys(asUl(bad[s]), l));
+            used.insert(q);
+            for (u32 p = 0; p < nPages; ++p) EXPECT_TRUE(content(s, q, p) == imagePage(l, p)) << l << "/" << p;
+        }
+        expectRestErased(s, used);
+        const auto back = read(s);
+        EXPECT_TRUE(imagePage(back, 0, 0) == table);
+        for (u32 l = 0; l < 16; ++l)
+            for (u32 p = l == 0 ? 1 : 0; p < nPages; ++p)
+                EXPECT_TRUE(imagePage(back, l, p) == imagePage(l, p)) << l << "/" << p;
     }
     finish();
 }

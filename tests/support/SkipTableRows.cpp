@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "RefBch.h"
 #include "RefParity.h"
 
 namespace testkit {
@@ -159,6 +160,99 @@ std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad,
     return p;
 }
 
+// ---- "Skip With Block0 BBT" ----
+
+namespace {
+
+// The received word of n bytes then `parityBytes` bytes, each from bit 0, the
+// first bit the highest power.
+refbch::Word lsbWord(const u8* data, std::size_t n, const u8* parity, std::size_t parityBits) {
+    const std::size_t total = 8 * n + parityBits;
+    refbch::Word w(total);
+    for (std::size_t j = 0; j < 8 * n; ++j) w[total - 1 - j] = (data[j / 8] >> (j % 8)) & 1;
+    for (std::size_t j = 0; j < parityBits; ++j) w[parityBits - 1 - j] = (parity[j / 8] >> (j % 8)) & 1;
+    return w;
+}
+
+void block0BbtTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const BadSets listed = h.listedBad();
+    const UL main = h.geo.mainWords * h.geo.dataWidth / 8;
+    const UL pages = block0BbtPages(h.geo.devBlocks, main);
+    const std::vector<u8> image = h.editedImage();
+    const std::size_t pb = h.geo.pageBytes();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!passes(h, L, s)) continue;
+        for (auto& [l, phys] : L.translation)
+            if (phys[s] != block0BbtPhys(listed[s], l))
+                faults.push_back(sk(s) + "logical " + std::to_string(l) + " on " + std::to_string(phys[s]));
+        const Layout::BlockWrite* w = writeOf(L, s, 0, 0);
+        if (!w) {
+            faults.push_back(sk(s) + "no block 0");
+            continue;
+        }
+        for (UL p = 0; p < pages && p < w->pages.size(); ++p) {
+            const std::vector<u8> img(image.begin() + std::ptrdiff_t(p * pb), image.begin() + std::ptrdiff_t((p + 1) * pb));
+            const auto want = block0BbtPage(img, listed[s], h.geo.devBlocks, main, p);
+            const auto& got = w->pages[p];
+            if (got.kind != PageSource::Generated) {
+                faults.push_back(sk(s) + "table page " + std::to_string(p) + " not generated");
+                continue;
+            }
+            // The data bytes as worked out; the parity bytes as codewords.
+            if (block0BbtData(got.bytes, main) != block0BbtData(want, main))
+                faults.push_back(sk(s) + "table page " + std::to_string(p));
+            if (!block0BbtBadSectors(got.bytes, main).empty())
+                faults.push_back(sk(s) + "table page " + std::to_string(p) + " parity");
+        }
+    }
+}
+
+}  // namespace
+
+UL block0BbtPhys(const std::set<UL>& bad, UL l) {
+    if (l == 0) return 0;
+    UL rank = 0;
+    for (UL q = 5;; ++q) {
+        if (bad.count(q)) continue;
+        if (rank++ == l - 1) return q;
+    }
+}
+
+UL block0BbtPages(UL devBlocks, UL mainBytes) {
+    UL pages = 1;
+    while (pages * mainBytes < devBlocks + 28) ++pages;
+    return pages;
+}
+
+std::vector<u8> block0BbtPage(std::vector<u8> image, const std::set<UL>& bad, UL devBlocks, UL mainBytes, UL page) {
+    std::vector<u8> stream(devBlocks + 28, 0);
+    const u32 count = u32(bad.size());
+    for (int i = 0; i < 4; ++i) stream[24 + std::size_t(i)] = u8(count >> (8 * i));
+    for (UL b = 0; b < devBlocks; ++b) stream[28 + b] = bad.count(b) ? 0xA5 : 0xFF;
+    for (UL i = 0; i < mainBytes; ++i) {
+        const UL at = page * mainBytes + i;  // stream offset
+        if (at < 24 || at >= stream.size()) continue;
+        image[12 + 525 * (i / 512) + i % 512] = stream[at];
+    }
+    return image;
+}
+
+std::vector<u8> block0BbtData(std::vector<u8> page, UL mainBytes) {
+    for (UL j = mainBytes / 512; j-- > 0;)
+        page.erase(page.begin() + std::ptrdiff_t(524 + 525 * j), page.begin() + std::ptrdiff_t(537 + 525 * j));
+    return page;
+}
+
+std::vector<UL> block0BbtBadSectors(const std::vector<u8>& page, UL mainBytes) {
+    static const refbch::Field f(13, 0x201B);
+    std::vector<UL> bad;
+    for (UL j = 0; j < mainBytes / 512; ++j) {
+        const UL at = j == 0 ? 0 : 12 + 525 * j, n = j == 0 ? 524 : 512;
+        if (!refbch::isCodeword(f, lsbWord(page.data() + at, n, page.data() + 524 + 525 * j, 104), 8)) bad.push_back(j);
+    }
+    return bad;
+}
+
 void skipTableRows(std::vector<SchemeRow>& r) {
     SchemeRow falcrest(0xAE);
     falcrest.geo.imgBlocks = falcrest.geo.devBlocks;  // the tables end the image, as on the product
@@ -166,6 +260,10 @@ void skipTableRows(std::vector<SchemeRow>& r) {
     // The reserve and the five table copies.
     falcrest.boundaries = {falcrestGeo(falcrest.geo).reserve(), falcrest.geo.devBlocks - falcrest.geo.maxBadBlks};
     r.push_back(falcrest);
+    SchemeRow block0(0x133);
+    block0.tables = block0BbtTables;
+    block0.boundaries = {1, 5};
+    r.push_back(block0);
 }
 
 }  // namespace testkit

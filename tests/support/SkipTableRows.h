@@ -1,5 +1,6 @@
 // Rows and table checks of the skip schemes with a remap map and two-bit
-// table in the top good blocks ("Falcrest NAND"), with the expected pages worked from the
+// table in the top good blocks ("Falcrest NAND"), a block-0 byte table in the
+// image's sector format ("Skip With Block0 BBT"), with the expected pages worked from the
 // formats and the codes checked apart from the codecs under test.
 #pragma once
 #include <set>
@@ -34,5 +35,21 @@ UL falcrestPhys(const FalcrestGeo& g, UL imgBlocks, const std::set<UL>& bad, UL 
 // 4 "m1Bb": BBM) for a socket, its ECC worked bit by bit from the line and
 // column parities of each 512-byte chunk.
 std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad, UL k, UL page);
+
+// ---- "Skip With Block0 BBT" ----
+// Physical block of logical `l` on a socket with bad set `bad`: 0 for 0, else
+// l + 4 skipped from block 5.
+UL block0BbtPhys(const std::set<UL>& bad, UL l);
+// Table pages of block 0: 1, or enough for 28 + D stream bytes.
+UL block0BbtPages(UL devBlocks, UL mainBytes);
+// Page `page` of block 0 for a socket: the image page with the table stream
+// (count at stream byte 24, one byte a block from 28: 0xFF good, 0xA5 bad) in
+// the sectors' data (512 bytes at 12 + 525 j); the parity bytes as the image has them.
+std::vector<u8> block0BbtPage(std::vector<u8> image, const std::set<UL>& bad, UL devBlocks, UL mainBytes, UL page);
+// A block-0 page without its parity fields: every byte but the 13 after each sector's data.
+std::vector<u8> block0BbtData(std::vector<u8> page, UL mainBytes);
+// Every sector of a block-0 page is a codeword of the t = 8 code over GF(2^13)
+// read from bit 0 of each byte (sector 0 with the prefix): the sectors that are not.
+std::vector<UL> block0BbtBadSectors(const std::vector<u8>& page, UL mainBytes);
 
 }  // namespace testkit
