@@ -145,4 +145,5 @@ list(APPEND NANDALG_SCHEME_SOURCES
 list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Falcrest_NAND.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_With_Block0_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_BBT_with_7ByteECC.cpp
 )

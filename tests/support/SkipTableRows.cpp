@@ -253,6 +253,106 @@ std::vector<UL> block0BbtBadSectors(const std::vector<u8>& page, UL mainBytes) {
     return bad;
 }
 
+// ---- "Skip BBT With 7ByteECC" ----
+
+namespace {
+
+void bbt7Tables(const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
+    const BadSets listed = h.listedBad();
+    const std::vector<u8> image = h.editedImage();
+    const std::size_t pb = h.geo.pageBytes();
+    auto imagePage = [&](UL b, UL p) {
+        const auto at = image.begin() + std::ptrdiff_t((b * h.geo.pagesPerBlk + p) * pb);
+        return std::vector<u8>(at, at + std::ptrdiff_t(pb));
+    };
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!passes(h, L, s)) continue;
+        for (auto& [l, phys] : L.translation)
+            if (phys[s] != bbt7Phys(listed[s], l))
+                faults.push_back(sk(s) + "logical " + std::to_string(l) + " on " + std::to_string(phys[s]));
+        const UL second = bbt7Phys(listed[s], 1), list0 = bbt7Phys(listed[s], 2), list1 = bbt7Phys(listed[s], 3);
+        for (UL l = 0; l < 4 && l < h.geo.imgBlocks; ++l) {
+            const Layout::BlockWrite* w = writeOf(L, s, bbt7Phys(listed[s], l), l);
+            if (!w) continue;
+            for (UL p = 0; p < w->pages.size() && (l < 2 || p == 0); ++p) {
+                const auto img = imagePage(l, p);
+                const auto want = l < 2 ? bbt7BootPage(img, second, list0, list1, p)
+                                        : bbt7ListPage(img, listed[s], l == 2 ? list1 : list0);
+                const PageSource& got = w->pages[p];
+                const std::string at = sk(s) + "logical " + std::to_string(l) + " page " + std::to_string(p);
+                if (want == img) {
+                    if (got.kind != PageSource::Image) faults.push_back(at + ": not the image page");
+                    continue;
+                }
+                if (got.kind != PageSource::Generated) {
+                    faults.push_back(at + ": not generated");
+                    continue;
+                }
+                std::vector<u8> masked = got.bytes;
+                std::copy_n(want.begin() + 520, 7, masked.begin() + 520);
+                const bool two = l >= 2 && listed[s].size() > 256;
+                if (two) std::copy_n(want.begin() + 1041, 7, masked.begin() + 1041);
+                if (masked != want) faults.push_back(at);
+                if (!bbt7Coded(got.bytes, 0, 520, 520)) faults.push_back(at + ": first sector's code");
+                if (two && !bbt7Coded(got.bytes, 528, 512, 1041)) faults.push_back(at + ": second sector's code");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+UL bbt7Phys(const std::set<UL>& bad, UL l) {
+    UL rank = 0;
+    for (UL q = 0;; ++q) {
+        if (bad.count(q)) continue;
+        if (rank++ == l) return q;
+    }
+}
+
+std::vector<u8> bbt7BootPage(std::vector<u8> p, UL second, UL list0, UL list1, UL page) {
+    if (page < 8) {
+        const UL addr = second * 64;
+        p[514] = u8(addr), p[515] = u8(addr >> 8), p[516] = u8(addr >> 16);
+    }
+    p[517] = u8(list0), p[518] = u8(list1);
+    return p;
+}
+
+std::vector<u8> bbt7ListPage(std::vector<u8> p, const std::set<UL>& bad, UL other) {
+    p[514] = u8(other), p[515] = u8(other >> 8);
+    std::size_t i = 0;
+    for (UL b : bad) {
+        if (b == 0) continue;
+        const std::size_t at = i < 256 ? 2 * i : 528 + 2 * (i - 256);
+        p[at] = u8(b), p[at + 1] = u8(b >> 8);
+        ++i;
+    }
+    return p;
+}
+
+bool bbt7Coded(const std::vector<u8>& page, UL at, UL n, UL codeAt) {
+    static const refbch::Field f(13, 0x201B);
+    if (page.size() < codeAt + 7) return false;
+    return refbch::isCodeword(f, refbch::msbFirstWord(page.data() + at, n, page.data() + codeAt, 52), 4);
+}
+
+void bbt7Image(UL block, UL pagesPerBlk, UL pageBytes, std::vector<u8>& bytes) {
+    for (UL p = 0; p < pagesPerBlk; ++p) {
+        u8* page = bytes.data() + std::size_t(p) * pageBytes;
+        if (block < 2) page[512] = 0xC9;
+        if ((block == 2 || block == 3) && p == 0) {
+            std::fill(page, page + 512, 0xFF);
+            std::fill(page + 528, page + 1040, 0xFF);
+            page[512] = 0xBB, page[513] = 0xFF;
+        }
+    }
+}
+
+void bbt7Selection(sim::Host& host, const Geometry& g) {
+    for (UL b = g.imgBlocks; b < g.devBlocks; ++b) host.select(1, b, false);
+}
+
 void skipTableRows(std::vector<SchemeRow>& r) {
     SchemeRow falcrest(0xAE);
     falcrest.geo.imgBlocks = falcrest.geo.devBlocks;  // the tables end the image, as on the product
@@ -264,6 +364,14 @@ void skipTableRows(std::vector<SchemeRow>& r) {
     block0.tables = block0BbtTables;
     block0.boundaries = {1, 5};
     r.push_back(block0);
+    SchemeRow bbt7(0x131);
+    bbt7.image = [](const Geometry& g, UL block, std::vector<u8>& bytes) {
+        bbt7Image(block, g.pagesPerBlk, g.pageBytes(), bytes);
+    };
+    bbt7.setup = bbt7Selection;
+    bbt7.tables = bbt7Tables;
+    bbt7.refusal = SchemeRow::Refusal{553, "Current only support 2048+64 8bit."};
+    r.push_back(bbt7);
 }
 
 }  // namespace testkit

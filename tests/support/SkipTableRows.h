@@ -1,6 +1,7 @@
 // Rows and table checks of the skip schemes with a remap map and two-bit
 // table in the top good blocks ("Falcrest NAND"), a block-0 byte table in the
-// image's sector format ("Skip With Block0 BBT"), with the expected pages worked from the
+// image's sector format ("Skip With Block0 BBT") and patched boot and list
+// pages ("Skip BBT With 7ByteECC"), with the expected pages worked from the
 // formats and the codes checked apart from the codecs under test.
 #pragma once
 #include <set>
@@ -51,5 +52,25 @@ std::vector<u8> block0BbtData(std::vector<u8> page, UL mainBytes);
 // Every sector of a block-0 page is a codeword of the t = 8 code over GF(2^13)
 // read from bit 0 of each byte (sector 0 with the prefix): the sectors that are not.
 std::vector<UL> block0BbtBadSectors(const std::vector<u8>& page, UL mainBytes);
+
+// ---- "Skip BBT With 7ByteECC" ----
+// The skip translation from block 0.
+UL bbt7Phys(const std::set<UL>& bad, UL l);
+// Boot page `page` of a socket: the image page with bytes 514-516 (pages 0
+// to 7: the 24-bit page address of physical `second` x 64), 517 and 518 (the
+// low bytes of the two list blocks); the parity bytes as the image has them.
+std::vector<u8> bbt7BootPage(std::vector<u8> image, UL second, UL list0, UL list1, UL page);
+// Page 0 of a list copy: the image page with the other copy's block at 514-515
+// and the bad blocks from 1 up as 16-bit entries (256 in bytes 0-511, the next
+// from 528); the parity bytes as the image has them.
+std::vector<u8> bbt7ListPage(std::vector<u8> image, const std::set<UL>& bad, UL other);
+// The seven bytes at codeAt are the t = 4 BCH code over GF(2^13) of the n bytes
+// at `at`, read from bit 7 (the reference decoder's syndromes).
+bool bbt7Coded(const std::vector<u8>& page, UL at, UL n, UL codeAt);
+// The image edit of a job of this scheme: 0xC9 at byte 512 of the boot
+// pages, 0xBB 0xFF at 512-513 of the list pages and their entry bytes blank.
+void bbt7Image(UL block, UL pagesPerBlk, UL pageBytes, std::vector<u8>& bytes);
+// The scheme walks every block of the part; a job selects the image's blocks only.
+void bbt7Selection(sim::Host& host, const Geometry& g);
 
 }  // namespace testkit
