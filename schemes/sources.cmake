@@ -166,3 +166,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_Samsung_GBBM2_XSR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flash_software/BBMgr_ADI_XSR.cpp
 )
+# Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Falcrest_NAND.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_With_Block0_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_BBT_with_7ByteECC.cpp
+)

@@ -24,6 +24,7 @@
 #include "PartitionBbtRows.h"
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
+#include "SkipTableRows.h"
 #include "PocketMoryLayout.h"
 #include "PristaneRows.h"
 #include "RuskaraLayout.h"
@@ -752,6 +753,8 @@ const std::vector<SchemeRow>& schemeRows() {
         movroRows(r);  // the Movro block-map schemes
         groupHeadRows(r);  // block-group BCH-4 table and block-head table partition schemes
         partitionBbtRows(r);  // partition schemes with records of their own
+        // Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
+        skipTableRows(r);
         return r;
     }();
     return rows;
