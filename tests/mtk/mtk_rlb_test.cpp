@@ -157,8 +157,9 @@ TEST_F(Rlb, EverySettingAModeReadsIsRequired) {
           "MTK Partition 0 Start", "MTK Partition 3 Max Blks"}},
         {mode1, {"Ex-Header Block", "Ex-Header Addr", "MTK Partition 2 Attribute"}},
     };
-    for (const auto& [job, names] : cases)
-        for (const std::string& n : names) {
+    for (const auto& c : cases)
+        for (const std::string& n : c.second) {
+            const Job job = c.first;
             SCOPED_TRACE(n);
             host.clearSettings();
             setJob(host, job);

@@ -184,8 +184,9 @@ void fs4(const Job& j, const std::set<UL>& bad, Placement& p) {
 
 void fs5(const Job& j, const std::set<UL>& bad, UL maxBad, Placement& p) {
     UL region = 0;
-    for (const auto& [head, g] : j.regions) {
-        const UL m = head + g.lead;
+    for (const auto& entry : j.regions) {
+        const Region& g = entry.second;
+        const UL m = entry.first + g.lead;
         std::map<UL, UL> next;  // group -> next reserved entry
         auto nextOf = [&](UL group) { return next.count(group) ? next[group] : g.rvd; };
         for (UL i = 0; i < g.data; ++i) {
