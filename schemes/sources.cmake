@@ -109,6 +109,9 @@ set(NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_MTD_MP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_ZNQ.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkImageReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/RlbBlockMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/skip_table/KzBbtSources.cmake)
 # i.MX boot work-space and table schemes.

@@ -10,6 +10,7 @@
 #include "PartitionEngine.h"
 #include "dbg.h"
 #include "mtk/MtkFields.h"
+#include "mtk/MtkImageReader.h"
 
 namespace mtk {
 
@@ -118,10 +119,9 @@ void MtkFileTrans::ReadFsTable() {
     const u64 blockBytes = u64(m_owner.m_pages_per_blk) * m_owner.m_page_sz_bytes;
     const u64 at = (u64(m_FS_Start) + L + m_region_num) * blockBytes;
     std::vector<u8> raw(size_t(L) * 4);
-    u8* p = raw.data();
-    const u32 got = m_owner.m_flashapi_p->ImageBufGet(at, &p, u32(raw.size()));
+    const u64 got = ImageReader(m_owner, m_file).TryRaw(at, raw);
     char line[160];
-    if (got != raw.size() || p != raw.data()) {
+    if (got != raw.size()) {
         std::snprintf(line, sizeof line, "FS table of %u values at image offset %" PRIu64 " is cut short: %u of %u bytes.",
                       unsigned(L), at, unsigned(got), unsigned(raw.size()));
         m_owner.Raise(552, __LINE__, m_file, line);

@@ -25,6 +25,7 @@
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "SkipTableRows.h"
+#include "RlbRows.h"
 #include "PocketMoryLayout.h"
 #include "PristaneRows.h"
 #include "RuskaraLayout.h"
@@ -730,6 +731,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(mtkrows::mtdMpRow());
         r.push_back(mtkrows::mtk6516Row());
         r.push_back(mtkrows::znqRow());
+        r.push_back(rlb::row());  // MTK RLB: FMD 4 regions after mode-2 code partitions
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
