@@ -141,3 +141,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_BBM_JQR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/partition_table/BBMgr_Skip_ECC_BL.cpp
 )
+# Management-page schemes with per-socket address patching.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/QuillomarLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2_1_27.cpp
+)

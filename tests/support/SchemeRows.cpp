@@ -20,6 +20,7 @@
 #include "PartitionPageRows.h"
 #include "RemapRows.h"
 #include "PocketMoryLayout.h"
+#include "QuillomarRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
@@ -740,6 +741,8 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        // Management-page schemes with per-socket address patching.
+        quillomar_ref::quillomarRows(r);
         return r;
     }();
     return rows;
