@@ -1,10 +1,8 @@
 #include "BBMgr_Quillomar2.h"
 
-#include "dbg.h"
-
 static const char* const kFile = "..\\BBMgr_Quillomar2";
 
-const quillomar::Rules BBMgr_Quillomar2::kRules = {
+const quillomar::Rules quillomar::kQuillomar2 = {
     kFile,
     "BBMgr_Quillomar2: dtor\n",
     3,    // groups
@@ -26,24 +24,5 @@ const quillomar::Rules BBMgr_Quillomar2::kRules = {
     513,
     false,
 };
-
-BBMgr_Quillomar2::BBMgr_Quillomar2(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS), m_Layout(*this, kRules) {}
-
-BadBlockMgr* BBMgr_Quillomar2::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Quillomar2>(p); }
-
-void BBMgr_Quillomar2::Initialize() { m_Layout.Initialize(); }
-void BBMgr_Quillomar2::BlockNumTranslate(UL block, UL* phys) { m_Layout.BlockNumTranslate(block, phys); }
-UL BBMgr_Quillomar2::NumBlocksProgGet() { return m_dev_blocks; }
-UL BBMgr_Quillomar2::NumBlocksReadGet() { return NumBlocksProgGet(); }
-void BBMgr_Quillomar2::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    m_Layout.PageDataGet(block, page, mode, buf, impi);
-}
-void BBMgr_Quillomar2::NewDevicesNotify() { m_Layout.NewDevicesNotify(); }
-int BBMgr_Quillomar2::BadBlocksReadNotify() { return m_Layout.BadBlocksReadNotify(); }
-
-BBMgr_Quillomar2::~BBMgr_Quillomar2() {
-    dbgprintf("%s", kRules.trace);
-    m_Layout.Release();
-}
 
 BBM_REGISTER_SCHEME("Quillomar2", 0x33, "..\\BBMgr_Quillomar2", &BBMgr_Quillomar2::Construct)

@@ -1,10 +1,8 @@
 #include "BBMgr_Quillomar2_1_27.h"
 
-#include "dbg.h"
-
 static const char* const kFile = "..\\BBMgr_Quillomar2_1_27";
 
-const quillomar::Rules BBMgr_Quillomar2_1::kRules = {
+const quillomar::Rules quillomar::kQuillomar2_1 = {
     kFile,
     "BBMgr_Quillomar2_1: dtor\n",
     0,  // groups: the language count
@@ -26,24 +24,5 @@ const quillomar::Rules BBMgr_Quillomar2_1::kRules = {
     449,
     true,
 };
-
-BBMgr_Quillomar2_1::BBMgr_Quillomar2_1(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS), m_Layout(*this, kRules) {}
-
-BadBlockMgr* BBMgr_Quillomar2_1::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Quillomar2_1>(p); }
-
-void BBMgr_Quillomar2_1::Initialize() { m_Layout.Initialize(); }
-void BBMgr_Quillomar2_1::BlockNumTranslate(UL block, UL* phys) { m_Layout.BlockNumTranslate(block, phys); }
-UL BBMgr_Quillomar2_1::NumBlocksProgGet() { return m_dev_blocks; }
-UL BBMgr_Quillomar2_1::NumBlocksReadGet() { return NumBlocksProgGet(); }
-void BBMgr_Quillomar2_1::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
-    m_Layout.PageDataGet(block, page, mode, buf, impi);
-}
-void BBMgr_Quillomar2_1::NewDevicesNotify() { m_Layout.NewDevicesNotify(); }
-int BBMgr_Quillomar2_1::BadBlocksReadNotify() { return m_Layout.BadBlocksReadNotify(); }
-
-BBMgr_Quillomar2_1::~BBMgr_Quillomar2_1() {
-    dbgprintf("%s", kRules.trace);
-    m_Layout.Release();
-}
 
 BBM_REGISTER_SCHEME("Quillomar2", 0x41, "..\\BBMgr_Quillomar2_1_27", &BBMgr_Quillomar2_1::Construct)

@@ -204,6 +204,9 @@ void rowSetup(UL id, sim::Host& host, const Geometry& g) {
     if (id == kLanguage) host.setValue("Quillomar2 - language cnt", languageOf(id));
     const UL blocks = id == kMgmt ? 100 : 20 + 30 * groups;
     host.setWorkSpaceSize(u32(u64(blocks) * g.pagesPerBlk * g.pageBytes()));
+    // Without a host image (the harness's own walks) the copies stay erased;
+    // the board harness gives the image and its size.
+    host.setJobInfo(18, "0");
     // The logical blocks that share one block by the layout's design stay out of the job.
     const UL from = id == kMgmt ? 82 : 88, to = id == kMgmt ? 192 : 128;
     for (UL b = from; b < to; ++b) host.select(1, b, false);

@@ -11,8 +11,6 @@
 #include "QuillomarRows.h"
 #include "SchemeHarness.h"
 #include "byteorder.h"
-#include "skip_table/BBMgr_Quillomar2.h"
-#include "skip_table/BBMgr_Quillomar2_1_27.h"
 
 using namespace testkit;
 namespace qr = testkit::quillomar_ref;
@@ -115,6 +113,19 @@ TEST_F(Quillomar, RegistryEntries) {
         ASSERT_TRUE(q(BadBlockMgr::BBQ_FILE_NAME, &file));
         EXPECT_STREQ(static_cast<const char*>(name), "Quillomar2");
         EXPECT_STREQ(static_cast<const char*>(file), e.file);
+    }
+    // The destructors trace their class and return the four pages to the host.
+    for (UL id : {0x33u, 0x41u}) {
+        const Geometry g = smallPages();
+        host.setValue("Quillomar2 - language cnt", 5);
+        hostImage(g, 2, 170);
+        SchemeHarness& hh = harness(g);
+        ASSERT_TRUE(hh.build(id));
+        EXPECT_EQ(host.liveAllocations() >= 4, true);
+        hh.destroy();
+        EXPECT_NE(debugText().find(id == 0x33 ? "BBMgr_Quillomar2: dtor\n" : "BBMgr_Quillomar2_1: dtor\n"),
+                  std::string::npos);
+        EXPECT_EQ(host.liveAllocations(), 0u);
     }
 }
 
