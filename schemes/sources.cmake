@@ -175,3 +175,9 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_With_Block0_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_BBT_with_7ByteECC.cpp
 )
+# Management-page schemes with per-socket address patching.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/QuillomarLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2_1_27.cpp
+)

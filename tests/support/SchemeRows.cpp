@@ -28,6 +28,7 @@
 #include "RlbRows.h"
 #include "PocketMoryLayout.h"
 #include "PristaneRows.h"
+#include "QuillomarRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
 
@@ -757,6 +758,8 @@ const std::vector<SchemeRow>& schemeRows() {
         partitionBbtRows(r);  // partition schemes with records of their own
         // Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
         skipTableRows(r);
+        // Management-page schemes with per-socket address patching.
+        quillomar_ref::quillomarRows(r);
         return r;
     }();
     return rows;
