@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Crcmod.h"
 #include "PartitionBbtRows.h"
 #include "RefParity.h"
 #include "TableTestKit.h"
@@ -18,21 +19,8 @@ namespace {
 constexpr UL kId = 0xED;
 constexpr UL kMain = 4096, kSpare = 224;
 
-// python3-crcmod's CRC with the record's parameters, over the bytes given in hex.
-u32 crcmodRecord(const Bytes& data) {
-    std::string hex;
-    char t[3];
-    for (u8 b : data) std::snprintf(t, sizeof t, "%02x", b), hex += t;
-    const std::string cmd = "/usr/bin/python3 -c \"import crcmod; f=crcmod.mkCrcFun(0x18005, initCrc=0x4F4E, "
-                            "rev=False, xorOut=0); print(f(bytes.fromhex('" + hex + "')))\"";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0xFFFFFFFF;
-    char out[32] = {};
-    const bool got = std::fgets(out, sizeof out, p) != nullptr;
-    const int rc = pclose(p);
-    EXPECT_TRUE(got && rc == 0) << "python3-crcmod is needed";
-    return u32(std::strtoul(out, nullptr, 10));
-}
+// python3-crcmod's CRC with the record's parameters.
+u32 crcmodRecord(const Bytes& data) { return u32(crcmod(0x18005, 0x4F4E, false, 0, data)); }
 
 // This part with four pages a block (page 3 is the status page).
 Geometry part4Pages(UL maxBad = 40) {
