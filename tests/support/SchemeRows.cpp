@@ -11,6 +11,7 @@
 #include "KzBbtRows.h"
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
+#include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -740,6 +741,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         return r;
     }();
     return rows;
