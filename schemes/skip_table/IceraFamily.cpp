@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Checksums.h"
+#include "HostBuffer.h"
 #include "LM_Phapi.h"
 #include "PartitionEngine.h"
 #include "byteorder.h"
@@ -30,15 +31,6 @@ u16 Active() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     return LM_Phapi::ActiveDUTMaskGet();
 }
-
-// A host buffer returned when the scope ends.
-struct HostBuffer {
-    FlashProgAPI* api;
-    UC* p;
-    ~HostBuffer() {
-        if (p) api->MemFree(p);
-    }
-};
 }  // namespace
 
 template <const IceraStyle& S>
@@ -337,12 +329,12 @@ int BBMgr_ICERA_Family<S>::BB_TableAnalyzeResult(int index, US** data) {
                 return 0;
             }
         } else {
-            HostBuffer spare{m_flashapi_p, static_cast<UC*>(m_flashapi_p->MemAlloc(m_spare_sz_bytes))};
-            if (!spare.p) {
+            const HostBuffer spare(m_flashapi_p, m_spare_sz_bytes);
+            if (!spare) {
                 Raise(553, __LINE__, S.file, kMalloc);
                 return 0;
             }
-            if (icera_page::Check(S.code, page, m_mainarea_sz_bytes, m_page_sz_bytes, spare.p).chunk >= 0) {
+            if (icera_page::Check(S.code, page, m_mainarea_sz_bytes, m_page_sz_bytes, spare.get()).chunk >= 0) {
                 m_flashapi_p->EvtLogPost("BB_TableAnalyzeResult ECC mismatch!\n");
                 return 0;
             }

@@ -176,3 +176,25 @@ TEST_F(IceraOr, BitmapsOfAllCopiesOred) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.listedBad(), sets({7, 44}, {}, {}, {9}));
 }
+
+// The 4-bit scheme keeps the spare area of each bitmap read in a host
+// buffer: without one the read raises 553 instead of comparing with nothing.
+TEST_F(IceraOr, SpareCopyOfTheFourBitReadChecked) {
+    SchemeHarness& hh = harness(Geometry{});
+    ASSERT_TRUE(hh.build(kIcera4bitEcc));
+    hh.keepParts = true;
+    ASSERT_EQ(hh.powerUp(), 0);
+    hh.program();
+    hh.detection = 1;
+    const size_t live = host.liveAllocations();
+    host.failAllocAt(1);
+    EXPECT_FALSE(hh.powerUp().has_value());
+    ASSERT_FALSE(host.errors().empty());
+    EXPECT_EQ(host.errors().back().code, 553u);
+    EXPECT_EQ(host.errors().back().message, "Malloc is not successful.");
+    EXPECT_EQ(host.errors().back().file, "..\\BBMgr_ICERA_4bitECC");
+    EXPECT_EQ(host.liveAllocations(), live);
+    host.failAllocAt(0);
+    ASSERT_EQ(hh.powerUp(), 0);  // with the memory the bitmaps are taken again
+    EXPECT_EQ(hh.failedMask(), 0);
+}
