@@ -71,8 +71,10 @@ TEST_P(IceraJob, ProgramVerifyReadAndPowerUpAgain) {
                 }
             }
         }
-        for (u32 q = 0; q < nBlocks; ++q)
-            if (!used.count(q)) EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            if (used.count(q)) continue;
+            EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << q;
+        }
         const std::vector<u8> back = read(s);
         for (u32 l = 0; l < 64; ++l) {
             if (!imageBlock(l)) continue;
@@ -86,6 +88,37 @@ TEST_P(IceraJob, ProgramVerifyReadAndPowerUpAgain) {
     EXPECT_EQ(countOf("Use BBMARK_DEFAULT BB mark style As error met\n"), "0");
     EXPECT_FALSE(host.logContains("BB_TableAnalyzeResult ECC mismatch!\n"));
     EXPECT_TRUE(host.verdicts().empty());
+    finish();
+}
+
+// One bad header block allowed: the socket where block 2 is bad gets nothing
+// there, and the blank check leaves that socket out of block 2, so its factory
+// mark does not fail it; the other header copies carry the full pages.
+TEST_P(IceraJob, BadHeaderBlockLeftOutOfBlankCheckAndProgram) {
+    geometry(64, 64, 6);
+    bad = {{{}, {2}, {}, {}}};
+    host.setValue("Bad block handling type", GetParam());
+    host.setValue("ICERA: Max BB in Header Area", 1);
+    start(patternImage(32));
+    eraseProgramVerify();
+    EXPECT_TRUE(host.verdicts().empty());
+    EXPECT_TRUE(untouched(1, 2));
+    const testkit::icera_ref::Layout layout;
+    const bool fifth = GetParam() == testkit::kIcera4bitEcc;
+    for (u32 s = 0; s < 4; ++s)
+        for (u32 h = 0; h < 4; ++h) {
+            if (bad[s].count(h)) continue;
+            const std::set<UL> badSet(bad[s].begin(), bad[s].end());
+            EXPECT_EQ(testkit::icera_ref::pageFault(
+                          GetParam(), content(s, h, 0),
+                          testkit::icera_ref::headerPage(imagePage(h, 0), h, 64, badSet, layout, fifth), kMain),
+                      "")
+                << s << " " << h;
+            EXPECT_EQ(testkit::icera_ref::pageFault(GetParam(), content(s, h, 1),
+                                                    testkit::icera_ref::bitmapPage(badSet, kMain, kPageBytes), kMain),
+                      "")
+                << s << " " << h;
+        }
     finish();
 }
 

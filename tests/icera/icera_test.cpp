@@ -302,4 +302,45 @@ TEST_P(Icera, BitmapPage) {
     EXPECT_EQ(std::vector<u8>(p.begin() + 4224, p.end()), std::vector<u8>(96, 0xFF));
 }
 
+// The row's layout, header and bitmap pages on 2048 + 64-byte pages (four
+// chunks), a 16-bit part of the same page and this part's pages (eight
+// chunks), with bad blocks in every area.
+TEST_P(Icera, LayoutAndPagesOnEachGeometry) {
+    Geometry x16 = mpftest::small(1024, 32, 16), wide = mpftest::small(4096, 224, 8, 2);
+    x16.imgBlocks = wide.imgBlocks = 48;
+    x16.maxBadBlks = wide.maxBadBlks = 6;
+    const SchemeRow& row = *findRow(GetParam());
+    for (const Geometry& g : {Geometry{}, x16, wide}) {
+        SCOPED_TRACE(g.pageBytes());
+        SCOPED_TRACE(int(g.dataWidth));
+        host.clearVerdicts();
+        row.setup(host, g);
+        SchemeHarness& hh = built(g, sets({5}, {}, {9, 17, 40}, {4, 30, 47}));
+        ASSERT_EQ(hh.powerUp(), 0);
+        EXPECT_EQ(hh.failedMask(), 0);
+        const Layout L = hh.program();
+        ASSERT_TRUE(L.errors.empty()) << L.errors.front();
+        for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
+        SchemeHarness::setReadSocket(2);
+        for (const auto& f : checkRead(hh, L, hh.read(), 2, &row)) ADD_FAILURE() << f;
+        h.reset();
+    }
+}
+
+// No header copies: no bitmap is read, so none is handed over as the scan's result.
+TEST_P(Icera, NoHeaderCopiesNoTable) {
+    host.setValue("ICERA: Header Copies", 0);
+    host.setValue("ICERA: Filesystem Start Block", 4);
+    SchemeHarness& hh = built(Geometry{}, sets({7}));
+    EXPECT_EQ(sch().BB_TableGetNumPages(), 0);
+    std::vector<UC> info(64, 0xEE);
+    EXPECT_EQ(sch().BB_InitialHandleBBMark(), 1);
+    EXPECT_EQ(sch().BB_GetBadBlockInfo(info.data()), 0);
+    hh.detection = 2;
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.listedBad(), sets({7}));  // the factory marks
+    EXPECT_EQ((*hh.translate(0))[0], 0u);
+    EXPECT_EQ((*hh.translate(7))[0], 8u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, Icera, ::testing::Values(kIcera, kIcera4bitEcc), idName);
