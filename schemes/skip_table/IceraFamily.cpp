@@ -82,7 +82,8 @@ void BBMgr_ICERA_Family<S>::Initialize() {
     m_flashapi_p->SFValueGet(kStartNames[0], &m_dwImageFSStartBlock);
     m_flashapi_p->SFValueGet("ICERA: Max BB in Header Area", &m_dwMaxBBallowedWithinHeaderArea);
     const UL H = m_dwNumHeaderCpy, F = m_dwImageFSStartBlock;
-    if (m_dwMaxBBallowedWithinHeaderArea >= H - 1) return Raise(553, __LINE__, S.file, "Too many BB allowed in header area!");
+    if (m_dwMaxBBallowedWithinHeaderArea >= H - 1)
+        return Raise(553, __LINE__, S.file, "Too many BB allowed in header area!");
 
     const UL prog = NumBlocksProgGet();
     for (int i = 0; i < kParts; ++i) {
@@ -139,7 +140,8 @@ void BBMgr_ICERA_Family<S>::Initialize() {
     }
 
     dbgprintf("%s:\n", S.name);
-    dbgprintf("header copies = #%u, max BB in header area = #%u\n", unsigned(H), unsigned(m_dwMaxBBallowedWithinHeaderArea));
+    dbgprintf("header copies = #%u, max BB in header area = #%u\n", unsigned(H),
+              unsigned(m_dwMaxBBallowedWithinHeaderArea));
     dbgprintf("boot code blocks = #%u, boot code copies = #%u, FS start block = #%u\n", unsigned(m_dwBootCodeBlocks),
               unsigned(m_dwBootCodeCopies), unsigned(F));
     for (int i = 0; i < kParts; ++i)
@@ -149,12 +151,12 @@ void BBMgr_ICERA_Family<S>::Initialize() {
 }
 
 template <const IceraStyle& S>
-int BBMgr_ICERA_Family<S>::FindFSPartition(int block) const {
-    const UL prog = const_cast<BBMgr_ICERA_Family*>(this)->NumBlocksProgGet();
-    for (int i = 0; i < kParts; ++i) {
-        if (m_FSPartStart[i] >= prog || m_FSPartDataBlks[i] == 0 || block < 0) continue;
-        if (UL(block) >= m_FSPartStart[i] && u64(UL(block)) < u64(m_FSPartStart[i]) + m_FSPartDataBlks[i]) return i;
-    }
+int BBMgr_ICERA_Family<S>::FindFSPartition(int block) {
+    if (block < 0) return -1;
+    for (int i = 0; i < kParts; ++i)
+        if (PartitionUsed(i) && UL(block) >= m_FSPartStart[i] &&
+            u64(UL(block)) < u64(m_FSPartStart[i]) + m_FSPartDataBlks[i])
+            return i;
     return -1;
 }
 
@@ -351,7 +353,8 @@ int BBMgr_ICERA_Family<S>::BB_TableAnalyzeResult(int index, US** data) {
 template <const IceraStyle& S>
 int BBMgr_ICERA_Family<S>::BB_GetBadBlockInfo(UC* info) {
     // Handed over only when every header copy's bitmap was accepted (none: no table).
-    if (!info || m_dwNumHeaderCpy == 0 || m_LastTablePage != int(m_dwNumHeaderCpy) - 1 || !m_readback.m_BadBlockInfo_p)
+    if (!info || m_dwNumHeaderCpy == 0 || m_LastTablePage != int(m_dwNumHeaderCpy) - 1 ||
+        !m_readback.m_BadBlockInfo_p)
         return 0;
     std::memcpy(info, m_readback.m_BadBlockInfo_p, m_dev_blocks);
     return 1;

@@ -49,7 +49,7 @@ public:
     ~BBMgr_ICERA_Family() override;                                                                  // 44
 
     // The used partition whose image blocks hold `block`, -1 if none.
-    int FindFSPartition(int block) const;
+    int FindFSPartition(int block);
     bool PartitionUsed(int i) { return m_FSPartStart[i] < NumBlocksProgGet() && m_FSPartDataBlks[i] != 0; }
     // The header page of header block h for socket s over the image's page:
     // the fields (pointers[k][s]: boot pointer k), then the checksum.

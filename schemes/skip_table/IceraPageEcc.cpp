@@ -30,7 +30,8 @@ void Set(Code code, UC* page, UL mainBytes, UL pageBytes) {
         IceraBch4Ecc::Calculate4bitECC(page, mainBytes, pageBytes);
         return;
     }
-    for (UL j = 0; j < Chunks(pageBytes); ++j) bo::store_le16(page + FieldAt(mainBytes, j), Chunk16Value(page, mainBytes, j));
+    for (UL j = 0; j < Chunks(pageBytes); ++j)
+        bo::store_le16(page + FieldAt(mainBytes, j), Chunk16Value(page, mainBytes, j));
 }
 
 Mismatch Check(Code code, UC* page, UL mainBytes, UL pageBytes, UC* spareCopy) {

@@ -33,8 +33,26 @@ protected:
         EXPECT_TRUE(hh.build(GetParam())) << (host.errors().empty() ? "" : host.errors().back().message);
         return hh;
     }
-    // The scheme as one of its two classes (their members are alike).
-    BBMgr_ICERA& sch() { return *reinterpret_cast<BBMgr_ICERA*>(h->scheme()); }
+    BadBlockMgr& sch() { return *h->scheme(); }
+    // The layout members of either class.
+    struct Members {
+        UL bootSpare;
+        std::array<UL, 5> start, data;
+        std::array<int, 5> bbmax;
+        std::array<bool, 5> used;
+    };
+    template <class T>
+    static Members membersOf(T& x) {
+        Members m{x.m_BootSpareBlocks, {}, {}, {}, {}};
+        for (int i = 0; i < 5; ++i)
+            m.start[size_t(i)] = x.m_FSPartStart[i], m.data[size_t(i)] = x.m_FSPartDataBlks[i],
+            m.bbmax[size_t(i)] = x.m_FSPartBBMax[i], m.used[size_t(i)] = x.PartitionUsed(i);
+        return m;
+    }
+    Members mem() {
+        if (auto* a = dynamic_cast<BBMgr_ICERA*>(h->scheme())) return membersOf(*a);
+        return membersOf(*dynamic_cast<BBMgr_ICERA_4bitECC*>(h->scheme()));
+    }
     bool bch() const { return GetParam() == kIcera4bitEcc; }
     // Page `page` of logical block b as socket s got it, in natural byte order.
     static std::vector<u8> handed(const SchemeHarness& hh, const Layout& L, int s, UL b, UL page) {
@@ -76,11 +94,11 @@ TEST_P(Icera, DefaultLayoutOnThisPart) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(sch().NumBlocksProgGet(), 4016u);
     EXPECT_EQ(sch().NumBlocksReadGet(), 4016u);
-    EXPECT_EQ(sch().m_BootSpareBlocks, 8u);
-    EXPECT_EQ(sch().m_FSPartStart[0], 16u);
-    EXPECT_EQ(sch().m_FSPartDataBlks[0], 4000u);
-    EXPECT_EQ(sch().m_FSPartBBMax[0], 80);
-    for (int i = 1; i < 5; ++i) EXPECT_FALSE(sch().PartitionUsed(i)) << i;
+    EXPECT_EQ(mem().bootSpare, 8u);
+    EXPECT_EQ(mem().start[0], 16u);
+    EXPECT_EQ(mem().data[0], 4000u);
+    EXPECT_EQ(mem().bbmax[0], 80);
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(mem().used[size_t(i)]) << i;
     for (UL b = 0; b < 4016; ++b) EXPECT_EQ(host.selected(1, b), b < 8 || b >= 16) << b;
     EXPECT_EQ(sch().BBMDisturbBlankCheck(), 0);
 }
@@ -93,12 +111,12 @@ TEST_P(Icera, TranslationByArea) {
     host.setValue("ICERA: Filesystem 3rd Partition Start Block", 500);  // not above the 2nd: not taken
     SchemeHarness& hh = built(mpftest::part4096(80), sets({5, 20, 1001}, {}, {9}));
     ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(sch().m_FSPartDataBlks[0], 900u);
-    EXPECT_EQ(sch().m_FSPartBBMax[0], 84);
-    EXPECT_EQ(sch().m_FSPartStart[1], 1000u);
-    EXPECT_EQ(sch().m_FSPartDataBlks[1], 3016u);
-    EXPECT_EQ(sch().m_FSPartBBMax[1], 80);
-    EXPECT_EQ(sch().m_FSPartStart[2], 4016u);
+    EXPECT_EQ(mem().data[0], 900u);
+    EXPECT_EQ(mem().bbmax[0], 84);
+    EXPECT_EQ(mem().start[1], 1000u);
+    EXPECT_EQ(mem().data[1], 3016u);
+    EXPECT_EQ(mem().bbmax[1], 80);
+    EXPECT_EQ(mem().start[2], 4016u);
     for (UL b = 916; b < 1000; ++b) EXPECT_FALSE(host.selected(1, b)) << b;
     EXPECT_TRUE(host.selected(1, 915) && host.selected(1, 1000));
     struct Case {
@@ -140,7 +158,10 @@ TEST_P(Icera, SettingsAndGeometryRefused) {
          mpftest::part4096(80), 0, ""},
         {"file system inside the boot copies", {{"ICERA: Filesystem Start Block", 7}}, part16(), 553,
          "Filesystem start block error"},
-        {"two-block boot copies", {{"ICERA: Boot Code Blocks", 2}, {"ICERA: Filesystem Start Block", 11}}, part16(), 553,
+        {"two-block boot copies",
+         {{"ICERA: Boot Code Blocks", 2}, {"ICERA: Filesystem Start Block", 11}},
+         part16(),
+         553,
          "Filesystem start block error"},
         {"image beyond the device", {}, geo(64, 65, 6, 2048, 64), 553, "Image blks exceed device blks"},
         {"every block allowed bad", {}, geo(64, 64, 64, 2048, 64), 553, "UBA start block is in RBA area."},
@@ -280,9 +301,8 @@ TEST_P(Icera, HeaderPagePointsAtTheBootCopies) {
             EXPECT_EQ(le32(p, 56), at56);
             EXPECT_EQ(le32(p, 0), icera_ref::checksum(&p[4], 56));
             EXPECT_EQ(le32(p, 0) >> 16, 0xFFFFu);
-            EXPECT_EQ(icera_ref::pageFault(GetParam(), p,
-                                           icera_ref::headerPage(image, b, 4096, {s == 1 ? 5u : 9999u}, {}, bch()), 4096),
-                      "");
+            const std::vector<u8> worked = icera_ref::headerPage(image, b, 4096, {s == 1 ? 5u : 9999u}, {}, bch());
+            EXPECT_EQ(icera_ref::pageFault(GetParam(), p, worked, 4096), "");
         }
     }
 }
