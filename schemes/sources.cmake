@@ -181,3 +181,11 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Quillomar2_1_27.cpp
 )
+# The ICERA header, boot-copy and file-system schemes: the shared page codes
+# and class body first, then one file per registered scheme.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/IceraPageEcc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/IceraFamily.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_ICERA.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_ICERA_4bitECC.cpp
+)

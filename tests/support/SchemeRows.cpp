@@ -13,6 +13,7 @@
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
 #include "ImxDbbtRows.h"
+#include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
@@ -760,6 +761,7 @@ const std::vector<SchemeRow>& schemeRows() {
         skipTableRows(r);
         // Management-page schemes with per-socket address patching.
         quillomar_ref::quillomarRows(r);
+        iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         return r;
     }();
     return rows;
