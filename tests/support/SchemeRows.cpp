@@ -14,6 +14,7 @@
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
+#include "MixedPairRows.h"
 #include "MtdTableRows.h"
 #include "MtkLayout.h"
 #include "NrRows.h"
@@ -740,6 +741,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(davinci);
         for (UL id : {imxnfc::kImxEcc, imxnfc::kImx27}) r.push_back(imxnfc::row(id));
         partitionPageRows(r);
+        mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
         return r;
     }();
     return rows;
