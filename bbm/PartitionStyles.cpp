@@ -8,6 +8,7 @@ PartitionStyleTable::PartitionStyleTable(BadBlockMgr& owner, const char* file, U
       m_PartLength(partitions, 0),
       m_PartStyle(partitions, STYLE_SKIP),
       m_PartLogStart(partitions, kAllOnes),
+      m_PartPacked(partitions, false),
       m_owner(owner),
       m_file(file),
       m_count(partitions) {}
@@ -19,7 +20,7 @@ UL PartitionStyleTable::FindPartition(UL block) const {
         // earlier partition leaves its spare blocks out of the image.
         const s64 lo = m_PartLogStart[i], hi = s64(m_PartEnd[i]) + lo - s64(m_PartStart[i]), b = block;
         if (b < lo || b > hi) continue;
-        if (MapStyles() && m_PartStyle[i] == STYLE_MAP_SKIP) {
+        if (MapStyles() && m_PartStyle[i] == STYLE_MAP_SKIP && !m_PartPacked[i]) {
             if (hi + 1 >= s64(m_PartLength[i]) && b > hi - s64(m_PartLength[i])) return i;
         } else if (u64(block) < u64(m_PartLogStart[i]) + m_PartLength[i]) {
             return i;

@@ -30,8 +30,8 @@ public:
     }
     // The first used partition i whose image range (Start .. End moved by
     // LogStart - Start) holds the block, and then LogStart <= block < LogStart
-    // + Length (style 2: the range's last Length blocks); Count() when there
-    // is none.
+    // + Length (style 2: the range's last Length blocks, unless packed);
+    // Count() when there is none.
     UL FindPartition(UL block) const;
     bool MapStyles() const { return bool(m_SkipBack); }
     // Style 2 or 3 (with the table styles).
@@ -39,7 +39,9 @@ public:
         return MapStyles() && (style == STYLE_MAP_SKIP || style == STYLE_MAP_NONE);
     }
     // The device block of image block `block` in partition i.
-    UL DeviceBlock(UL i, UL block) const { return block + m_PartStart[i] - m_PartLogStart[i]; }
+    UL DeviceBlock(UL i, UL block) const {
+        return block - m_PartLogStart[i] + (Packed(i) ? m_PartEnd[i] - m_PartLength[i] + 1 : m_PartStart[i]);
+    }
 
     // Deselects for programming every block below `blocks` that lies in no
     // partition, one commit per block.
@@ -60,8 +62,13 @@ public:
     std::vector<UL> m_PartStart, m_PartEnd, m_PartLength, m_PartStyle, m_PartLogStart;
     // The downward skip of style 2 (device block, phys, from = End).
     std::function<void(UL block, UL* phys, UL from)> m_SkipBack;
+    // Style-2 partitions whose image holds their Length data blocks only (no
+    // spare blocks before them): found at LogStart .. + Length - 1 like the
+    // other styles, their data is for the partition's last Length blocks.
+    std::vector<bool> m_PartPacked;
 
 private:
+    bool Packed(UL i) const { return MapStyles() && m_PartStyle[i] == STYLE_MAP_SKIP && m_PartPacked[i]; }
     bool InPlace(UL style) const { return style == STYLE_NONE || (MapStyles() && style == STYLE_MAP_NONE); }
 
     BadBlockMgr& m_owner;

@@ -98,8 +98,10 @@ void BBMgr_MixedStyleMPF::Initialize() {
         else
             m_PartMaxBB[i] = end - start - t.m_PartLength[i] + 1;
     }
-    // The spare blocks of a "NO PADDING" partition are not in the image.
+    // The spare blocks of a "NO PADDING" partition are not in the image; a
+    // style-2 one has its data at its own image start then.
     for (UL j = 0; j < kPartitions; ++j) {
+        t.m_PartPacked[j] = m_NoPadding[j] && t.m_PartStyle[j] == PartitionStyleTable::STYLE_MAP_SKIP;
         if (!IsPartitionUsed(j) || !m_NoPadding[j]) continue;
         for (UL k = 0; k < kPartitions; ++k)
             if (IsPartitionUsed(k) && t.m_PartStart[k] > t.m_PartStart[j])
@@ -275,9 +277,12 @@ int BBMgr_MixedStyleMPF::BB_TableQueryPage(int index, int& block, int& page) {
     page = int(UL(index) % m_BBTablepagesPerBlock);
     const UL q = UL(index) / m_BBTablepagesPerBlock;
     const PartitionStyleTable& t = m_parts;
-    block = t.m_PartStyle[i] == PartitionStyleTable::STYLE_MAP_NONE
-                ? int(t.m_PartStart[i] + q)
-                : int(t.m_PartEnd[i] - m_BBTablepages / m_BBTablepagesPerBlock + q + 1);
+    const s64 b = t.m_PartStyle[i] == PartitionStyleTable::STYLE_MAP_NONE
+                      ? s64(t.m_PartStart[i]) + q
+                      : s64(t.m_PartEnd[i]) - s64(m_BBTablepages / m_BBTablepagesPerBlock) + q + 1;
+    // No table block lies outside the part (a Length beyond the partition's blocks).
+    if (b < 0 || b >= s64(m_dev_blocks)) return 0;
+    block = int(b);
     dbgprintf("BBMgr_MixedStyleMPF::BB_TableQueryPage check blk#%d, page#%d(0 based)\n", block, page);
     return 1;
 }

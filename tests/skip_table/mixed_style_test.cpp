@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../partition_table/TableTestKit.h"
+#include "../reserved_area/Registered.h"
 #include "MixedPairRows.h"
 #include "skip_table/BBMgr_MixedStyleMPF.h"
 
@@ -73,23 +74,8 @@ protected:
 
 }  // namespace
 
-TEST_F(MixedStyle, RegistryEntry) {
-    SchemeHarness& hh = built(Geometry{}, {});
-    ASSERT_NE(hh.scheme(), nullptr);
-    BadBlockMgr::BBQueryFunc f = nullptr;
-    int found = 0;
-    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
-        void* id = nullptr;
-        BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BBQ_UNIQUE_ID, &id);
-        if (reinterpret_cast<std::uintptr_t>(id) == kId) f = BadBlockMgr::BBQ_Ptrs[i], ++found;
-    }
-    ASSERT_EQ(found, 1);
-    void* name = nullptr;
-    void* file = nullptr;
-    f(BadBlockMgr::BBQ_NAME, &name);
-    f(BadBlockMgr::BBQ_FILE_NAME, &file);
-    EXPECT_STREQ(static_cast<const char*>(name), "Mixed style Multiple Partition");
-    EXPECT_STREQ(static_cast<const char*>(file), "..\\BBMgr_MixedStyleMPF");
+TEST(MixedStyleRegistry, RegistryEntry) {
+    EXPECT_EQ(registered(kId), "Mixed style Multiple Partition | ..\\BBMgr_MixedStyleMPF");
 }
 
 // The settings' decoding: Attribute bits 0-6 style, bit 7 NO PADDING, bits
@@ -372,4 +358,41 @@ TEST_F(MixedStyle, TablesReadBackFromReprogrammedParts) {
     ASSERT_TRUE(hh.powerUp().has_value());
     EXPECT_EQ(hh.listedBad(), first);
     EXPECT_EQ(scheme().BB_GetBadBlockInfo(hh.info.data()), 0);
+}
+
+// A Length beyond the partition's blocks names no table block past the part.
+TEST_F(MixedStyle, TableQueriesStayInsideThePart) {
+    built(part(4096), {{4094, 4095, 4, st(3), {}, {}}});
+    EXPECT_EQ(scheme().BB_TableGetNumPages(), 4);
+    int block = 0, page = 0;
+    EXPECT_EQ(scheme().BB_TableQueryPage(1, block, page), 1);
+    EXPECT_EQ(block, 4095);
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(scheme().BB_TableQueryPage(2, block, page), 0);
+}
+
+// A style-2 partition marked NO PADDING holds only its data in the image, at
+// its own image start: image blocks 0-89 fill device blocks 10-99 from 99
+// down, and partition 2's data follows at image block 90.
+TEST_F(MixedStyle, NoPaddingBackwardPartitionKeepsItsDataAtItsImageStart) {
+    BadSets bad;
+    bad[1] = {99};
+    SchemeHarness& hh = built(Geometry{.devBlocks = 256, .imgBlocks = 140, .maxBadBlks = 6},
+                              {{0, 99, 90, 0xFFFF0082u, {}, {}}, {100, 199, 50, st(1), {}, {}}}, bad);
+    EXPECT_EQ(scheme().FindPartition(0), 0u);
+    EXPECT_EQ(scheme().FindPartition(89), 0u);
+    EXPECT_EQ(scheme().FindPartition(90), 1u);
+    ASSERT_TRUE(hh.powerUp().has_value());
+    struct Case {
+        UL block, socket0, socket1;
+    } cases[] = {{89, 99, 98}, {0, 10, 9}, {90, 100, 100}};
+    for (const Case& c : cases) {
+        const auto t = hh.translate(c.block);
+        ASSERT_TRUE(t) << c.block;
+        EXPECT_EQ((*t)[0], c.socket0) << c.block;
+        EXPECT_EQ((*t)[1], c.socket1) << c.block;
+    }
+    const Layout L = hh.program();
+    EXPECT_TRUE(L.errors.empty());
+    EXPECT_EQ(landed(hh, L, 0, 99, 89, 0), mixedTablePage(hh.imagePage(89, 0), {}, 99, 256));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../partition_table/TableTestKit.h"
+#include "../reserved_area/Registered.h"
 #include "MixedPairRows.h"
 #include "skip_table/BBMgr_Skip_Partition_Table.h"
 
@@ -82,19 +83,7 @@ TEST_F(PairSkip, RegistryEntryAndDefaults) {
               host.eventLog().end());
     for (UL b = 0; b < 64; ++b) EXPECT_FALSE(host.selected(1, b)) << b;
     EXPECT_TRUE(host.selected(1, 64));
-    BadBlockMgr::BBQueryFunc f = nullptr;
-    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
-        void* id = nullptr;
-        BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BBQ_UNIQUE_ID, &id);
-        if (reinterpret_cast<std::uintptr_t>(id) == kId) f = BadBlockMgr::BBQ_Ptrs[i];
-    }
-    ASSERT_NE(f, nullptr);
-    void* name = nullptr;
-    void* file = nullptr;
-    f(BadBlockMgr::BBQ_NAME, &name);
-    f(BadBlockMgr::BBQ_FILE_NAME, &file);
-    EXPECT_STREQ(static_cast<const char*>(name), "Skip in Partitions with Table");
-    EXPECT_STREQ(static_cast<const char*>(file), "..\\BBMgr_Skip_Partition_Table");
+    EXPECT_EQ(registered(kId), "Skip in Partitions with Table | ..\\BBMgr_Skip_Partition_Table");
 }
 
 // The part's edge cases with the default settings.
