@@ -49,6 +49,17 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
         return path;
     }
+    // Every block of a dump outside `holding` is erased (a factory bad block keeps its mark).
+    static void expectRestErased(const std::vector<u8>& raw, const std::set<u32>& holding) {
+        for (size_t q = 0; q * kBlock < raw.size(); ++q) {
+            if (holding.count(u32(q))) continue;
+            const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
+            const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
+            if (off != kBlock) {
+                EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
+            }
+        }
+    }
     std::string writeFile(const std::string& name, const std::string& text) {
         const std::string path = (dir / name).string();
         std::ofstream(path) << text;
@@ -253,15 +264,7 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
                                            raw.begin() + std::ptrdiff_t(q * kBlock + p * kPage)))
                         << "block " << l << " page " << p;
             }
-            // Every other block of the dump is erased (a factory bad block keeps its mark).
-            for (size_t q = 0; q * kBlock < raw.size(); ++q) {
-                if (holding.count(u32(q))) continue;
-                const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
-                const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
-                if (off != kBlock) {
-                    EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
-                }
-            }
+            expectRestErased(raw, holding);
         }
     }
 }
@@ -768,14 +771,7 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
                         << "block " << l << " page " << p;
                 }
             }
-            for (size_t q = 0; q * kBlock < raw.size(); ++q) {
-                if (holding.count(u32(q))) continue;
-                const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
-                const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
-                if (off != kBlock) {
-                    EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
-                }
-            }
+            expectRestErased(raw, holding);
         }
     }
 }
