@@ -62,7 +62,8 @@ tabletest::Bytes landed(const SchemeHarness& hh, const Layout& L, int s, UL phys
 
 class MixedStyle : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const std::vector<P>& parts, const BadSets& bad = {}) {
+    SchemeHarness& built(const Geometry& g, const std::vector<P>& parts) { return built(g, parts, BadSets()); }
+    SchemeHarness& built(const Geometry& g, const std::vector<P>& parts, const BadSets& bad) {
         setParts(host, parts);
         SchemeHarness& hh = harness(g);
         EXPECT_TRUE(hh.build(kId)) << (host.errors().empty() ? "" : host.errors().back().message);
@@ -336,7 +337,7 @@ TEST_F(MixedStyle, TablesReadBackFromReprogrammedParts) {
     const BadSets first = hh.listedBad();
     EXPECT_EQ(scheme().BB_TableGetNumPages(), 4);
     // The factory marks gone: only the tables can tell.
-    hh.bad = {};
+    hh.bad = BadSets();
     hh.detection = 1;
     ASSERT_TRUE(hh.powerUp().has_value());
     EXPECT_EQ(hh.listedBad(), first);
@@ -347,7 +348,7 @@ TEST_F(MixedStyle, TablesReadBackFromReprogrammedParts) {
     auto page = hh.partPage(0, 0, 0);
     page[528 + 520] ^= 0x01;
     for (UL b = 0; b < 4; ++b) hh.putPage(0, b, 0, page);
-    hh.bad = {};
+    hh.bad = BadSets();
     hh.detection = 1;
     ASSERT_TRUE(hh.powerUp().has_value());
     EXPECT_EQ(hh.listedBad()[0], (std::set<UL>{6}));
@@ -394,5 +395,5 @@ TEST_F(MixedStyle, NoPaddingBackwardPartitionKeepsItsDataAtItsImageStart) {
     }
     const Layout L = hh.program();
     EXPECT_TRUE(L.errors.empty());
-    EXPECT_EQ(landed(hh, L, 0, 99, 89, 0), mixedTablePage(hh.imagePage(89, 0), {}, 99, 256));
+    EXPECT_EQ(landed(hh, L, 0, 99, 89, 0), mixedTablePage(hh.imagePage(89, 0), std::set<UL>(), 99, 256));
 }

@@ -22,7 +22,8 @@ struct Spwt {
 
 class PairSkip : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}, std::optional<Spwt> v = std::nullopt) {
+    SchemeHarness& built(const Geometry& g) { return built(g, BadSets()); }
+    SchemeHarness& built(const Geometry& g, const BadSets& bad, std::optional<Spwt> v = std::nullopt) {
         if (v) {
             host.setValue("SPWT:Table Partition Start Block", v->S);
             host.setValue("SPWT:Table Partition Block Number", v->L);
