@@ -8,14 +8,23 @@ PartitionStyleTable::PartitionStyleTable(BadBlockMgr& owner, const char* file, U
       m_PartLength(partitions, 0),
       m_PartStyle(partitions, STYLE_SKIP),
       m_PartLogStart(partitions, kAllOnes),
+      m_PartPacked(partitions, false),
       m_owner(owner),
       m_file(file),
       m_count(partitions) {}
 
 UL PartitionStyleTable::FindPartition(UL block) const {
     for (UL i = 0; i < m_count; ++i) {
-        if (!IsPartitionUsed(i) || block < m_PartStart[i] || block > m_PartEnd[i]) continue;
-        if (block >= m_PartLogStart[i] && u64(block) < u64(m_PartLogStart[i]) + m_PartLength[i]) return i;
+        if (!IsPartitionUsed(i)) continue;
+        // The device range moved onto the image: the same range unless an
+        // earlier partition leaves its spare blocks out of the image.
+        const s64 lo = m_PartLogStart[i], hi = s64(m_PartEnd[i]) + lo - s64(m_PartStart[i]), b = block;
+        if (b < lo || b > hi) continue;
+        if (MapStyles() && m_PartStyle[i] == STYLE_MAP_SKIP && !m_PartPacked[i]) {
+            if (hi + 1 >= s64(m_PartLength[i]) && b > hi - s64(m_PartLength[i])) return i;
+        } else if (u64(block) < u64(m_PartLogStart[i]) + m_PartLength[i]) {
+            return i;
+        }
     }
     return m_count;
 }
@@ -37,7 +46,11 @@ void PartitionStyleTable::Translate(UL block, UL* phys) {
     }
     const UL d = DeviceBlock(i, block);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = d;
-    if (m_PartStyle[i] == STYLE_NONE) return;
+    if (InPlace(m_PartStyle[i])) return;
+    if (MapStyles() && m_PartStyle[i] == STYLE_MAP_SKIP) {
+        m_SkipBack(d, phys, m_PartEnd[i]);
+        return;
+    }
     if (m_PartStyle[i] != STYLE_SKIP) {
         m_owner.Raise(40, __LINE__, m_file, nullptr);
         return;
@@ -55,7 +68,7 @@ void PartitionStyleTable::Translate(UL block, UL* phys) {
 
 void PartitionStyleTable::WithholdBad(UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) const {
     const UL i = FindPartition(block);
-    if (i == m_count || m_PartStyle[i] != STYLE_NONE) return;
+    if (i == m_count || !InPlace(m_PartStyle[i])) return;
     const UL d = DeviceBlock(i, block);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
@@ -71,6 +84,6 @@ void PartitionStyleTable::WithholdBad(UL block, BadBlockMgr::DATA_MODE_E& mode, 
 
 bool PartitionStyleTable::AnyStyleNone() const {
     for (UL i = 0; i < m_count; ++i)
-        if (IsPartitionUsed(i) && m_PartStyle[i] == STYLE_NONE) return true;
+        if (IsPartitionUsed(i) && InPlace(m_PartStyle[i])) return true;
     return false;
 }

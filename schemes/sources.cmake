@@ -189,3 +189,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_ICERA.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_ICERA_4bitECC.cpp
 )
+# Mixed-style partitions with table pages, pair skipping with a block-map area.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_MixedStyleMPF.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_Partition_Table.cpp
+)

@@ -9,6 +9,7 @@
 #include <set>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "ListPageRows.h"
+#include "MixedPairRows.h"
+#include "SchemeHarness.h"
 #include "nandjob.h"
 #include "types.h"
 
@@ -45,6 +48,17 @@ protected:
         const std::string path = (dir / "image.bin").string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
         return path;
+    }
+    // Every block of a dump outside `holding` is erased (a factory bad block keeps its mark).
+    static void expectRestErased(const std::vector<u8>& raw, const std::set<u32>& holding) {
+        for (size_t q = 0; q * kBlock < raw.size(); ++q) {
+            if (holding.count(u32(q))) continue;
+            const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
+            const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
+            if (off != kBlock) {
+                EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
+            }
+        }
     }
     std::string writeFile(const std::string& name, const std::string& text) {
         const std::string path = (dir / name).string();
@@ -250,15 +264,7 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
                                            raw.begin() + std::ptrdiff_t(q * kBlock + p * kPage)))
                         << "block " << l << " page " << p;
             }
-            // Every other block of the dump is erased (a factory bad block keeps its mark).
-            for (size_t q = 0; q * kBlock < raw.size(); ++q) {
-                if (holding.count(u32(q))) continue;
-                const auto beg = raw.begin() + std::ptrdiff_t(q * kBlock);
-                const size_t off = std::find_if(beg, beg + std::ptrdiff_t(kBlock), [](u8 v) { return v != 0xFF; }) - beg;
-                if (off != kBlock) {
-                    EXPECT_EQ(off % kPage, 4096u) << "block " << q << " holds data at byte " << off;
-                }
-            }
+            expectRestErased(raw, holding);
         }
     }
 }
@@ -672,4 +678,100 @@ TEST_F(JobTest, ReadBackKnowsThePagesTheSchemeWithholds) {
         << out.str() << err.str();
     EXPECT_NE(out.str().find("read: socket 1 matches the image ("), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" pages the scheme withholds read erased)"), std::string::npos) << out.str();
+}
+
+// "Mixed style Multiple Partition" and "Skip in Partitions with Table" on this
+// part, four sockets with bad blocks in the partitions (and one above block
+// 2048 for the second table sector): the jobs pass, the schemes are listed,
+// and each socket's dump holds, page by page, every image block where the
+// scheme puts it with the table pages worked from their formats; the rest is
+// erased.
+TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
+    ASSERT_EQ(run({"--list-schemes"}), nandjob::kPass);
+    EXPECT_NE(out.str().find("0x9C    Mixed style Multiple Partition            ..\\BBMgr_MixedStyleMPF"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("0xB7    Skip in Partitions with Table             ..\\BBMgr_Skip_Partition_Table"),
+              std::string::npos);
+    const std::array<std::set<UL>, 4> bad = {{{}, {2}, {13, 2100}, {6}}};  // mask index: shown sockets 4 .. 1
+    const std::vector<std::string> badArgs = {"--bad", "3:2", "--bad", "2:13,2100", "--bad", "1:6"};
+    const testkit::Geometry g = testkit::partGeometry();
+    auto page = [&](u32 l, u32 p) {
+        const auto at = image.begin() + std::ptrdiff_t(l * kBlock + p * kPage);
+        return std::vector<u8>(at, at + std::ptrdiff_t(kPage));
+    };
+    struct Case {
+        std::string settings;
+        size_t blocks;
+        // Per mask index: image block -> physical block, and the expected page.
+        std::function<std::map<u32, u32>(int s)> at;
+        std::function<std::string(int s, u32 l, u32 p, const std::vector<u8>& got)> fault;
+    };
+    std::string mixed = "Bad block handling type=0x9C\nQMP Partition 3 maxBB=0xFFFFFFFF\n";
+    const u32 parts[3][4] = {{0, 3, 4, 0xFFFF0003u}, {4, 11, 4, 0xFFFF0081u}, {12, 15, 4, 0xFFFF0002u}};
+    for (int p = 0; p < 3; ++p) {
+        const std::string n = "QMP Partition " + std::to_string(p + 1);
+        mixed += n + " Start=" + std::to_string(parts[p][0]) + "\n" + n + " End=" + std::to_string(parts[p][1]) + "\n" +
+                 n + " Length=" + std::to_string(parts[p][2]) + "\n" + n + " Attribute=" + std::to_string(parts[p][3]) + "\n";
+    }
+    const Case cases[] = {
+        {mixed, 12,
+         [&](int s) {
+             std::map<u32, u32> at;
+             for (u32 l = 0; l < 4; ++l)
+                 if (!bad[size_t(s)].count(l)) at[l] = l;
+             for (u32 l = 4, q = 4; l < 8; ++l, ++q) {
+                 while (bad[size_t(s)].count(q)) ++q;
+                 at[l] = q;
+             }
+             for (u32 l = 11, q = 15; l >= 8; --l, --q) {
+                 while (bad[size_t(s)].count(q)) --q;
+                 at[l] = q;
+             }
+             return at;
+         },
+         [&](int s, u32 l, u32 p, const std::vector<u8>& got) {
+             std::vector<u8> want = page(l, p);
+             if (p == 0 && (l < 4 || l >= 8)) want = testkit::mixedTablePage(want, bad[size_t(s)], l < 4 ? l : l + 4, 4096);
+             return got == want ? std::string() : std::string("differs");
+         }},
+        {"Bad block handling type=0xB7\nSPWT:Table Partition Start Block=0\nSPWT:Data Partition Start Block=8\n", 16,
+         [&](int s) {
+             const std::vector<UL> map = testkit::pairMap(bad[size_t(s)], 4096, 0, 3776, 208);
+             std::map<u32, u32> at;
+             for (u32 l = 0; l < 16; ++l) at[l] = map[l];
+             return at;
+         },
+         [&](int s, u32 l, u32 p, const std::vector<u8>& got) {
+             if (l >= 8) return got == page(l, p) ? std::string() : std::string("differs");
+             return testkit::spwtPageFault(got, page(l, p), bad[size_t(s)], l, p, g, 0, 3776, 8, 208);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.substr(0, 30));
+        const std::string img = writeImage(c.blocks);
+        fs::remove_all(dir / "dump");
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", c.settings + "Check BB Marker In DataFile=0\n"),
+                                         "--image", img, "--dump", (dir / "dump").string()};
+        args.insert(args.end(), badArgs.begin(), badArgs.end());
+        args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
+        ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
+        for (int shown = 1; shown <= 4; ++shown) {
+            const int s = 4 - shown;
+            SCOPED_TRACE("socket " + std::to_string(shown));
+            EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
+            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"), std::ios::binary);
+            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            std::set<u32> holding;
+            for (const auto& [l, q] : c.at(s)) {
+                holding.insert(q);
+                ASSERT_GE(raw.size(), (q + 1) * kBlock) << "block " << l;
+                for (u32 p = 0; p < 64; ++p) {
+                    const auto at = raw.begin() + std::ptrdiff_t(q * kBlock + p * kPage);
+                    ASSERT_EQ(c.fault(s, l, p, std::vector<u8>(at, at + std::ptrdiff_t(kPage))), "")
+                        << "block " << l << " page " << p;
+                }
+            }
+            expectRestErased(raw, holding);
+        }
+    }
 }

@@ -18,6 +18,8 @@ const PageSource* generatedPage0(const Layout& L, int s, UL phys, UL logical) {
 
 UL tablePlace(const MtdTableFormat& f, UL n) { return f.sectors528 ? n + 16 * (n / 512) : n; }
 
+}  // namespace
+
 // The image page as the walk handed it: the pattern with the harness's edits.
 std::vector<u8> editedPage(const SchemeHarness& h, UL block, UL page) {
     const std::size_t pageBytes = h.geo.pageBytes(), blockBytes = std::size_t(h.geo.pagesPerBlk) * pageBytes;
@@ -27,7 +29,6 @@ std::vector<u8> editedPage(const SchemeHarness& h, UL block, UL page) {
     const auto at = one.begin() + std::ptrdiff_t(page * pageBytes);
     return {at, at + std::ptrdiff_t(pageBytes)};
 }
-}  // namespace
 
 MtdTableFormat mtdTableFormat(UL id, const Geometry& g, bool jobOption8) {
     MtdTableFormat f;

@@ -34,4 +34,7 @@ void mtdTables(UL id, const SchemeHarness& h, const Layout& L, std::vector<std::
 // and the partitions over the image).
 void mtdTableSettings(UL id, sim::Host& host, const Geometry& g);
 
+// The image page as the walk handed it: the pattern with the harness's edits.
+std::vector<u8> editedPage(const SchemeHarness& h, UL block, UL page);
+
 }  // namespace testkit

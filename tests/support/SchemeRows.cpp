@@ -17,6 +17,7 @@
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "ListPageRows.h"
+#include "MixedPairRows.h"
 #include "MtdTableRows.h"
 #include "MovroRows.h"
 #include "MtkLayout.h"
@@ -762,6 +763,7 @@ const std::vector<SchemeRow>& schemeRows() {
         // Management-page schemes with per-socket address patching.
         quillomar_ref::quillomarRows(r);
         iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
+        mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
         return r;
     }();
     return rows;
