@@ -132,11 +132,15 @@ void PartitionEngine::RefuseUnsound(UL p) {
 }
 
 void PartitionEngine::RefuseImageArea(UL p) {
+    RefuseImageBounds(p);
+    RefuseUnsound(p);
+}
+
+void PartitionEngine::RefuseImageBounds(UL p) {
     const UL start = m_PartStart[p];
     if (s32(start) < 0 || start > m_owner.m_dev_blocks)
         Raise(553, __LINE__, "Partition Start Address is invalid value.");
     if (u64(start) + m_PartLength[p] > m_owner.m_dev_blocks) Raise(553, __LINE__, "Partition Length is invalid value.");
-    RefuseUnsound(p);
 }
 
 UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {

@@ -202,6 +202,8 @@ public:
     // beyond the device, "Partition Length is invalid value." for an image
     // area past the device (the sum taken whole, so no Length wraps it).
     void RefuseImageArea(UL p);
+    // The first two checks of RefuseImageArea alone.
+    void RefuseImageBounds(UL p);
     // The SMP settings: the count (553 above the partitions the engine holds),
     // then for each partition below it Start, End and Length in pages: Start
     // and End rounded down to blocks, Length rounded up; Size; 553 "Partition

@@ -194,3 +194,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_MixedStyleMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_Partition_Table.cpp
 )
+# The multiple-partition scheme with an NFC Reed-Solomon coded Linux table page.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_NFC_GMPF_LinBBT.cpp
+)

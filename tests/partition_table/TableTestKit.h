@@ -10,31 +10,14 @@ extern "C" {
 #include <vector>
 
 #include "../mpf/MpfTestKit.h"
+#include "RefRs9.h"
 
 namespace tabletest {
 
 using Bytes = std::vector<u8>;
 
-// The nine check bytes of a 519-byte sector image: the bytes inverted as one
-// stream from bit 0 of byte 0, nine bits a symbol from its bit 0 (the last has
-// three), over GF(2^9) x^9 + x^4 + 1 with roots alpha^1 .. alpha^8; the check
-// symbols from x^7 down, each from bit 0, into bytes from bit 0, inverted.
-inline Bytes rs9Check(const u8* sector) {
-    std::vector<unsigned> data(462, 0), parity(8, 0);
-    for (std::size_t k = 0; k < 519 * 8; ++k)
-        if (!((sector[k / 8] >> (k % 8)) & 1)) data[k / 9] |= 1u << (k % 9);
-    void* rs = init_rs_int(9, 0x211, 1, 1, 8, 511 - 8 - 462);
-    encode_rs_int(rs, data.data(), parity.data());
-    free_rs_int(rs);
-    Bytes e(9, 0);
-    for (std::size_t i = 0; i < 8; ++i)
-        for (int t = 0; t < 9; ++t) {
-            const std::size_t k = i * 9 + std::size_t(t);
-            if ((parity[i] >> t) & 1) e[k / 8] |= u8(1 << (k % 8));
-        }
-    for (auto& v : e) v = u8(~v);
-    return e;
-}
+// The nine check bytes of a 519-byte sector image (see RefRs9.h).
+inline Bytes rs9Check(const u8* sector) { return ref::rs9Check(sector); }
 
 // The ten check bytes of 512 bytes: one symbol a byte, byte 0 the highest
 // coefficient, over GF(2^10) x^10 + x^3 + 1 with roots alpha^1 .. alpha^8; the

@@ -16,6 +16,7 @@
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
+#include "LinBbtRows.h"
 #include "ListPageRows.h"
 #include "MixedPairRows.h"
 #include "MtdTableRows.h"
@@ -764,6 +765,7 @@ const std::vector<SchemeRow>& schemeRows() {
         quillomar_ref::quillomarRows(r);
         iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
+        r.push_back(linbbt::row());  // multiple partitions with an NFC-coded Linux table page
         return r;
     }();
     return rows;
