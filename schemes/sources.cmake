@@ -194,3 +194,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_MixedStyleMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skip_table/BBMgr_Skip_Partition_Table.cpp
 )
+# The i.MX28 and i.MX6 table schemes on the i.MX boot area.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.cpp
+)

@@ -764,6 +764,7 @@ const std::vector<SchemeRow>& schemeRows() {
         quillomar_ref::quillomarRows(r);
         iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
+        for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         return r;
     }();
     return rows;
