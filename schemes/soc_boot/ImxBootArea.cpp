@@ -26,9 +26,9 @@ constexpr UC kBch8AllOnes[13] = {0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC,
 
 namespace imxboot {
 
-mpf::FrameRule FrameRule() {
+mpf::FrameRule FrameRule(bool attribute) {
     mpf::FrameRule r = soc::FrameRule();
-    r.names.fourth = "QMP Partition %d Attribute";
+    r.names.fourth = attribute ? "QMP Partition %d Attribute" : nullptr;
     r.tablePartition = false;
     r.noPartition = nullptr;
     r.trace = false;  // printed at debug levels above 1 only
@@ -141,12 +141,13 @@ UL Bch8Coder::ReleaseBuffers() {
 // ---- the boot area ----
 
 ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder)
-    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, imxboot::FrameRule(), {}, {}}),
+    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, imxboot::FrameRule(rule.attribute), {}, {}}),
       m_boot(rule),
       m_coder(std::move(coder)),
       m_DbbtPages(*this, rule.file),
       m_TablePages(*this, rule.file) {
     std::memset(m_Signature, 0xFF, sizeof m_Signature);
+    if (m_boot.ctorLine) PartitionEngine::Postf(*this, m_boot.ctorLine);
 }
 
 ImxBootArea::~ImxBootArea() {
@@ -168,6 +169,8 @@ void ImxBootArea::ReadSettings() {
     api->SFValueGet("iMX DBBT Create?", &m_DbbtCreate);
     api->SFValueGet("iMX FCB Copies", &m_FcbCopies);
     api->SFValueGet("iMX DBBT Copies (if enabled)", &m_DbbtCopies);
+    m_DbbtStartPage = 256;
+    if (m_boot.startPageSetting) api->SFValueGet(m_boot.startPageSetting, &m_DbbtStartPage);
     api->SFValueGet("iMX DBBT last partition included in DBBT", &m_DbbtLastPartition);
     api->SFValueGet("ChipID-Programming", &m_ChipIdProgramming);
     api->SFValueGet("ChipID-Sector", &m_ChipIdSector);
@@ -207,6 +210,15 @@ void ImxBootArea::Initialize() {
         return;
     }
     AllocateBuffers();
+    m_DbbtPage = m_boot.startPageSetting && m_pages_per_blk ? m_DbbtStartPage % m_pages_per_blk : 0;
+    if (m_DbbtCreate != 0 && m_DbbtPage + 4 >= m_pages_per_blk) {
+        char msg[120];
+        std::snprintf(msg, sizeof msg, "%s %u puts the DBBT table page beyond the %u pages of a block.",
+                      m_boot.startPageSetting ? m_boot.startPageSetting : "DBBT page", unsigned(m_DbbtStartPage),
+                      unsigned(m_pages_per_blk));
+        Raise(553, __LINE__, m_boot.file, msg);
+        return;
+    }
     if (m_DbbtCreate != 0) LoadTemplate();
     m_readback.Allocate(__LINE__, "Malloc is not successful.");
     ReadPartitions();
@@ -259,7 +271,7 @@ void ImxBootArea::AllocateBuffers() {
 
 void ImxBootArea::LoadTemplate() {
     const UL P = m_page_sz_bytes;
-    const u64 offset = u64(m_FcbCopies) * m_pages_per_blk * P;
+    const u64 offset = m_boot.startPageSetting ? u64(m_DbbtStartPage) * P : u64(m_FcbCopies) * m_pages_per_blk * P;
     dbgprintf(m_boot.loadLine, int(P), unsigned(offset));
     u8* dst = m_pTemplate;
     if (offset > 0xFFFFFFFFu || m_flashapi_p->ImageBufGet(u32(offset), &dst, P) != P) {
@@ -340,7 +352,7 @@ void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
     UC sum[4];
     ComputeCheckSum_IMX28(fcb, sum, 16, 508);
     if (std::memcmp(sum, fcb + 12, 4) != 0) return;  // programmed as it is, not verified
-    m_FcbVerified = 1;
+    FcbVerified() = 1;
     PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image.", int(block),
                            int(page), unsigned(m_page_sz_bytes), sum[0], sum[1], sum[2], sum[3]);
     for (UL i = 0; i < 512; ++i) {
@@ -358,7 +370,7 @@ void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
 void ImxBootArea::CreateDBBTPage() {
     const u32 began = ose::clock_us();
     const imxboot::Format& f = m_boot.format;
-    const UL P = m_page_sz_bytes, M = m_mainarea_sz_bytes;
+    const UL P = m_page_sz_bytes;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         UC* dbbt = m_DbbtPages[s];
         UC* table = m_TablePages[s];
@@ -376,37 +388,59 @@ void ImxBootArea::CreateDBBTPage() {
                                          unsigned(n), int(SocketNumChange(UL(s) + 1)));
             continue;
         }
+        BuildDbbt(dbbt, n);
+        BuildTable(s, table, n);
+    }
+    dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
+}
+
+void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
+    const imxboot::Format& f = m_boot.format;
+    const UL P = m_page_sz_bytes, M = m_mainarea_sz_bytes;
+    if (f.checksummed) {
+        bo::store_le32(dbbt + f.dbbtCountAt, n);
+        bo::store_le32(dbbt + f.pagesAt, u32(4 * u64(n) / 2048 + 1));
+        ComputeCheckSum_IMX28(dbbt, dbbt + 10, 14, 508);
+    } else {
         std::memset(dbbt + 10, 0, 4);
         const UC version[4] = {0, 0, 0, 1};
         std::memcpy(dbbt + f.versionAt, version, 4);
         bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
-        m_coder->EncodePage(dbbt, P);
-        if (m_GeneratedPages++ == 0) {
-            UL k = 0;
-            const UC* e = m_coder->LastCode(dbbt, P, k);
-            PartitionEngine::Postf(*this,
-                                   "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
-                                   "%2X%2X%2X%2X %2X ",
-                                   0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
-                                   e[7], e[8], e[9], e[10], e[11], e[12]);
-        }
-        SwapForBus(dbbt);
-
-        std::memset(table, 0xFF, P);
-        if (n == 0) continue;
-        table[0] = 0x00;
-        if (m_mainarea_sz_words < P) table[m_mainarea_sz_words] = 0xFF;
-        std::memset(table + 10, 0, 4);
-        bo::store_le32(table + f.countAt, n);
-        const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
-        for (UL i = 0, k = 0; list && i < m_BadBlkListed[s] && k < n; ++i) {
-            if (m_DbbtLastPartition != 0 && list[i].block > m_DbbtLimitBlock) continue;
-            bo::store_le32(table + f.entriesAt + 4 * k++, list[i].block);
-        }
-        m_coder->EncodePage(table, P);
-        SwapForBus(table);
     }
-    dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
+    m_coder->EncodePage(dbbt, P);
+    if (PagesGenerated()++ == 0) {
+        UL k = 0;
+        const UC* e = m_coder->LastCode(dbbt, P, k);
+        PartitionEngine::Postf(*this,
+                               "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
+                               "%2X%2X%2X%2X %2X ",
+                               0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
+                               e[7], e[8], e[9], e[10], e[11], e[12]);
+    }
+    SwapForBus(dbbt);
+}
+
+void ImxBootArea::BuildTable(int s, UC* table, UL n) {
+    const imxboot::Format& f = m_boot.format;
+    const UL P = m_page_sz_bytes;
+    if (f.checksummed) {
+        std::memset(table, 0x00, P);
+        std::memset(table + 1, 0xFF, 9);
+    } else {
+        std::memset(table, 0xFF, P);
+        if (n == 0) return;  // erased, without ECC
+        table[0] = 0x00;
+    }
+    if (m_mainarea_sz_words < P) table[m_mainarea_sz_words] = 0xFF;
+    std::memset(table + 10, 0, 4);
+    bo::store_le32(table + f.countAt, n);
+    const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
+    for (UL i = 0, k = 0; list && i < m_BadBlkListed[s] && k < n; ++i) {
+        if (m_DbbtLastPartition != 0 && list[i].block > m_DbbtLimitBlock) continue;
+        bo::store_le32(table + f.entriesAt + 4 * k++, list[i].block);
+    }
+    m_coder->EncodePage(table, P);
+    SwapForBus(table);
 }
 
 void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 active) {
@@ -427,7 +461,7 @@ void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 activ
             std::memmove(b + 10, b, 32);
             std::memset(b, 0xFF, 10);
             m_coder->EncodePage(b, P);
-            ++m_GeneratedPages;
+            ++PagesGenerated();
             UL k = 0;
             const UC* e = m_coder->LastCode(b, P, k);
             PartitionEngine::Postf(*this,
@@ -448,10 +482,10 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     if (block < m_FwStartBlock) {
         if (block < m_FcbCopies) {
             if (block == 0 && page == 0) CheckFcb(block, page, image);
-        } else if (m_DbbtCreate != 0 && (page == 0 || page == 4)) {
-            (page == 0 ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, "Malloc is not successful.");
+        } else if (m_DbbtCreate != 0 && (page == m_DbbtPage || page == m_DbbtPage + 4)) {
+            (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, "Malloc is not successful.");
         }
-    } else if (block == m_ChipIdSector && page == 0 && m_FcbVerified != 0 && m_ChipIdProgramming != 0 && image) {
+    } else if (block == m_ChipIdSector && page == 0 && FcbVerified() != 0 && m_ChipIdProgramming != 0 && image) {
         const u16 active = ActiveSockets();
         BuildChipIdPages(block, page, image, active);
         m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
@@ -469,8 +503,8 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
 int ImxBootArea::BadBlocksReadNotify() {
     const int result = m_frame.BadBlocksReadNotify();
     if (result != 0) return result;
-    m_FcbVerified = 0;
-    m_GeneratedPages = 0;
+    FcbVerified() = 0;
+    PagesGenerated() = 0;
     if (m_DbbtCreate != 0) CreateDBBTPage();
     if (DebugLevel() > 1) m_frame.Trace();
     return 0;
@@ -489,7 +523,7 @@ int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
     if (index < 0 || index >= kQueries) return 0;
     block = 4 + index / 4;
     page = index % 5;
-    if (DebugLevel() != 0)
+    if (DebugLevel() > m_boot.tableQueryAbove)
         PartitionEngine::Postf(*this, "TableQuery  pI, bchkI, pchkI  %d %d %d", index, block, page);
     return 1;
 }
@@ -502,10 +536,11 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         if (page != 0 || std::memcmp(p + f.signatureAt, kDbbt, 4) != 0) return;
         m_DbbtFound = u16(m_DbbtFound | (1u << s));
         ++m_readback.m_TableFoundIndex;
-        m_DbbtTableCount[s] = bo::load_le32(p + f.pagesAt);
+        const UL at = f.checksummed ? f.dbbtCountAt : f.pagesAt;
+        m_DbbtTableCount[s] = bo::load_le32(p + at);
         if (DebugLevel() != 0 && index < 5)
             PartitionEngine::Postf(*this, "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", dut, index,
-                                   unsigned(f.pagesAt), unsigned(m_DbbtTableCount[s]));
+                                   unsigned(at), unsigned(m_DbbtTableCount[s]));
         return;
     }
     if (m_DbbtTableCount[s] == 0 || (m_TableRead & (1u << s)) || page != 4) return;
@@ -517,11 +552,17 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
                                p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
     if (p[0] != 0 || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
+    if (f.checksummed) {
+        // Bytes 1..9 erased, and the count the DBBT page gave.
+        for (UL i = 1; i < 10; ++i)
+            if (p[i] != 0xFF) return;
+        if (n != m_DbbtTableCount[s]) return;
+    }
     m_TableRead = u16(m_TableRead | (1u << s));
     PartitionEngine::Postf(*this, "DBBT-Table found in Dut: %d  indx: %d  BB Count: %x", dut, index, unsigned(n));
     for (UL k = 0; k < n; ++k) {
         const UL b = bo::load_le32(p + f.entriesAt + 4 * k);
-        if (DebugLevel() != 0)
+        if (DebugLevel() > m_boot.tablesHereAbove)
             PartitionEngine::Postf(*this, "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d", unsigned(dut),
                                    unsigned(s), int(n), int(k), int(b));
         m_readback.MarkBad(s, b);

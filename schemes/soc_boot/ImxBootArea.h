@@ -18,6 +18,12 @@ struct Format {
     UL pagesAt = 26;      // table pages, 32-bit little-endian
     UL countAt = 14;      // N in the table page
     UL entriesAt = 18;    // the entries, 32-bit little-endian
+    // The checksummed form: N at 22..25 and 4N / 2048 + 1 table pages in the
+    // DBBT page, its checksum at 10..13 over bytes 14..521, the template's
+    // bytes 18..21 kept; the table page zero-filled (bytes 1..9 0xFF) and
+    // coded also without bad blocks.
+    bool checksummed = false;
+    UL dbbtCountAt = 22;  // N in the DBBT page of the checksummed form
 };
 
 // Turns a built page (main and spare bytes in page order) into the raw page
@@ -93,12 +99,25 @@ struct Rule {
     const char* loadLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Initialize: loading %d bytes from offset %08X\n";
     const char* timingLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took %04d ms\n";
     const char* dtorLine = "IMX28 dtor %x";
+    const char* ctorLine = nullptr;  // posted by the constructor when given
     Format format;
+    bool attribute = true;  // the fourth setting "QMP Partition %d Attribute"
+    // The setting giving the DBBT template's image page S (read after "iMX DBBT
+    // Copies (if enabled)"); the DBBT and table pages then lie at page S mod
+    // pages per block and four pages later. Without it: the first page of
+    // block F, pages 0 and 4.
+    const char* startPageSetting = nullptr;
+    // Debug levels above which the query and the read-back entry lines show.
+    UL tableQueryAbove = 0, tablesHereAbove = 0;
+    // The FCB-verified flag and the generated-page counter when the scheme's
+    // file keeps them (shared by its objects); else the object's members.
+    UL* fcbVerified = nullptr;
+    UL* generatedPages = nullptr;
 };
 
-// The frame rule of the family: the fourth "Attribute" setting, no table
-// partition, the boot partitions in place (set at Initialize).
-mpf::FrameRule FrameRule();
+// The frame rule of the family: the fourth "Attribute" setting (when the rule
+// has it), no table partition, the boot partitions in place (set at Initialize).
+mpf::FrameRule FrameRule(bool attribute = true);
 }  // namespace imxboot
 
 class ImxBootArea : public QmpTableFrame {
@@ -141,6 +160,8 @@ public:
     UL m_FcbCopies = 4;
     UL m_DbbtCreate = 0;
     UL m_DbbtCopies = 4;
+    UL m_DbbtStartPage = 256;  // S, with the rule's start-page setting
+    UL m_DbbtPage = 0;         // the DBBT page in each DBBT block; the table page 4 later
     UL m_DbbtLastPartition = 0;
     UL m_DbbtLimitBlock = 0;
     UL m_ChipIdProgramming = 0;
@@ -149,6 +170,7 @@ public:
     UL m_BbtEnabled = 0;
     UL m_FcbVerified = 0;
     UL m_GeneratedPages = 0;
+    // What each socket's DBBT announces: its table pages (N in the checksummed form).
     UL m_DbbtTableCount[MAX_SOCKET_NUM] = {};
     u16 m_DbbtFound = 0;     // sockets whose DBBT page was read back
     u16 m_TableRead = 0;     // sockets whose table page was read back
@@ -161,6 +183,10 @@ protected:
 
 private:
     UL DebugLevel() const { return m_frame.m_DebugLevel; }
+    UL& FcbVerified() { return m_boot.fcbVerified ? *m_boot.fcbVerified : m_FcbVerified; }
+    UL& PagesGenerated() { return m_boot.generatedPages ? *m_boot.generatedPages : m_GeneratedPages; }
+    void BuildDbbt(UC* dbbt, UL n);
+    void BuildTable(int s, UC* table, UL n);
     void ReadSettings();
     void ReadPartitions();
     void AllocateBuffers();

@@ -62,21 +62,9 @@ protected:
     std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
     BBMgr_Skip_DBBT_MPF_BCH8_iMX6& scheme() const { return *static_cast<BBMgr_Skip_DBBT_MPF_BCH8_iMX6*>(h->scheme()); }
     // Pages of logical block b as handed to socket s.
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) {
-        const auto t = L.translation.find(b);
-        if (t == L.translation.end()) return nullptr;
-        const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
-        if (it == L.phys[size_t(s)].end()) return nullptr;
-        for (const auto& w : it->second)
-            if (w.logical == b) return &w;
-        return nullptr;
-    }
+    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) { return imxdbbt::wrote(L, s, b); }
     // Page p of block b of the image as edited.
-    std::vector<u8> editedPage(UL b, UL p) const {
-        const std::vector<u8> all = h->editedImage();
-        const size_t P = h->geo.pageBytes(), at = (size_t(b) * h->geo.pagesPerBlk + p) * P;
-        return std::vector<u8>(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + P));
-    }
+    std::vector<u8> editedPage(UL b, UL p) const { return imxdbbt::editedPage(*h, b, p); }
     std::vector<u8> templatePage() const {
         std::vector<u8> t = h->imagePage(4, 0);
         imxdbbt::putTemplate(t);

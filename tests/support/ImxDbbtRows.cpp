@@ -123,6 +123,30 @@ std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, 
     return page;
 }
 
+std::vector<u8> refSummedDbbtPage(std::vector<u8> page, std::size_t listed, bool x16) {
+    store32(page, 22, u32(listed));
+    store32(page, 26, u32(4 * listed / 2048 + 1));
+    u32 sum = 0;
+    for (std::size_t i = 14; i < 522; ++i) sum += page[i];
+    store32(page, 10, ~sum);
+    codeChunks(page);
+    if (x16) swapPairs(page);
+    return page;
+}
+
+std::vector<u8> refZeroTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16) {
+    std::vector<u8> page(pageBytes, 0);
+    for (std::size_t i = 1; i < 10; ++i) page[i] = 0xFF;
+    page[mainWords] = 0xFF;
+    store32(page, 14, u32(bad.size()));
+    for (std::size_t k = 0; k < bad.size(); ++k) store32(page, 18 + 4 * k, bad[k]);
+    codeChunks(page);
+    if (x16) swapPairs(page);
+    return page;
+}
+
+UL dbbtPage(UL scheme, UL pagesPerBlk) { return scheme == kImx6 ? imx6StartPage(pagesPerBlk) % pagesPerBlk : 0; }
+
 std::vector<u8> refChipIdPage(std::vector<u8> page, const u8* signature, bool x16) {
     for (std::size_t i = 0; i < 10; ++i) page[i] = 0xFF;
     for (std::size_t i = 0; i < 32; ++i) page[10 + i] = signature[i];
@@ -131,7 +155,23 @@ std::vector<u8> refChipIdPage(std::vector<u8> page, const u8* signature, bool x1
     return page;
 }
 
-void rowSettings(sim::Host& host, const testkit::Geometry& g) {
+const testkit::Layout::BlockWrite* wrote(const testkit::Layout& L, int s, UL b) {
+    const auto t = L.translation.find(b);
+    if (t == L.translation.end()) return nullptr;
+    const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
+    if (it == L.phys[size_t(s)].end()) return nullptr;
+    for (const auto& w : it->second)
+        if (w.logical == b) return &w;
+    return nullptr;
+}
+
+std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p) {
+    const std::vector<u8> all = h.editedImage();
+    const std::size_t P = h.geo.pageBytes(), at = (std::size_t(b) * h.geo.pagesPerBlk + p) * P;
+    return std::vector<u8>(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + P));
+}
+
+void rowSettings(sim::Host& host, const testkit::Geometry& g, UL scheme) {
     // Over the image's blocks: the boot partition, a second one in place, a third that skips.
     const UL d = g.imgBlocks, q = (d - kFwStart) / 4;
     const UL part[3][3] = {{0, kFwStart - 1, kFwStart},
@@ -143,9 +183,10 @@ void rowSettings(sim::Host& host, const testkit::Geometry& g) {
         host.setValue(p + " Start", used ? part[n - 1][0] : 0xFFFFFFFFu);
         host.setValue(p + " End", used ? part[n - 1][1] : 0xFFFFFFFFu);
         host.setValue(p + " Length", used ? part[n - 1][2] : 0);
-        host.setValue(p + " Attribute", 0);
+        if (scheme == kScheme) host.setValue(p + " Attribute", 0);
     }
     host.setValue("iMX DBBT Create?", 1);
+    if (scheme == kImx6) host.setValue("iMX DBBT Starting Page #", imx6StartPage(g.pagesPerBlk));
     // The job selects each partition's image area.
     host.selectDefault(1, false);
     for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
@@ -153,24 +194,29 @@ void rowSettings(sim::Host& host, const testkit::Geometry& g) {
         for (UL b = part[n][0]; b < part[n][0] + part[n][2]; ++b) host.select(1, b, true);
 }
 
-void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
+void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL scheme) {
     const std::size_t P = g.pageBytes();
-    if (bytes.size() < P) return;
-    std::vector<u8> page(bytes.begin(), bytes.begin() + std::ptrdiff_t(P));
+    // The template: the first page after the FCB copies, or image page S.
+    const UL tmplBlock = scheme == kImx6 ? imx6StartPage(g.pagesPerBlk) / g.pagesPerBlk : kFcbCopies;
+    const std::size_t at = block == 0 ? 0 : P * dbbtPage(scheme, g.pagesPerBlk);
+    if (bytes.size() < at + P) return;
+    std::vector<u8> page(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + P));
     if (block == 0) putFcb(page, 0x5A);
-    else if (block == kFcbCopies) putTemplate(page);
+    else if (block == tmplBlock) putTemplate(page);
     else return;
-    std::copy(page.begin(), page.end(), bytes.begin());
+    std::copy(page.begin(), page.end(), bytes.begin() + std::ptrdiff_t(at));
 }
 
-testkit::SchemeRow row() {
-    testkit::SchemeRow r(kScheme);
+testkit::SchemeRow row(UL scheme) {
+    testkit::SchemeRow r(scheme);
     r.geo.imgBlocks = r.geo.devBlocks;
-    r.geo.pagesPerBlk = 8;  // the table page is page 4 of each DBBT block
-    r.setup = rowSettings;
-    r.image = rowImage;
+    r.geo.pagesPerBlk = 8;  // the table page is 4 pages after the DBBT page of each DBBT block
+    r.setup = [scheme](sim::Host& host, const testkit::Geometry& g) { rowSettings(host, g, scheme); };
+    r.image = [scheme](const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
+        rowImage(g, block, bytes, scheme);
+    };
     r.boundaries = {kFwStart, kFwStart + (r.geo.imgBlocks - kFwStart) / 4};
-    r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
+    r.tables = [scheme](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
         const testkit::BadSets listed = h.listedBad();
         const u16 failed = h.failedMask();
         const testkit::Geometry& g = h.geo;
@@ -179,15 +225,20 @@ testkit::SchemeRow row() {
         std::vector<u8> tmpl(P);
         {
             std::vector<u8> block = h.editedImage();
-            const std::size_t at = std::size_t(kFcbCopies) * g.pagesPerBlk * P;
+            const std::size_t at =
+                (scheme == kImx6 ? std::size_t(imx6StartPage(g.pagesPerBlk)) : std::size_t(kFcbCopies) * g.pagesPerBlk) * P;
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
             const std::set<UL>& bad = listed[size_t(s)];
             const std::vector<UL> list(bad.begin(), bad.end());
-            const std::vector<u8> dbbt = refDbbtPage(tmpl, list.size(), M, x16);
-            const std::vector<u8> table = refTablePage(list, P, g.mainWords, x16);
+            const bool summed = scheme != kScheme;
+            const std::vector<u8> dbbt =
+                summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
+            const std::vector<u8> table =
+                summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
+            const UL dp = dbbtPage(scheme, g.pagesPerBlk);
             for (UL b = kFcbCopies; b < kFwStart; ++b) {
                 const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
                 const auto it = L.phys[size_t(s)].find(b);
@@ -199,18 +250,18 @@ testkit::SchemeRow row() {
                     if (w && w->written()) faults.push_back(who + ": written though bad");
                     continue;
                 }
-                if (!w || w->pages.size() < 5) {
+                if (!w || w->pages.size() < dp + 5) {
                     faults.push_back(who + ": not written");
                     continue;
                 }
-                const auto& p0 = w->pages[0];
-                const auto& p4 = w->pages[4];
+                const auto& p0 = w->pages[dp];
+                const auto& p4 = w->pages[dp + 4];
                 if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
                     faults.push_back(who + ": DBBT page differs");
                 if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
                     faults.push_back(who + ": table page differs");
                 if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                if (!list.empty() && !chunksAreCodewords(p4.bytes, x16))
+                if ((summed || !list.empty()) && !chunksAreCodewords(p4.bytes, x16))
                     faults.push_back(who + ": table page chunk not a codeword");
             }
         }

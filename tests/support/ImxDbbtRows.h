@@ -13,6 +13,10 @@
 namespace imxdbbt {
 
 constexpr UL kScheme = 0x145;
+// "Generic MPF NFC IMX28 BBT" and "Generic MPF NFC IMX6 BBT".
+constexpr UL kImx28 = 0x119, kImx6 = 0x146;
+// The i.MX6 rows' "iMX DBBT Starting Page #": page 2 of the first DBBT block.
+constexpr UL imx6StartPage(UL pagesPerBlk) { return 4 * pagesPerBlk + 2; }
 
 // The 13 ECC bytes of n bytes: the bits of each byte from bit 0, the first
 // the highest power; the remainder by g(x) from x^103 down, packed from bit 0.
@@ -39,8 +43,21 @@ void putTemplate(std::vector<u8>& page);
 // on a page of `mainBytes` main bytes and `mainWords` words.
 std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_t mainBytes, bool x16);
 std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16);
+// The checksummed DBBT page of the table schemes (N at 22 .. 25, 4N / 2048 + 1
+// table pages at 26 .. 29, the checksum over 14 .. 521 at 10 .. 13) and their
+// zero-filled table page, coded also without bad blocks.
+std::vector<u8> refSummedDbbtPage(std::vector<u8> tmpl, std::size_t listed, bool x16);
+std::vector<u8> refZeroTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16);
+// The page of each DBBT block that holds the DBBT page (the table page 4 later).
+UL dbbtPage(UL scheme, UL pagesPerBlk);
+
 // The CHIP-ID page over the image page with the 32 signature bytes.
 std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16);
+
+// The pages of logical block b as handed to socket s, or null.
+const testkit::Layout::BlockWrite* wrote(const testkit::Layout& L, int s, UL b);
+// Page p of block b of the harness's image as edited.
+std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p);
 
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
@@ -49,9 +66,12 @@ std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x
 // host selects each partition's image area. Its tables check compares each
 // socket's DBBT and table pages with the reference builder over its listed
 // bad blocks, and every chunk with the reference decoder.
-testkit::SchemeRow row();
+// The same row of the i.MX28 and i.MX6 table schemes (`scheme`), with their
+// pages and without the "Attribute" settings; the i.MX6 one with its template
+// at imx6StartPage.
+testkit::SchemeRow row(UL scheme = kScheme);
 // The row's settings (partitions, DBBT on) and its image edit.
-void rowSettings(sim::Host& host, const testkit::Geometry& g);
-void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes);
+void rowSettings(sim::Host& host, const testkit::Geometry& g, UL scheme = kScheme);
+void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL scheme = kScheme);
 
 }  // namespace imxdbbt

@@ -766,6 +766,7 @@ const std::vector<SchemeRow>& schemeRows() {
         iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
         r.push_back(linbbt::row());  // multiple partitions with an NFC-coded Linux table page
+        for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         return r;
     }();
     return rows;
