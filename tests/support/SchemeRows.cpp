@@ -13,6 +13,7 @@
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
 #include "ImxDbbtRows.h"
+#include "ImxBch4Rows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -764,6 +765,8 @@ const std::vector<SchemeRow>& schemeRows() {
         quillomar_ref::quillomarRows(r);
         iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
         mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
+        // i.MX6 boot areas with BCH-4 packed boot pages.
+        for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
         return r;
     }();
     return rows;
