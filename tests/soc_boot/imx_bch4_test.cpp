@@ -329,6 +329,38 @@ TEST_F(ImxBch4, MetadataByteZeroFollowsTheMarker) {
     EXPECT_EQ(bytesOf(w->pages[4].bytes.data(), 10), std::vector<u8>(10, 0xFF));
 }
 
+// 510 entries end with the data area of a 2048-byte page (the last ones in the
+// last chunk, across the marker); 511 would pass it: that socket fails.
+TEST_F(ImxBch4, MoreEntriesThanTheDataAreaHoldsFailTheSocket) {
+    for (UL n : {510u, 511u}) {
+        SCOPED_TRACE(n);
+        SchemeHarness& hh = built(kSkip, geo(8, 1100, 520), {{0, 7, 8}, {8, 23, 16}, {24, 1099, 300}});
+        hh.bad = {};
+        for (UL k = 0; k < n; ++k) hh.bad[1].insert(30 + 2 * k);
+        ASSERT_EQ(hh.powerUp(), 0);
+        if (n == 511) {
+            EXPECT_EQ(hh.failedMask(), 0x2);
+            ASSERT_TRUE(host.socketVerdict(1));
+            EXPECT_EQ(host.socketVerdict(1)->op, AlgorithmTypes::READ);
+            EXPECT_TRUE(host.logContains("Too many bad blocks (511) for the DBBT table page on DUT3"));
+            continue;
+        }
+        EXPECT_EQ(hh.failedMask(), 0);
+        const Layout L = hh.program();
+        EXPECT_EQ(rowFaults(L), std::vector<std::string>{});
+        const Layout::BlockWrite* w = wrote(L, 1, 7);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(bytesOf(w->pages[0].bytes.data() + 26, 4), (std::vector<u8>{1, 0, 0, 0}));
+        // Every entry comes back from the packed page, the last one ending the data area.
+        const std::vector<u8> back = imxbch4::unpack(w->pages[4].bytes, 2048, 2018);
+        ASSERT_EQ(back.size(), 2058u);
+        for (UL k = 0; k < n; ++k) {
+            const std::size_t at = 18 + 4 * k;
+            EXPECT_EQ(UL(back[at] | back[at + 1] << 8 | back[at + 2] << 16 | UL(back[at + 3]) << 24), 30 + 2 * k);
+        }
+    }
+}
+
 TEST_F(ImxBch4, LastPartitionIncludedLimitsTheTable) {
     host.setValue("iMX DBBT last partition included in DBBT", 2);
     SchemeHarness& hh = built();
