@@ -13,7 +13,7 @@ namespace imxbch4 {
 
 namespace {
 constexpr std::size_t kMeta = 10, kData = 512, kParity = 52;
-constexpr UL kFcbCopies = 4, kFwStart = 8;
+constexpr UL kFwStart = 8;
 
 void store32(std::vector<u8>& p, std::size_t at, u32 v) {
     for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = u8(v >> (8 * k));
@@ -175,45 +175,22 @@ testkit::SchemeRow row(UL id) {
     r.image = rowImage;
     r.boundaries = {kFwStart, kFwStart + (r.geo.imgBlocks - kFwStart) / 4};
     r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
-        const testkit::BadSets listed = h.listedBad();
-        const u16 failed = h.failedMask();
         const testkit::Geometry& g = h.geo;
         const bool x16 = g.dataWidth == 16;
         const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8), x = markerFor(M);
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
-            const std::set<UL>& bad = listed[size_t(s)];
-            const std::vector<UL> list(bad.begin(), bad.end());
-            const std::vector<u8> dbbt = refDbbtPage(list.size(), M, P, x);
-            const std::vector<u8> table = refTablePage(list, M, P, g.mainWords, x, x16);
-            for (UL b = kFcbCopies; b < kFwStart; ++b) {
-                const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
-                const auto it = L.phys[size_t(s)].find(b);
-                const testkit::Layout::BlockWrite* w = nullptr;
-                if (it != L.phys[size_t(s)].end())
-                    for (const auto& v : it->second)
-                        if (v.logical == b) w = &v;
-                if (bad.count(b)) {
-                    if (w && w->written()) faults.push_back(who + ": written though bad");
-                    continue;
-                }
-                if (!w || w->pages.size() < 5) {
-                    faults.push_back(who + ": not written");
-                    continue;
-                }
-                const auto& p0 = w->pages[0];
-                const auto& p4 = w->pages[4];
-                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
-                    faults.push_back(who + ": DBBT page differs");
-                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
-                    faults.push_back(who + ": table page differs");
-                if (!chunksAreCodewords(p0.bytes, M)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                std::vector<u8> t = p4.bytes;
-                if (x16) swapPairs(t);
-                if (!list.empty() && !chunksAreCodewords(t, M))
-                    faults.push_back(who + ": table page chunk not a codeword");
-            }
-        }
+        imxdbbt::checkDbbtCopies(h, L, faults, [&](int, const std::vector<UL>& list,
+                                                   const testkit::Layout::BlockWrite& w, const std::string& who) {
+            const auto& p0 = w.pages[0];
+            const auto& p4 = w.pages[4];
+            if (p0.kind != testkit::PageSource::Generated || p0.bytes != refDbbtPage(list.size(), M, P, x))
+                faults.push_back(who + ": DBBT page differs");
+            if (p4.kind != testkit::PageSource::Generated || p4.bytes != refTablePage(list, M, P, g.mainWords, x, x16))
+                faults.push_back(who + ": table page differs");
+            if (!chunksAreCodewords(p0.bytes, M)) faults.push_back(who + ": DBBT page chunk not a codeword");
+            std::vector<u8> t = p4.bytes;
+            if (x16) swapPairs(t);
+            if (!list.empty() && !chunksAreCodewords(t, M)) faults.push_back(who + ": table page chunk not a codeword");
+        });
     };
     return r;
 }

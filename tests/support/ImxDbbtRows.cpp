@@ -163,6 +163,34 @@ void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
     std::copy(page.begin(), page.end(), bytes.begin());
 }
 
+void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                     const DbbtCopyCheck& check) {
+    const testkit::BadSets listed = h.listedBad();
+    const u16 failed = h.failedMask();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
+        const std::set<UL>& bad = listed[size_t(s)];
+        const std::vector<UL> list(bad.begin(), bad.end());
+        for (UL b = kFcbCopies; b < kFwStart; ++b) {
+            const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
+            const auto it = L.phys[size_t(s)].find(b);
+            const testkit::Layout::BlockWrite* w = nullptr;
+            if (it != L.phys[size_t(s)].end())
+                for (const auto& x : it->second)
+                    if (x.logical == b) w = &x;
+            if (bad.count(b)) {
+                if (w && w->written()) faults.push_back(who + ": written though bad");
+                continue;
+            }
+            if (!w || w->pages.size() < 5) {
+                faults.push_back(who + ": not written");
+                continue;
+            }
+            check(s, list, *w, who);
+        }
+    }
+}
+
 testkit::SchemeRow row() {
     testkit::SchemeRow r(kScheme);
     r.geo.imgBlocks = r.geo.devBlocks;
@@ -171,8 +199,6 @@ testkit::SchemeRow row() {
     r.image = rowImage;
     r.boundaries = {kFwStart, kFwStart + (r.geo.imgBlocks - kFwStart) / 4};
     r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
-        const testkit::BadSets listed = h.listedBad();
-        const u16 failed = h.failedMask();
         const testkit::Geometry& g = h.geo;
         const bool x16 = g.dataWidth == 16;
         const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8);
@@ -182,38 +208,20 @@ testkit::SchemeRow row() {
             const std::size_t at = std::size_t(kFcbCopies) * g.pagesPerBlk * P;
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
-            const std::set<UL>& bad = listed[size_t(s)];
-            const std::vector<UL> list(bad.begin(), bad.end());
+        checkDbbtCopies(h, L, faults, [&](int, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w,
+                                          const std::string& who) {
             const std::vector<u8> dbbt = refDbbtPage(tmpl, list.size(), M, x16);
             const std::vector<u8> table = refTablePage(list, P, g.mainWords, x16);
-            for (UL b = kFcbCopies; b < kFwStart; ++b) {
-                const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
-                const auto it = L.phys[size_t(s)].find(b);
-                const testkit::Layout::BlockWrite* w = nullptr;
-                if (it != L.phys[size_t(s)].end())
-                    for (const auto& x : it->second)
-                        if (x.logical == b) w = &x;
-                if (bad.count(b)) {
-                    if (w && w->written()) faults.push_back(who + ": written though bad");
-                    continue;
-                }
-                if (!w || w->pages.size() < 5) {
-                    faults.push_back(who + ": not written");
-                    continue;
-                }
-                const auto& p0 = w->pages[0];
-                const auto& p4 = w->pages[4];
-                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
-                    faults.push_back(who + ": DBBT page differs");
-                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
-                    faults.push_back(who + ": table page differs");
-                if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                if (!list.empty() && !chunksAreCodewords(p4.bytes, x16))
-                    faults.push_back(who + ": table page chunk not a codeword");
-            }
-        }
+            const auto& p0 = w.pages[0];
+            const auto& p4 = w.pages[4];
+            if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
+                faults.push_back(who + ": DBBT page differs");
+            if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
+                faults.push_back(who + ": table page differs");
+            if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
+            if (!list.empty() && !chunksAreCodewords(p4.bytes, x16))
+                faults.push_back(who + ": table page chunk not a codeword");
+        });
     };
     return r;
 }

@@ -4,6 +4,7 @@
 // is defined by, the x16 swap), the FCB fields worked from their definitions,
 // and its sweep row.
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_
 std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16);
 // The CHIP-ID page over the image page with the 32 signature bytes.
 std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16);
+
+// Each DBBT copy (blocks 4 .. 7) of each active socket not failed: bad ones
+// left unwritten, the others written and handed to `check` with the socket's
+// listed bad blocks and a name for the faults.
+using DbbtCopyCheck = std::function<void(int s, const std::vector<UL>& listed, const testkit::Layout::BlockWrite& w,
+                                         const std::string& who)>;
+void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                     const DbbtCopyCheck& check);
 
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
