@@ -13,7 +13,7 @@ namespace imxbch4 {
 
 namespace {
 constexpr std::size_t kMeta = 10, kData = 512, kParity = 52;
-constexpr UL kFwStart = 8;
+constexpr UL kFwStart = 8;  // the first block after the boot partition
 
 void store32(std::vector<u8>& p, std::size_t at, u32 v) {
     for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = u8(v >> (8 * k));
@@ -141,21 +141,10 @@ std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t M, std::siz
 }
 
 void rowSettings(sim::Host& host, const testkit::Geometry& g) {
-    const UL d = g.imgBlocks, q = (d - kFwStart) / 4;
-    const UL part[3][3] = {{0, kFwStart - 1, kFwStart},
-                           {kFwStart, kFwStart + q - 1, q},
-                           {kFwStart + q, d - 1, (d - kFwStart - q) * 3 / 4}};
-    for (UL n = 1; n <= 16; ++n) {
-        const std::string p = "QMP Partition " + std::to_string(n);
-        const bool used = n <= 3;
-        host.setValue(p + " Start", used ? part[n - 1][0] : 0xFFFFFFFFu);
-        host.setValue(p + " End", used ? part[n - 1][1] : 0xFFFFFFFFu);
-        host.setValue(p + " Length", used ? part[n - 1][2] : 0);
-    }
-    host.selectDefault(1, false);
-    for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
-    for (UL n = 0; n < 3; ++n)
-        for (UL b = part[n][0]; b < part[n][0] + part[n][2]; ++b) host.select(1, b, true);
+    // The BCH8 row's partitions and selection, without its fourth setting and its DBBT switch.
+    imxdbbt::rowSettings(host, g);
+    for (UL n = 1; n <= 16; ++n) host.removeSetting("QMP Partition " + std::to_string(n) + " Attribute");
+    host.removeSetting("iMX DBBT Create?");
 }
 
 void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
