@@ -104,14 +104,21 @@ struct NibbleStream {
         for (int i = 0; i < kParityNibbles; ++i) nibble(ecc[i / 2] >> (4 * (i & 1)));
     }
 };
+
+// The stream's length in bytes, 0 for a layout the format leaves open.
+std::size_t layoutBytes(std::size_t mainBytes, std::size_t rawBytes, std::size_t marker) {
+    const std::size_t n = mainBytes / kChunk;
+    if (mainBytes == 0 || mainBytes % 1024 || rawBytes > kRawMax) return 0;
+    // 4176 + 52 bits for chunk 0, 4096 + 52 for each further one.
+    const std::size_t streamBytes = (8 * kMetaBytes + n * (8 * kChunk + 4 * kParityNibbles)) / 8;
+    if (rawBytes < streamBytes || marker < (n - 1) * kChunk || marker + 2 > n * kChunk) return 0;
+    return streamBytes;
+}
 }  // namespace
 
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out) {
-    const std::size_t n = mainBytes / kChunk;
-    if (mainBytes == 0 || mainBytes % 1024 || rawBytes > kRawMax) return false;
-    // 4176 + 52 bits for chunk 0, 4096 + 52 for each further one.
-    const std::size_t streamBytes = (8 * kMetaBytes + n * (8 * kChunk + 4 * kParityNibbles)) / 8;
-    if (rawBytes < streamBytes || marker < (n - 1) * kChunk || marker + 2 > n * kChunk) return false;
+    const std::size_t n = mainBytes / kChunk, streamBytes = layoutBytes(mainBytes, rawBytes, marker);
+    if (!streamBytes) return false;
 
     const u8* data = page + kMetaBytes;
     u8 first[kMetaBytes + kChunk];
@@ -140,6 +147,22 @@ bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::
     }
     out[mainBytes] = 0xFF;
     std::memset(out + streamBytes, 0xFF, rawBytes - streamBytes);
+    return true;
+}
+
+bool unpackPage(const u8* raw, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out) {
+    const std::size_t n = mainBytes / kChunk;
+    if (!layoutBytes(mainBytes, rawBytes, marker)) return false;
+    auto nibble = [raw](std::size_t pos) { return unsigned(raw[pos / 2] >> (4 * (pos & 1))) & 0xFu; };
+    std::size_t pos = 0, o = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t len = k ? kChunk : kMetaBytes + kChunk;
+        for (std::size_t i = 0; i < len; ++i, pos += 2) out[o++] = u8(nibble(pos) | nibble(pos + 1) << 4);
+        pos += kParityNibbles;
+    }
+    u8* data = out + kMetaBytes;
+    data[marker] = u8((data[marker] & 0x0F) | (out[0] << 4));
+    data[marker + 1] = u8((data[marker + 1] & 0xF0) | (out[0] >> 4));
     return true;
 }
 

@@ -58,6 +58,11 @@ void make_ecc_512_4bit_v31(u8* sector);
 // outside (n - 1) * 512 .. n * 512 - 2 (n = mainBytes / 512).
 // out must not overlap page.
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out);
+// The inverse for reading: the 10 metadata bytes and the main bytes of a packed
+// page into out (10 + mainBytes bytes), the marker nibbles of the data given back
+// from metadata byte 0 (which stays as read). False, nothing written, where
+// packPage refuses the layout.
+bool unpackPage(const u8* raw, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out);
 }  // namespace ImxBch4Page
 
 // i.MX51 boot-block codes over GF(2^13) x^13 + x^4 + x^3 + x + 1: the message as

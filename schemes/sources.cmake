@@ -203,3 +203,10 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.cpp
 )
+# i.MX6 boot areas with BCH-4 packed boot pages: the shared body, then one file
+# per registered scheme.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch4BootArea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.cpp
+)

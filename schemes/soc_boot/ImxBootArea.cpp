@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "BchCodes.h"
 #include "Checksums.h"
@@ -134,6 +135,67 @@ UL Bch8Coder::ReleaseBuffers() {
     Free(m_TGR);
     for (void*& lane : m_dataP) Free(lane);
     return held;
+}
+
+// ---- the BCH-4 packed page coder ----
+
+bool Bch4PackedCoder::MarkerFits(UL x) const {
+    const UL M = m_owner.m_mainarea_sz_bytes;
+    return M >= 512 && x >= M - 512 && x <= M - 2;
+}
+
+bool Bch4PackedCoder::Fits(UL pageBytes) const {
+    const UL M = m_owner.m_mainarea_sz_bytes;
+    if (M == 0 || M % 1024 != 0 || pageBytes > kWork) return false;
+    // 4176 + 52 bits for chunk 0, 4096 + 52 for each further one.
+    return (8 * kMeta + (M / 512) * (4096 + 52)) / 8 <= pageBytes;
+}
+
+const UC* Bch4PackedCoder::LastCode(const UC* page, UL /*pageBytes*/, UL& bytes) const {
+    // The 52 bits end the stream; the last chunk is odd, so they start at bit 4.
+    const UL M = m_owner.m_mainarea_sz_bytes;
+    bytes = 7;
+    return page + (8 * kMeta + (M / 512) * (4096 + 52)) / 8 - 7;
+}
+
+void Bch4PackedCoder::Gen_Ecc_Page(UC* page, UL pageBytes) {
+    FlashProgAPI* api = m_owner.m_flashapi_p;
+    UC* src = static_cast<UC*>(api->MemAlloc(kWork));
+    UC* raw = static_cast<UC*>(api->MemAlloc(kWork));
+    struct Release {
+        FlashProgAPI* api;
+        UC* a;
+        UC* b;
+        ~Release() {
+            if (a) api->MemFree(a);
+            if (b) api->MemFree(b);
+        }
+    } release{api, src, raw};
+    if (!src || !raw) {
+        m_owner.Raise(553, __LINE__, m_file, "malloc rawBuffer failed.\n");
+        return;
+    }
+    const UL M = m_owner.m_mainarea_sz_bytes;
+    std::memcpy(src, page, kMeta + M);
+    if (!ImxBch4Page::packPage(src, M, pageBytes, m_marker, raw)) {
+        // Initialize refuses every layout the packing cannot take.
+        m_owner.Raise(553, __LINE__, m_file, "The page geometry or marker offset cannot be packed.");
+        return;
+    }
+    std::memcpy(page, raw, pageBytes);
+}
+
+const UC* Bch4PackedCoder::ReadView(const UC* raw, UL page) {
+    const UL P = m_owner.m_page_sz_bytes, M = m_owner.m_mainarea_sz_bytes;
+    m_view.assign(raw, raw + P);
+    // A 16-bit read gives the bytes of each word exchanged: the table page,
+    // written swapped, comes back as built; the DBBT page, written as it is, does not.
+    if (page == 0 && m_owner.m_bytes_per_word == 2)
+        for (UL i = 0; i + 1 < P; i += 2) std::swap(m_view[i], m_view[i + 1]);
+    std::vector<UC> data(P, 0xFF);
+    if (!ImxBch4Page::unpackPage(m_view.data(), M, P, m_marker, data.data())) return raw;
+    m_view.swap(data);
+    return m_view.data();
 }
 
 }  // namespace imxboot
@@ -353,17 +415,17 @@ void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
     ComputeCheckSum_IMX28(fcb, sum, 16, 508);
     if (std::memcmp(sum, fcb + 12, 4) != 0) return;  // programmed as it is, not verified
     FcbVerified() = 1;
-    PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image.", int(block),
+    PartitionEngine::Postf(*this, m_boot.fcbSumLine, int(block),
                            int(page), unsigned(m_page_sz_bytes), sum[0], sum[1], sum[2], sum[3]);
     for (UL i = 0; i < 512; ++i) {
         const UC want = imx::Hamming13_8Parity(fcb[12 + i]);
         if (fcb[524 + i] == want) continue;
-        PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!", int(block),
+        PartitionEngine::Postf(*this, m_boot.fcbEccLine, int(block),
                                int(page), unsigned(m_page_sz_bytes), fcb[524 + i], want);
         Raise(552, __LINE__, m_boot.file, "FCB ECC error in Image!");
         return;
     }
-    PartitionEngine::Postf(*this, "FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image.", int(block),
+    PartitionEngine::Postf(*this, m_boot.fcbVerifiedLine, int(block),
                            int(page), unsigned(m_page_sz_bytes));
 }
 
@@ -441,6 +503,10 @@ void ImxBootArea::BuildTable(int s, UC* table, UL n) {
     }
     m_coder->EncodePage(table, P);
     SwapForBus(table);
+}
+
+void ImxBootArea::BuildDbbtTable(int s, UL n) {
+    if (UC* table = m_TablePages[s]) BuildTable(s, table, n);
 }
 
 void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 active) {
@@ -551,7 +617,7 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
                                dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
                                p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
-    if (p[0] != 0 || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
+    if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
     if (f.checksummed) {
         // Bytes 1..9 erased, and the count the DBBT page gave.
         for (UL i = 1; i < 10; ++i)
@@ -559,7 +625,7 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         if (n != m_DbbtTableCount[s]) return;
     }
     m_TableRead = u16(m_TableRead | (1u << s));
-    PartitionEngine::Postf(*this, "DBBT-Table found in Dut: %d  indx: %d  BB Count: %x", dut, index, unsigned(n));
+    PartitionEngine::Postf(*this, m_boot.tableFoundLine, dut, index, unsigned(n));
     for (UL k = 0; k < n; ++k) {
         const UL b = bo::load_le32(p + f.entriesAt + 4 * k);
         if (DebugLevel() > m_boot.tablesHereAbove)
@@ -586,6 +652,7 @@ int ImxBootArea::AnalyzeTablePage(int index, US** data) {
         if (!(active & (1u << s)) || !data || !data[s]) continue;
         const UC* p = m_readback.CopyOut(s, data[s]);
         if (!p) continue;
+        p = m_coder->ReadView(p, UL(index % 5));
         if (DebugLevel() > 1)
             PartitionEngine::Postf(*this, "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x",
                                    4 - s, index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s), 14u,
@@ -600,7 +667,7 @@ int ImxBootArea::BB_GetBadBlockInfo(UC* info) {
     const u16 active = ActiveSockets();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || (m_DbbtFound & (1u << s))) continue;
-        PartitionEngine::Postf(*this, "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x", unsigned(4 - s),
+        PartitionEngine::Postf(*this, m_boot.mixedLine, unsigned(4 - s),
                                1u << s, unsigned(m_readback.m_TableFoundIndex));
         m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, UC(1u << s), 0x4242, 1);
     }

@@ -6,6 +6,7 @@
 // coder that turns a built page into the raw page with its ECC fields.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "QmpTableFrame.h"
 
@@ -24,6 +25,7 @@ struct Format {
     // coded also without bad blocks.
     bool checksummed = false;
     UL dbbtCountAt = 22;  // N in the DBBT page of the checksummed form
+    bool tableByte0 = true;  // byte 0 of a table page read back is 0
 };
 
 // Turns a built page (main and spare bytes in page order) into the raw page
@@ -46,6 +48,9 @@ public:
     // Returns the encoder's host buffers; the answer tells what was still held
     // (the bits of the scheme's destructor line).
     virtual UL ReleaseBuffers() { return 0; }
+    // The page as built (metadata, then data) from page `page` of a block as
+    // read back; the read-back finds its fields there.
+    virtual const UC* ReadView(const UC* raw, UL /*page*/) { return raw; }
 };
 
 // BCH-8 behind 10 metadata bytes: chunk j's 512 data bytes at 10 + 525j, its
@@ -92,6 +97,36 @@ private:
     const char* m_file;
 };
 
+// BCH-4 packed: 10 metadata bytes and the main bytes as one bit stream from
+// raw byte 0, each 512-byte chunk followed directly by its 52 parity bits;
+// metadata byte 0 carries the nibbles at the bad-block marker offset x, raw
+// byte M reads 0xFF. The packer's two work buffers are taken from the host
+// for each page.
+class Bch4PackedCoder : public PageCoder {
+public:
+    static constexpr UL kMeta = 10, kWork = 8192;
+
+    Bch4PackedCoder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
+
+    void SetMarker(UL x) { m_marker = x; }
+    // True when x lies in the last chunk with its next byte.
+    bool MarkerFits(UL x) const;
+    bool KnownAnswer() override { return true; }
+    bool Fits(UL pageBytes) const override;
+    UL EntriesEnd() const override { return kMeta + m_owner.m_mainarea_sz_bytes; }
+    void EncodePage(UC* page, UL pageBytes) override { Gen_Ecc_Page(page, pageBytes); }
+    const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const override;
+    const UC* ReadView(const UC* raw, UL page) override;
+    void Gen_Ecc_Page(UC* page, UL pageBytes);
+
+    UL m_marker = 0;
+
+private:
+    BadBlockMgr& m_owner;
+    const char* m_file;
+    std::vector<UC> m_view;
+};
+
 // The scheme's texts.
 struct Rule {
     const char* file = nullptr;
@@ -100,6 +135,11 @@ struct Rule {
     const char* timingLine = "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took %04d ms\n";
     const char* dtorLine = "IMX28 dtor %x";
     const char* ctorLine = nullptr;  // posted by the constructor when given
+    const char* fcbSumLine = "FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image.";
+    const char* fcbEccLine = "FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!";
+    const char* fcbVerifiedLine = "FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image.";
+    const char* tableFoundLine = "DBBT-Table found in Dut: %d  indx: %d  BB Count: %x";
+    const char* mixedLine = "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x";
     Format format;
     bool attribute = true;  // the fourth setting "QMP Partition %d Attribute"
     // The setting giving the DBBT template's image page S (read after "iMX DBBT
@@ -152,6 +192,9 @@ public:
     void BuildChipIdPages(UL block, UL page, const UC* image, u16 active);
     // Swaps the byte pairs of a built page on a 16-bit part.
     void SwapForBus(UC* page) const;
+    // Socket s's table page with its first n listed bad blocks (those the
+    // DBBT lists): all 0xFF without any, else coded and swapped for the bus.
+    void BuildDbbtTable(int s, UL n);
 
     imxboot::Rule m_boot;
     std::unique_ptr<imxboot::PageCoder> m_coder;
@@ -180,8 +223,6 @@ public:
 
 protected:
     int AnalyzeTablePage(int index, US** data) override;
-
-private:
     UL DebugLevel() const { return m_frame.m_DebugLevel; }
     UL& FcbVerified() { return m_boot.fcbVerified ? *m_boot.fcbVerified : m_FcbVerified; }
     UL& PagesGenerated() { return m_boot.generatedPages ? *m_boot.generatedPages : m_GeneratedPages; }

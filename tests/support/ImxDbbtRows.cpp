@@ -207,6 +207,34 @@ void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL s
     std::copy(page.begin(), page.end(), bytes.begin() + std::ptrdiff_t(at));
 }
 
+void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                     const DbbtCopyCheck& check) {
+    const testkit::BadSets listed = h.listedBad();
+    const u16 failed = h.failedMask();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
+        const std::set<UL>& bad = listed[size_t(s)];
+        const std::vector<UL> list(bad.begin(), bad.end());
+        for (UL b = kFcbCopies; b < kFwStart; ++b) {
+            const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
+            const auto it = L.phys[size_t(s)].find(b);
+            const testkit::Layout::BlockWrite* w = nullptr;
+            if (it != L.phys[size_t(s)].end())
+                for (const auto& x : it->second)
+                    if (x.logical == b) w = &x;
+            if (bad.count(b)) {
+                if (w && w->written()) faults.push_back(who + ": written though bad");
+                continue;
+            }
+            if (!w || w->pages.size() < 5) {
+                faults.push_back(who + ": not written");
+                continue;
+            }
+            check(s, list, *w, who);
+        }
+    }
+}
+
 testkit::SchemeRow row(UL scheme) {
     testkit::SchemeRow r(scheme);
     r.geo.imgBlocks = r.geo.devBlocks;

@@ -4,6 +4,7 @@
 // is defined by, the x16 swap), the FCB fields worked from their definitions,
 // and its sweep row.
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x
 const testkit::Layout::BlockWrite* wrote(const testkit::Layout& L, int s, UL b);
 // Page p of block b of the harness's image as edited.
 std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p);
+// Each DBBT copy (blocks 4 .. 7) of each active socket not failed: bad ones
+// left unwritten, the others written and handed to `check` with the socket's
+// listed bad blocks and a name for the faults.
+using DbbtCopyCheck = std::function<void(int s, const std::vector<UL>& listed, const testkit::Layout::BlockWrite& w,
+                                         const std::string& who)>;
+void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                     const DbbtCopyCheck& check);
 
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),

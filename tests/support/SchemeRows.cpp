@@ -13,6 +13,7 @@
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
 #include "ImxDbbtRows.h"
+#include "ImxBch4Rows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -767,6 +768,8 @@ const std::vector<SchemeRow>& schemeRows() {
         mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
         r.push_back(linbbt::row());  // multiple partitions with an NFC-coded Linux table page
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
+        // i.MX6 boot areas with BCH-4 packed boot pages.
+        for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
         return r;
     }();
     return rows;
