@@ -179,7 +179,8 @@ TEST_F(LinBbt, UnmappedBlocksRaise40) {
     BadBlockMgr::DATA_MODE_E mode;
     UC* buf[MAX_SOCKET_NUM] = {};
     ImagePageInfo impi{};
-    for (auto [block, page] : {std::pair<UL, UL>{256, 0}, {5, 2}}) {
+    for (const auto& bp : {std::pair<UL, UL>{256, 0}, {5, 2}}) {
+        const UL block = bp.first, page = bp.second;  // (clang captures no structured bindings)
         const size_t before = host.errors().size();
         EXPECT_FALSE(host.callVoid([&] { scheme().PageDataGet(block, page, mode, buf, impi); }));
         ASSERT_GT(host.errors().size(), before);
