@@ -143,13 +143,6 @@ void BBMgr_MP_BBT_with_12BitECC::PageDataGet(UL block, UL page, DATA_MODE_E& mod
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = nullptr;
 }
 
-bool BBMgr_MP_BBT_with_12BitECC::Listed(int s, UL block) const {
-    const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
-    for (UL i = 0; list && i < m_BadBlkListed[s]; ++i)
-        if (list[i].block == block) return true;
-    return false;
-}
-
 bool BBMgr_MP_BBT_with_12BitECC::FailSockets(u16 mask) {
     bool left = true;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)

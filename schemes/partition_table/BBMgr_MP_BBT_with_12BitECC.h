@@ -56,7 +56,6 @@ public:
     UC m_bInfoValid = 1;
 
 private:
-    bool Listed(int s, UL block) const;
     // Fails the sockets of `mask` (op 6); true when a socket is left.
     bool FailSockets(u16 mask);
     // Answers the sockets failing it.

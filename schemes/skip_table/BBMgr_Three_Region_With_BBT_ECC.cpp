@@ -117,13 +117,7 @@ void BBMgr_ThreeRegionWithBBTECC::MapBlocks(int s) {
             continue;
         }
         // Table blocks: skipped upward from 1002.
-        UL phys = i, from = kTableBlock, k;
-        do {
-            k = 0;
-            for (UL b = from; b <= phys; ++b) k += Listed(s, b);
-            from = phys + 1;
-            phys += k;
-        } while (k);
+        const UL phys = SkipTranslateSocket(s, i, kTableBlock);
         // With at most 20 bad blocks the table blocks stay below the replacements
         // handed out: those take one block per bad program block or bad block above 1001.
         map[i] = phys;
