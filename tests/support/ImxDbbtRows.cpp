@@ -208,7 +208,7 @@ void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL s
 }
 
 void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
-                     const DbbtCopyCheck& check) {
+                     const DbbtCopyCheck& check, UL firstPage) {
     const testkit::BadSets listed = h.listedBad();
     const u16 failed = h.failedMask();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -226,7 +226,7 @@ void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, 
                 if (w && w->written()) faults.push_back(who + ": written though bad");
                 continue;
             }
-            if (!w || w->pages.size() < 5) {
+            if (!w || w->pages.size() < firstPage + 5) {
                 faults.push_back(who + ": not written");
                 continue;
             }
@@ -245,8 +245,6 @@ testkit::SchemeRow row(UL scheme) {
     };
     r.boundaries = {kFwStart, kFwStart + (r.geo.imgBlocks - kFwStart) / 4};
     r.tables = [scheme](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
-        const testkit::BadSets listed = h.listedBad();
-        const u16 failed = h.failedMask();
         const testkit::Geometry& g = h.geo;
         const bool x16 = g.dataWidth == 16;
         const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8);
@@ -257,33 +255,21 @@ testkit::SchemeRow row(UL scheme) {
                 (scheme == kImx6 ? std::size_t(imx6StartPage(g.pagesPerBlk)) : std::size_t(kFcbCopies) * g.pagesPerBlk) * P;
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
-            const std::set<UL>& bad = listed[size_t(s)];
-            const std::vector<UL> list(bad.begin(), bad.end());
-            const bool summed = scheme != kScheme;
-            const std::vector<u8> dbbt =
-                summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
-            const std::vector<u8> table =
-                summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
-            const UL dp = dbbtPage(scheme, g.pagesPerBlk);
-            for (UL b = kFcbCopies; b < kFwStart; ++b) {
-                const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
-                const auto it = L.phys[size_t(s)].find(b);
-                const testkit::Layout::BlockWrite* w = nullptr;
-                if (it != L.phys[size_t(s)].end())
-                    for (const auto& x : it->second)
-                        if (x.logical == b) w = &x;
-                if (bad.count(b)) {
-                    if (w && w->written()) faults.push_back(who + ": written though bad");
-                    continue;
+        const bool summed = scheme != kScheme;
+        const UL dp = dbbtPage(scheme, g.pagesPerBlk);
+        // The expected pages of a socket, worked once for its four copies.
+        int worked = -1;
+        std::vector<u8> dbbt, table;
+        checkDbbtCopies(
+            h, L, faults,
+            [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
+                if (s != worked) {
+                    worked = s;
+                    dbbt = summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
+                    table = summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
                 }
-                if (!w || w->pages.size() < dp + 5) {
-                    faults.push_back(who + ": not written");
-                    continue;
-                }
-                const auto& p0 = w->pages[dp];
-                const auto& p4 = w->pages[dp + 4];
+                const auto& p0 = w.pages[dp];
+                const auto& p4 = w.pages[dp + 4];
                 if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
                     faults.push_back(who + ": DBBT page differs");
                 if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
@@ -291,8 +277,8 @@ testkit::SchemeRow row(UL scheme) {
                 if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
                 if ((summed || !list.empty()) && !chunksAreCodewords(p4.bytes, x16))
                     faults.push_back(who + ": table page chunk not a codeword");
-            }
-        }
+            },
+            dp);
     };
     return r;
 }

@@ -64,8 +64,10 @@ std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p);
 // listed bad blocks and a name for the faults.
 using DbbtCopyCheck = std::function<void(int s, const std::vector<UL>& listed, const testkit::Layout::BlockWrite& w,
                                          const std::string& who)>;
+// A copy counts as written when it holds the pages up to `firstPage` + 4 (its
+// DBBT page and the table page four later).
 void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
-                     const DbbtCopyCheck& check);
+                     const DbbtCopyCheck& check, UL firstPage = 0);
 
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
