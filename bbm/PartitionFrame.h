@@ -42,6 +42,11 @@ struct FrameRule {
     bool traceNeedsDebug = false;    // ... only with a non-zero debug level
     bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
     UL notUsedMinDebug = 0;          // ... and only from this debug level (silent below it)
+    // The trace's lines: the partition table's heading, a listed block mapped
+    // elsewhere (4 - s, block, its map) and one left in place (4 - s, block).
+    const char* traceHeading = "Skt P StartB EndB Size BB";
+    const char* mappedLine = "SKT:%d, Blocks mapped %d --> %d";
+    const char* notUsedLine = "SKT:%d, Blocks mapped %d --> Not used";
     // Partitions below this index keep their blocks in place: counted, failed
     // only when every block is bad (`inPlaceBudget`), never walked; with a
     // debug level above 1 each listed bad block met is traced (`inPlaceFound`:
