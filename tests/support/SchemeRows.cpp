@@ -14,6 +14,7 @@
 #include "ImxNfcRows.h"
 #include "ImxDbbtRows.h"
 #include "ImxBch4Rows.h"
+#include "ImxBch16Rows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -770,6 +771,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
+        // The i.MX6 boot area with BCH-16 boot pages, on 4096 + 224-byte pages.
+        r.push_back(imxbch16::row());
         return r;
     }();
     return rows;
