@@ -14,6 +14,7 @@
 #include "ImxNfcRows.h"
 #include "ImxDbbtRows.h"
 #include "ImxBch4Rows.h"
+#include "Imx35BbtRows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -770,6 +771,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
+        r.push_back(imx35bbt::row());  // the i.MX35 NFC Reed-Solomon table scheme
         return r;
     }();
     return rows;
