@@ -27,7 +27,10 @@ public:
     static const soc::Rule& TableRule();
 
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    UL GetNumBlocksPreProg() override { return 1; }  // 23
+    // The main table block goes first. With "BBT Enabled" 1 there is no
+    // table: the last block is left to the image (programming it first wrote
+    // an image shorter than the part as erased data onto it, bad or not).
+    UL GetNumBlocksPreProg() override { return m_frame.m_BbtEnabled == 0 ? 1 : 0; }  // 23
 
     // Socket s's page for table block `block` (D - 1 main, D - 2 mirror) in
     // buf, which holds 0xFF: descriptor, the signature sector's self-check

@@ -97,4 +97,20 @@ TEST_F(Imx35BbtJob, TheNextPowerUpReadsTheTables) {
     finish();
 }
 
+// "BBT Enabled" 1 with an image shorter than the part: no table, and the
+// last block, factory-bad on socket index 3, is not programmed ahead of the
+// image (it was written there as erased data, and the socket failed).
+TEST_F(Imx35BbtJob, WithoutATableTheLastBlockIsLeftAlone) {
+    geometry(32, 4, 4);
+    settings(kImx35, kImage);
+    host.setValue("BBT Enabled", 1);
+    bad = {{{3}, {}, {}, {31}}};
+    start(patternImage(28));
+    eraseProgramVerify();
+    EXPECT_TRUE(host.verdicts().empty());
+    EXPECT_FALSE(host.logContains("PreProgram (BB-table) Block #"));
+    for (u32 s = 0; s < 4; ++s) expectPartsAndRead(s, placement(s, kImage), [&](u32 l, u32 p) { return imagePage(l, p); });
+    finish();
+}
+
 }  // namespace

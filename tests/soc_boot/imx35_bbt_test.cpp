@@ -251,6 +251,10 @@ TEST_F(Imx35Bbt, FourBlockTablePartitionWithTwoBadBlocks) {
     SchemeHarness& hh = built({{0, 99, 50}, {252, 255, 2}});
     hh.bad[0] = {255, 253};
     ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(scheme().GetNumBlocksPreProg(), 1u);  // the main table goes first
+    UL phys[4] = {};
+    EXPECT_EQ(scheme().GetPreProgBlock(0, phys), 255);
+    EXPECT_EQ(phys[0], 254u);
     EXPECT_EQ(hh.failedMask(), 0);
     EXPECT_EQ(at(255, 0), 254u);
     EXPECT_EQ(at(254, 0), 252u);
@@ -360,8 +364,8 @@ TEST_F(Imx35Bbt, SelfCheckStopsAWrongCode) {
     }
 }
 
-// "BBT Enabled" 1: no table, the last partition an ordinary one; the
-// table block still goes first.
+// "BBT Enabled" 1: no table, the last partition an ordinary one, nothing
+// programmed ahead of the image.
 TEST_F(Imx35Bbt, WithATableBitTheTableBlocksHoldImageData) {
     SchemeHarness& hh = built({{0, 99, 50}, {200, 255, 55}}, 1);
     hh.bad[0] = {210};
@@ -372,7 +376,7 @@ TEST_F(Imx35Bbt, WithATableBitTheTableBlocksHoldImageData) {
     EXPECT_EQ(at(254, 0), 255u);
     EXPECT_TRUE(host.selected(1, 254));
     EXPECT_FALSE(host.selected(1, 255));
-    EXPECT_EQ(scheme().GetNumBlocksPreProg(), 1u);
+    EXPECT_EQ(scheme().GetNumBlocksPreProg(), 0u);
     const Layout L = hh.program();
     for (int s = 0; s < 4; ++s) {
         const PageSource* p = page0(L, s, 254);
