@@ -19,15 +19,6 @@ const Partition kTable = {28, 31, 2};
 
 class Imx35BbtJob : public e2e::PartitionJob {
 protected:
-    testkit::Geometry partGeo() const {
-        testkit::Geometry g;
-        g.devBlocks = g.imgBlocks = nBlocks;
-        g.pagesPerBlk = nPages;
-        g.mainWords = e2e::kMain;
-        g.spareWords = e2e::kSpare;
-        g.dataWidth = 8;
-        return g;
-    }
     void job(u32 detection, u32 debug = 0) {
         geometry(32, 4, 4);
         std::vector<Partition> parts = kImage;
@@ -51,7 +42,7 @@ protected:
             at[30] = moved ? 29 : 30;
             const std::set<UL> listed(bad[s].begin(), bad[s].end());
             auto page = [&](u32 l, u32 p) {
-                if (l >= 30 && p == 0) return imx35bbt::refTablePage(partGeo(), listed, l == 30, false);
+                if (l >= 30 && p == 0) return imx35bbt::refTablePage(testkit::partGeometry(), listed, l == 30, false);
                 return imagePage(l, p);
             };
             expectPartsAndRead(s, at, page);
