@@ -88,7 +88,7 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
                          : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
     if (found == kAllOnes) return lost();
     map[dev - 1] = found;
-    if (found != dev - 1) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
+    if (found != dev - 1 && m_rule.tableMoved) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
     if (m_rule.placement == FrameRule::FORWARD) {
         // The selected blocks (Start .. Start + Length - 1 but the table) on the other good blocks from Start up.
         UL q = start;

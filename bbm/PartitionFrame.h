@@ -31,7 +31,7 @@ struct FrameRule {
     };
     Placement placement = TABLE_ONLY;
     const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
-    const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block
+    const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block (nullptr: silent)
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket
     MarkRule marks{true, true, "device data width specified nither 16 nor 8!?"};
     UL markEntries = 64;

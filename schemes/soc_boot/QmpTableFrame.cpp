@@ -36,6 +36,7 @@ QmpTableFrame::~QmpTableFrame() = default;
 void QmpTableFrame::Initialize() {
     m_frame.ReadBbtEnabled();
     m_frame.ReadDebugLevel();
+    if (m_frame.m_DebugLevel < m_rule.minDebugLevel) m_frame.m_DebugLevel = m_rule.minDebugLevel;
     PartitionEngine::Postf(*this, m_rule.buildLine, __DATE__, __TIME__, int(m_frame.m_BbtEnabled),
                            int(m_frame.m_DebugLevel));
     CheckTableGeometry();
@@ -47,8 +48,10 @@ void QmpTableFrame::Initialize() {
 void QmpTableFrame::CheckTableGeometry() {
     const soc::TableGeometry& g = m_rule.geometry;
     if (m_frame.m_BbtEnabled != 0 || !g.refusal) return;
-    if (m_mainarea_sz_bytes != g.mainBytes || m_page_sz_bytes - m_mainarea_sz_bytes != g.spareBytes ||
-        m_dev_blocks > g.maxBlocks)
+    const bool fits = g.fits ? g.fits(*this)
+                             : m_mainarea_sz_bytes == g.mainBytes && m_page_sz_bytes - m_mainarea_sz_bytes == g.spareBytes &&
+                                   m_dev_blocks <= g.maxBlocks;
+    if (!fits)
         Raise(553, __LINE__, m_rule.file, g.refusal);
 }
 

@@ -30,6 +30,8 @@ struct TableLayout {
 struct TableGeometry {
     UL mainBytes = 0, spareBytes = 0, maxBlocks = 0;
     const char* refusal = nullptr;  // 553 at Initialize with "BBT Enabled" 0 on any other
+    // When set, decides instead of the three numbers whether the table fits.
+    bool (*fits)(const BadBlockMgr& scheme) = nullptr;
 };
 
 struct Rule {
@@ -38,6 +40,7 @@ struct Rule {
     mpf::FrameRule frame;
     TableLayout layout;
     TableGeometry geometry;
+    UL minDebugLevel = 0;  // a lower "Debug Messages in Eventlog" is raised to it
 };
 
 // The frame's rule with this family's texts and checks.

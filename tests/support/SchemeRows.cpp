@@ -15,6 +15,7 @@
 #include "ImxDbbtRows.h"
 #include "ImxBch4Rows.h"
 #include "ImxBch16Rows.h"
+#include "Imx35BbtRows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -773,6 +774,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
         // The i.MX6 boot area with BCH-16 boot pages, on 4096 + 224-byte pages.
         r.push_back(imxbch16::row());
+        r.push_back(imx35bbt::row());  // the i.MX35 NFC Reed-Solomon table scheme
         return r;
     }();
     return rows;
