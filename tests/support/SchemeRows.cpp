@@ -18,6 +18,7 @@
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "LinBbtRows.h"
+#include "Imx25BbtRows.h"
 #include "ListPageRows.h"
 #include "MixedPairRows.h"
 #include "MtdTableRows.h"
@@ -770,6 +771,9 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
+
+        // The i.MX25 NFC table scheme.
+        r.push_back(imx25bbt::row(partitioned(imx25bbt::kId)));
         return r;
     }();
     return rows;
