@@ -614,12 +614,12 @@ void PartitionEngine::SelectBehindOffset() {
     api->BlockEnableCommit();
 }
 
-void PartitionEngine::PlaceV21Marks(bool wholePosition) {
+void PartitionEngine::PlaceV21Marks(bool wholePosition, const char* setting, const char* allocMessage) {
     using namespace SpecialBBMarkDesc;
-    if (!NewMarkDesc(64)) return;
+    if (!(allocMessage ? NewMarkDesc(64, 0, true, allocMessage) : NewMarkDesc(64))) return;
     const UL d = (m_owner.m_mainarea_sz_words == 512 && m_owner.m_bytes_per_word == 1) ? 5 : 0;
     UL q = d;
-    if (!m_owner.m_flashapi_p->SFValueGet("BB Mark position", &q)) q = d;
+    if (!m_owner.m_flashapi_p->SFValueGet(setting, &q)) q = d;
     const US code = ByWidth(BBMARK_POS_HIGH, BBMARK_POS_WORD);
     SetMark(d, code);
     SetMark(m_owner.m_bytes_per_word == 2 && !wholePosition ? q / 2 : q, code);

@@ -348,7 +348,10 @@ public:
     // pages on an 8-bit bus, else 0) and the optional "BB Mark position" q
     // (d when absent): BBMARK_POS_HIGH at d and q on an 8-bit bus,
     // BBMARK_POS_WORD at d and q / 2 (q with `wholePosition`) on 16 bits.
-    void PlaceV21Marks(bool wholePosition);
+    // `setting` names q; a failed allocation raises 553 `allocMessage`
+    // (nullptr: NewMarkDesc's).
+    void PlaceV21Marks(bool wholePosition, const char* setting = "BB Mark position",
+                       const char* allocMessage = nullptr);
     // The map rule of v2.1: signed budget, "DUT%d" message, the walk from
     // Start - offset.
     mpf::MapRule V21MapRule() const;

@@ -60,7 +60,8 @@ void PartitionFrame::SelectBlocks() {
     }
     if (HasTablePartition()) {
         const UL p = TablePartition(), start = m_PartStart[p], end = m_PartEnd[p];
-        for (UL k = 0; k < m_PartLength[p] && k <= end; ++k) {
+        const UL selected = m_rule.tableSelected ? m_rule.tableSelected : m_PartLength[p];
+        for (UL k = 0; k < selected && k <= end; ++k) {
             const UL b = m_rule.placement == FrameRule::FORWARD ? start + k : end - k;
             if (b < dev) api->BlockEnableSet(1, b, 1);
         }
@@ -77,6 +78,7 @@ void PartitionFrame::BuildMarks() {
 }
 
 void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
+    if (m_rule.placeTable) return m_rule.placeTable(s, p, map);
     const UL dev = m_owner.m_dev_blocks, start = m_PartStart[p], end = m_PartEnd[p];
     auto lost = [&] {
         Postf(m_owner, m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),

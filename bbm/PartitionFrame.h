@@ -30,6 +30,11 @@ struct FrameRule {
         FORWARD,
     };
     Placement placement = TABLE_ONLY;
+    // Places the table partition p's blocks on socket s's map instead of
+    // `placement` (unset: `placement`).
+    std::function<void(int s, UL p, UL* map)> placeTable;
+    // Blocks of the table partition selected from its End down (0: its Length).
+    UL tableSelected = 0;
     const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
     const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block (nullptr: silent)
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket

@@ -20,6 +20,7 @@
 #include "UbiImage.h"
 #include "LayoutChecker.h"
 #include "LinBbtRows.h"
+#include "Imx25BbtRows.h"
 #include "ListPageRows.h"
 #include "MixedPairRows.h"
 #include "MtdTableRows.h"
@@ -775,6 +776,8 @@ const std::vector<SchemeRow>& schemeRows() {
         // The i.MX6 boot area with BCH-16 boot pages, on 4096 + 224-byte pages.
         r.push_back(imxbch16::row());
         r.push_back(imx35bbt::row());  // the i.MX35 NFC Reed-Solomon table scheme
+        // The i.MX25 NFC table scheme.
+        r.push_back(imx25bbt::row(partitioned(imx25bbt::kId)));
         return r;
     }();
     return rows;
