@@ -51,4 +51,10 @@ int calc_ecc(const unsigned char* sector, unsigned char* spare);
 // (-1 when the raise returns). Returns 0.
 int calc_spare(int flag, int n, const unsigned int* parity, unsigned char* sector);
 
+// The stored codes of the flash table's signature sectors: 512 bytes of 0xFF
+// followed by "Bbt0" 01 FF FF (the main table) and by "1tbB" 01 FF FF (the
+// mirror), worked out once with libfec.
+inline constexpr unsigned char kBbt0Check[kEccBytes] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+inline constexpr unsigned char k1tbBCheck[kEccBytes] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+
 }  // namespace Rs9Ecc519

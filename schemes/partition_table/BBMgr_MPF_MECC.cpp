@@ -9,10 +9,6 @@
 
 namespace mecc {
 
-// The code of 512 bytes of 0xFF followed by "Bbt0" 01 FF FF, and by "1tbB" 01 FF FF.
-const UC kMainSectorCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-const UC kMirrorSectorCheck[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
-
 const Variant& MeccVariant() {
     static const Variant v{"BBMgr_MPF_MECC", "..\\BBMgr_MPF_MECC", TablePage::Interleaved, mpf::FrameRule{}};
     return v;
@@ -137,7 +133,7 @@ void BBMgr_MPF_MECC::BuildInterleaved(int s, UL block, UC* p) {
     const std::span<UC> bytes(p, m_page_sz_bytes);
     const bool main = block == m_dev_blocks - 1;
     MtdBbtPage::PutDescriptor(bytes, kDescriptorAt, main ? MtdBbtPage::COPY_MAIN : MtdBbtPage::COPY_MIRROR, 2);
-    std::memcpy(p + Rs9Ecc519::kEccOffset, main ? mecc::kMainSectorCheck : mecc::kMirrorSectorCheck, 9);
+    std::memcpy(p + Rs9Ecc519::kEccOffset, main ? Rs9Ecc519::kBbt0Check : Rs9Ecc519::k1tbBCheck, 9);
 
     // Known answer: the signature sector, its table area still erased.
     UC spare[16];

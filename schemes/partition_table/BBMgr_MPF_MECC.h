@@ -29,11 +29,6 @@ const Variant& MeccVariant();
 // listed block the map leaves in place; the partition trace always, or only
 // with debug messages on.
 Variant GmpfVariant(const char* className, const char* file, TablePage page, bool traceNeedsDebug);
-
-// The nine check bytes of the signature sector (512 bytes of 0xFF and the
-// copy's seven descriptor bytes), stored for the known-answer check.
-extern const UC kMainSectorCheck[9];
-extern const UC kMirrorSectorCheck[9];
 }  // namespace mecc
 
 class BBMgr_MPF_MECC : public BBMgr_Qualcomm {

@@ -8,14 +8,15 @@
 // back at power-up. Traces go to the debug channel.
 #pragma once
 #include "QmpTableFrame.h"
+#include "Rs9Ecc519.h"
 
 class BBMgr_GMPF_NFC_IMX25_BBT : public QmpTableFrame {
 public:
     static constexpr UL kMaxBlocks = 4096;  // table bytes 0 .. 1023: sectors 0 and 1
     static constexpr UL kSector = 528, kSignatureAt = 512, kEccAt = 519, kEccBytes = 9;
     // The code of sector 0 of a table page that lists no bad block, by copy.
-    static constexpr UC kMainEcc[kEccBytes] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    static constexpr UC kMirrorEcc[kEccBytes] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+    static constexpr const UC (&kMainEcc)[kEccBytes] = Rs9Ecc519::kBbt0Check;
+    static constexpr const UC (&kMirrorEcc)[kEccBytes] = Rs9Ecc519::k1tbBCheck;
 
     explicit BBMgr_GMPF_NFC_IMX25_BBT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

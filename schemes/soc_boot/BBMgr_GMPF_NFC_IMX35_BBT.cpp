@@ -27,11 +27,6 @@ bool TableFits(const BadBlockMgr& m) {
 }
 }  // namespace
 
-// Worked out once with libfec (RS(511, 503) over GF(2^9) 0x211, first root
-// alpha^1, on the inverted sector bits taken nine at a time from bit 0).
-const UC BBMgr_GMPF_NFC_IMX35_BBT::kMainSignatureEcc[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-const UC BBMgr_GMPF_NFC_IMX35_BBT::kMirrorSignatureEcc[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
-
 const soc::Rule& BBMgr_GMPF_NFC_IMX35_BBT::TableRule() {
     static const soc::Rule rule = [] {
         soc::Rule r{kFile, "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d", soc::FrameRule(), {}, {}};

@@ -8,6 +8,7 @@
 // page 0 of the last four blocks are read back at power-up ("Bbt0" only).
 #pragma once
 #include "QmpTableFrame.h"
+#include "Rs9Ecc519.h"
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public QmpTableFrame {
 public:
@@ -19,8 +20,8 @@ public:
 
     // The code of sector 0 of a table page that lists no bad block (512 bytes
     // 0xFF, the copy's signature, 01 FF FF): main and mirror.
-    static const UC kMainSignatureEcc[9];
-    static const UC kMirrorSignatureEcc[9];
+    static constexpr const UC (&kMainSignatureEcc)[9] = Rs9Ecc519::kBbt0Check;
+    static constexpr const UC (&kMirrorSignatureEcc)[9] = Rs9Ecc519::k1tbBCheck;
 
     explicit BBMgr_GMPF_NFC_IMX35_BBT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Rs9Ecc519.h"
 #include "TableTestKit.h"
 #include "partition_table/BBMgr_MPF_MECC.h"
 
@@ -80,12 +81,12 @@ TEST_F(Mecc, StoredSignatureCodesAreTheCodeOfTheErasedSignatureSector) {
         Bytes sector(519, 0xFF);
         const Bytes d = descriptor(main);
         std::copy(d.begin(), d.end(), sector.begin() + 512);
-        const UC* stored = main ? mecc::kMainSectorCheck : mecc::kMirrorSectorCheck;
+        const UC* stored = main ? Rs9Ecc519::kBbt0Check : Rs9Ecc519::k1tbBCheck;
         EXPECT_EQ(Bytes(stored, stored + 9), rs9Check(sector.data())) << main;
     }
-    EXPECT_EQ(Bytes(mecc::kMainSectorCheck, mecc::kMainSectorCheck + 9),
+    EXPECT_EQ(Bytes(Rs9Ecc519::kBbt0Check, Rs9Ecc519::kBbt0Check + 9),
               (Bytes{0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB}));
-    EXPECT_EQ(Bytes(mecc::kMirrorSectorCheck, mecc::kMirrorSectorCheck + 9),
+    EXPECT_EQ(Bytes(Rs9Ecc519::k1tbBCheck, Rs9Ecc519::k1tbBCheck + 9),
               (Bytes{0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
 }
 
