@@ -35,6 +35,7 @@
 #include "QuillomarRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
+#include "V310Rows.h"
 
 namespace testkit {
 
@@ -770,6 +771,7 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
+        r.push_back(v310::row());  // MTK V310: the layout from the image's IM header, re-mark block
         return r;
     }();
     return rows;
