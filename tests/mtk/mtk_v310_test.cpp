@@ -161,6 +161,37 @@ TEST_F(V310, HeaderAndTableRefusals) {
     EXPECT_TRUE(m_built) << lastError();
 }
 
+// 64 pages of 4096 bytes on an 8-bit part: pageSize 4096 and blockSize 256.
+TEST_F(V310, HeaderOfThisPartsBlocks) {
+    Geometry g = geo8();
+    g.pagesPerBlk = 64;
+    Job j = standardJob(g);
+    j.blockSize = 255;
+    refused(j, "IM File is unmatch with device", g);
+    j.blockSize = 256;
+    built(j, g);
+    EXPECT_TRUE(m_built) << lastError();
+    EXPECT_EQ(scheme().m_header.blockSize, 256);
+    EXPECT_EQ(scheme().m_header.pageSize, 4096);
+}
+
+// Without U-image and B-image the space page keeps words 32-35 at all ones,
+// and word 67 still sums words 0-66.
+TEST_F(V310, SpacePageWithoutUAndBImages) {
+    const Geometry g = geo8();
+    Job j = standardJob(g);
+    j.images[3].attr = 0, j.images[4].attr = 0;
+    up(j);
+    const Bytes space = get(4, 3).bytes[0];
+    for (int w = 32; w < 36; ++w) EXPECT_EQ(le32(space, 4 * w), 0xFFFFFFFFu) << w;
+    EXPECT_EQ(le32(space, 4 * 8), 13u);   // code image 3 now in entry 2
+    EXPECT_EQ(le32(space, 4 * 11), 14u);  // and code image 4 in entry 3
+    u32 sum = 0;
+    for (int w = 0; w < 67; ++w) sum += le32(space, 4 * w);
+    EXPECT_EQ(le32(space, 268), sum);
+    expectPages({});
+}
+
 TEST_F(V310, RegisteredWithItsNameIdAndFile) {
     bool found = false;
     for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
