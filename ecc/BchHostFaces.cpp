@@ -59,3 +59,12 @@ bool pageImage(FlashProgAPI* host, u8* page, std::size_t sectors, std::size_t pa
 bool GenEccReConstruct(FlashProgAPI* host, u8* page) { return pageImage(host, page, 2, 2 * kCodedBytes); }
 
 }  // namespace Bch18Ecc1k
+
+namespace ImxBch4Page {
+bool make_ecc_512_4bit_v31(FlashProgAPI* host, u8* sector) {
+    const HostBuffer message(host, 8 * 520), parity(host, 52);
+    if (!message || !parity) return false;
+    make_ecc_512_4bit_v31(sector);
+    return true;
+}
+}  // namespace ImxBch4Page

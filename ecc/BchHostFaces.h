@@ -27,3 +27,10 @@ namespace Bch18Ecc1k {
 // The two-sector page image of a 2048 + 64-byte page (2112 bytes).
 [[nodiscard]] bool GenEccReConstruct(FlashProgAPI* host, u8* page);
 }  // namespace Bch18Ecc1k
+
+namespace ImxBch4Page {
+// The V310 sector code with the encoder's work buffers from the host, taken
+// and returned on every call (the 4160 message bits and the 52 parity bits,
+// one byte each). False, the sector unchanged, when the host has not both.
+[[nodiscard]] bool make_ecc_512_4bit_v31(FlashProgAPI* host, u8* sector);
+}  // namespace ImxBch4Page

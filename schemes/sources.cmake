@@ -223,3 +223,7 @@ list(APPEND NANDALG_SCHEME_SOURCES
 list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX25_BBT.cpp
 )
+# The MTK V310 scheme: its layout, pages and re-mark check from the image's "IM File" header.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V310.cpp
+)

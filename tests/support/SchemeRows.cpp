@@ -38,6 +38,7 @@
 #include "QuillomarRows.h"
 #include "RuskaraLayout.h"
 #include "Zt4471Layout.h"
+#include "V310Rows.h"
 
 namespace testkit {
 
@@ -778,6 +779,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(imx35bbt::row());  // the i.MX35 NFC Reed-Solomon table scheme
         // The i.MX25 NFC table scheme.
         r.push_back(imx25bbt::row(partitioned(imx25bbt::kId)));
+        r.push_back(v310::row());  // MTK V310: the layout from the image's IM header, re-mark block
         return r;
     }();
     return rows;
