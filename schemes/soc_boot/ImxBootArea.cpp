@@ -21,6 +21,12 @@ constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};
 constexpr UL kAllOnes = 0xFFFFFFFFu;
 // A later chunk of 512 bytes 0xFF codes to these 13 bytes.
 constexpr UC kBch8AllOnes[13] = {0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52};
+
+mpf::FrameRule FrameRuleOf(const imxboot::Rule& rule) {
+    mpf::FrameRule r = imxboot::FrameRule(rule.attribute);
+    if (rule.frame) rule.frame(r);
+    return r;
+}
 }  // namespace
 
 // ---- the BCH-8 page coder ----
@@ -203,11 +209,14 @@ const UC* Bch4PackedCoder::ReadView(const UC* raw, UL page) {
 // ---- the boot area ----
 
 ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder)
-    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, imxboot::FrameRule(rule.attribute), {}, {}}),
+    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, FrameRuleOf(rule), {}, {}}),
       m_boot(rule),
       m_coder(std::move(coder)),
       m_DbbtPages(*this, rule.file),
       m_TablePages(*this, rule.file) {
+    m_FwStartBlock = rule.fwStart;
+    m_FcbCopies = rule.fcbCopies;
+    m_DbbtCopies = rule.dbbtCopies;
     std::memset(m_Signature, 0xFF, sizeof m_Signature);
     if (m_boot.ctorLine) PartitionEngine::Postf(*this, m_boot.ctorLine);
 }
@@ -233,6 +242,7 @@ void ImxBootArea::ReadSettings() {
     api->SFValueGet("iMX DBBT Copies (if enabled)", &m_DbbtCopies);
     m_DbbtStartPage = 256;
     if (m_boot.startPageSetting) api->SFValueGet(m_boot.startPageSetting, &m_DbbtStartPage);
+    ReadMoreSettings();
     api->SFValueGet("iMX DBBT last partition included in DBBT", &m_DbbtLastPartition);
     api->SFValueGet("ChipID-Programming", &m_ChipIdProgramming);
     api->SFValueGet("ChipID-Sector", &m_ChipIdSector);
@@ -282,7 +292,7 @@ void ImxBootArea::Initialize() {
         return;
     }
     if (m_DbbtCreate != 0) LoadTemplate();
-    m_readback.Allocate(__LINE__, "Malloc is not successful.");
+    m_readback.Allocate(__LINE__, m_boot.mallocText);
     ReadPartitions();
     // The boot partition stays in place, and the second one too when it holds the DBBT copies.
     m_frame.m_rule.inPlaceBelow = m_DbbtCreate != 0 ? 2 : 1;
@@ -307,24 +317,24 @@ void ImxBootArea::Initialize() {
             return;
         }
         m_flashapi_p->BlockEnableSet(1, m_ChipIdSector, 1);
-        PartitionEngine::Postf(*this, "iMX28 - Enabled CHIP_ID Block: %d", int(m_ChipIdSector));
+        PartitionEngine::Postf(*this, m_boot.chipIdEnabledLine, int(m_ChipIdSector));
     }
     m_flashapi_p->BlockEnableCommit();
-    m_frame.AllocMaps();
+    m_frame.AllocMaps(m_boot.mallocText);
     m_frame.BuildMarks();
 }
 
 void ImxBootArea::AllocateBuffers() {
     const UL P = m_page_sz_bytes;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!m_pages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
-        if (!m_DbbtPages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
-        if (!m_TablePages.Get(s, P, __LINE__, "Malloc is not successful.")) return;
+        if (!m_pages.Get(s, P, __LINE__, m_boot.mallocText)) return;
+        if (!m_DbbtPages.Get(s, P, __LINE__, m_boot.mallocText)) return;
+        if (!m_TablePages.Get(s, P, __LINE__, m_boot.mallocText)) return;
     }
     if (!m_pTemplate) {
         m_pTemplate = static_cast<UC*>(m_flashapi_p->MemAlloc(P));
         if (!m_pTemplate) {
-            Raise(553, __LINE__, m_boot.file, "Malloc is not successful.");
+            Raise(553, __LINE__, m_boot.file, m_boot.mallocText);
             return;
         }
     }
@@ -341,7 +351,7 @@ void ImxBootArea::LoadTemplate() {
         return;
     }
     if (std::memcmp(m_pTemplate + m_boot.format.signatureAt, kDbbt, 4) != 0)
-        Raise(553, __LINE__, m_boot.file, "Image: DBBT signature incorrect");
+        Raise(553, __LINE__, m_boot.file, m_boot.badTemplateText);
 }
 
 void ImxBootArea::ReadPartitions() {
@@ -352,20 +362,16 @@ void ImxBootArea::ReadPartitions() {
         if (end == kAllOnes) return;
         const UL size = end - start + 1;
         if (end >= dev) {
-            PartitionEngine::Postf(*this, "Partition Table Error: Partition End Address exceeds device size %x  %d %d ",
-                                   unsigned(p), int(dev), int(end));
+            if (m_boot.endLine) PartitionEngine::Postf(*this, m_boot.endLine, unsigned(p), int(dev), int(end));
             Raise(553, __LINE__, m_boot.file, "Partition End Address exceeds device size.");
         } else if (end < start) {
-            PartitionEngine::Postf(*this,
-                                   "Partition Table Error: Partition Start address exceeds end address %x  %d %d %d",
-                                   unsigned(p), int(dev), int(start), int(end));
-            Raise(553, __LINE__, m_boot.file, "Partition Start address exceeds end address.");
+            PartitionEngine::Postf(*this, m_boot.startAfterEndLine, unsigned(p), int(dev), int(start), int(end));
+            Raise(553, __LINE__, m_boot.file, m_boot.startAfterEndText);
         } else if (size < length) {
-            PartitionEngine::Postf(*this, "Partition Table Error: Partition length exceeds partition size %x  %d %d %d",
-                                   unsigned(p), int(dev), int(start), int(end));
+            PartitionEngine::Postf(*this, m_boot.lengthLine, unsigned(p), int(dev), int(start), int(end));
             Raise(553, __LINE__, m_boot.file, "Partition length exceeds partition size.");
         } else if (p > 0 && start <= m_frame.m_PartEnd[p - 1]) {
-            Raise(553, __LINE__, m_boot.file, "Partition overlap.");
+            Raise(553, __LINE__, m_boot.file, m_boot.overlapText);
         }
     };
     mpf::SettingChecks none;
@@ -397,13 +403,12 @@ UL ImxBootArea::DbbtCount(int s) const {
 void ImxBootArea::ComputeCheckSum_IMX28(const UC* page, UC* output, UL first, UL count) {
     imx28::ComputeCheckSum_IMX28(page, output, first, count);
     if (DebugLevel() > 1)
-        PartitionEngine::Postf(*this, "CheckSum32 : %4x %2x %2x %2x %2x ", unsigned(bo::load_le32(output)), output[0],
+        PartitionEngine::Postf(*this, m_boot.checkSumLine, unsigned(bo::load_le32(output)), output[0],
                                output[1], output[2], output[3]);
     if (DebugLevel() <= 2) return;
     auto at = [&](UL i) { return i < m_page_sz_bytes ? unsigned(page[i]) : 0u; };
     for (UL k = first; k < first + count; k += 10)
-        PartitionEngine::Postf(*this,
-                               "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x", 0u,
+        PartitionEngine::Postf(*this, m_boot.parityLine, 0u,
                                at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4), at(k + 5), at(k + 6), at(k + 7),
                                at(k + 8), at(k + 9), at(k + 10), at(k + 11), at(k + 12), at(k + 13), at(k + 14),
                                at(k + 15));
@@ -453,13 +458,15 @@ void ImxBootArea::CreateDBBTPage() {
         BuildDbbt(dbbt, n);
         BuildTable(s, table, n);
     }
-    dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
+    if (m_boot.timingLine) dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
 }
 
 void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
     const imxboot::Format& f = m_boot.format;
     const UL P = m_page_sz_bytes, M = m_mainarea_sz_bytes;
-    if (f.checksummed) {
+    if (f.templateOnly) {
+        bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
+    } else if (f.checksummed) {
         bo::store_le32(dbbt + f.dbbtCountAt, n);
         bo::store_le32(dbbt + f.pagesAt, u32(4 * u64(n) / 2048 + 1));
         ComputeCheckSum_IMX28(dbbt, dbbt + 10, 14, 508);
@@ -470,13 +477,10 @@ void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
         bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
     }
     m_coder->EncodePage(dbbt, P);
-    if (PagesGenerated()++ == 0) {
+    if (PagesGenerated()++ == 0 && m_boot.dbbtLine) {
         UL k = 0;
         const UC* e = m_coder->LastCode(dbbt, P, k);
-        PartitionEngine::Postf(*this,
-                               "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  "
-                               "%2X%2X%2X%2X %2X ",
-                               0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
+        PartitionEngine::Postf(*this, m_boot.dbbtLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
                                e[7], e[8], e[9], e[10], e[11], e[12]);
     }
     SwapForBus(dbbt);
@@ -490,11 +494,15 @@ void ImxBootArea::BuildTable(int s, UC* table, UL n) {
         std::memset(table + 1, 0xFF, 9);
     } else {
         std::memset(table, 0xFF, P);
-        if (n == 0) return;  // erased, without ECC
+        if (n == 0) {
+            // Erased, and without ECC unless the format codes it.
+            if (f.codeEmptyTable) m_coder->EncodePage(table, P), SwapForBus(table);
+            return;
+        }
         table[0] = 0x00;
     }
     if (m_mainarea_sz_words < P) table[m_mainarea_sz_words] = 0xFF;
-    std::memset(table + 10, 0, 4);
+    std::memset(table + f.reservedAt, 0, 4);
     bo::store_le32(table + f.countAt, n);
     const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
     for (UL i = 0, k = 0; list && i < m_BadBlkListed[s] && k < n; ++i) {
@@ -549,19 +557,22 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
         if (block < m_FcbCopies) {
             if (block == 0 && page == 0) CheckFcb(block, page, image);
         } else if (m_DbbtCreate != 0 && (page == m_DbbtPage || page == m_DbbtPage + 4)) {
-            (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, "Malloc is not successful.");
+            (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, m_boot.mallocText);
         }
-    } else if (block == m_ChipIdSector && page == 0 && FcbVerified() != 0 && m_ChipIdProgramming != 0 && image) {
+    } else if (m_boot.chipIdPage && block == m_ChipIdSector && page == 0 && FcbVerified() != 0 &&
+               m_ChipIdProgramming != 0 && image) {
         const u16 active = ActiveSockets();
         BuildChipIdPages(block, page, image, active);
-        m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
+        m_pages.HandOutTo(mode, buf, active, __LINE__, m_boot.mallocText);
+    } else {
+        ImagePagePlan(block, page, image, mode, buf);
     }
     // A block without a physical block, or on a socket's bad block (the boot
     // partitions stay in place), goes nowhere there.
     m_frame.WithholdUnmapped(block, mode, buf);
     m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
-        if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
-            PartitionEngine::Postf(*this, "PageDataGet-Device bad block igored DUT %x block: %x", unsigned(4 - s),
+        if (m_boot.badBlockIgnoredLine && DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
+            PartitionEngine::Postf(*this, m_boot.badBlockIgnoredLine, unsigned(4 - s),
                                    unsigned(block));
     });
 }
@@ -590,7 +601,7 @@ int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
     block = 4 + index / 4;
     page = index % 5;
     if (DebugLevel() > m_boot.tableQueryAbove)
-        PartitionEngine::Postf(*this, "TableQuery  pI, bchkI, pchkI  %d %d %d", index, block, page);
+        PartitionEngine::Postf(*this, m_boot.tableQueryLine, index, block, page);
     return 1;
 }
 
@@ -605,19 +616,17 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         const UL at = f.checksummed ? f.dbbtCountAt : f.pagesAt;
         m_DbbtTableCount[s] = bo::load_le32(p + at);
         if (DebugLevel() != 0 && index < 5)
-            PartitionEngine::Postf(*this, "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x", dut, index,
+            PartitionEngine::Postf(*this, m_boot.signatureFoundLine, dut, index,
                                    unsigned(at), unsigned(m_DbbtTableCount[s]));
         return;
     }
     if (m_DbbtTableCount[s] == 0 || (m_TableRead & (1u << s)) || page != 4) return;
     const UL n = bo::load_le32(p + f.countAt);
     if (DebugLevel() > 1)
-        PartitionEngine::Postf(*this,
-                               "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ",
-                               dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
+        PartitionEngine::Postf(*this, m_boot.searchTableLine, dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
                                p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
-    if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
+    if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + f.reservedAt, kZero, 4) != 0 || n > MaxEntries()) return;
     if (f.checksummed) {
         // Bytes 1..9 erased, and the count the DBBT page gave.
         for (UL i = 1; i < 10; ++i)
@@ -629,7 +638,7 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
     for (UL k = 0; k < n; ++k) {
         const UL b = bo::load_le32(p + f.entriesAt + 4 * k);
         if (DebugLevel() > m_boot.tablesHereAbove)
-            PartitionEngine::Postf(*this, "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d", unsigned(dut),
+            PartitionEngine::Postf(*this, m_boot.tablesHereLine, unsigned(dut),
                                    unsigned(s), int(n), int(k), int(b));
         m_readback.MarkBad(s, b);
     }
@@ -637,14 +646,14 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
 
 int ImxBootArea::AnalyzeTablePage(int index, US** data) {
     if (DebugLevel() != 0 && index == 0)
-        PartitionEngine::Postf(*this, "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X", 0, kQueries,
+        PartitionEngine::Postf(*this, m_boot.searchLine, 0, kQueries,
                                unsigned(m_mainarea_sz_words));
     if (DebugLevel() > 2 && index >= 0 && index < 10)
-        PartitionEngine::Postf(*this, "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X", index, unsigned(m_dev_blocks),
+        PartitionEngine::Postf(*this, m_boot.searchDebugLine, index, unsigned(m_dev_blocks),
                                unsigned(m_mainarea_sz_words));
     if (index < 0 || index >= kQueries) return 0;
     if (m_bytes_per_word != 1 && m_bytes_per_word != 2) {
-        Raise(553, __LINE__, m_boot.file, "Flexmemcpy Error\n");
+        Raise(553, __LINE__, m_boot.file, m_boot.flexmemcpyText);
         return 0;
     }
     const u16 active = ActiveSockets();
@@ -654,9 +663,11 @@ int ImxBootArea::AnalyzeTablePage(int index, US** data) {
         if (!p) continue;
         p = m_coder->ReadView(p, UL(index % 5));
         if (DebugLevel() > 1)
-            PartitionEngine::Postf(*this, "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x",
-                                   4 - s, index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s), 14u,
-                                   p[14], p[15], p[16], p[17]);
+        {
+            const UL at = m_boot.format.signatureAt;
+            PartitionEngine::Postf(*this, m_boot.readLine, 4 - s, index, unsigned(m_mainarea_sz_words),
+                                   unsigned(active), unsigned(s), unsigned(at), p[at], p[at + 1], p[at + 2], p[at + 3]);
+        }
         ReadBack(s, index, p);
     }
     return 1;

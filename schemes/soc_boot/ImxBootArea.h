@@ -26,6 +26,12 @@ struct Format {
     bool checksummed = false;
     UL dbbtCountAt = 22;  // N in the DBBT page of the checksummed form
     bool tableByte0 = true;  // byte 0 of a table page read back is 0
+    UL reservedAt = 10;      // 00 00 00 00 in the table page (and the DBBT page)
+    // The DBBT page is the template with only the table-page count rewritten
+    // (no reserved or version field, no log line).
+    bool templateOnly = false;
+    // The table page is coded also without bad blocks (all 0xFF then).
+    bool codeEmptyTable = false;
 };
 
 // Turns a built page (main and spare bytes in page order) into the raw page
@@ -153,6 +159,34 @@ struct Rule {
     // file keeps them (shared by its objects); else the object's members.
     UL* fcbVerified = nullptr;
     UL* generatedPages = nullptr;
+    // The defaults of "iMX FW Starting Block #", "iMX FCB Copies" and "iMX DBBT
+    // Copies (if enabled)".
+    UL fwStart = 8, fcbCopies = 4, dbbtCopies = 4;
+    bool chipIdPage = true;  // the CHIP-ID page is built
+    // Texts; a null line is not posted.
+    const char* mallocText = "Malloc is not successful.";
+    const char* badTemplateText = "Image: DBBT signature incorrect";
+    const char* chipIdEnabledLine = "iMX28 - Enabled CHIP_ID Block: %d";
+    const char* badBlockIgnoredLine = "PageDataGet-Device bad block igored DUT %x block: %x";
+    const char* dbbtLine = "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
+    const char* checkSumLine = "CheckSum32 : %4x %2x %2x %2x %2x ";
+    const char* parityLine = "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x";
+    // Posted before the End test's raise (nullptr: raised without a line).
+    const char* endLine = "Partition Table Error: Partition End Address exceeds device size %x  %d %d ";
+    const char* startAfterEndLine = "Partition Table Error: Partition Start address exceeds end address %x  %d %d %d";
+    const char* startAfterEndText = "Partition Start address exceeds end address.";
+    const char* lengthLine = "Partition Table Error: Partition length exceeds partition size %x  %d %d %d";
+    const char* overlapText = "Partition overlap.";
+    const char* searchLine = "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X";
+    const char* searchDebugLine = "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X";
+    const char* readLine = "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x";
+    const char* signatureFoundLine = "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x";
+    const char* searchTableLine = "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
+    const char* tablesHereLine = "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d";
+    const char* tableQueryLine = "TableQuery  pI, bchkI, pchkI  %d %d %d";
+    const char* flexmemcpyText = "Flexmemcpy Error\n";
+    // Changes the frame rule of the family (its texts) when given.
+    void (*frame)(mpf::FrameRule& r) = nullptr;
 };
 
 // The frame rule of the family: the fourth "Attribute" setting (when the rule
@@ -235,4 +269,9 @@ protected:
     // Table entries that fit before the first ECC field.
     UL MaxEntries() const;
     void ReadBack(int s, int index, const UC* page);
+    // Further settings, read after "iMX DBBT Copies (if enabled)".
+    virtual void ReadMoreSettings() {}
+    // The plan of an image page at or above the FW start block, after the
+    // CHIP-ID page and before the withholding.
+    virtual void ImagePagePlan(UL /*block*/, UL /*page*/, const UC* /*image*/, DATA_MODE_E& /*mode*/, UC** /*buf*/) {}
 };
