@@ -356,8 +356,8 @@ void PartitionEngine::PlaceStandardMarks(const MarkRule& rule) {
     if (rule.settings) {
         FlashProgAPI* api = m_owner.m_flashapi_p;
         if (!api->SFValueGet("Special BB Mark Valid", &valid)) valid = 0;
-        if (!api->SFValueGet(rule.offsetName, &offset)) offset = 0;
-        if (!api->SFValueGet(rule.masksName, &masks)) masks = 0;
+        if (!api->SFValueGet(rule.offsetSetting, &offset)) offset = 0;
+        if (!api->SFValueGet(rule.masksSetting, &masks)) masks = 0;
     }
     if (!m_SpecialBBMark_p) return;
     const US code = ByWidth(BBMARK_POS_HIGH, BBMARK_POS_WORD, rule.widthMessage);

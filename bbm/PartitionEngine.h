@@ -104,8 +104,9 @@ struct MarkRule {
     bool sixthOnly = false;
     bool settings = true;
     const char* widthMessage = "device data width specified niether 16 nor 8!?";
-    const char* offsetName = "Bad Block Marker Offset";
-    const char* masksName = "Bad Block Mark Masks";
+    // The names of the offset and masks settings.
+    const char* offsetSetting = "Bad Block Marker Offset";
+    const char* masksSetting = "Bad Block Mark Masks";
 };
 
 // How a partition's blocks are mapped.

@@ -177,7 +177,7 @@ void PartitionFrame::Trace() {
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
         if (!(active & (1u << s))) continue;
         for (UL p = 0; p < m_UsedPartitions; ++p) {
-            if (p == 0) Postf(m_owner, "%s", m_rule.traceHeader);
+            if (p == 0) Postf(m_owner, "%s", m_rule.traceHeading);
             if (IsPartitionUsed(p))
                 Postf(m_owner, "%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
                       int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
@@ -192,9 +192,9 @@ void PartitionFrame::Trace() {
             const UL to = m_dwBlockMap[s][b];
             if (m_rule.notUsed && to == b) {
                 if (m_DebugLevel >= m_rule.notUsedMinDebug)
-                    Postf(m_owner, m_rule.traceNotUsedLine, 4 - s, int(b));
+                    Postf(m_owner, m_rule.notUsedLine, 4 - s, int(b));
             } else {
-                Postf(m_owner, m_rule.traceMappedLine, 4 - s, int(b), int(to));
+                Postf(m_owner, m_rule.mappedLine, 4 - s, int(b), int(to));
             }
         }
     }

@@ -42,9 +42,11 @@ struct FrameRule {
     bool traceNeedsDebug = false;    // ... only with a non-zero debug level
     bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
     UL notUsedMinDebug = 0;          // ... and only from this debug level (silent below it)
-    const char* traceHeader = "Skt P StartB EndB Size BB";
-    const char* traceMappedLine = "SKT:%d, Blocks mapped %d --> %d";
-    const char* traceNotUsedLine = "SKT:%d, Blocks mapped %d --> Not used";
+    // The trace's lines: the partition table's heading, a listed block mapped
+    // elsewhere (4 - s, block, its map) and one left in place (4 - s, block).
+    const char* traceHeading = "Skt P StartB EndB Size BB";
+    const char* mappedLine = "SKT:%d, Blocks mapped %d --> %d";
+    const char* notUsedLine = "SKT:%d, Blocks mapped %d --> Not used";
     // Walked partitions starting at or above this block have no budget test.
     UL budgetBelowStart = mpf::kAllOnes;
     // Partitions below this index keep their blocks in place: counted, failed

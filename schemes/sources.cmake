@@ -216,3 +216,8 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch8Ecc13Coder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.cpp
 )
+# The i.MX6 boot area with BCH-16 boot pages: its page coder, then the scheme.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch16Coder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH16_iMX6.cpp
+)

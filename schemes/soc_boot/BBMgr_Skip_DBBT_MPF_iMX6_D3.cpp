@@ -7,79 +7,23 @@
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_iMX6_D3";
 
-// This file's setting names and texts, as it spells them (TAB characters
-// where the model has spaces).
+// This file's own texts and setting names; the rest are the BCH16 file's.
 struct Texts {
-    const char* markOffset = "Bad Block\tMarker Offset";
-    const char* markMasks = "Bad Block\tMark Masks";
-    const char* malloc = "Malloc\tis not successful.";
-    const char* badTemplate = "Image:\tDBBT signature incorrect";
-    const char* build = "BBMgr_IMX28_BBT built\ton %s %s - FW Blk:%d FCB:%x\tDBBT:%x\t%x %d %d dbg:%d";
-    const char* startAfterEndLine = "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d";
-    const char* startAfterEnd = "Partition Start\taddress\texceeds\tend\taddress.";
-    const char* lengthLine = "Partition\tTable Error: Partition length exceeds partition\tsize %x\t %d\t%d %d";
-    const char* overlap = "Partition\toverlap.";
-    const char* chipIdEnabled = "iMX28\t- Enabled CHIP_ID Block: %d";
-    const char* width = "device\tdata width specified nither\t16 nor 8!?";
-    const char* search = "Searching\tDBBT pageindex:#%d MaxBlk#:%d Psize:%X";
-    const char* searchDebug = "Searching\tDBBT pageindex:#%d MaxBlk#:%x Psize:%X";
-    const char* read = "Dut:%d Indx:%d, p_size:%x\tActive_dut:%x dut:%x, Adr:%x data: %x %x %x\t%x";
-    const char* signatureFound = "DBBT-Signature found-\t   Dut:%d  indx:%d\tAdr: %x\tBB Countt: %x";
-    const char* searchTable = "Searching\tDBBT table-\t\t Dut %d\t indx: %d  count: %x adr:0x0 BB\tCount: %x %x %x\t%x ";
-    const char* tableFound = "DBBT-Table found in\tDut: %d\t indx: %d  BB Count: %x";
-    const char* tablesHere = "\tTables here: DUT:  %x %x BB-cnt\t%d\t BB-Blk#: %d %d";
-    const char* fcbSum = "FCB\tBlk:%d P:%d\tS:%x ChkSum32: %X%X%X%X\trecalculated & matched image.";
-    const char* fcbEcc = "FCB\t Blk:%d\tP:%d S:%x ECC: %X <-> %X does not match\timage!";
-    const char* fcbVerified = "FCB\tBlk:%d P:%d\tS:%x ECC-SED: recalculated & Verified with image.";
-    const char* checkSum = "CheckSum32 :\t%4x\t%2x\t%2x\t%2x\t%2x\t";
-    const char* parity = "Partity :\t%4x\t%2x\t%2x\t%2x\t%2x\t %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x";
-    const char* inPlaceBudget = "Not\tenough good\tblocks in partition\t%d on DUT%d\t\n";
-    const char* budget = "Not\tenough blocks in partition %d on DUT%d \n";
-    const char* traceHeader = "Skt P\tStartB EndB\tSize BB";
-    const char* traceMapped = "SKT:%d, Blocks\tmapped %d --> %d";
-    const char* traceNotUsed = "SKT:%d, Blocks mapped %d\t-->\tNot\tused";
-    const char* tableQuery = "TableQuery\t pI, bchkI,\tpchkI  %d %d %d";
-    const char* mixed = "Fresh and Reprogram\tdevices\tare\tmixed  skt:%x badDUT:%x\t%x";
-    const char* wrongBlock = "Wrong Block # Passed\tIn";
-    const char* flexmemcpy = "Flexmemcpy\tError\n";
-    // The template's load line names the BCH16 scheme's file.
-    const char* load = "BBMgr_Skip_DBBT_MPF_BCH16_iMX6::Initialize: loading %d bytes from\toffset %08X\n";
-    const char* dtor = "IMX6 dtor %x";
     const char* bbFound = "BB found, Skt=%d PartitionStart=%d, i=%d, LogBlk=%d, Map2block=%d PartitionEnd=%d";
     const char* erasedStart = "m_ETFS_Erased_Block_Start = %d\n";
     const char* erasedStartSetting = "iMX ETFS Partition - Erased Block Start #";
     const char* scanSetting = "iMX ETFS Partition - Scan";
 };
 const Texts kText;
-
-void FrameTexts(mpf::FrameRule& r) {
-    r.budgetMessage = kText.budget;
-    r.inPlaceBudget = kText.inPlaceBudget;
-    r.inPlaceFound = nullptr;  // every bad block of the walk is traced by the scheme
-    r.wrongBlock = kText.wrongBlock;
-    r.marks.widthMessage = kText.width;
-    r.marks.offsetName = kText.markOffset;
-    r.marks.masksName = kText.markMasks;
-    r.traceHeader = kText.traceHeader;
-    r.traceMappedLine = kText.traceMapped;
-    r.traceNotUsedLine = kText.traceNotUsed;
-}
 }  // namespace
 
 const imxboot::Rule& BBMgr_Skip_DBBT_MPF_iMX6_D3::BootRule() {
     static const imxboot::Rule rule = [] {
-        imxboot::Rule r;
+        // The BCH16 file's texts (its template load line too) and partition
+        // reading (the End test as each partition is read).
+        imxboot::Rule r = BBMgr_Skip_DBBT_MPF_BCH16_iMX6::BootRule();
         r.file = kFile;
-        r.buildLine = kText.build;
-        r.loadLine = kText.load;
         r.timingLine = nullptr;
-        r.dtorLine = kText.dtor;
-        r.fcbSumLine = kText.fcbSum;
-        r.fcbEccLine = kText.fcbEcc;
-        r.fcbVerifiedLine = kText.fcbVerified;
-        r.tableFoundLine = kText.tableFound;
-        r.mixedLine = kText.mixed;
-        r.attribute = false;
         // Every field 2 bytes further in: the data area begins at byte 12.
         r.format.signatureAt = 16;
         r.format.versionAt = 20;
@@ -93,35 +37,23 @@ const imxboot::Rule& BBMgr_Skip_DBBT_MPF_iMX6_D3::BootRule() {
         r.fcbCopies = 8;
         r.dbbtCopies = 8;
         r.chipIdPage = false;
-        r.mallocText = kText.malloc;
-        r.badTemplateText = kText.badTemplate;
-        r.chipIdEnabledLine = kText.chipIdEnabled;
-        r.badBlockIgnoredLine = nullptr;
-        r.dbbtLine = nullptr;
-        r.checkSumLine = kText.checkSum;
-        r.parityLine = kText.parity;
-        r.endLine = nullptr;  // the End test raises at once, without a line
-        r.startAfterEndLine = kText.startAfterEndLine;
-        r.startAfterEndText = kText.startAfterEnd;
-        r.lengthLine = kText.lengthLine;
-        r.overlapText = kText.overlap;
-        r.searchLine = kText.search;
-        r.searchDebugLine = kText.searchDebug;
-        r.readLine = kText.read;
-        r.signatureFoundLine = kText.signatureFound;
-        r.searchTableLine = kText.searchTable;
-        r.tablesHereLine = kText.tablesHere;
-        r.tableQueryLine = kText.tableQuery;
-        r.flexmemcpyText = kText.flexmemcpy;
-        r.frame = &FrameTexts;
+        // The model's names of these two settings; no withheld-socket or DBBT page line.
+        const imxboot::Texts model;
+        r.texts.debugSetting = model.debugSetting;
+        r.texts.fwStartSetting = model.fwStartSetting;
+        r.texts.deviceBadIgnored = nullptr;
+        r.texts.dbbtPageLine = nullptr;
         return r;
     }();
     return rule;
 }
 
 BBMgr_Skip_DBBT_MPF_iMX6_D3::BBMgr_Skip_DBBT_MPF_iMX6_D3(BBM_CTOR_PARAMS)
-    : ImxBootArea(BBM_CTOR_ARGS, BootRule(), std::make_unique<imxboot::Bch8Ecc13Coder>(*this, kFile, kText.malloc)) {
+    : ImxBootArea(BBM_CTOR_ARGS, BootRule(),
+                  std::make_unique<imxboot::Bch8Ecc13Coder>(*this, kFile, BootRule().texts.malloc)) {
     Coder().m_pBchEcc = std::make_unique<BCH_ECC_IMX>(m_flashapi_p);
+    BBMgr_Skip_DBBT_MPF_BCH16_iMX6::FrameTexts(m_frame.m_rule);
+    m_frame.m_rule.inPlaceFound = nullptr;  // every bad block of the walk is traced by the scheme
     m_frame.m_rule.afterPartitions = [this](int s, UL*) { TraceBadBlocks(s); };
 }
 
@@ -147,7 +79,7 @@ void BBMgr_Skip_DBBT_MPF_iMX6_D3::Initialize() {
     if (!m_EtfsMarkerPage) {
         m_EtfsMarkerPage = static_cast<UC*>(m_flashapi_p->MemAlloc(P));
         if (!m_EtfsMarkerPage) {
-            Raise(553, __LINE__, kFile, kText.malloc);
+            Raise(553, __LINE__, kFile, m_boot.texts.malloc);
             return;
         }
     }

@@ -4,6 +4,7 @@
 // count, no CHIP-ID page is built, and the last partition holds an ETFS area
 // whose erased blocks get their first page only.
 #pragma once
+#include "BBMgr_Skip_DBBT_MPF_BCH16_iMX6.h"
 #include "ImxBch8Ecc13Coder.h"
 #include "ImxBootArea.h"
 

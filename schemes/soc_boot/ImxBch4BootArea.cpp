@@ -6,7 +6,6 @@
 #include "byteorder.h"
 
 namespace {
-constexpr UL kAllOnes = 0xFFFFFFFFu;
 constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};
 }  // namespace
 
@@ -22,6 +21,11 @@ imxboot::Rule ImxBch4BootArea::Bch4Rule(const char* file) {
     r.fcbVerifiedLine = "FCB\tBlk:%d P:%d\tS:%x ECC-SED: recalculated & Verified with image.";
     r.tableFoundLine = "DBBT-Table found in\tDut: %d\t indx: %d  BB Count: %x";
     r.mixedLine = "Fresh and Reprogram\tdevices\tare\tmixed  skt:%x badDUT:%x\t%x";
+    r.texts.startAfterEndLine = "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d";
+    r.texts.startAfterEnd = "Partition Start\taddress\texceeds\tend\taddress.";
+    r.texts.lengthLine = "Partition\tTable Error: Partition length exceeds partition\tsize %x\t %d\t%d %d";
+    r.texts.overlap = "Partition\toverlap.";
+    r.endFirst = true;
     // Metadata byte 0 of a packed page is the marker swap byte.
     r.format.tableByte0 = false;
     return r;
@@ -46,41 +50,6 @@ ImxBch4BootArea::ImxBch4BootArea(BBM_CTOR_PARAMS, const char* file, UL markerAt,
 ImxBch4BootArea::~ImxBch4BootArea() {
     if (m_DBBT_ImagePage0 && m_flashapi_p) m_flashapi_p->MemFree(m_DBBT_ImagePage0);
     m_DBBT_ImagePage0 = nullptr;
-}
-
-void ImxBch4BootArea::ReadBch4Partitions() {
-    // End at or beyond the device is refused as each partition is read, without a
-    // line.
-    mpf::SettingChecks checks;
-    checks.endAtDevice = true;
-    m_frame.ReadPartitions(m_frame.m_rule.names, checks);
-    const UL dev = m_dev_blocks;
-    for (UL p = 0; p < m_frame.Count(); ++p) {
-        const UL start = m_frame.m_PartStart[p], end = m_frame.m_PartEnd[p], length = m_frame.m_PartLength[p];
-        if (end == kAllOnes) continue;
-        if (end < start) {
-            PartitionEngine::Postf(*this,
-                                   "Partition Table Error:\tPartition "
-                                   "Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d",
-                                   unsigned(p), int(dev), int(start), int(end));
-            Raise(553, __LINE__, m_boot.file, "Partition Start\taddress\texceeds\tend\taddress.");
-            return;
-        }
-        if (end - start + 1 < length) {
-            PartitionEngine::Postf(*this,
-                                   "Partition\tTable Error: Partition length exceeds "
-                                   "partition\tsize %x\t %d\t%d %d",
-                                   unsigned(p), int(dev), int(start), int(end));
-            Raise(553, __LINE__, m_boot.file, "Partition length exceeds partition size.");
-            return;
-        }
-        if (p > 0 && start <= m_frame.m_PartEnd[p - 1]) {
-            Raise(553, __LINE__, m_boot.file, "Partition\toverlap.");
-            return;
-        }
-    }
-    const UL last = m_frame.PrevUsed(m_frame.Count());
-    m_frame.m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
 }
 
 void ImxBch4BootArea::Initialize() {
@@ -135,7 +104,7 @@ void ImxBch4BootArea::Initialize() {
         return;
     }
     m_bch4.SetMarker(m_BBMarkerByteOffset);
-    ReadBch4Partitions();
+    ReadPartitionsEndFirst();
     if (m_DbbtLastPartition != 0) {
         if (m_DbbtLastPartition > 16 || !m_frame.IsPartitionUsed(m_DbbtLastPartition - 1)) {
             char msg[120];

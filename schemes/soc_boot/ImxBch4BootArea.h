@@ -32,5 +32,4 @@ public:
 
 private:
     ImxBch4BootArea(BBM_CTOR_PARAMS, const char* file, UL markerAt, std::unique_ptr<imxboot::Bch4PackedCoder> coder);
-    void ReadBch4Partitions();
 };

@@ -21,12 +21,6 @@ constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};
 constexpr UL kAllOnes = 0xFFFFFFFFu;
 // A later chunk of 512 bytes 0xFF codes to these 13 bytes.
 constexpr UC kBch8AllOnes[13] = {0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52};
-
-mpf::FrameRule FrameRuleOf(const imxboot::Rule& rule) {
-    mpf::FrameRule r = imxboot::FrameRule(rule.attribute);
-    if (rule.frame) rule.frame(r);
-    return r;
-}
 }  // namespace
 
 // ---- the BCH-8 page coder ----
@@ -209,7 +203,7 @@ const UC* Bch4PackedCoder::ReadView(const UC* raw, UL page) {
 // ---- the boot area ----
 
 ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder)
-    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, FrameRuleOf(rule), {}, {}}),
+    : QmpTableFrame(BBM_CTOR_ARGS, soc::Rule{rule.file, rule.buildLine, imxboot::FrameRule(rule.attribute), {}, {}}),
       m_boot(rule),
       m_coder(std::move(coder)),
       m_DbbtPages(*this, rule.file),
@@ -235,8 +229,8 @@ void ImxBootArea::ReadSettings() {
     FlashProgAPI* api = m_flashapi_p;
     m_frame.m_DebugLevel = 1;
     api->SFValueGet("BBT Enabled", &m_BbtEnabled);
-    api->SFValueGet("Debug Messages in Eventlog", &m_frame.m_DebugLevel);
-    api->SFValueGet("iMX FW Starting Block #", &m_FwStartBlock);
+    api->SFValueGet(m_boot.texts.debugSetting, &m_frame.m_DebugLevel);
+    api->SFValueGet(m_boot.texts.fwStartSetting, &m_FwStartBlock);
     api->SFValueGet("iMX DBBT Create?", &m_DbbtCreate);
     api->SFValueGet("iMX FCB Copies", &m_FcbCopies);
     api->SFValueGet("iMX DBBT Copies (if enabled)", &m_DbbtCopies);
@@ -278,7 +272,7 @@ void ImxBootArea::Initialize() {
     m_coder->SetUp();
     // The encoder against its known answer, before any page relies on it.
     if (!m_coder->KnownAnswer()) {
-        Raise(552, __LINE__, m_boot.file, "DBBT->ECC Generation error!");
+        Raise(552, __LINE__, m_boot.file, m_boot.texts.dbbtGenerationError);
         return;
     }
     AllocateBuffers();
@@ -292,8 +286,11 @@ void ImxBootArea::Initialize() {
         return;
     }
     if (m_DbbtCreate != 0) LoadTemplate();
-    m_readback.Allocate(__LINE__, m_boot.mallocText);
-    ReadPartitions();
+    m_readback.Allocate(__LINE__, m_boot.texts.malloc);
+    if (m_boot.endFirst)
+        ReadPartitionsEndFirst();
+    else
+        ReadPartitions();
     // The boot partition stays in place, and the second one too when it holds the DBBT copies.
     m_frame.m_rule.inPlaceBelow = m_DbbtCreate != 0 ? 2 : 1;
     m_DbbtLimitBlock = 0;
@@ -317,24 +314,24 @@ void ImxBootArea::Initialize() {
             return;
         }
         m_flashapi_p->BlockEnableSet(1, m_ChipIdSector, 1);
-        PartitionEngine::Postf(*this, m_boot.chipIdEnabledLine, int(m_ChipIdSector));
+        PartitionEngine::Postf(*this, m_boot.texts.chipIdEnabled, int(m_ChipIdSector));
     }
     m_flashapi_p->BlockEnableCommit();
-    m_frame.AllocMaps(m_boot.mallocText);
+    m_frame.AllocMaps(m_boot.texts.malloc);
     m_frame.BuildMarks();
 }
 
 void ImxBootArea::AllocateBuffers() {
     const UL P = m_page_sz_bytes;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (!m_pages.Get(s, P, __LINE__, m_boot.mallocText)) return;
-        if (!m_DbbtPages.Get(s, P, __LINE__, m_boot.mallocText)) return;
-        if (!m_TablePages.Get(s, P, __LINE__, m_boot.mallocText)) return;
+        if (!m_pages.Get(s, P, __LINE__, m_boot.texts.malloc)) return;
+        if (!m_DbbtPages.Get(s, P, __LINE__, m_boot.texts.malloc)) return;
+        if (!m_TablePages.Get(s, P, __LINE__, m_boot.texts.malloc)) return;
     }
     if (!m_pTemplate) {
         m_pTemplate = static_cast<UC*>(m_flashapi_p->MemAlloc(P));
         if (!m_pTemplate) {
-            Raise(553, __LINE__, m_boot.file, m_boot.mallocText);
+            Raise(553, __LINE__, m_boot.file, m_boot.texts.malloc);
             return;
         }
     }
@@ -351,32 +348,55 @@ void ImxBootArea::LoadTemplate() {
         return;
     }
     if (std::memcmp(m_pTemplate + m_boot.format.signatureAt, kDbbt, 4) != 0)
-        Raise(553, __LINE__, m_boot.file, m_boot.badTemplateText);
+        Raise(553, __LINE__, m_boot.file, m_boot.texts.badTemplate);
+}
+
+bool ImxBootArea::CheckPartition(UL p) {
+    const imxboot::Texts& t = m_boot.texts;
+    const UL dev = m_dev_blocks;
+    const UL start = m_frame.m_PartStart[p], end = m_frame.m_PartEnd[p], length = m_frame.m_PartLength[p];
+    if (end == kAllOnes) return true;
+    // Each check posts its line before it raises.
+    if (end < start) {
+        PartitionEngine::Postf(*this, t.startAfterEndLine, unsigned(p), int(dev), int(start), int(end));
+        Raise(553, __LINE__, m_boot.file, t.startAfterEnd);
+    } else if (end - start + 1 < length) {
+        PartitionEngine::Postf(*this, t.lengthLine, unsigned(p), int(dev), int(start), int(end));
+        Raise(553, __LINE__, m_boot.file, "Partition length exceeds partition size.");
+    } else if (p > 0 && start <= m_frame.m_PartEnd[p - 1]) {
+        Raise(553, __LINE__, m_boot.file, t.overlap);
+    } else {
+        return true;
+    }
+    return false;
 }
 
 void ImxBootArea::ReadPartitions() {
     const UL dev = m_dev_blocks;
-    // Each check posts its line before it raises.
     auto check = [this, dev](UL p) {
-        const UL start = m_frame.m_PartStart[p], end = m_frame.m_PartEnd[p], length = m_frame.m_PartLength[p];
-        if (end == kAllOnes) return;
-        const UL size = end - start + 1;
-        if (end >= dev) {
-            if (m_boot.endLine) PartitionEngine::Postf(*this, m_boot.endLine, unsigned(p), int(dev), int(end));
+        const UL end = m_frame.m_PartEnd[p];
+        if (end != kAllOnes && end >= dev) {
+            PartitionEngine::Postf(*this, "Partition Table Error: Partition End Address exceeds device size %x  %d %d ",
+                                   unsigned(p), int(dev), int(end));
             Raise(553, __LINE__, m_boot.file, "Partition End Address exceeds device size.");
-        } else if (end < start) {
-            PartitionEngine::Postf(*this, m_boot.startAfterEndLine, unsigned(p), int(dev), int(start), int(end));
-            Raise(553, __LINE__, m_boot.file, m_boot.startAfterEndText);
-        } else if (size < length) {
-            PartitionEngine::Postf(*this, m_boot.lengthLine, unsigned(p), int(dev), int(start), int(end));
-            Raise(553, __LINE__, m_boot.file, "Partition length exceeds partition size.");
-        } else if (p > 0 && start <= m_frame.m_PartEnd[p - 1]) {
-            Raise(553, __LINE__, m_boot.file, m_boot.overlapText);
+            return;
         }
+        CheckPartition(p);
     };
     mpf::SettingChecks none;
     none.endAtDevice = true;
     m_frame.ReadPartitions(m_frame.m_rule.names, none, {}, check);
+    const UL last = m_frame.PrevUsed(m_frame.Count());
+    m_frame.m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
+}
+
+void ImxBootArea::ReadPartitionsEndFirst() {
+    // The engine refuses an End at or beyond the device as each partition is read.
+    mpf::SettingChecks checks;
+    checks.endAtDevice = true;
+    m_frame.ReadPartitions(m_frame.m_rule.names, checks);
+    for (UL p = 0; p < m_frame.Count(); ++p)
+        if (!CheckPartition(p)) return;
     const UL last = m_frame.PrevUsed(m_frame.Count());
     m_frame.m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
 }
@@ -403,15 +423,14 @@ UL ImxBootArea::DbbtCount(int s) const {
 void ImxBootArea::ComputeCheckSum_IMX28(const UC* page, UC* output, UL first, UL count) {
     imx28::ComputeCheckSum_IMX28(page, output, first, count);
     if (DebugLevel() > 1)
-        PartitionEngine::Postf(*this, m_boot.checkSumLine, unsigned(bo::load_le32(output)), output[0],
-                               output[1], output[2], output[3]);
+        PartitionEngine::Postf(*this, m_boot.texts.checkSumLine, unsigned(bo::load_le32(output)), output[0], output[1],
+                               output[2], output[3]);
     if (DebugLevel() <= 2) return;
     auto at = [&](UL i) { return i < m_page_sz_bytes ? unsigned(page[i]) : 0u; };
     for (UL k = first; k < first + count; k += 10)
-        PartitionEngine::Postf(*this, m_boot.parityLine, 0u,
-                               at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4), at(k + 5), at(k + 6), at(k + 7),
-                               at(k + 8), at(k + 9), at(k + 10), at(k + 11), at(k + 12), at(k + 13), at(k + 14),
-                               at(k + 15));
+        PartitionEngine::Postf(*this, m_boot.texts.parityLine, 0u, at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4),
+                               at(k + 5), at(k + 6), at(k + 7), at(k + 8), at(k + 9), at(k + 10), at(k + 11),
+                               at(k + 12), at(k + 13), at(k + 14), at(k + 15));
 }
 
 void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
@@ -445,7 +464,7 @@ void ImxBootArea::CreateDBBTPage() {
         const UL n = DbbtCount(s);
         std::memcpy(dbbt, m_pTemplate, P);
         if (std::memcmp(dbbt + f.signatureAt, kDbbt, 4) != 0) {
-            Raise(552, __LINE__, m_boot.file, "DBBT->ECC Signature error!");
+            Raise(552, __LINE__, m_boot.file, m_boot.texts.dbbtSignatureError);
             return;
         }
         if (n > MaxEntries()) {
@@ -477,11 +496,11 @@ void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
         bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
     }
     m_coder->EncodePage(dbbt, P);
-    if (PagesGenerated()++ == 0 && m_boot.dbbtLine) {
+    if (PagesGenerated()++ == 0 && m_boot.texts.dbbtPageLine) {
         UL k = 0;
         const UC* e = m_coder->LastCode(dbbt, P, k);
-        PartitionEngine::Postf(*this, m_boot.dbbtLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5], e[6],
-                               e[7], e[8], e[9], e[10], e[11], e[12]);
+        PartitionEngine::Postf(*this, m_boot.texts.dbbtPageLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1],
+                               e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12]);
     }
     SwapForBus(dbbt);
 }
@@ -518,8 +537,8 @@ void ImxBootArea::BuildDbbtTable(int s, UL n) {
 }
 
 void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 active) {
-    PartitionEngine::Postf(*this, "CHIP-ID - blk: %d %d %x %x %x", int(block), int(m_ChipIdProgramming),
-                           m_Signature[0], m_Signature[1], unsigned(active));
+    PartitionEngine::Postf(*this, m_boot.texts.chipIdBlk, int(block), int(m_ChipIdProgramming), m_Signature[0],
+                           m_Signature[1], unsigned(active));
     const UL P = m_page_sz_bytes;
     const bool given = !(m_Signature[0] == 0xFF && m_Signature[1] == 0xFF);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_pages.CopyOf(s, image, P);
@@ -530,20 +549,17 @@ void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 activ
         bool erased = true;
         for (UL i = 0; i < 32; ++i) erased = erased && b[i] == 0xFF;
         if (!erased) {
-            PartitionEngine::Postf(*this, "CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X", int(block),
-                                   int(page), 10, b[0], b[1], b[2], b[3]);
+            PartitionEngine::Postf(*this, m_boot.texts.chipIdRelocated, int(block), int(page), 10, b[0], b[1], b[2],
+                                   b[3]);
             std::memmove(b + 10, b, 32);
             std::memset(b, 0xFF, 10);
             m_coder->EncodePage(b, P);
             ++PagesGenerated();
             UL k = 0;
             const UC* e = m_coder->LastCode(b, P, k);
-            PartitionEngine::Postf(*this,
-                                   "CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X "
-                                   "%2X%2X%2X%2X  %2X%2X%2X%2X %2X ",
-                                   int(block), int(page), b[10], b[11], b[12], b[13], b[14], b[15], b[16], b[17],
-                                   b[18], b[19], b[20], b[21], e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8],
-                                   e[9], e[10], e[11], e[12]);
+            PartitionEngine::Postf(*this, m_boot.texts.cidLine, int(block), int(page), b[10], b[11], b[12], b[13],
+                                   b[14], b[15], b[16], b[17], b[18], b[19], b[20], b[21], e[0], e[1], e[2], e[3], e[4],
+                                   e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12]);
         }
         SwapForBus(b);
     }
@@ -557,13 +573,13 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
         if (block < m_FcbCopies) {
             if (block == 0 && page == 0) CheckFcb(block, page, image);
         } else if (m_DbbtCreate != 0 && (page == m_DbbtPage || page == m_DbbtPage + 4)) {
-            (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, m_boot.mallocText);
+            (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, m_boot.texts.malloc);
         }
     } else if (m_boot.chipIdPage && block == m_ChipIdSector && page == 0 && FcbVerified() != 0 &&
                m_ChipIdProgramming != 0 && image) {
         const u16 active = ActiveSockets();
         BuildChipIdPages(block, page, image, active);
-        m_pages.HandOutTo(mode, buf, active, __LINE__, m_boot.mallocText);
+        m_pages.HandOutTo(mode, buf, active, __LINE__, m_boot.texts.malloc);
     } else {
         ImagePagePlan(block, page, image, mode, buf);
     }
@@ -571,9 +587,8 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     // partitions stay in place), goes nowhere there.
     m_frame.WithholdUnmapped(block, mode, buf);
     m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
-        if (m_boot.badBlockIgnoredLine && DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
-            PartitionEngine::Postf(*this, m_boot.badBlockIgnoredLine, unsigned(4 - s),
-                                   unsigned(block));
+        if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock && m_boot.texts.deviceBadIgnored)
+            PartitionEngine::Postf(*this, m_boot.texts.deviceBadIgnored, unsigned(4 - s), unsigned(block));
     });
 }
 
@@ -601,7 +616,7 @@ int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
     block = 4 + index / 4;
     page = index % 5;
     if (DebugLevel() > m_boot.tableQueryAbove)
-        PartitionEngine::Postf(*this, m_boot.tableQueryLine, index, block, page);
+        PartitionEngine::Postf(*this, m_boot.texts.tableQuery, index, block, page);
     return 1;
 }
 
@@ -616,15 +631,15 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         const UL at = f.checksummed ? f.dbbtCountAt : f.pagesAt;
         m_DbbtTableCount[s] = bo::load_le32(p + at);
         if (DebugLevel() != 0 && index < 5)
-            PartitionEngine::Postf(*this, m_boot.signatureFoundLine, dut, index,
-                                   unsigned(at), unsigned(m_DbbtTableCount[s]));
+            PartitionEngine::Postf(*this, m_boot.texts.signatureFound, dut, index, unsigned(at),
+                                   unsigned(m_DbbtTableCount[s]));
         return;
     }
     if (m_DbbtTableCount[s] == 0 || (m_TableRead & (1u << s)) || page != 4) return;
     const UL n = bo::load_le32(p + f.countAt);
     if (DebugLevel() > 1)
-        PartitionEngine::Postf(*this, m_boot.searchTableLine, dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
-                               p[f.countAt + 2], p[f.countAt + 3]);
+        PartitionEngine::Postf(*this, m_boot.texts.searchingTable, dut, index, unsigned(m_DbbtTableCount[s]),
+                               p[f.countAt], p[f.countAt + 1], p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
     if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + f.reservedAt, kZero, 4) != 0 || n > MaxEntries()) return;
     if (f.checksummed) {
@@ -638,22 +653,20 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
     for (UL k = 0; k < n; ++k) {
         const UL b = bo::load_le32(p + f.entriesAt + 4 * k);
         if (DebugLevel() > m_boot.tablesHereAbove)
-            PartitionEngine::Postf(*this, m_boot.tablesHereLine, unsigned(dut),
-                                   unsigned(s), int(n), int(k), int(b));
+            PartitionEngine::Postf(*this, m_boot.texts.tablesHere, unsigned(dut), unsigned(s), int(n), int(k), int(b));
         m_readback.MarkBad(s, b);
     }
 }
 
 int ImxBootArea::AnalyzeTablePage(int index, US** data) {
     if (DebugLevel() != 0 && index == 0)
-        PartitionEngine::Postf(*this, m_boot.searchLine, 0, kQueries,
-                               unsigned(m_mainarea_sz_words));
+        PartitionEngine::Postf(*this, m_boot.texts.searchingFirst, 0, kQueries, unsigned(m_mainarea_sz_words));
     if (DebugLevel() > 2 && index >= 0 && index < 10)
-        PartitionEngine::Postf(*this, m_boot.searchDebugLine, index, unsigned(m_dev_blocks),
+        PartitionEngine::Postf(*this, m_boot.texts.searchingEach, index, unsigned(m_dev_blocks),
                                unsigned(m_mainarea_sz_words));
     if (index < 0 || index >= kQueries) return 0;
     if (m_bytes_per_word != 1 && m_bytes_per_word != 2) {
-        Raise(553, __LINE__, m_boot.file, m_boot.flexmemcpyText);
+        Raise(553, __LINE__, m_boot.file, m_boot.texts.flexmemcpy);
         return 0;
     }
     const u16 active = ActiveSockets();
@@ -662,10 +675,9 @@ int ImxBootArea::AnalyzeTablePage(int index, US** data) {
         const UC* p = m_readback.CopyOut(s, data[s]);
         if (!p) continue;
         p = m_coder->ReadView(p, UL(index % 5));
-        if (DebugLevel() > 1)
-        {
+        if (DebugLevel() > 1) {
             const UL at = m_boot.format.signatureAt;
-            PartitionEngine::Postf(*this, m_boot.readLine, 4 - s, index, unsigned(m_mainarea_sz_words),
+            PartitionEngine::Postf(*this, m_boot.texts.dutLine, 4 - s, index, unsigned(m_mainarea_sz_words),
                                    unsigned(active), unsigned(s), unsigned(at), p[at], p[at + 1], p[at + 2], p[at + 3]);
         }
         ReadBack(s, index, p);

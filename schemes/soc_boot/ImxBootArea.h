@@ -133,6 +133,40 @@ private:
     std::vector<UC> m_view;
 };
 
+// Texts and setting names a scheme's file may write otherwise (many with a TAB
+// where these have a space); the defaults are the family's own. A null line
+// (deviceBadIgnored, dbbtPageLine) is not posted.
+struct Texts {
+    const char* debugSetting = "Debug Messages in Eventlog";
+    const char* fwStartSetting = "iMX FW Starting Block #";
+    const char* malloc = "Malloc is not successful.";
+    const char* badTemplate = "Image: DBBT signature incorrect";
+    const char* startAfterEndLine = "Partition Table Error: Partition Start address exceeds end address %x  %d %d %d";
+    const char* startAfterEnd = "Partition Start address exceeds end address.";
+    const char* lengthLine = "Partition Table Error: Partition length exceeds partition size %x  %d %d %d";
+    const char* overlap = "Partition overlap.";
+    const char* chipIdEnabled = "iMX28 - Enabled CHIP_ID Block: %d";
+    const char* searchingFirst = "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X";
+    const char* searchingEach = "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X";
+    const char* dutLine = "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x";
+    const char* signatureFound = "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x";
+    const char* searchingTable = "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
+    const char* tablesHere = "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d";
+    const char* checkSumLine = "CheckSum32 : %4x %2x %2x %2x %2x ";
+    const char* parityLine = "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x";
+    const char* tableQuery = "TableQuery  pI, bchkI, pchkI  %d %d %d";
+    const char* flexmemcpy = "Flexmemcpy Error\n";
+    const char* deviceBadIgnored = "PageDataGet-Device bad block igored DUT %x block: %x";
+    const char* chipIdBlk = "CHIP-ID - blk: %d %d %x %x %x";
+    const char* chipIdRelocated = "CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X";
+    const char* cidLine =
+        "CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
+    const char* dbbtSignatureError = "DBBT->ECC Signature error!";
+    const char* dbbtGenerationError = "DBBT->ECC Generation error!";
+    const char* dbbtPageLine =
+        "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
+};
+
 // The scheme's texts.
 struct Rule {
     const char* file = nullptr;
@@ -163,30 +197,10 @@ struct Rule {
     // Copies (if enabled)".
     UL fwStart = 8, fcbCopies = 4, dbbtCopies = 4;
     bool chipIdPage = true;  // the CHIP-ID page is built
-    // Texts; a null line is not posted.
-    const char* mallocText = "Malloc is not successful.";
-    const char* badTemplateText = "Image: DBBT signature incorrect";
-    const char* chipIdEnabledLine = "iMX28 - Enabled CHIP_ID Block: %d";
-    const char* badBlockIgnoredLine = "PageDataGet-Device bad block igored DUT %x block: %x";
-    const char* dbbtLine = "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
-    const char* checkSumLine = "CheckSum32 : %4x %2x %2x %2x %2x ";
-    const char* parityLine = "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x";
-    // Posted before the End test's raise (nullptr: raised without a line).
-    const char* endLine = "Partition Table Error: Partition End Address exceeds device size %x  %d %d ";
-    const char* startAfterEndLine = "Partition Table Error: Partition Start address exceeds end address %x  %d %d %d";
-    const char* startAfterEndText = "Partition Start address exceeds end address.";
-    const char* lengthLine = "Partition Table Error: Partition length exceeds partition size %x  %d %d %d";
-    const char* overlapText = "Partition overlap.";
-    const char* searchLine = "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X";
-    const char* searchDebugLine = "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X";
-    const char* readLine = "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x";
-    const char* signatureFoundLine = "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x";
-    const char* searchTableLine = "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
-    const char* tablesHereLine = "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d";
-    const char* tableQueryLine = "TableQuery  pI, bchkI, pchkI  %d %d %d";
-    const char* flexmemcpyText = "Flexmemcpy Error\n";
-    // Changes the frame rule of the family (its texts) when given.
-    void (*frame)(mpf::FrameRule& r) = nullptr;
+    Texts texts;
+    // Three settings per partition, an End at or beyond the device refused as
+    // it is read (no line), the other tests over all partitions after.
+    bool endFirst = false;
 };
 
 // The frame rule of the family: the fourth "Attribute" setting (when the rule
@@ -264,6 +278,11 @@ protected:
     void BuildTable(int s, UC* table, UL n);
     void ReadSettings();
     void ReadPartitions();
+    // The partitions as the rule's endFirst says.
+    void ReadPartitionsEndFirst();
+    // Partition p's End before its Start, Length above its Size, overlap with
+    // the partition before: its line and 553. True when it passes.
+    bool CheckPartition(UL p);
     void AllocateBuffers();
     void LoadTemplate();
     // Table entries that fit before the first ECC field.

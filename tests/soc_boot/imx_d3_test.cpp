@@ -411,29 +411,29 @@ TEST_F(ImxD3, DebugTracesEveryBadBlockOfTheWalk) {
 TEST_F(ImxD3, TextsAreTheFilesOwn) {
     const imxboot::Rule& r = BBMgr_Skip_DBBT_MPF_iMX6_D3::BootRule();
     const std::vector<std::pair<const char*, const char*>> texts = {
-        {r.mallocText, "Malloc\tis not successful."},
-        {r.badTemplateText, "Image:\tDBBT signature incorrect"},
+        {r.texts.malloc, "Malloc\tis not successful."},
+        {r.texts.badTemplate, "Image:\tDBBT signature incorrect"},
         {r.buildLine, "BBMgr_IMX28_BBT built\ton %s %s - FW Blk:%d FCB:%x\tDBBT:%x\t%x %d %d dbg:%d"},
-        {r.startAfterEndLine, "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d"},
-        {r.startAfterEndText, "Partition Start\taddress\texceeds\tend\taddress."},
-        {r.lengthLine, "Partition\tTable Error: Partition length exceeds partition\tsize %x\t %d\t%d %d"},
-        {r.overlapText, "Partition\toverlap."},
-        {r.chipIdEnabledLine, "iMX28\t- Enabled CHIP_ID Block: %d"},
-        {r.searchLine, "Searching\tDBBT pageindex:#%d MaxBlk#:%d Psize:%X"},
-        {r.searchDebugLine, "Searching\tDBBT pageindex:#%d MaxBlk#:%x Psize:%X"},
-        {r.readLine, "Dut:%d Indx:%d, p_size:%x\tActive_dut:%x dut:%x, Adr:%x data: %x %x %x\t%x"},
-        {r.signatureFoundLine, "DBBT-Signature found-\t   Dut:%d  indx:%d\tAdr: %x\tBB Countt: %x"},
-        {r.searchTableLine, "Searching\tDBBT table-\t\t Dut %d\t indx: %d  count: %x adr:0x0 BB\tCount: %x %x %x\t%x "},
+        {r.texts.startAfterEndLine, "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d"},
+        {r.texts.startAfterEnd, "Partition Start\taddress\texceeds\tend\taddress."},
+        {r.texts.lengthLine, "Partition\tTable Error: Partition length exceeds partition\tsize %x\t %d\t%d %d"},
+        {r.texts.overlap, "Partition\toverlap."},
+        {r.texts.chipIdEnabled, "iMX28\t- Enabled CHIP_ID Block: %d"},
+        {r.texts.searchingFirst, "Searching\tDBBT pageindex:#%d MaxBlk#:%d Psize:%X"},
+        {r.texts.searchingEach, "Searching\tDBBT pageindex:#%d MaxBlk#:%x Psize:%X"},
+        {r.texts.dutLine, "Dut:%d Indx:%d, p_size:%x\tActive_dut:%x dut:%x, Adr:%x data: %x %x %x\t%x"},
+        {r.texts.signatureFound, "DBBT-Signature found-\t   Dut:%d  indx:%d\tAdr: %x\tBB Countt: %x"},
+        {r.texts.searchingTable, "Searching\tDBBT table-\t\t Dut %d\t indx: %d  count: %x adr:0x0 BB\tCount: %x %x %x\t%x "},
         {r.tableFoundLine, "DBBT-Table found in\tDut: %d\t indx: %d  BB Count: %x"},
-        {r.tablesHereLine, "\tTables here: DUT:  %x %x BB-cnt\t%d\t BB-Blk#: %d %d"},
+        {r.texts.tablesHere, "\tTables here: DUT:  %x %x BB-cnt\t%d\t BB-Blk#: %d %d"},
         {r.fcbSumLine, "FCB\tBlk:%d P:%d\tS:%x ChkSum32: %X%X%X%X\trecalculated & matched image."},
         {r.fcbEccLine, "FCB\t Blk:%d\tP:%d S:%x ECC: %X <-> %X does not match\timage!"},
         {r.fcbVerifiedLine, "FCB\tBlk:%d P:%d\tS:%x ECC-SED: recalculated & Verified with image."},
-        {r.checkSumLine, "CheckSum32 :\t%4x\t%2x\t%2x\t%2x\t%2x\t"},
-        {r.parityLine, "Partity :\t%4x\t%2x\t%2x\t%2x\t%2x\t %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x"},
-        {r.tableQueryLine, "TableQuery\t pI, bchkI,\tpchkI  %d %d %d"},
+        {r.texts.checkSumLine, "CheckSum32 :\t%4x\t%2x\t%2x\t%2x\t%2x\t"},
+        {r.texts.parityLine, "Partity :\t%4x\t%2x\t%2x\t%2x\t%2x\t %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x"},
+        {r.texts.tableQuery, "TableQuery\t pI, bchkI,\tpchkI  %d %d %d"},
         {r.mixedLine, "Fresh and Reprogram\tdevices\tare\tmixed  skt:%x badDUT:%x\t%x"},
-        {r.flexmemcpyText, "Flexmemcpy\tError\n"},
+        {r.texts.flexmemcpy, "Flexmemcpy\tError\n"},
         {r.loadLine, "BBMgr_Skip_DBBT_MPF_BCH16_iMX6::Initialize: loading %d bytes from\toffset %08X\n"},
         {r.dtorLine, "IMX6 dtor %x"},
     };
@@ -441,21 +441,23 @@ TEST_F(ImxD3, TextsAreTheFilesOwn) {
         ASSERT_NE(got, nullptr) << want;
         EXPECT_STREQ(got, want);
     }
-    mpf::FrameRule f = imxboot::FrameRule(false);
-    ASSERT_NE(r.frame, nullptr);
-    r.frame(f);
+    EXPECT_STREQ(r.texts.debugSetting, "Debug Messages in Eventlog");
+    EXPECT_STREQ(r.texts.fwStartSetting, "iMX FW Starting Block #");
+    built();
+    const mpf::FrameRule& f = scheme().m_frame.m_rule;
     EXPECT_STREQ(f.budgetMessage, "Not\tenough blocks in partition %d on DUT%d \n");
     EXPECT_STREQ(f.inPlaceBudget, "Not\tenough good\tblocks in partition\t%d on DUT%d\t\n");
     EXPECT_STREQ(f.wrongBlock, "Wrong Block # Passed\tIn");
     EXPECT_STREQ(f.marks.widthMessage, "device\tdata width specified nither\t16 nor 8!?");
-    EXPECT_STREQ(f.marks.offsetName, "Bad Block\tMarker Offset");
-    EXPECT_STREQ(f.marks.masksName, "Bad Block\tMark Masks");
-    EXPECT_STREQ(f.traceHeader, "Skt P\tStartB EndB\tSize BB");
-    EXPECT_STREQ(f.traceMappedLine, "SKT:%d, Blocks\tmapped %d --> %d");
-    EXPECT_STREQ(f.traceNotUsedLine, "SKT:%d, Blocks mapped %d\t-->\tNot\tused");
+    EXPECT_STREQ(f.marks.offsetSetting, "Bad Block\tMarker Offset");
+    EXPECT_STREQ(f.marks.masksSetting, "Bad Block\tMark Masks");
+    EXPECT_STREQ(f.traceHeading, "Skt P\tStartB EndB\tSize BB");
+    EXPECT_STREQ(f.mappedLine, "SKT:%d, Blocks\tmapped %d --> %d");
+    EXPECT_STREQ(f.notUsedLine, "SKT:%d, Blocks mapped %d\t-->\tNot\tused");
+    EXPECT_EQ(f.inPlaceFound, nullptr);
     EXPECT_EQ(r.timingLine, nullptr);
-    EXPECT_EQ(r.dbbtLine, nullptr);
-    EXPECT_EQ(r.badBlockIgnoredLine, nullptr);
+    EXPECT_EQ(r.texts.dbbtPageLine, nullptr);
+    EXPECT_EQ(r.texts.deviceBadIgnored, nullptr);
 }
 
 // A job giving the mark settings under the file's names takes them; the

@@ -15,6 +15,7 @@
 #include "ImxD3Rows.h"
 #include "ImxDbbtRows.h"
 #include "ImxBch4Rows.h"
+#include "ImxBch16Rows.h"
 #include "IceraRows.h"
 #include "UbiImage.h"
 #include "LayoutChecker.h"
@@ -773,6 +774,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
         // The i.MX6 D3 boot area with its ETFS partition.
         r.push_back(imxd3::row());
+        // The i.MX6 boot area with BCH-16 boot pages, on 4096 + 224-byte pages.
+        r.push_back(imxbch16::row());
         return r;
     }();
     return rows;
