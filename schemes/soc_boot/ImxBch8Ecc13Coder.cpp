@@ -6,18 +6,12 @@
 
 namespace imxboot {
 
-const UC* Bch8Ecc13Coder::LastCode(const UC* page, UL pageBytes, UL& bytes) const {
-    bytes = kEcc;
-    const UL c = Chunks(pageBytes);
-    return page + kMeta + kData + kStride * (c ? c - 1 : 0);
-}
-
 void Bch8Ecc13Coder::BCH8_ECC13_Page(UC* page, UL pageBytes) {
     if (!Fits(pageBytes) || !m_pBchEcc) return;
     FlashProgAPI* api = m_owner.m_flashapi_p;
     HostBuffer work(api, pageBytes), scratch(api, pageBytes);
     if (!work || !scratch) {
-        m_owner.Raise(553, __LINE__, m_file, m_mallocText);
+        m_owner.Raise(553, __LINE__, m_file, m_malloc);
         return;
     }
     UC* w = work.get();

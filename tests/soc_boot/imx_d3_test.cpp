@@ -9,6 +9,7 @@
 
 #include "../mpf/MpfTestKit.h"
 #include "ImxD3Rows.h"
+#include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.h"
 
@@ -40,36 +41,19 @@ Geometry bigPages() {
 // The row's partitions: 0 .. 15, 16 .. 27 (Length 12), 28 .. 63 (Length 27).
 const std::vector<Part> kParts = {{0, 15, 16}, {16, 27, 12}, {28, 63, 27}};
 
-class ImxD3 : public SchemeFixture {
+class ImxD3 : public imxtest::ImxBootFixture<BBMgr_Skip_DBBT_MPF_iMX6_D3> {
 protected:
-    void SetUp() override { SchemeHarness::setActive(0xF); }
-    // The row's settings and image, then `parts` (all selected) and the scheme built.
+    ImxD3()
+        : ImxBootFixture(
+              kScheme,
+              [this](sim::Host& hst, const Geometry& g) {
+                  imxd3::rowSettings(hst, g);
+                  hst.setValue("iMX DBBT Create?", create);
+              },
+              [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxd3::rowImage(g, block, bytes); }) {}
     SchemeHarness& built(const Geometry& g = geo(), const std::vector<Part>& parts = kParts, bool expectBuilt = true) {
-        SchemeHarness::setActive(0xF);
-        imxd3::rowSettings(host, g);
-        host.setValue("iMX DBBT Create?", create);
-        mpftest::setParts(host, parts, 16);
-        for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
-        for (const Part& p : parts)
-            for (UL b = p.start; p.start != kNone && b < p.start + p.length && b < g.devBlocks; ++b)
-                host.select(1, b, true);
-        if (more) more(host);
-        SchemeHarness& hh = harness(g);
-        hh.editImage = [g, this](UL block, std::vector<u8>& bytes) {
-            imxd3::rowImage(g, block, bytes);
-            if (edit) edit(block, bytes);
-        };
-        host.setImage(hh.editedImage());
-        const bool ok = hh.build(kScheme);
-        if (expectBuilt) {
-            EXPECT_TRUE(ok) << lastError();
-        }
-        return hh;
+        return build(g, parts, expectBuilt);
     }
-    std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
-    BBMgr_Skip_DBBT_MPF_iMX6_D3& scheme() const { return *static_cast<BBMgr_Skip_DBBT_MPF_iMX6_D3*>(h->scheme()); }
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) { return imxdbbt::wrote(L, s, b); }
-    std::vector<u8> editedPage(UL b, UL p) const { return imxdbbt::editedPage(*h, b, p); }
     std::vector<std::string> rowFaults(const Layout& L) const {
         std::vector<std::string> faults;
         imxd3::row().tables(*h, L, faults);
@@ -84,8 +68,6 @@ protected:
         return got;
     }
     UL create = 1;
-    std::function<void(sim::Host&)> more;
-    std::function<void(UL, std::vector<u8>&)> edit;
 };
 
 }  // namespace
@@ -592,19 +574,10 @@ TEST_F(ImxD3, DestructorReturnsEveryBuffer) {
 
 // ---- read-back ----
 
+// Blocks 9 and 10 hold the DBBT page and the table page the queries read.
 class ImxD3ReadBack : public ImxD3 {
 protected:
-    SchemeHarness& programmed(const Geometry& g = geo()) {
-        SchemeHarness& hh = built(g);
-        hh.keepParts = true;
-        hh.bad = original;
-        EXPECT_EQ(hh.powerUp(), 0);
-        const Layout L = hh.program();
-        EXPECT_TRUE(L.errors.empty()) << (L.errors.empty() ? "" : L.errors.front());
-        return hh;
-    }
-    // Blocks 9 and 10 hold the DBBT page and the table page the queries read.
-    BadSets original{{{5, 30, 41}, {}, {4, 6, 60}, {12}}};
+    SchemeHarness& programmed(const Geometry& g = geo()) { return ImxBootFixture::programmed(built(g)); }
 };
 
 TEST_F(ImxD3ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
@@ -632,25 +605,7 @@ TEST_F(ImxD3ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
 }
 
 TEST_F(ImxD3ReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    SchemeHarness& hh = programmed();
-    hh.detection = 2;
-    hh.erasePart(2);
-    hh.bad[2] = {9};
-    host.clearEventLog();
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    ASSERT_TRUE(host.socketVerdict(2));
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
-    EXPECT_TRUE(host.logContains("Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2"));
+    expectFreshBesideReprogrammedFails(programmed(), "Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2");
 }
 
-TEST_F(ImxD3ReadBack, FreshPartsGoToTheFactoryMarks) {
-    SchemeHarness& hh = built();
-    hh.bad = original;
-    hh.detection = 2;
-    ASSERT_EQ(hh.powerUp(), 0);
-    std::vector<UC> info(64, 0);
-    EXPECT_EQ(scheme().BB_GetBadBlockInfo(info.data()), 0);
-    EXPECT_EQ(hh.listedBad(), original);
-    EXPECT_EQ(hh.failedMask(), 0);
-}
+TEST_F(ImxD3ReadBack, FreshPartsGoToTheFactoryMarks) { expectFreshPartsTakeFactoryMarks(built()); }

@@ -239,6 +239,33 @@ void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, 
     }
 }
 
+void checkDbbtPages(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                    const DbbtPageCheck& c) {
+    int worked = -1;
+    bool judged = false;
+    std::vector<u8> dbbt, table;
+    checkDbbtCopies(
+        h, L, faults,
+        [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
+            if (s != worked) {
+                worked = s;
+                c.expect(list, dbbt, table);
+            }
+            const auto& p0 = w.pages[c.firstPage];
+            const auto& p4 = w.pages[c.firstPage + 4];
+            if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
+                faults.push_back(who + ": DBBT page differs");
+            if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
+                faults.push_back(who + ": table page differs");
+            if (c.judgeOnce && judged) return;
+            judged = true;
+            if (!c.codewords(p0.bytes)) faults.push_back(who + ": DBBT page chunk not a codeword");
+            if ((c.emptyTableCoded || !list.empty()) && !c.codewords(p4.bytes))
+                faults.push_back(who + ": table page chunk not a codeword");
+        },
+        c.firstPage, c.fcbCopies, c.fwStart);
+}
+
 testkit::SchemeRow row(UL scheme) {
     testkit::SchemeRow r(scheme);
     r.geo.imgBlocks = r.geo.devBlocks;
@@ -260,29 +287,15 @@ testkit::SchemeRow row(UL scheme) {
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
         const bool summed = scheme != kScheme;
-        const UL dp = dbbtPage(scheme, g.pagesPerBlk);
-        // The expected pages of a socket, worked once for its four copies.
-        int worked = -1;
-        std::vector<u8> dbbt, table;
-        checkDbbtCopies(
-            h, L, faults,
-            [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
-                if (s != worked) {
-                    worked = s;
-                    dbbt = summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
-                    table = summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
-                }
-                const auto& p0 = w.pages[dp];
-                const auto& p4 = w.pages[dp + 4];
-                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
-                    faults.push_back(who + ": DBBT page differs");
-                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
-                    faults.push_back(who + ": table page differs");
-                if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                if ((summed || !list.empty()) && !chunksAreCodewords(p4.bytes, x16))
-                    faults.push_back(who + ": table page chunk not a codeword");
-            },
-            dp);
+        DbbtPageCheck c;
+        c.expect = [&](const std::vector<UL>& list, std::vector<u8>& dbbt, std::vector<u8>& table) {
+            dbbt = summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
+            table = summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
+        };
+        c.codewords = [x16](const std::vector<u8>& page) { return chunksAreCodewords(page, x16); };
+        c.emptyTableCoded = summed;
+        c.firstPage = dbbtPage(scheme, g.pagesPerBlk);
+        checkDbbtPages(h, L, faults, c);
     };
     return r;
 }

@@ -71,6 +71,21 @@ using DbbtCopyCheck = std::function<void(int s, const std::vector<UL>& listed, c
 void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
                      const DbbtCopyCheck& check, UL firstPage = 0, UL fcbCopies = 4, UL fwStart = 8);
 
+// The generated pages of every written DBBT copy against a socket's expected
+// pages (`expect` from its listed bad blocks, worked once per socket): the
+// DBBT page at `firstPage`, the table page four later, each also judged by
+// `codewords` (the table page only when coded: bad blocks listed or
+// `emptyTableCoded`); `judgeOnce`: only the first copy met is judged.
+struct DbbtPageCheck {
+    std::function<void(const std::vector<UL>& listed, std::vector<u8>& dbbt, std::vector<u8>& table)> expect;
+    std::function<bool(const std::vector<u8>& page)> codewords;
+    bool emptyTableCoded = false;
+    bool judgeOnce = false;
+    UL firstPage = 0, fcbCopies = 4, fwStart = 8;
+};
+void checkDbbtPages(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                    const DbbtPageCheck& c);
+
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
 // a second one of (I - 8) / 4 blocks in place and a third to the image's end
