@@ -142,6 +142,7 @@ void PartitionFrame::MapBlocks() {
     MapRule rule;
     rule.identity = true;
     rule.budgetMessage = m_rule.budgetMessage;
+    rule.budgetBelowStart = m_rule.budgetBelowStart;
     if (m_rule.inPlaceBelow > 0) {
         rule.firstPartition = m_rule.inPlaceBelow;
         rule.beforePartitions = [this](int s, UL*) { MapInPlacePartitions(s); };
@@ -178,7 +179,7 @@ void PartitionFrame::Trace() {
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
         if (!(active & (1u << s))) continue;
         for (UL p = 0; p < m_UsedPartitions; ++p) {
-            if (p == 0) Postf(m_owner, m_rule.traceHeading);
+            if (p == 0) Postf(m_owner, "%s", m_rule.traceHeading);
             if (IsPartitionUsed(p))
                 Postf(m_owner, "%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
                       int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));

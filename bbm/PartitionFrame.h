@@ -52,6 +52,8 @@ struct FrameRule {
     const char* traceHeading = "Skt P StartB EndB Size BB";
     const char* mappedLine = "SKT:%d, Blocks mapped %d --> %d";
     const char* notUsedLine = "SKT:%d, Blocks mapped %d --> Not used";
+    // Walked partitions starting at or above this block have no budget test.
+    UL budgetBelowStart = mpf::kAllOnes;
     // Partitions below this index keep their blocks in place: counted, failed
     // only when every block is bad (`inPlaceBudget`), never walked; with a
     // debug level above 1 each listed bad block met is traced (`inPlaceFound`:

@@ -210,6 +210,12 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.cpp
 )
+# The i.MX6 D3 boot area: BCH-8 pages behind 12 metadata bytes on the shared
+# i.MX BCH class, with its ETFS partition.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch8Ecc13Coder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.cpp
+)
 # The i.MX6 boot area with BCH-16 boot pages: its page coder, then the scheme.
 list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch16Coder.cpp

@@ -10,13 +10,6 @@ constexpr UC kAllOnes26[26] = {0xA6, 0x14, 0x08, 0x76, 0xEE, 0xFE, 0x20, 0x10, 0
                                0xDB, 0xF4, 0x51, 0xBF, 0x38, 0x65, 0xF8, 0xD8, 0xC2, 0x87, 0xFB, 0xF1, 0x8B};
 }  // namespace
 
-Bch16Coder::Bch16Coder(BadBlockMgr& owner, const char* file, const char* malloc)
-    : m_owner(owner), m_file(file), m_malloc(malloc) {}
-
-void Bch16Coder::SetUp() {
-    if (!m_pBchEcc) m_pBchEcc = std::make_unique<BCH_ECC_IMX>(m_owner.m_flashapi_p);
-}
-
 bool Bch16Coder::KnownAnswer() {
     SetUp();
     UC chunk[kData], ecc[kEcc] = {};
@@ -28,12 +21,6 @@ bool Bch16Coder::KnownAnswer() {
 bool Bch16Coder::Fits(UL pageBytes) const {
     const UL c = Chunks(pageBytes);
     return c > 0 && pageBytes <= kWork && kMeta + kStride * c + kTail <= pageBytes;
-}
-
-const UC* Bch16Coder::LastCode(const UC* page, UL pageBytes, UL& bytes) const {
-    bytes = kEcc;
-    const UL c = Chunks(pageBytes);
-    return page + kMeta + kData + kStride * (c ? c - 1 : 0);
 }
 
 void Bch16Coder::BCH16_ECC26_Page(UC* page, UL pageBytes) {

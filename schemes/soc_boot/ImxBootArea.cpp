@@ -208,6 +208,9 @@ ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique
       m_coder(std::move(coder)),
       m_DbbtPages(*this, rule.file),
       m_TablePages(*this, rule.file) {
+    m_FwStartBlock = rule.fwStart;
+    m_FcbCopies = rule.fcbCopies;
+    m_DbbtCopies = rule.dbbtCopies;
     std::memset(m_Signature, 0xFF, sizeof m_Signature);
     if (m_boot.ctorLine) PartitionEngine::Postf(*this, m_boot.ctorLine);
 }
@@ -233,6 +236,7 @@ void ImxBootArea::ReadSettings() {
     api->SFValueGet("iMX DBBT Copies (if enabled)", &m_DbbtCopies);
     m_DbbtStartPage = 256;
     if (m_boot.startPageSetting) api->SFValueGet(m_boot.startPageSetting, &m_DbbtStartPage);
+    ReadMoreSettings();
     api->SFValueGet("iMX DBBT last partition included in DBBT", &m_DbbtLastPartition);
     api->SFValueGet("ChipID-Programming", &m_ChipIdProgramming);
     api->SFValueGet("ChipID-Sector", &m_ChipIdSector);
@@ -473,13 +477,15 @@ void ImxBootArea::CreateDBBTPage() {
         BuildDbbt(dbbt, n);
         BuildTable(s, table, n);
     }
-    dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
+    if (m_boot.timingLine) dbgprintf(m_boot.timingLine, int((ose::clock_us() - began) / 1000));
 }
 
 void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
     const imxboot::Format& f = m_boot.format;
     const UL P = m_page_sz_bytes, M = m_mainarea_sz_bytes;
-    if (f.checksummed) {
+    if (f.templateOnly) {
+        bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
+    } else if (f.checksummed) {
         bo::store_le32(dbbt + f.dbbtCountAt, n);
         bo::store_le32(dbbt + f.pagesAt, u32(4 * u64(n) / 2048 + 1));
         ComputeCheckSum_IMX28(dbbt, dbbt + 10, 14, 508);
@@ -490,7 +496,7 @@ void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
         bo::store_le32(dbbt + f.pagesAt, u32((u64(4) * n + M - 1) / M));
     }
     m_coder->EncodePage(dbbt, P);
-    if (PagesGenerated()++ == 0) {
+    if (PagesGenerated()++ == 0 && m_boot.texts.dbbtPageLine) {
         UL k = 0;
         const UC* e = m_coder->LastCode(dbbt, P, k);
         PartitionEngine::Postf(*this, m_boot.texts.dbbtPageLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1],
@@ -507,11 +513,15 @@ void ImxBootArea::BuildTable(int s, UC* table, UL n) {
         std::memset(table + 1, 0xFF, 9);
     } else {
         std::memset(table, 0xFF, P);
-        if (n == 0) return;  // erased, without ECC
+        if (n == 0) {
+            // Erased, and without ECC unless the format codes it.
+            if (f.codeEmptyTable) m_coder->EncodePage(table, P), SwapForBus(table);
+            return;
+        }
         table[0] = 0x00;
     }
     if (m_mainarea_sz_words < P) table[m_mainarea_sz_words] = 0xFF;
-    std::memset(table + 10, 0, 4);
+    std::memset(table + f.reservedAt, 0, 4);
     bo::store_le32(table + f.countAt, n);
     const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
     for (UL i = 0, k = 0; list && i < m_BadBlkListed[s] && k < n; ++i) {
@@ -565,16 +575,19 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
         } else if (m_DbbtCreate != 0 && (page == m_DbbtPage || page == m_DbbtPage + 4)) {
             (page == m_DbbtPage ? m_DbbtPages : m_TablePages).HandOutTo(mode, buf, 0xF, __LINE__, m_boot.texts.malloc);
         }
-    } else if (block == m_ChipIdSector && page == 0 && FcbVerified() != 0 && m_ChipIdProgramming != 0 && image) {
+    } else if (m_boot.chipIdPage && block == m_ChipIdSector && page == 0 && FcbVerified() != 0 &&
+               m_ChipIdProgramming != 0 && image) {
         const u16 active = ActiveSockets();
         BuildChipIdPages(block, page, image, active);
         m_pages.HandOutTo(mode, buf, active, __LINE__, m_boot.texts.malloc);
+    } else {
+        ImagePagePlan(block, page, image, mode, buf);
     }
     // A block without a physical block, or on a socket's bad block (the boot
     // partitions stay in place), goes nowhere there.
     m_frame.WithholdUnmapped(block, mode, buf);
     m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
-        if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock)
+        if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock && m_boot.texts.deviceBadIgnored)
             PartitionEngine::Postf(*this, m_boot.texts.deviceBadIgnored, unsigned(4 - s), unsigned(block));
     });
 }
@@ -628,7 +641,7 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         PartitionEngine::Postf(*this, m_boot.texts.searchingTable, dut, index, unsigned(m_DbbtTableCount[s]),
                                p[f.countAt], p[f.countAt + 1], p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
-    if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + 10, kZero, 4) != 0 || n > MaxEntries()) return;
+    if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + f.reservedAt, kZero, 4) != 0 || n > MaxEntries()) return;
     if (f.checksummed) {
         // Bytes 1..9 erased, and the count the DBBT page gave.
         for (UL i = 1; i < 10; ++i)
@@ -662,9 +675,11 @@ int ImxBootArea::AnalyzeTablePage(int index, US** data) {
         const UC* p = m_readback.CopyOut(s, data[s]);
         if (!p) continue;
         p = m_coder->ReadView(p, UL(index % 5));
-        if (DebugLevel() > 1)
+        if (DebugLevel() > 1) {
+            const UL at = m_boot.format.signatureAt;
             PartitionEngine::Postf(*this, m_boot.texts.dutLine, 4 - s, index, unsigned(m_mainarea_sz_words),
-                                   unsigned(active), unsigned(s), 14u, p[14], p[15], p[16], p[17]);
+                                   unsigned(active), unsigned(s), unsigned(at), p[at], p[at + 1], p[at + 2], p[at + 3]);
+        }
         ReadBack(s, index, p);
     }
     return 1;

@@ -26,6 +26,12 @@ struct Format {
     bool checksummed = false;
     UL dbbtCountAt = 22;  // N in the DBBT page of the checksummed form
     bool tableByte0 = true;  // byte 0 of a table page read back is 0
+    UL reservedAt = 10;      // 00 00 00 00 in the table page (and the DBBT page)
+    // The DBBT page is the template with only the table-page count rewritten
+    // (no reserved or version field, no log line).
+    bool templateOnly = false;
+    // The table page is coded also without bad blocks (all 0xFF then).
+    bool codeEmptyTable = false;
 };
 
 // Turns a built page (main and spare bytes in page order) into the raw page
@@ -128,7 +134,8 @@ private:
 };
 
 // Texts and setting names a scheme's file may write otherwise (many with a TAB
-// where these have a space); the defaults are the family's own.
+// where these have a space); the defaults are the family's own. A null line
+// (deviceBadIgnored, dbbtPageLine) is not posted.
 struct Texts {
     const char* debugSetting = "Debug Messages in Eventlog";
     const char* fwStartSetting = "iMX FW Starting Block #";
@@ -186,6 +193,10 @@ struct Rule {
     // file keeps them (shared by its objects); else the object's members.
     UL* fcbVerified = nullptr;
     UL* generatedPages = nullptr;
+    // The defaults of "iMX FW Starting Block #", "iMX FCB Copies" and "iMX DBBT
+    // Copies (if enabled)".
+    UL fwStart = 8, fcbCopies = 4, dbbtCopies = 4;
+    bool chipIdPage = true;  // the CHIP-ID page is built
     Texts texts;
     // Three settings per partition, an End at or beyond the device refused as
     // it is read (no line), the other tests over all partitions after.
@@ -277,4 +288,9 @@ protected:
     // Table entries that fit before the first ECC field.
     UL MaxEntries() const;
     void ReadBack(int s, int index, const UC* page);
+    // Further settings, read after "iMX DBBT Copies (if enabled)".
+    virtual void ReadMoreSettings() {}
+    // The plan of an image page at or above the FW start block, after the
+    // CHIP-ID page and before the withholding.
+    virtual void ImagePagePlan(UL /*block*/, UL /*page*/, const UC* /*image*/, DATA_MODE_E& /*mode*/, UC** /*buf*/) {}
 };

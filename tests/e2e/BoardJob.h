@@ -85,7 +85,12 @@ protected:
         host.setStep(3);
         host.watchWindow(w);
         EXPECT_EQ(host.call([&] { return paged->Program(w); }), 0) << lastError();
-        w = window(image.data());
+        verify();
+    }
+
+    // Verify of the whole image; it must pass for the sockets still in the job.
+    void verify() {
+        ImagePageInfo w = window(image.data());
         host.setStep(10);
         host.watchWindow(w);
         EXPECT_EQ(host.call([&] { return paged->Verify(w); }), 0) << lastError();

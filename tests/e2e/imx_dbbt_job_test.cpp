@@ -78,17 +78,7 @@ TEST_F(ImxDbbtJob, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     EXPECT_TRUE(host.logContains("DBBT-Table found in Dut: 3  indx: 9  BB Count: 2"));  // block 5 bad: copy 2
     EXPECT_TRUE(host.logContains("Skt3 bad blocks= < 2> 5, 20,"));
     EXPECT_TRUE(host.logContains("Skt2 bad blocks= < 3> 10, 17, 18,"));
-    ImagePageInfo w;
-    w.beg_data_p = image.data();
-    w.end_data_p = image.data() + image.size() - 1;
-    w.beg_data_offset = 0;
-    w.beg_data_offset_hi = 0;
-    w.beg_sector = 0;
-    w.num_sectors = imageBlocks();
-    w.data_src_type = 1;
-    host.setStep(10);
-    host.watchWindow(w);
-    EXPECT_EQ(host.call([&] { return paged->Verify(w); }), 0) << lastError();
+    verify();
     finish();
 }
 

@@ -12,6 +12,7 @@
 
 #include "../mpf/MpfTestKit.h"
 #include "ImxBch16Rows.h"
+#include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH16_iMX6.h"
 
@@ -43,36 +44,16 @@ std::string hex4(const u8* b) {
     return t;
 }
 
-class ImxBch16 : public SchemeFixture {
+class ImxBch16 : public imxtest::ImxBootFixture<BBMgr_Skip_DBBT_MPF_BCH16_iMX6> {
 protected:
-    void SetUp() override { SchemeHarness::setActive(0xF); }
-    // The row's settings and image, then `parts`, `set` and the scheme built.
+    ImxBch16()
+        : ImxBootFixture(
+              kScheme, [](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, kScheme); },
+              [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxdbbt::rowImage(g, block, bytes, kScheme); }) {}
+    // The row's settings and image, then `parts`, `more` and the scheme built.
     SchemeHarness& built(const Geometry& g = geo(), const std::vector<Part>& parts = kParts, bool expectBuilt = true) {
-        SchemeHarness::setActive(0xF);
-        imxdbbt::rowSettings(host, g, kScheme);
-        mpftest::setParts(host, parts, 16);
-        if (set) set(host);
-        for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
-        for (const Part& p : parts)
-            for (UL b = p.start; p.start != kNone && b < p.start + p.length; ++b) host.select(1, b, true);
-        SchemeHarness& hh = harness(g);
-        hh.editImage = [g, this](UL block, std::vector<u8>& bytes) {
-            imxdbbt::rowImage(g, block, bytes, kScheme);
-            if (edit) edit(block, bytes);
-        };
-        host.setImage(hh.editedImage());
-        const bool ok = hh.build(kScheme);
-        if (expectBuilt) {
-            EXPECT_TRUE(ok) << lastError();
-        }
-        return hh;
+        return build(g, parts, expectBuilt);
     }
-    std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
-    BBMgr_Skip_DBBT_MPF_BCH16_iMX6& scheme() const {
-        return *static_cast<BBMgr_Skip_DBBT_MPF_BCH16_iMX6*>(h->scheme());
-    }
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) { return imxdbbt::wrote(L, s, b); }
-    std::vector<u8> editedPage(UL b, UL p) const { return imxdbbt::editedPage(*h, b, p); }
     std::vector<std::string> rowFaults(const Layout& L) const {
         std::vector<std::string> faults;
         imxbch16::row().tables(*h, L, faults);
@@ -83,8 +64,6 @@ protected:
         EXPECT_EQ(host.errors().back().code, code);
         EXPECT_EQ(host.errors().back().message, message);
     }
-    std::function<void(sim::Host&)> set;
-    std::function<void(UL, std::vector<u8>&)> edit;
 };
 
 }  // namespace
@@ -164,7 +143,7 @@ TEST_F(ImxBch16, PageCoderWithoutItsWorkBufferRaises) {
 // ---- settings ----
 
 TEST_F(ImxBch16, InitializeLogsItsSettingsAndAnswersTheTableStyle) {
-    set = [](sim::Host& hst) {
+    more = [](sim::Host& hst) {
         hst.setValue("ChipID-Programming", 1);
         hst.setValue("ChipID-Sector", 30);
     };
@@ -199,7 +178,7 @@ TEST_F(ImxBch16, SettingsUnderTheirTabNamesTakeTheirValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.clearSettings();
-        set = [&c](sim::Host& hst) {
+        more = [&c](sim::Host& hst) {
             const std::string sep = c.tabs ? "\t" : " ";
             hst.setValue("Debug Messages" + sep + "in Eventlog", 3);
             hst.setValue("iMX FW" + sep + "Starting Block #", 10);
@@ -253,7 +232,7 @@ TEST_F(ImxBch16, RefusedSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.clearEventLog();
-        set = c.set;
+        more = c.set;
         edit = [&c](UL block, std::vector<u8>& bytes) {
             if (block == 4 && std::string(c.name) == "template without DBBT") bytes[17] = 'X';
         };
@@ -274,7 +253,7 @@ TEST_F(ImxBch16, AnEndBeyondTheDeviceFailsAtOnce) {
     for (UL end : {64u, 100u}) {
         SCOPED_TRACE(end);
         host.clearEventLog();
-        set = [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); };
+        more = [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); };
         built(geo(), {{0, 7, 8}, {8, end, 16}, {70, 80, 4}}, false);
         expectError(553, "Partition End Address exceeds device size.");
         for (const std::string& l : host.eventLog()) EXPECT_EQ(l.find("Partition Table Error"), l.npos) << l;
@@ -284,7 +263,7 @@ TEST_F(ImxBch16, AnEndBeyondTheDeviceFailsAtOnce) {
         host.clearSettings();
     }
     // Without the End fault the missing setting is what stops it.
-    set = [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); };
+    more = [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); };
     built(geo(), {{0, 7, 8}, {8, 23, 16}, {24, 63, 4}}, false);
     expectError(553, "Missing parameter: QMP Partition 3 Start");
 }
@@ -495,7 +474,7 @@ TEST_F(ImxBch16, ChipIdPage) {
     for (UC width : {8, 16}) {
         SCOPED_TRACE(int(width));
         host.clearEventLog();
-        set = [&sig](sim::Host& hst) {
+        more = [&sig](sim::Host& hst) {
             hst.setValue("ChipID-Programming", 1);
             hst.setValue("ChipID-Sector", 30);
             hst.setData("SIGNATURE", sig);
@@ -529,7 +508,7 @@ TEST_F(ImxBch16, ChipIdPage) {
 
 // With a debug level of 3 under its TAB name the debug lines take this file's texts.
 TEST_F(ImxBch16, DebugLinesTakeTheFilesTexts) {
-    set = [](sim::Host& hst) { hst.setValue("Debug Messages\tin Eventlog", 3); };
+    more = [](sim::Host& hst) { hst.setValue("Debug Messages\tin Eventlog", 3); };
     SchemeHarness& hh = built();
     hh.bad = {{{3}, {}, {30}, {}}};
     hh.keepParts = true;
@@ -608,16 +587,7 @@ TEST_F(ImxBch16, OverfullPartitionsFailTheSocketWithTheirTexts) {
 
 class ImxBch16ReadBack : public ImxBch16 {
 protected:
-    SchemeHarness& programmed(const Geometry& g = geo()) {
-        SchemeHarness& hh = built(g);
-        hh.keepParts = true;
-        hh.bad = original;
-        EXPECT_EQ(hh.powerUp(), 0);
-        const Layout L = hh.program();
-        EXPECT_TRUE(L.errors.empty()) << (L.errors.empty() ? "" : L.errors.front());
-        return hh;
-    }
-    BadSets original{{{5, 30, 41}, {}, {4, 6, 60}, {12}}};
+    SchemeHarness& programmed(const Geometry& g = geo()) { return ImxBootFixture::programmed(built(g)); }
 };
 
 TEST_F(ImxBch16ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
@@ -637,25 +607,7 @@ TEST_F(ImxBch16ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
 }
 
 TEST_F(ImxBch16ReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    SchemeHarness& hh = programmed();
-    hh.detection = 2;
-    hh.erasePart(2);
-    hh.bad[2] = {9};
-    host.clearEventLog();
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    ASSERT_TRUE(host.socketVerdict(2));
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
-    EXPECT_TRUE(host.logContains("Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2"));
+    expectFreshBesideReprogrammedFails(programmed(), "Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2");
 }
 
-TEST_F(ImxBch16ReadBack, FreshPartsGoToTheFactoryMarks) {
-    SchemeHarness& hh = built();
-    hh.bad = original;
-    hh.detection = 2;
-    ASSERT_EQ(hh.powerUp(), 0);
-    std::vector<UC> info(64, 0);
-    EXPECT_EQ(scheme().BB_GetBadBlockInfo(info.data()), 0);
-    EXPECT_EQ(hh.listedBad(), original);
-    EXPECT_EQ(hh.failedMask(), 0);
-}
+TEST_F(ImxBch16ReadBack, FreshPartsGoToTheFactoryMarks) { expectFreshPartsTakeFactoryMarks(built()); }

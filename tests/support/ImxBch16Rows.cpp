@@ -127,31 +127,15 @@ testkit::SchemeRow row() {
         const bool x16 = g.dataWidth == 16;
         const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8);
         const std::vector<u8> tmpl = imxdbbt::editedPage(h, kFcbCopies, 0);
-        // The expected pages of a socket, worked once for its four copies; the
-        // first socket's chunks judged by the reference decoder.
-        int worked = -1;
-        bool judged = false;
-        std::vector<u8> dbbt, table;
-        imxdbbt::checkDbbtCopies(
-            h, L, faults,
-            [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
-                if (s != worked) {
-                    worked = s;
-                    dbbt = refDbbtPage(tmpl, list.size(), M, x16);
-                    table = refTablePage(list, P, g.mainWords, x16);
-                }
-                const auto& p0 = w.pages[0];
-                const auto& p4 = w.pages[4];
-                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
-                    faults.push_back(who + ": DBBT page differs");
-                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
-                    faults.push_back(who + ": table page differs");
-                if (judged) return;
-                judged = true;
-                if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                if (!list.empty() && !chunksAreCodewords(p4.bytes, x16))
-                    faults.push_back(who + ": table page chunk not a codeword");
-            });
+        // The first socket's chunks judged by the reference decoder.
+        imxdbbt::DbbtPageCheck c;
+        c.expect = [&](const std::vector<UL>& list, std::vector<u8>& dbbt, std::vector<u8>& table) {
+            dbbt = refDbbtPage(tmpl, list.size(), M, x16);
+            table = refTablePage(list, P, g.mainWords, x16);
+        };
+        c.codewords = [x16](const std::vector<u8>& page) { return chunksAreCodewords(page, x16); };
+        c.judgeOnce = true;
+        imxdbbt::checkDbbtPages(h, L, faults, c);
     };
     return r;
 }

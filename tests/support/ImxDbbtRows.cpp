@@ -11,7 +11,7 @@
 namespace imxdbbt {
 
 namespace {
-constexpr std::size_t kMeta = 10, kData = 512, kEcc = 13, kStride = kData + kEcc;
+constexpr std::size_t kData = 512, kEcc = 13, kStride = kData + kEcc;
 constexpr UL kFcbCopies = 4, kFwStart = 8;
 
 // g(x) of the t = 8 code over GF(2^13), bit i the coefficient of x^i (degree 104).
@@ -49,10 +49,10 @@ std::vector<u8> refBch8(const u8* data, std::size_t n) {
     return out;
 }
 
-void codeChunks(std::vector<u8>& page) {
+void codeChunks(std::vector<u8>& page, std::size_t meta) {
     for (std::size_t j = 0; j < page.size() / 512; ++j) {
-        const std::size_t data = kMeta + kStride * j, ecc = data + kData;
-        const std::vector<u8> e = j == 0 ? refBch8(&page[0], kMeta + kData) : refBch8(&page[data], kData);
+        const std::size_t data = meta + kStride * j, ecc = data + kData;
+        const std::vector<u8> e = j == 0 ? refBch8(&page[0], meta + kData) : refBch8(&page[data], kData);
         std::copy(e.begin(), e.end(), page.begin() + std::ptrdiff_t(ecc));
     }
 }
@@ -61,12 +61,12 @@ void swapPairs(std::vector<u8>& page) {
     for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
 }
 
-bool chunksAreCodewords(std::vector<u8> page, bool x16) {
+bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta) {
     static const refbch::Field f(13, 0x201B);
     if (x16) swapPairs(page);
     for (std::size_t j = 0; j < page.size() / 512; ++j) {
-        const std::size_t first = j == 0 ? 0 : kMeta + kStride * j;
-        const std::size_t bytes = (j == 0 ? kMeta : 0) + kData + kEcc;
+        const std::size_t first = j == 0 ? 0 : meta + kStride * j;
+        const std::size_t bytes = (j == 0 ? meta : 0) + kData + kEcc;
         // Stream bit k (bytes from bit 0) is the coefficient of x^(N - 1 - k).
         const std::size_t N = 8 * bytes;
         refbch::Word w(N, 0);
@@ -171,27 +171,31 @@ std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p) {
     return std::vector<u8>(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + P));
 }
 
-void rowSettings(sim::Host& host, const testkit::Geometry& g, UL scheme) {
+void rowParts(sim::Host& host, const testkit::Geometry& g, UL fwStart, bool attribute) {
     // Over the image's blocks: the boot partition, a second one in place, a third that skips.
-    const UL d = g.imgBlocks, q = (d - kFwStart) / 4;
-    const UL part[3][3] = {{0, kFwStart - 1, kFwStart},
-                           {kFwStart, kFwStart + q - 1, q},
-                           {kFwStart + q, d - 1, (d - kFwStart - q) * 3 / 4}};
+    const UL d = g.imgBlocks, q = (d - fwStart) / 4;
+    const UL part[3][3] = {{0, fwStart - 1, fwStart},
+                           {fwStart, fwStart + q - 1, q},
+                           {fwStart + q, d - 1, (d - fwStart - q) * 3 / 4}};
     for (UL n = 1; n <= 16; ++n) {
         const std::string p = "QMP Partition " + std::to_string(n);
         const bool used = n <= 3;
         host.setValue(p + " Start", used ? part[n - 1][0] : 0xFFFFFFFFu);
         host.setValue(p + " End", used ? part[n - 1][1] : 0xFFFFFFFFu);
         host.setValue(p + " Length", used ? part[n - 1][2] : 0);
-        if (scheme == kScheme) host.setValue(p + " Attribute", 0);
+        if (attribute) host.setValue(p + " Attribute", 0);
     }
-    host.setValue("iMX DBBT Create?", 1);
-    if (scheme == kImx6) host.setValue("iMX DBBT Starting Page #", imx6StartPage(g.pagesPerBlk));
     // The job selects each partition's image area.
     host.selectDefault(1, false);
     for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
     for (UL n = 0; n < 3; ++n)
         for (UL b = part[n][0]; b < part[n][0] + part[n][2]; ++b) host.select(1, b, true);
+}
+
+void rowSettings(sim::Host& host, const testkit::Geometry& g, UL scheme) {
+    rowParts(host, g, kFwStart, scheme == kScheme);
+    host.setValue("iMX DBBT Create?", 1);
+    if (scheme == kImx6) host.setValue("iMX DBBT Starting Page #", imx6StartPage(g.pagesPerBlk));
 }
 
 void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL scheme) {
@@ -208,14 +212,14 @@ void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL s
 }
 
 void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
-                     const DbbtCopyCheck& check, UL firstPage) {
+                     const DbbtCopyCheck& check, UL firstPage, UL fcbCopies, UL fwStart) {
     const testkit::BadSets listed = h.listedBad();
     const u16 failed = h.failedMask();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(L.activeMask & (1u << s)) || (failed & (1u << s))) continue;
         const std::set<UL>& bad = listed[size_t(s)];
         const std::vector<UL> list(bad.begin(), bad.end());
-        for (UL b = kFcbCopies; b < kFwStart; ++b) {
+        for (UL b = fcbCopies; b < fwStart; ++b) {
             const std::string who = "socket index " + std::to_string(s) + " DBBT block " + std::to_string(b);
             const auto it = L.phys[size_t(s)].find(b);
             const testkit::Layout::BlockWrite* w = nullptr;
@@ -233,6 +237,33 @@ void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, 
             check(s, list, *w, who);
         }
     }
+}
+
+void checkDbbtPages(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                    const DbbtPageCheck& c) {
+    int worked = -1;
+    bool judged = false;
+    std::vector<u8> dbbt, table;
+    checkDbbtCopies(
+        h, L, faults,
+        [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
+            if (s != worked) {
+                worked = s;
+                c.expect(list, dbbt, table);
+            }
+            const auto& p0 = w.pages[c.firstPage];
+            const auto& p4 = w.pages[c.firstPage + 4];
+            if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
+                faults.push_back(who + ": DBBT page differs");
+            if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
+                faults.push_back(who + ": table page differs");
+            if (c.judgeOnce && judged) return;
+            judged = true;
+            if (!c.codewords(p0.bytes)) faults.push_back(who + ": DBBT page chunk not a codeword");
+            if ((c.emptyTableCoded || !list.empty()) && !c.codewords(p4.bytes))
+                faults.push_back(who + ": table page chunk not a codeword");
+        },
+        c.firstPage, c.fcbCopies, c.fwStart);
 }
 
 testkit::SchemeRow row(UL scheme) {
@@ -256,29 +287,15 @@ testkit::SchemeRow row(UL scheme) {
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
         const bool summed = scheme != kScheme;
-        const UL dp = dbbtPage(scheme, g.pagesPerBlk);
-        // The expected pages of a socket, worked once for its four copies.
-        int worked = -1;
-        std::vector<u8> dbbt, table;
-        checkDbbtCopies(
-            h, L, faults,
-            [&](int s, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w, const std::string& who) {
-                if (s != worked) {
-                    worked = s;
-                    dbbt = summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
-                    table = summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
-                }
-                const auto& p0 = w.pages[dp];
-                const auto& p4 = w.pages[dp + 4];
-                if (p0.kind != testkit::PageSource::Generated || p0.bytes != dbbt)
-                    faults.push_back(who + ": DBBT page differs");
-                if (p4.kind != testkit::PageSource::Generated || p4.bytes != table)
-                    faults.push_back(who + ": table page differs");
-                if (!chunksAreCodewords(p0.bytes, x16)) faults.push_back(who + ": DBBT page chunk not a codeword");
-                if ((summed || !list.empty()) && !chunksAreCodewords(p4.bytes, x16))
-                    faults.push_back(who + ": table page chunk not a codeword");
-            },
-            dp);
+        DbbtPageCheck c;
+        c.expect = [&](const std::vector<UL>& list, std::vector<u8>& dbbt, std::vector<u8>& table) {
+            dbbt = summed ? refSummedDbbtPage(tmpl, list.size(), x16) : refDbbtPage(tmpl, list.size(), M, x16);
+            table = summed ? refZeroTablePage(list, P, g.mainWords, x16) : refTablePage(list, P, g.mainWords, x16);
+        };
+        c.codewords = [x16](const std::vector<u8>& page) { return chunksAreCodewords(page, x16); };
+        c.emptyTableCoded = summed;
+        c.firstPage = dbbtPage(scheme, g.pagesPerBlk);
+        checkDbbtPages(h, L, faults, c);
     };
     return r;
 }

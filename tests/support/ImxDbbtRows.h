@@ -23,11 +23,12 @@ constexpr UL imx6StartPage(UL pagesPerBlk) { return 4 * pagesPerBlk + 2; }
 // the highest power; the remainder by g(x) from x^103 down, packed from bit 0.
 std::vector<u8> refBch8(const u8* data, std::size_t n);
 // Every chunk of a raw page coded: chunk 0 over bytes 0 .. 521, chunk j over
-// its 512 data bytes at 10 + 525j, the code at 522 + 525j.
-void codeChunks(std::vector<u8>& page);
+// its 512 data bytes at 10 + 525j, the code at 522 + 525j (with `meta`
+// metadata bytes: 0 .. meta + 511, meta + 525j and meta + 512 + 525j).
+void codeChunks(std::vector<u8>& page, std::size_t meta = 10);
 // True when each chunk with its ECC field is a codeword of the t = 8 code (the
 // reference decoder's syndromes), after undoing the x16 swap.
-bool chunksAreCodewords(std::vector<u8> page, bool x16);
+bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta = 10);
 void swapPairs(std::vector<u8>& page);
 
 // The FCB page of the row images: bytes 16 .. 523 from `seed`, the checksum
@@ -65,9 +66,25 @@ std::vector<u8> editedPage(const testkit::SchemeHarness& h, UL b, UL p);
 using DbbtCopyCheck = std::function<void(int s, const std::vector<UL>& listed, const testkit::Layout::BlockWrite& w,
                                          const std::string& who)>;
 // A copy counts as written when it holds the pages up to `firstPage` + 4 (its
-// DBBT page and the table page four later).
+// DBBT page and the table page four later). The copies are blocks
+// `fcbCopies` .. `fwStart` - 1.
 void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
-                     const DbbtCopyCheck& check, UL firstPage = 0);
+                     const DbbtCopyCheck& check, UL firstPage = 0, UL fcbCopies = 4, UL fwStart = 8);
+
+// The generated pages of every written DBBT copy against a socket's expected
+// pages (`expect` from its listed bad blocks, worked once per socket): the
+// DBBT page at `firstPage`, the table page four later, each also judged by
+// `codewords` (the table page only when coded: bad blocks listed or
+// `emptyTableCoded`); `judgeOnce`: only the first copy met is judged.
+struct DbbtPageCheck {
+    std::function<void(const std::vector<UL>& listed, std::vector<u8>& dbbt, std::vector<u8>& table)> expect;
+    std::function<bool(const std::vector<u8>& page)> codewords;
+    bool emptyTableCoded = false;
+    bool judgeOnce = false;
+    UL firstPage = 0, fcbCopies = 4, fwStart = 8;
+};
+void checkDbbtPages(const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults,
+                    const DbbtPageCheck& c);
 
 // The sweep row: 64 blocks of 8 pages of 2048 + 64 bytes; over the image's
 // I blocks the boot partition 0 .. 7 (FCB copies 0 .. 3, DBBT copies 4 .. 7),
@@ -80,6 +97,10 @@ void checkDbbtCopies(const testkit::SchemeHarness& h, const testkit::Layout& L, 
 // pages and without the "Attribute" settings; the i.MX6 one with its template
 // at imx6StartPage.
 testkit::SchemeRow row(UL scheme = kScheme);
+// The row's three partitions over the image's blocks from a boot partition of
+// `fwStart` blocks (with the "Attribute" settings when asked), each selected
+// over its image area.
+void rowParts(sim::Host& host, const testkit::Geometry& g, UL fwStart, bool attribute);
 // The row's settings (partitions, DBBT on) and its image edit.
 void rowSettings(sim::Host& host, const testkit::Geometry& g, UL scheme = kScheme);
 void rowImage(const testkit::Geometry& g, UL block, std::vector<u8>& bytes, UL scheme = kScheme);

@@ -12,6 +12,7 @@
 #include "KzBbtRows.h"
 #include "GbbmRows.h"
 #include "ImxNfcRows.h"
+#include "ImxD3Rows.h"
 #include "ImxDbbtRows.h"
 #include "ImxBch4Rows.h"
 #include "ImxBch16Rows.h"
@@ -774,6 +775,8 @@ const std::vector<SchemeRow>& schemeRows() {
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
         for (UL id : {imxbch4::kSkip, imxbch4::kMixed}) r.push_back(imxbch4::row(id));
+        // The i.MX6 D3 boot area with its ETFS partition.
+        r.push_back(imxd3::row());
         // The i.MX6 boot area with BCH-16 boot pages, on 4096 + 224-byte pages.
         r.push_back(imxbch16::row());
         r.push_back(imx35bbt::row());  // the i.MX35 NFC Reed-Solomon table scheme
