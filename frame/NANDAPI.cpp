@@ -584,7 +584,7 @@ void NANDHardwareAPI::SM_SetInterleavedVerify(bool on) {
 void NANDHardwareAPI::CopyData2BRAM(const u8* data, bool second, u32 nBytes) {
     const hw::Reg<u32> ram = BramHalf(second);
     const u32 whole = nBytes / 4;
-    for (u32 k = 0; k < whole; ++k) ram[k] = bo::load_be32(data + 4 * k);
+    hw::writeWords(ram, data, whole);  // ram[k] = the big-endian word at data + 4 k
     if (nBytes % 4) {
         // The last partial word: only the caller's bytes, erased value after them.
         u8 tail[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -613,13 +613,12 @@ int NANDHardwareAPI::SM_DataCompareBuff8(u32 count, bool second, bool compareFir
 u8 NANDHardwareAPI::SM_ProgData_GetResult() {
     const u32 limit = 1000000;
     u32 s = 0;
-    for (u32 i = 0; i <= limit; ++i) {
-        s = *m_SM_CTRL_REG & 0xFF;
-        if (s == 0) {
-            // With interleaved verify the program also compared the page.
-            m_InterleavedResult = (*m_SM_PARAM_REG & 0x20u) ? u8(*m_SM_COMP_Q_REG & 0xFF) : 0;
-            return 0;
-        }
+    hw::pollRun(m_SM_CTRL_REG, 0xFFu, limit + 1, s);  // until the status byte reads 0
+    s &= 0xFF;
+    if (s == 0) {
+        // With interleaved verify the program also compared the page.
+        m_InterleavedResult = (*m_SM_PARAM_REG & 0x20u) ? u8(*m_SM_COMP_Q_REG & 0xFF) : 0;
+        return 0;
     }
     u8 result;
     if (s & 1) {
@@ -644,14 +643,9 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
     const u32 limit = 100000;
     u32 s = 0;
     u32 result = 0;
-    bool done = false;
-    for (u32 i = 0; i <= limit; ++i) {
-        s = *m_SM_CTRL_REG & 0xFF;
-        if (s == 0) {
-            done = true;
-            break;
-        }
-    }
+    hw::pollRun(m_SM_CTRL_REG, 0xFFu, limit + 1, s);  // until the status byte reads 0
+    s &= 0xFF;
+    const bool done = s == 0;
     if (done) {
         result = *m_SM_COMP_Q_REG;
     } else {

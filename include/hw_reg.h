@@ -40,6 +40,12 @@ public:
     // most n; after each other read the processor idles idleRounds rounds
     // (plat::IdleRounds). Returns the reads made; last = the last read.
     virtual u32 pollRun16(addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last);
+    // n 32-bit writes at a, a + 4, ..., of the big-endian words at bytes
+    // (4 n bytes): a block of RAM words filled from a byte image.
+    virtual void writeWords32(addr_t a, const u8* bytes, u32 n);
+    // 32-bit reads at a until one has no bit of mask set, at most n, back to
+    // back. Returns the reads made; last = the last read.
+    virtual u32 pollRun32(addr_t a, u32 mask, u32 n, u32& last);
 
 protected:
     // The block transfers one access at a time.
@@ -130,7 +136,7 @@ private:
     addr_t m_a = 0;
 };
 
-// Block transfers through 16-bit registers (Bus::writeRun16, compareRun16).
+// Block transfers through 16-bit registers (Bus::writeRun16, compareRun16, pollRun16).
 template <class E>
 inline void writeRun(Reg<u16> port, const E* v, u32 n) {
     bus().writeRun16(port.addr(), v, n);
@@ -142,5 +148,8 @@ inline u32 compareRun(Reg<u16> data, Reg<u16> port, const E* v, u32 n, u16& last
 inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
     return bus().pollRun16(port.addr(), mask, n, idleRounds, last);
 }
+// Block writes and polls through 32-bit registers (Bus::writeWords32, pollRun32).
+inline void writeWords(Reg<u32> at, const u8* bytes, u32 n) { bus().writeWords32(at.addr(), bytes, n); }
+inline u32 pollRun(Reg<u32> reg, u32 mask, u32 n, u32& last) { return bus().pollRun32(reg.addr(), mask, n, last); }
 
 }  // namespace hw

@@ -80,6 +80,7 @@ Board::Board(const BoardConfig& cfg)
     }
     m_sm = std::make_unique<StateMachine>(*this);
     m_ms = std::make_unique<MassStorage>(*this, m_sm->vlRam());
+    mapped();
 
     // Chip selects: the boot flash on CS0 unless the FPGA sits there.
     const u32 waitStates = cfg.waitStates;
@@ -172,8 +173,17 @@ void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
 
 void Board::mapped() {
     std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
-    const Region* r = m_fpga ? sole(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase) : nullptr;
-    m_portsDirect = r && r->dev == &m_fpga->ports() && r->base == amap::kPortBase;
+    m_portsDirect = m_fpga && mappedAlone(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase, &m_fpga->ports());
+    m_regsDirect = m_fpga && mappedAlone(amap::kFpgaBase, 0x80, &m_fpga->regs());
+    m_smDirect = m_sm && mappedAlone(amap::kFpgaSmRegs, StateMachine::kRegSize, m_sm.get());
+    m_ram0Direct = m_sm && mappedAlone(amap::kFpgaPageRam, m_sm->ram0().size(), &m_sm->ram0());
+    m_ram1Direct = m_sm && mappedAlone(amap::kFpgaPageRam2, m_sm->ram1().size(), &m_sm->ram1());
+    m_vlDirect = m_sm && mappedAlone(amap::kFpgaVlRam, m_sm->vlRam().size(), &m_sm->vlRam());
+}
+
+bool Board::mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const {
+    const Region* r = m_direct ? sole(base, size) : nullptr;
+    return r && r->dev == dev && r->base == base;
 }
 
 const Board::Region* Board::sole(u64 b, u64 n) const {
@@ -193,6 +203,10 @@ u16 Board::read16(hw::addr_t a) {
         ++m_accesses;
         return m_fpga->gangRead();
     }
+    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+        ++m_accesses;
+        return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
+    }
     return u16(access(a, 16, false, 0));
 }
 
@@ -203,7 +217,47 @@ void Board::write16(hw::addr_t a, u16 v) {
         m_fpga->compareWriting();
         return m_fpga->ports().RegisterFile::write(a - amap::kPortBase, 16, v);
     }
+    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+        ++m_accesses;
+        return m_fpga->regs().FpgaRegs::write(a - amap::kFpgaBase, 16, v);
+    }
     access(a, 16, true, v);
+}
+
+u32 Board::read32(hw::addr_t a) {
+    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+        ++m_accesses;
+        return m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 32);
+    }
+    if (a - amap::kFpgaSmRegs < StateMachine::kRegSize && m_smDirect) {
+        ++m_accesses;
+        return m_sm->StateMachine::read(a - amap::kFpgaSmRegs, 32);
+    }
+    if (a - amap::kFpgaPageRam < 0x2000 && m_ram0Direct) {
+        ++m_accesses;
+        return m_sm->ram0().PageRam::read(a - amap::kFpgaPageRam, 32);
+    }
+    return access(a, 32, false, 0);
+}
+
+void Board::write32(hw::addr_t a, u32 v) {
+    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+        ++m_accesses;
+        return m_fpga->regs().FpgaRegs::write(a - amap::kFpgaBase, 32, v);
+    }
+    if (a - amap::kFpgaPageRam < 0x2000 && m_ram0Direct) {
+        ++m_accesses;
+        return m_sm->ram0().PageRam::write(a - amap::kFpgaPageRam, 32, v);
+    }
+    if (a - amap::kFpgaPageRam2 < 0x2000 && m_ram1Direct) {
+        ++m_accesses;
+        return m_sm->ram1().PageRam::write(a - amap::kFpgaPageRam2, 32, v);
+    }
+    if (a - amap::kFpgaSmRegs < StateMachine::kRegSize && m_smDirect) {
+        ++m_accesses;
+        return m_sm->StateMachine::write(a - amap::kFpgaSmRegs, 32, v);
+    }
+    access(a, 32, true, v);
 }
 
 template <class E>
@@ -234,6 +288,25 @@ u32 Board::compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u
 u32 Board::pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) {
     if (port != amap::kGangPort || !m_portsDirect) return Bus::pollRun16(port, mask, n, idleRounds, last);
     const u32 done = m_fpga->pollRun(mask, n, idleRounds, last);
+    m_accesses += done;
+    return done;
+}
+
+void Board::writeWords32(hw::addr_t a, const u8* bytes, u32 n) {
+    PageRam* ram = nullptr;
+    hw::addr_t base = 0;
+    if (a - amap::kFpgaPageRam < 0x2000 && m_ram0Direct) ram = &m_sm->ram0(), base = amap::kFpgaPageRam;
+    else if (a - amap::kFpgaPageRam2 < 0x2000 && m_ram1Direct) ram = &m_sm->ram1(), base = amap::kFpgaPageRam2;
+    else if (a - amap::kFpgaVlRam < 0x4800 && m_vlDirect) ram = &m_sm->vlRam(), base = amap::kFpgaVlRam;
+    const u32 at = a - base;
+    if (!ram || (a & 3) || u64(at) + 4 * u64(n) > ram->size()) return Bus::writeWords32(a, bytes, n);
+    m_accesses += n;
+    ram->writeWords(at, bytes, n);
+}
+
+u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {
+    if (a != amap::kFpgaSmRegs + StateMachine::kCtrl || !m_smDirect) return Bus::pollRun32(a, mask, n, last);
+    const u32 done = m_sm->pollCtrl(mask, n, last);
     m_accesses += done;
     return done;
 }

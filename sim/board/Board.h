@@ -42,6 +42,16 @@ public:
     }
     void write(hw::addr_t offset, int width, u32 value) override {
         if (m_epoch) ++*m_epoch;
+        store(offset, width, value);
+    }
+    u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
+    void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
+    // Bus writes bump *epoch (for devices that cache decoded register state).
+    void notifyWrites(u32* epoch) { m_epoch = epoch; }
+
+protected:
+    // A bus write's effect on the words.
+    void store(hw::addr_t offset, int width, u32 value) {
         u32& w = m_words[offset / 4];
         if (width == 32) {
             w = value;
@@ -52,10 +62,6 @@ public:
             w = (w & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
         }
     }
-    u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
-    void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
-    // Bus writes bump *epoch (for devices that cache decoded register state).
-    void notifyWrites(u32* epoch) { m_epoch = epoch; }
 
 private:
     std::vector<u32> m_words;
@@ -102,16 +108,20 @@ public:
     // hw::Bus
     u8 read8(hw::addr_t a) override { return u8(access(a, 8, false, 0)); }
     u16 read16(hw::addr_t a) override;
-    u32 read32(hw::addr_t a) override { return access(a, 32, false, 0); }
+    u32 read32(hw::addr_t a) override;
     void write8(hw::addr_t a, u8 v) override { access(a, 8, true, v); }
     void write16(hw::addr_t a, u16 v) override;
-    void write32(hw::addr_t a, u32 v) override { access(a, 32, true, v); }
+    void write32(hw::addr_t a, u32 v) override;
     // Runs on the gang port and its compare register go to the FPGA as runs.
     void writeRun16(hw::addr_t a, const u8* v, u32 n) override;
     void writeRun16(hw::addr_t a, const u16* v, u32 n) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) override;
     u32 pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) override;
+    // Word blocks into a page RAM and polls of the state machine's control
+    // register go to them as runs.
+    void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override;
+    u32 pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) override;
 
     // Memory controller and CPLD storage, for set-up and inspection.
     RegisterFile& immr() { return *m_immr; }
@@ -145,6 +155,13 @@ public:
     const std::vector<std::string>& violations() const { return m_violations; }
     void clearViolations() { m_violations.clear(); }
     void addViolation(std::string v) { m_violations.push_back(std::move(v)); }
+
+    // The decoded fast paths of the FPGA's ports and registers on (the
+    // default) or off, every access then decoded through the region table.
+    void setDirectPaths(bool on) {
+        m_direct = on;
+        mapped();
+    }
 
     // Bus accesses made so far (the job runner turns them into device time).
     u64 accessCount() const { return m_accesses; }
@@ -189,8 +206,14 @@ private:
     const Region* sole(u64 b, u64 n) const;
     void mapped();
     // The gang port and the compare registers go straight to the FPGA while
-    // its ports are mapped there.
-    bool m_portsDirect = false;
+    // its ports are mapped there, and so do its host-indexed registers, the
+    // state machine's registers and its page RAMs.
+    bool m_portsDirect = false, m_regsDirect = false, m_smDirect = false, m_ram0Direct = false,
+         m_ram1Direct = false, m_vlDirect = false;
+    // dev is mapped at base over [base, base + size) under no newer region.
+    bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
+    // Off: every access through the region table (tests compare the two).
+    bool m_direct = true;
 
     std::vector<Region> m_regions;  // newest first
     std::array<Chunk, kChunks> m_chunks{};

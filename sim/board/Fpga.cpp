@@ -9,27 +9,6 @@
 
 namespace sim {
 
-// The host-indexed registers: plain storage except the version (index 12),
-// which reads the configured version, and the read-back registers (13-16).
-class FpgaRegs : public RegisterFile {
-public:
-    explicit FpgaRegs(Fpga& f) : RegisterFile(0x80), m_f(f) {}
-    u32 read(hw::addr_t offset, int width) override {
-        const u32 idx = offset / 4;
-        if (idx == 12) setWord(offset, (u32(m_f.m_revision) << 24) | m_f.m_version);
-        else if (idx >= 13 && idx <= 16) setWord(offset, u32(m_f.m_readBack[idx - 13]) << 16);
-        return RegisterFile::read(offset, width);
-    }
-    void write(hw::addr_t offset, int width, u32 value) override {
-        const u32 idx = offset / 4;
-        if (idx >= 12 && idx <= 16) return;  // read-only
-        RegisterFile::write(offset, width, value);
-    }
-
-private:
-    Fpga& m_f;
-};
-
 namespace {
 
 constexpr u32 kGangOff = amap::kGangPort - amap::kPortBase;
@@ -67,7 +46,6 @@ Fpga::Fpga(RegisterFile& cpld)
       m_regs(std::make_unique<FpgaRegs>(*this)),
       m_ports(std::make_unique<Ports>(*this)),
       m_storage(std::make_unique<RegisterFile>(amap::kFpgaSize)) {
-    m_regs->notifyWrites(&m_epoch);
     m_cpld.notifyWrites(&m_epoch);
 }
 

@@ -49,6 +49,21 @@
 namespace sim {
 
 class NandPart;
+class Fpga;
+
+// The host-indexed registers: plain storage except the version (index 12),
+// which reads the configured version, and the read-back registers (13-16).
+// Only writes that change the decoded control state (control 4, data select 7,
+// NAND interface 26) count as register changes for the FPGA.
+class FpgaRegs final : public RegisterFile {
+public:
+    explicit FpgaRegs(Fpga& f) : RegisterFile(0x80), m_f(f) {}
+    inline u32 read(hw::addr_t offset, int width) override;
+    inline void write(hw::addr_t offset, int width, u32 value) override;
+
+private:
+    Fpga& m_f;
+};
 
 class Fpga {
 public:
@@ -81,7 +96,7 @@ public:
         if (m_compareArmed && m_onCompareWrite) m_onCompareWrite();
     }
 
-    RegisterFile& regs() { return *m_regs; }
+    FpgaRegs& regs() { return *m_regs; }
     RegisterFile& ports() { return *m_ports; }
     RegisterFile& storage() { return *m_storage; }
 
@@ -184,7 +199,8 @@ private:
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
-    std::unique_ptr<RegisterFile> m_regs, m_ports, m_storage;
+    std::unique_ptr<FpgaRegs> m_regs;
+    std::unique_ptr<RegisterFile> m_ports, m_storage;
     std::array<NandPart*, 4> m_parts{};
     std::array<u16, 4> m_readBack{};
     u16 m_version = 0x000C;
@@ -201,5 +217,19 @@ private:
 
     friend class FpgaRegs;
 };
+
+inline u32 FpgaRegs::read(hw::addr_t offset, int width) {
+    const u32 idx = offset / 4;
+    if (idx == 12) setWord(offset, (u32(m_f.m_revision) << 24) | m_f.m_version);
+    else if (idx - 13 < 4) setWord(offset, u32(m_f.m_readBack[idx - 13]) << 16);
+    return RegisterFile::read(offset, width);
+}
+
+inline void FpgaRegs::write(hw::addr_t offset, int width, u32 value) {
+    const u32 idx = offset / 4;
+    if (idx - 12 < 5) return;  // read-only
+    if (idx == amap::kFpgaCtrlIdx || idx == amap::kFpgaSelectIdx || idx == amap::kFpgaNandIfIdx) ++m_f.m_epoch;
+    store(offset, width, value);
+}
 
 }  // namespace sim

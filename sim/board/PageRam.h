@@ -55,6 +55,15 @@ public:
         std::memcpy(&m_bytes[at], src, n);
         if (!m_stuck.empty()) applyStuck();
     }
+    // n 32-bit writes at at, at + 4, ... (at aligned, inside the RAM) of the
+    // big-endian words at src, as write() takes them.
+    void writeWords(u32 at, const u8* src, u32 n) {
+        if (m_until || !m_stuck.empty()) [[unlikely]] {
+            for (u32 k = 0; k < n; ++k) writeChecked(at + 4 * k, 32, bo::load_be32(src + 4 * k));
+            return;
+        }
+        std::memcpy(&m_bytes[at], src, 4 * size_t(n));  // the words' bytes in order
+    }
     // Bytes [at, at + n) (inside the RAM) as the state machine reads them in order.
     const u8* run(u32 at, u32 n) const {
         if (m_track) note(at, n);

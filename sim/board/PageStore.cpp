@@ -1,13 +1,27 @@
 #include "PageStore.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace sim {
 
-struct PageStore::Page {
+// The slabs pages are cut from, with the pages alive in them; a store that
+// goes before its last page leaves them to that page.
+struct PageStore::Slabs {
     PageStore* store;
+    std::vector<std::pair<void*, size_t>> blocks;
+    size_t live = 0;
+    ~Slabs() {
+        for (auto [b, n] : blocks) ::munmap(b, n);
+    }
+};
+
+struct PageStore::Page {
+    Slabs* slabs;
     u64 hash;
     u32 refs;
     u8* bytes() { return reinterpret_cast<u8*>(this + 1); }
@@ -32,15 +46,22 @@ u64 pageHash(const u8* p, u32 n) {
     return r ^ (r >> 31);
 }
 
+// Slabs of 2 MiB: a full part's pages cost a few hundred mappings instead of
+// a quarter million allocations and page faults.
+constexpr size_t kSlabBytes = size_t(2) << 20;
+
 }  // namespace
 
-PageStore::PageStore(u32 pageBytes) : m_pageBytes(pageBytes), m_erased(pageBytes, 0xFF) {}
+PageStore::PageStore(u32 pageBytes)
+    : m_pageBytes(pageBytes),
+      m_stride((sizeof(Page) + pageBytes + 63) & ~size_t(63)),
+      m_erased(pageBytes, 0xFF),
+      m_slabs(new Slabs{this, {}}) {}
 
 PageStore::~PageStore() {
-    // Parts release their pages first; anything left is freed with the store.
-    for (auto& [h, p] : m_index) {
-        p->store = nullptr;
-    }
+    // Parts release their pages first; pages still held keep their slabs.
+    if (m_slabs->live == 0) delete m_slabs;
+    else m_slabs->store = nullptr;
 }
 
 void PageStore::Ref::acquire() {
@@ -49,13 +70,38 @@ void PageStore::Ref::acquire() {
 
 void PageStore::Ref::reset() {
     if (m_p && --m_p->refs == 0) {
-        if (m_p->store) m_p->store->release(m_p);
-        else std::free(m_p);
+        Slabs* s = m_p->slabs;
+        if (s->store) s->store->release(m_p);
+        else if (--s->live == 0) delete s;
     }
     m_p = nullptr;
 }
 
 const u8* PageStore::Ref::data() const { return m_p ? m_p->bytes() : nullptr; }
+
+PageStore::Page* PageStore::allocate() {
+    ++m_slabs->live;
+    if (!m_free.empty()) {
+        Page* p = m_free.back();
+        m_free.pop_back();
+        return p;
+    }
+    if (m_next + m_stride > m_end) {
+        // Mapped whole and filled in at once: one call instead of a fault per page.
+        const size_t bytes = std::max(kSlabBytes, m_stride);
+        void* b = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (b == MAP_FAILED) {
+            --m_slabs->live;
+            throw std::bad_alloc();
+        }
+        m_slabs->blocks.push_back({b, bytes});
+        m_next = static_cast<u8*>(b);
+        m_end = m_next + bytes;
+    }
+    Page* p = reinterpret_cast<Page*>(m_next);
+    m_next += m_stride;
+    return p;
+}
 
 PageStore::Ref PageStore::intern(const u8* bytes) {
     // The sockets of a gang store the same page one after another.
@@ -64,9 +110,7 @@ PageStore::Ref PageStore::intern(const u8* bytes) {
     auto [b, e] = m_index.equal_range(h);
     for (auto it = b; it != e; ++it)
         if (std::memcmp(it->second->bytes(), bytes, m_pageBytes) == 0) return Ref(m_last = it->second);
-    void* mem = std::malloc(sizeof(Page) + m_pageBytes);
-    if (!mem) throw std::bad_alloc();
-    Page* p = new (mem) Page{this, h, 0};
+    Page* p = new (allocate()) Page{m_slabs, h, 0};
     std::memcpy(p->bytes(), bytes, m_pageBytes);
     m_index.emplace(h, p);
     return Ref(m_last = p);
@@ -80,7 +124,8 @@ void PageStore::release(Page* p) {
             m_index.erase(it);
             break;
         }
-    std::free(p);
+    --m_slabs->live;
+    m_free.push_back(p);
 }
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 // Page contents shared between the parts of a board: equal pages are stored
 // once (the normal case on a gang programmer: four sockets, one image) and
-// freed when no part holds them any more. A stored page never changes; a part
-// that changes a page stores the new contents.
+// freed when no part holds them any more (their room then serves the next
+// pages stored; the store cuts pages from slabs of 2 MiB). A stored page never
+// changes; a part that changes a page stores the new contents.
 #pragma once
 #include <memory>
 #include <unordered_map>
@@ -13,6 +14,7 @@ namespace sim {
 
 class PageStore {
     struct Page;
+    struct Slabs;
 
 public:
     explicit PageStore(u32 pageBytes);
@@ -51,11 +53,18 @@ public:
     const u8* erased() const { return m_erased.data(); }
 
 private:
+    Page* allocate();
     void release(Page* p);
     std::unordered_multimap<u64, Page*> m_index;
     u32 m_pageBytes;
+    size_t m_stride;  // a page with its header, in its slab
     std::vector<u8> m_erased;
     Page* m_last = nullptr;  // the page stored or found last
+    // Pages are cut from slabs; freed ones are used again.
+    Slabs* m_slabs;
+    std::vector<Page*> m_free;
+    u8* m_next = nullptr;
+    u8* m_end = nullptr;
 };
 
 }  // namespace sim

@@ -71,6 +71,31 @@ u32 StateMachine::read(hw::addr_t offset, int width) {
     return (w >> (8 * (3 - (offset & 3)))) & 0xFF;
 }
 
+u32 StateMachine::pollCtrl(u32 mask, u32 n, u32& last) {
+    last = 0;
+    for (u32 i = 0; i < n;) {
+        // The read now, as read() makes it.
+        settle();
+        const bool busy = busyNow();
+        last = (m_regs[kCtrl / 4] & ~0x7FFu) | status();
+        u64 same = 1;
+        if (last & mask) {
+            // The reads that follow read the same: while busy (each taking
+            // Fpga::kPollNs) until the machine is done, else all of them.
+            same = n - i;
+            if (busy && !m_hangOp) {
+                const u64 now = clock().nowNs();
+                same = std::min<u64>(same, (m_doneAt - now + Fpga::kPollNs - 1) / Fpga::kPollNs);
+            }
+        }
+        m_ctrlReads += same;
+        if (busy) clock().advanceNs(same * Fpga::kPollNs);
+        i += u32(same);
+        if (!(last & mask)) return i;
+    }
+    return n;
+}
+
 void StateMachine::write(hw::addr_t offset, int width, u32 value) {
     settle();
     const u32 idx = offset / 4;

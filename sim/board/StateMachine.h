@@ -84,6 +84,10 @@ public:
     explicit StateMachine(Board& board);
 
     u32 read(hw::addr_t offset, int width) override;
+    // 32-bit reads of the control register until one has no bit of mask set,
+    // at most n (Bus::pollRun32): the reads that cannot change are counted,
+    // not made. Returns the reads; last = the last one.
+    u32 pollCtrl(u32 mask, u32 n, u32& last);
     void write(hw::addr_t offset, int width, u32 value) override;
 
     PageRam& ram0() { return m_ram0; }

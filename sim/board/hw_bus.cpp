@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "byteorder.h"
 #include "hw_reg.h"
 #include "plat.h"
 
@@ -37,6 +38,20 @@ u32 Bus::pollRun16(addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) {
         ++i;
         if (!(last & mask)) return i;
         plat::IdleRounds(idleRounds);
+    }
+    return n;
+}
+
+void Bus::writeWords32(addr_t a, const u8* bytes, u32 n) {
+    for (u32 i = 0; i < n; ++i) write32(a + 4 * i, bo::load_be32(bytes + 4 * i));
+}
+
+u32 Bus::pollRun32(addr_t a, u32 mask, u32 n, u32& last) {
+    last = 0;
+    for (u32 i = 0; i < n;) {
+        last = read32(a);
+        ++i;
+        if (!(last & mask)) return i;
     }
     return n;
 }

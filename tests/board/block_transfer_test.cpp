@@ -1,7 +1,9 @@
-// The bus's block transfers (data runs, compare runs, status polls) on the
+// The bus's block transfers (data runs, compare runs, status polls, word
+// blocks into the page RAM, polls of the state machine) on the
 // board against the same accesses one at a time: each case runs once with the
-// board serving the runs and once through a bus that hands the board single
-// accesses only (hw::Bus's own definition of each run). Parts, virtual time,
+// board serving the runs on its decoded fast paths and once through a bus that
+// hands the board single accesses only (hw::Bus's own definition of each run),
+// each decoded through its region table. Parts, virtual time,
 // port cycles, accesses, read-back registers, protocol violations and what
 // the runs return must agree.
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "BoardBus.h"
 #include "SingleAccessBus.h"
+#include "StateMachine.h"
 
 namespace boardtest {
 namespace {
@@ -44,7 +47,10 @@ Outcome runOn(const RunCase& c, bool blocks) {
     sim::Board board(cfg);
     board.install();
     OneAtATime single(board);
-    if (!blocks) hw::install(&single);
+    if (!blocks) {
+        board.setDirectPaths(false);
+        hw::install(&single);
+    }
     ose::VirtualClock::instance().set(kStartNs);
     c.setUp(board);
     Bus bus;
@@ -106,6 +112,37 @@ void pollAll(Bus& bus, u16 expect, u16 bits, u16 mask, u32 n, u32 idle, std::vec
     u16 last = 0;
     const u32 k = hw::pollRun(bus.gang, mask, n, idle, last);
     rec.push_back((u64(k) << 16) | last);
+}
+
+// The page state machine's registers and RAMs.
+const hw::Reg<u32> smCtrl{sim::amap::kFpgaSmRegs}, smParam{sim::amap::kFpgaSmRegs + 4},
+    smCount{sim::amap::kFpgaSmRegs + 8}, smCompQ{sim::amap::kFpgaSmRegs + 0xC},
+    smSwitch{sim::amap::kFpgaSmRegs + 0x10}, ram0{sim::amap::kFpgaPageRam}, addrSet{sim::amap::kFpgaAddrRam};
+
+// A page operation of the state machine (start bit 0x100 program, 0x200
+// compare) on kRows, its address set and count written first.
+void smStart(u32 startBit) {
+    for (u32 k = 0; k < 5; ++k) {
+        u32 w = 0;
+        for (u32 n = 0; n < 4; ++n) w |= (k < 2 ? 0u : (kRows[n] >> (8 * (k - 2))) & 0xFF) << (8 * n);
+        addrSet[k] = w;
+    }
+    *smParam = startBit == 0x100 ? 5u : 0x15u;  // five address cycles; a compare confirms with 30
+    *smCount = kPage;
+    *smSwitch = 1;
+    *smCtrl = startBit;
+}
+
+// Polls of its control register until the status byte reads 0, at most n.
+void smPoll(u32 n, std::vector<u64>& rec) {
+    u32 last = 0;
+    const u32 k = hw::pollRun(smCtrl, 0xFFu, n, last);
+    rec.push_back((u64(k) << 32) | last);
+}
+
+void smPageOf(u32 s) {
+    const std::vector<u8> p = pageOf(s);
+    hw::writeWords(ram0, p.data(), kPage / 4);
 }
 
 const RunCase kCases[] = {
@@ -207,6 +244,49 @@ const RunCase kCases[] = {
          const u32 k = hw::pollRun(bus.gang, 0xFFFF, 3, 1, last);
          rec.push_back((u64(k) << 16) | last);
      }},
+    {"StateMachinePagesFromWordBlocksThenPolls",
+     [](sim::Board& b) { b.stateMachine().ram0().stickBit(17, 2, false); },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.legacy();
+         *bus.cmpData = 0x40;
+         *bus.cmpMask = 0xFFBF;
+         smPageOf(0);
+         smStart(0x100);
+         hw::writeWords(ram0 + 8, pageOf(1).data(), 16);  // into the bytes in flight: violations
+         smPoll(100, rec);                                 // times out while programming
+         smPoll(2000, rec);
+         hw::writeWords(ram0 + 1, pageOf(2).data() + 3, 7);  // whole words, not from the RAM's start
+         smPageOf(3);
+         smStart(0x200);
+         smPoll(5000, rec);
+         rec.push_back(*smCompQ);
+         hw::writeWords(ram0 + 2040, pageOf(0).data(), 20);  // runs past the RAM's end
+     }},
+    {"PollsOfAStateMachineWithALateSocket",
+     [](sim::Board& b) {
+         b.stateMachine().setReadyPolls(500);  // the others are ready in 200
+         b.part(1).setStuckBusy(true);
+     },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.legacy();
+         *bus.cmpData = 0x40;
+         *bus.cmpMask = 0xFFBF;
+         smPageOf(0);
+         smStart(0x100);
+         smPoll(3000, rec);  // done, socket 1 held not ready: every read flags
+         smPoll(0, rec);
+         *smCtrl = 0x10000;  // reset
+         *smCtrl = 0;
+         smPoll(10, rec);
+     }},
+    {"PollsOfAHungStateMachine", [](sim::Board& b) { b.stateMachine().setHang(true); },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.legacy();
+         smPageOf(1);
+         smStart(0x200);
+         smPoll(5000, rec);
+         smPoll(3, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -246,6 +326,20 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_LT(polls.record[1] >> 16, 50u);              // ready once socket 1 is not asked
     EXPECT_EQ(polls.record[3], 0u);                     // no read
     EXPECT_FALSE(runOn(kCases[6], true).violations.empty());
+    const Outcome sm = runOn(kCases[9], true);
+    ASSERT_EQ(sm.record.size(), 4u);
+    EXPECT_EQ(sm.record[0], (u64(100) << 32) | 0x1);  // busy after 100 polls
+    EXPECT_EQ(sm.record[1] & 0xFF, 0u);               // then done
+    EXPECT_EQ(sm.record[2] & 0xFF, 0u);
+    EXPECT_EQ(sm.record[3], 0xFu);  // every socket holds page 0, the RAM page 3
+    EXPECT_FALSE(sm.violations.empty());
+    const Outcome late = runOn(kCases[10], true);
+    ASSERT_EQ(late.record.size(), 3u);
+    EXPECT_EQ(late.record[0], (u64(3000) << 32) | 0x20);  // socket 1 not ready
+    EXPECT_EQ(late.record[1], 0u);
+    EXPECT_EQ(late.record[2], u64(1) << 32);  // cleared by the reset
+    const Outcome hung = runOn(kCases[11], true);
+    EXPECT_EQ(hung.record[0], (u64(5000) << 32) | 0x1);
 }
 
 }  // namespace

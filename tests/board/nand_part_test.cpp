@@ -505,6 +505,36 @@ TEST_F(BoardTest, EqualPagesAreStoredOnceForEverySocket) {
     EXPECT_TRUE(board->protocolViolations().empty());
 }
 
+// Stored pages keep their bytes while held: freed slots are used again, and
+// pages held past their store's end stay readable (the sanitizers check the
+// memory).
+TEST(PageStoreTest, PagesKeepTheirBytesWhileHeld) {
+    constexpr u32 kBytes = 4320, kPages = 1200;  // more than one slab
+    auto contentsOf = [](u32 k) {
+        std::vector<u8> c(kBytes);
+        for (u32 i = 0; i < kBytes; ++i) c[i] = u8(i + k);
+        c[0] = u8(k >> 8);
+        c[1] = u8(k);  // distinct for every k
+        return c;
+    };
+    auto store = std::make_unique<sim::PageStore>(kBytes);
+    std::vector<u32> of(kPages);
+    std::vector<sim::PageStore::Ref> held;
+    for (u32 k = 0; k < kPages; ++k) held.push_back(store->intern(contentsOf(of[k] = k).data()));
+    EXPECT_EQ(store->distinctPages(), kPages);
+    for (u32 k = 0; k < kPages; k += 2) held[k].reset();
+    EXPECT_EQ(store->distinctPages(), kPages / 2);
+    // New contents in the freed slots, and a page equal to one held.
+    for (u32 k = 0; k < kPages; k += 2) held[k] = store->intern(contentsOf(of[k] = kPages + k).data());
+    held.push_back(store->intern(contentsOf(of.emplace_back(1)).data()));
+    EXPECT_EQ(store->distinctPages(), kPages);
+    EXPECT_EQ(held.back().data(), held[1].data());
+    store.reset();  // the pages still held outlive their store
+    for (u32 k = 0; k < held.size(); ++k)
+        ASSERT_EQ(std::memcmp(held[k].data(), contentsOf(of[k]).data(), kBytes), 0) << k;
+    held.clear();
+}
+
 TEST_F(BoardTest, SixteenBitPartsTakeWordsAndColumnsInWords) {
     sim::BoardConfig cfg = small();
     cfg.part.geo.busWidth = 16;

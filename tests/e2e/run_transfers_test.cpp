@@ -1,7 +1,9 @@
 // A whole job on each FPGA kind, once with the board serving the bus's block
-// transfers in runs and once through a bus that hands it single accesses
-// only: the parts' contents, the event log, the verdicts, the read data,
-// virtual time, port cycles and accesses must be the same.
+// transfers in runs and its registers, ports and page RAMs on its decoded fast
+// paths, and once through a bus that hands it single accesses only, each
+// decoded through the board's region table: the parts' contents, the event
+// log, the verdicts, the read data, virtual time, port cycles and accesses
+// must be the same.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,6 +52,7 @@ public:
             board->part(2).flipBits(4 * 64 + 2, {5, 900, 30001});  // read back with three flips
             board->part(0).flipBits(6 * 64, {77});
             if (!runs) {
+                board->setDirectPaths(false);
                 single = std::make_unique<testkit::SingleAccessBus>(*board);
                 hw::install(single.get());
             }
