@@ -210,3 +210,11 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.cpp
 )
+# The pages and checks of the MTK RLB schemes.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/RlbScheme.cpp
+)
+# "MTK RLB/TF4/JM8 Style V306" on the RLB schemes' body.
+list(APPEND NANDALG_SCHEME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V306.cpp
+)
