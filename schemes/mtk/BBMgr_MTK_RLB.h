@@ -1,11 +1,11 @@
 // "MTK RLB/TF4/JM8 Style": the raw image of an MTK handset whose flash driver
 // is FMD 4 or FMD 5. Code partitions and an optional file-system area come
-// from the job's settings (layout mode 1, 2 or 3 by "Feature set"), and each
-// socket's block map is built at power-up around its bad blocks (RlbLayout).
-// The pages are the image's.
+// from the job's settings (layout mode 1, 2 or 3 by "Feature set"), each
+// socket's block map is built at power-up around its bad blocks, and the
+// pages that record block numbers are rebuilt per socket (mtk::RlbScheme).
 #pragma once
 #include "BBMgr_Qualcomm.h"
-#include "mtk/RlbBlockMap.h"
+#include "mtk/RlbScheme.h"
 
 class BBMgr_MTK_RLB : public BBMgr_Qualcomm {
 public:
@@ -20,11 +20,5 @@ public:
     int BadBlocksReadNotify() override;                                                              // 12
     ~BBMgr_MTK_RLB() override;                                                                       // 44
 
-    mtk::RlbLayout m_rlb;
-
-private:
-    void ReadSettings();
-    void Allocate();
-    void ReadImageTables();
-    void SelectBlocks();
+    mtk::RlbScheme m_rlb;
 };

@@ -32,11 +32,11 @@ bool SetSpareAreaValues(std::span<u8> page, const SpareLayout& l, bool fsPage, u
             GetECCVal(main, spare.data() + 8);
         PutU16(spare, l.spareBytes - 2, SpareSum(spare));
     } else if (l.fourSectors) {
-        PutU32(spare, 4, value);
+        if (l.fsValue) PutU32(spare, 4, value);
         for (UL k = 0; k < l.fsSectors; ++k) GetECCVal(main + kSector * k, spare.data() + 16 * k + 8);
     } else {
         GetECCVal(main, spare.data());
-        PutU32(spare, 12, value);
+        if (l.fsValue) PutU32(spare, 12, value);
     }
     return true;
 }

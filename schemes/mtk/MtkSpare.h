@@ -18,6 +18,7 @@ struct SpareLayout {
     UL spareBytes = 0;
     bool fourSectors = false;  // the main area is coded as four sectors
     UL fsSectors = 2;          // sectors coded on a file-system page of four-sector layout
+    bool fsValue = true;       // first layout: file-system pages carry `value`
 };
 
 // The smallest page the layout can take: four sectors need 2048 main and 64

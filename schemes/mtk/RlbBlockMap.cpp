@@ -105,6 +105,14 @@ void RlbLayout::BlockNumTranslate(UL block, UL* phys) const {
     if (phys[0] == kAllOnes) Trace("unused %d blk has called\n", int(block));
 }
 
+void RlbLayout::ClearRecords() {
+    const size_t M = m_owner.m_BlkBadMax;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (m_RemapRecord[s]) std::memset(static_cast<void*>(m_RemapRecord[s]), 0xFF, sizeof(RemapRecord) * M);
+        m_RemapCount[s] = 0;
+    }
+}
+
 std::span<const RlbLayout::RemapRecord> RlbLayout::Records(int s) const {
     return {m_RemapRecord[s], m_RemapRecord[s] ? m_RemapCount[s] : 0};
 }
@@ -220,8 +228,9 @@ void RlbLayout::MakeFSData() {
     for (const Fmd5Region& g : m_Fmd5Regions) {
         for (UL b = g.head; b < g.MapBlock(); ++b) api->BlockEnableSet(1, b, 0);
         api->BlockEnableSet(1, g.MapBlock(), 1);
+        if (m_commitPerRegion) api->BlockEnableCommit();
     }
-    api->BlockEnableCommit();
+    if (!m_commitPerRegion) api->BlockEnableCommit();
     const UL R = UL(m_Fmd5Regions.size());
     m_region_num = R;
     Trace("m_region_num = %d \n", int(R));
@@ -433,8 +442,10 @@ bool RlbLayout::Fmd5Fs(int s, bool& noneLeft) {
         if (!Fail(s, fmt, args...)) noneLeft = true;
         return false;
     };
-    if (m_RemapRecord[s]) std::memset(static_cast<void*>(m_RemapRecord[s]), 0xFF, sizeof(RemapRecord) * size_t(M));
-    m_RemapCount[s] = 0;
+    if (m_clearRecordsAtMap) {
+        if (m_RemapRecord[s]) std::memset(static_cast<void*>(m_RemapRecord[s]), 0xFF, sizeof(RemapRecord) * size_t(M));
+        m_RemapCount[s] = 0;
+    }
     const std::vector<std::pair<UL, UL>> disks = Disks();
     for (size_t d = 0; d < disks.size(); ++d) {
         Trace("disk_loop = %d\n", int(d));

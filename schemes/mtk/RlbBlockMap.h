@@ -115,6 +115,12 @@ public:
     std::vector<UL> m_Fmd4Table;
     std::vector<UL> m_Fmd5Table;
     std::vector<Fmd5Region> m_Fmd5Regions;
+    // MakeFSData commits after each region (else once); FMD5MapBlocks clears
+    // the replacement records first (else ClearRecords does, at NewDevicesNotify).
+    bool m_commitPerRegion = false;
+    bool m_clearRecordsAtMap = true;
+    // Every socket's replacement records that exist to 0xFF, none counted.
+    void ClearRecords();
 
     // Host memory for `bytes`, filled with `fill`: 553 when the host has none.
     void* Alloc(UL bytes, u8 fill, US line);
@@ -139,6 +145,7 @@ private:
     bool Fmd5Fs(int s, bool& noneLeft);
     Fmd5Region ReadRegion(UL head, UL region, UL diskStart, UL diskBlocks, UL off) const;
 
+protected:
     BadBlockMgr& m_owner;
     const char* m_file;
     bool m_traces;

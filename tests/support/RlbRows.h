@@ -1,11 +1,13 @@
-// "MTK RLB/TF4/JM8 Style" (0xb2): its settings, the small FMD 4 and FMD 5
+// "MTK RLB/TF4/JM8 Style" (0xb2) and its V306 revision (0xb9): their settings, the small FMD 4 and FMD 5
 // images of its tests (map tables, region headers and entry tables), and the
 // block placement worked here from the layout's rules, independently of the
 // scheme: the code partitions over each socket's good blocks, the FMD 4
 // regions with their pattern blocks, and the FMD 5 table blocks, reserved
 // replacements and their records.
 #pragma once
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace testkit::rlb {
 
 constexpr UL kScheme = 0xb2;
+constexpr UL kV306 = 0xb9;
 constexpr UL kNone = 0xFFFFFFFF;
 
 struct Part {
@@ -58,6 +61,11 @@ void put32(std::vector<u8>& b, std::size_t at, u32 v, bool x16 = false);
 // region of one data block at block 14, their blocks from physical 200 on.
 Job fmd4Job();
 Job fmd5Job(UL devBlocks);
+// Layout mode 1 over fmd5Job's image: code partitions 0 [1, 2), 1 [2, 4)
+// (bit 3), 2 [4, 5) MFlash, 3 [5, 6), 4 [6, 8) MFlash from page 1 (with
+// `uAttr`), 5 [8, 9) (with `lastAttr`); the file-system partition 6 [10, 16)
+// with fmd5Job's two regions; the ex-header in blocks 2 and 3 at `exAddr`.
+Job mode1Job(UL exAddr, UL uAttr = 0, UL lastAttr = 0);
 
 // The placement worked from the rules, for one socket's listed bad blocks.
 struct Record {
@@ -72,9 +80,31 @@ struct Placement {
 };
 Placement place(const Job& j, const std::set<UL>& bad, UL devBlocks, UL maxBad);
 
+// The code partitions of the job (layout mode 1: up to the first with
+// attribute bit 2) and its first file-system block (the device's end without).
+UL codeParts(const Job& j);
+UL fsStartBlock(const Job& j, UL devBlocks);
+
+// The generated pages, worked from their format: the page the scheme hands a
+// socket with placement p (and listed bad blocks `bad`) for image block b,
+// page pg, or nullopt where the image page stands. `image` gives n raw image
+// bytes at an offset; the result is the page as the part receives it (a
+// 16-bit bus: the bytes of every word exchanged). The spare codes come from
+// the definitions' parities (MtkLayout's references).
+using ImageBytes = std::function<std::vector<u8>(u64 offset, std::size_t n)>;
+std::optional<std::vector<u8>> expectedPage(const Geometry& g, const Job& j, const Placement& p,
+                                            const std::set<UL>& bad, UL b, UL pg, const ImageBytes& image,
+                                            bool v306 = false);
+
+// A fault for every page the program walk gave passing socket s that is not
+// what expectedPage() gives (a generated page where the image page stands,
+// or the other way round, or other bytes).
+void pageFaults(const SchemeHarness& h, const Layout& L, const Job& j, int s, const Placement& p, bool v306,
+                std::vector<std::string>& faults);
+
 // The sweep row (FMD 4), and the same for FMD 5 (run by the scheme's tests);
 // their tables checks compare each passing socket's translation (and the
 // FMD 5 records) with place().
-SchemeRow row(bool fmd5 = false);
+SchemeRow row(bool fmd5 = false, UL id = kScheme);
 
 }  // namespace testkit::rlb

@@ -742,6 +742,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(mtkrows::mtk6516Row());
         r.push_back(mtkrows::znqRow());
         r.push_back(rlb::row());  // MTK RLB: FMD 4 regions after mode-2 code partitions
+        r.push_back(rlb::row(true, rlb::kV306));  // MTK RLB V306: the FMD 5 table blocks and regions
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
         // i.MX boot work-space and table schemes.
