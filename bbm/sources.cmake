@@ -14,12 +14,6 @@ set(NANDALG_BBM_SOURCES
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BB_With_Hamming_Ecc.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BB_With_BBT_With_BCH4_Ecc.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_BBM_Skip_KZ_BCH4_32B_Spare.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_Kelmo.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_QLN.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_MTK8636.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Segger_StorageLayer.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_BBList.cpp
-  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_ReadBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionStyles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GeneratedPages.cpp
@@ -27,11 +21,16 @@ set(NANDALG_BBM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MtdBbtPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TableReadback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PartitionFrame.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CompositeScheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BBMgr_GenericMPF.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_XLoader_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_1000_Logical_Block_Skip_2.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BBMark.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Quintaro.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_RGB.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Brevisk_Nav_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Ostrell_Nav_Skip.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC2.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_MLC4.cpp
@@ -44,9 +43,10 @@ set(NANDALG_BBM_SOURCES
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_With_ReedSolomonECC.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Monahans_ECC.cpp
   ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BCH24EC.cpp
-  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_BBMark.cpp
-  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_Quintaro.cpp
-  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Skip_RGB.cpp
-  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Brevisk_Nav_Skip.cpp
-  ${NANDALG_SCHEMES_DIR}/skip/BBMgr_Ostrell_Nav_Skip.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_Kelmo.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_QLN.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_MTK8636.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Segger_StorageLayer.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_Skip_BBList.cpp
+  ${NANDALG_SCHEMES_DIR}/block0/BBMgr_ReadBack.cpp
 )

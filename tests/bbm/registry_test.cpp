@@ -81,6 +81,7 @@ TEST_F(Registry, EverySchemeIsWellFormedHasARowAndConstructs) {
         const SchemeRow* row = findRow(id);
         ASSERT_NE(row, nullptr) << "no row in tests/support/SchemeRows.cpp";
         SchemeHarness& hh = harness(row->geo);
+        host.clearSettings();  // each row's own settings only, whatever the order
         if (row->setup) row->setup(host, row->geo);
         useRowImage(hh, *row);
         EXPECT_TRUE(hh.build(id)) << (host.errors().empty() ? "" : host.errors().back().message);

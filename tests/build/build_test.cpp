@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -63,3 +64,19 @@ TEST_F(Scratch, MakeTestFindingNoTestsFails) {
 }
 
 }  // namespace
+
+// The README's layout table has a row for every folder of the tree and of schemes/.
+TEST(Readme, LayoutTableHasEveryFolder) {
+    const fs::path root = NANDALG_SOURCE_DIR;
+    std::ifstream in(root / "README.md");
+    ASSERT_TRUE(in) << "README.md";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto rowFor = [&](const std::string& folder) { return text.find("\n| `" + folder + "/` | ") != std::string::npos; };
+    for (const auto& e : fs::directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_directory() || name[0] == '.' || name.rfind("build", 0) == 0) continue;
+        EXPECT_TRUE(rowFor(name)) << name;
+    }
+    for (const auto& e : fs::directory_iterator(root / "schemes"))
+        if (e.is_directory()) EXPECT_TRUE(rowFor("schemes/" + e.path().filename().string())) << e.path();
+}
