@@ -110,10 +110,16 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxNfcTableFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX35_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX25_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBootArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch16Coder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH16_iMX6.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch8Ecc13Coder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch4BootArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.cpp
@@ -136,7 +142,10 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_Android_NAND_6516.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/MtkImageReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/RlbBlockMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/RlbScheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V306.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V310.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_ZNQ.cpp
 )
 # Flash-software vendor schemes.
@@ -194,35 +203,4 @@ list(APPEND NANDALG_SCHEME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA_QTX14.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_RBA4BCM.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reserved_area/BBMgr_SorvethTelecom.cpp
-)
-# The i.MX6 D3 boot area: BCH-8 pages behind 12 metadata bytes on the shared
-# i.MX BCH class, with its ETFS partition.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch8Ecc13Coder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.cpp
-)
-# The i.MX6 boot area with BCH-16 boot pages: its page coder, then the scheme.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/ImxBch16Coder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_Skip_DBBT_MPF_BCH16_iMX6.cpp
-)
-# The i.MX35 NFC table scheme on the SoC table frame.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX35_BBT.cpp
-)
-# The i.MX25 NFC table scheme on the QMP table frame.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/soc_boot/BBMgr_GMPF_NFC_IMX25_BBT.cpp
-)
-# The MTK V310 scheme: its layout, pages and re-mark check from the image's "IM File" header.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V310.cpp
-)
-# The pages and checks of the MTK RLB schemes.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/mtk/RlbScheme.cpp
-)
-# "MTK RLB/TF4/JM8 Style V306" on the RLB schemes' body.
-list(APPEND NANDALG_SCHEME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/mtk/BBMgr_MTK_RLB_V306.cpp
 )

@@ -55,6 +55,8 @@
 #include "mtk/BBMgr_MTK_FDM45.h"
 #include "mtk/BBMgr_MTK_MTD_MP.h"
 #include "mtk/BBMgr_MTK_RLB.h"
+#include "mtk/BBMgr_MTK_RLB_V306.h"
+#include "mtk/BBMgr_MTK_RLB_V310.h"
 #include "mtk/BBMgr_MTK_ZNQ.h"
 #include "partition/BBMgr_Cedrix_MultiPartition.h"
 #include "partition/BBMgr_Dunmark_UBI.h"
@@ -147,8 +149,10 @@
 #include "skip_table/IceraFamily.h"
 #include "skip_table/KzBbtFamily.h"
 #include "soc_boot/BBMgr_GMPF_MPC8313_ECC_BBT.h"
+#include "soc_boot/BBMgr_GMPF_NFC_IMX25_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.h"
+#include "soc_boot/BBMgr_GMPF_NFC_IMX35_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 #include "soc_boot/BBMgr_GMPF_Xilinx_ECC_BBT.h"
@@ -156,8 +160,10 @@
 #include "soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.h"
 #include "soc_boot/BBMgr_NFC_ECC_Multiple_Partition.h"
 #include "soc_boot/BBMgr_NFC_GMPF_LinBBT.h"
+#include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH16_iMX6.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
+#include "soc_boot/BBMgr_Skip_DBBT_MPF_iMX6_D3.h"
 #include "soc_boot/BBMgr_Skip_MX31.h"
 #include "soc_boot/BBMgr_Skip_MX51.h"
 #include "soc_boot/BBMgr_Skip_iMX51_2Kpage.h"
@@ -310,13 +316,13 @@ const RegistryRow kRegistry[] = {
     {0x123, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_MPC8313_ECC_BBT", "BBMgr_GMPF_MPC8313_ECC_BBT", &BBMgr_GMPF_MPC8313_ECC_BBT::Construct},
     {0xAD, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT", &BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct},
     {0x10E, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT", "BBMgr_GMPF_NFC_IMX27_BBT", &BBMgr_GMPF_NFC_IMX27_BBT::Construct},
-    {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", "BBMgr_GMPF_NFC_IMX35_BBT", nullptr},
-    {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", "BBMgr_GMPF_NFC_IMX25_BBT", nullptr},
+    {0xDC, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT", "BBMgr_GMPF_NFC_IMX35_BBT", &BBMgr_GMPF_NFC_IMX35_BBT::Construct},
+    {0xFC, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT", "BBMgr_GMPF_NFC_IMX25_BBT", &BBMgr_GMPF_NFC_IMX25_BBT::Construct},
     {0x145, "Skip DBBT MPF BCH8 iMX6", "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6", "BBMgr_Skip_DBBT_MPF_BCH8_iMX6", &BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Construct},
     {0x119, "Generic MPF NFC IMX28 BBT", "..\\BBMgr_GMPF_NFC_IMX28_BBT", "BBMgr_GMPF_NFC_IMX28_BBT", &BBMgr_GMPF_NFC_IMX28_BBT::Construct},
     {0x146, "Generic MPF NFC IMX6 BBT", "..\\BBMgr_GMPF_NFC_IMX6_BBT", "BBMgr_GMPF_NFC_IMX6_BBT", &BBMgr_GMPF_NFC_IMX6_BBT::Construct},
-    {0x14D, "Skip DBBT MPF BCH16 iMX6", "..\\BBMgr_Skip_DBBT_MPF_BCH16_iMX6", "BBMgr_Skip_DBBT_MPF_BCH16_iMX6", nullptr},
-    {0x156, "Skip DBBT MPF iMX6 D3", "..\\BBMgr_Skip_DBBT_MPF_iMX6_D3", "BBMgr_Skip_DBBT_MPF_iMX6_D3", nullptr},
+    {0x14D, "Skip DBBT MPF BCH16 iMX6", "..\\BBMgr_Skip_DBBT_MPF_BCH16_iMX6", "BBMgr_Skip_DBBT_MPF_BCH16_iMX6", &BBMgr_Skip_DBBT_MPF_BCH16_iMX6::Construct},
+    {0x156, "Skip DBBT MPF iMX6 D3", "..\\BBMgr_Skip_DBBT_MPF_iMX6_D3", "BBMgr_Skip_DBBT_MPF_iMX6_D3", &BBMgr_Skip_DBBT_MPF_iMX6_D3::Construct},
     {0x152, "Skip DBBT MPF BCH4 iMX6", "..\\BBMgr_Skip_DBBT_MPF_BCH4_iMX6", "BBMgr_Skip_DBBT_MPF_BCH4_iMX6", &BBMgr_Skip_DBBT_MPF_BCH4_iMX6::Construct},
     {0x15A, "Mixed DBBT MPF BCH4 iMX6", "..\\BBMgr_Mixed_DBBT_MPF_BCH4_iMX6", "BBMgr_Mixed_DBBT_MPF_BCH4_iMX6", &BBMgr_Mixed_DBBT_MPF_BCH4_iMX6::Construct},
     {0x86, "Skip_MX31", "..\\BBMgr_Skip_MX31", "BBMgr_Skip_MX31", &BBMgr_Skip_MX31::Construct},
@@ -330,8 +336,8 @@ const RegistryRow kRegistry[] = {
     {0xD5, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP", "BBMgr_MTK_MTD_MP", &BBMgr_MTK_MTD_MP::Construct},
     {0xEE, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516", "BBMgr_MTK6516", &BBMgr_MTK6516::Construct},
     {0xB2, "MTK RLB/TF4/JM8 Style", "..\\BBMgr_MTK_RLB", "BBMgr_MTK_RLB", &BBMgr_MTK_RLB::Construct},
-    {0xB9, "MTK RLB/TF4/JM8 Style V306", "..\\BBMgr_MTK_RLB_V306", "BBMgr_MTK_RLB_V306", nullptr},
-    {0xE8, "MTK RLB/TF4/JM8 Style V310", "..\\BBMgr_MTK_RLB_V310", "BBMgr_MTK_RLB_V310", nullptr},
+    {0xB9, "MTK RLB/TF4/JM8 Style V306", "..\\BBMgr_MTK_RLB_V306", "BBMgr_MTK_RLB_V306", &BBMgr_MTK_RLB_V306::Construct},
+    {0xE8, "MTK RLB/TF4/JM8 Style V310", "..\\BBMgr_MTK_RLB_V310", "BBMgr_MTK_RLB_V310", &BBMgr_MTK_RLB_V310::Construct},
     {0x94, "ZNQ NAND Training", "..\\BBMgr_MTK_ZNQ", "BBMgr_MTK_ZNQ", &BBMgr_MTK_ZNQ::Construct},
     {0x21, "Samsung GBBM2", "..\\BBMgr_GBBM2", "BBMgr_GBBM2", &BBMgr_GBBM2::Construct},
     {0x1C, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", "BBMgr_GBBM2_UPCB", &BBMgr_GBBM2_UPCB::Construct},
@@ -378,10 +384,6 @@ const RegistryRow kRegistry[] = {
 };
 // clang-format on
 
-// Schemes of the table that are not linked in yet: skipped while they are not
-// registered. Remove an identifier when its scheme lands.
-const std::set<UL> kNotYetRegistered = {0xDC, 0xFC, 0x14D, 0x156, 0xB9, 0xE8};
-
 std::string hexId(UL id) {
     char t[16];
     std::snprintf(t, sizeof t, "0x%X", unsigned(id));
@@ -418,7 +420,6 @@ TEST(RegistryTable, HoldsEverySchemeOnce) {
     EXPECT_EQ(std::size(kRegistry), 197u);
     std::set<UL> ids;
     for (const RegistryRow& r : kRegistry) EXPECT_TRUE(ids.insert(r.id).second) << hexId(r.id);
-    for (UL id : kNotYetRegistered) EXPECT_TRUE(ids.count(id)) << hexId(id);
 }
 
 // Every row registered with its texts, byte for byte, in the table's order;
@@ -430,7 +431,7 @@ TEST(RegistryTable, RegistryIsTheTableInOrder) {
     for (const RegistryRow& r : kRegistry) {
         SCOPED_TRACE(hexId(r.id));
         if (!have.count(r.id)) {
-            EXPECT_TRUE(kNotYetRegistered.count(r.id)) << "not registered: \"" << r.name << "\"";
+            ADD_FAILURE() << "not registered: \"" << r.name << "\"";
             continue;
         }
         expected.push_back(r.id);
