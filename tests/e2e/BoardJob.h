@@ -137,6 +137,9 @@ protected:
         return {at, at + kPageBytes};
     }
     std::vector<u8> imagePage(u32 b, u32 p) const { return imagePage(image, b, p); }
+    void putImagePage(std::vector<u8>& img, u32 b, u32 p, const std::vector<u8>& bytes) const {
+        std::copy(bytes.begin(), bytes.end(), img.begin() + std::ptrdiff_t((size_t(b) * nPages + p) * kPageBytes));
+    }
     std::vector<u8> content(u32 s, u32 b, u32 p) const { return board->part(s).readPage(b * nPages + p); }
     bool erased(u32 s, u32 b) const {
         for (u32 p = 0; p < nPages; ++p)

@@ -12,12 +12,7 @@ namespace {
 
 using e2e::Partition;
 
-class ImxBbtTableJob : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {
-protected:
-    void put(std::vector<u8>& img, u32 b, u32 p, const std::vector<u8>& bytes) const {
-        std::copy(bytes.begin(), bytes.end(), img.begin() + std::ptrdiff_t((size_t(b) * nPages + p) * e2e::kPageBytes));
-    }
-};
+class ImxBbtTableJob : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {};
 
 TEST_P(ImxBbtTableJob, ProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     const UL id = GetParam();
@@ -39,8 +34,8 @@ TEST_P(ImxBbtTableJob, ProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     std::vector<u8> fcb = imagePage(img, 0, 0), tmpl = imagePage(img, tb, 0);
     imxdbbt::putFcb(fcb, 0x44);
     imxdbbt::putTemplate(tmpl);
-    put(img, 0, 0, fcb);
-    put(img, tb, 0, tmpl);
+    putImagePage(img, 0, 0, fcb);
+    putImagePage(img, tb, 0, tmpl);
     start(img);
     EXPECT_TRUE(host.logContains(id == imxdbbt::kImx6 ? "BBMgr_IMX6/iMX28_BBT built on " : "BBMgr_IMX28_BBT built on "));
     eraseProgramVerify();

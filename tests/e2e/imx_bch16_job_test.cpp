@@ -13,13 +13,7 @@ namespace {
 
 using e2e::Partition;
 
-class ImxBch16Job : public e2e::PartitionJob {
-protected:
-    std::vector<u8> page(const std::vector<u8>& img, u32 b, u32 p) const { return imagePage(img, b, p); }
-    void put(std::vector<u8>& img, u32 b, u32 p, const std::vector<u8>& bytes) const {
-        std::copy(bytes.begin(), bytes.end(), img.begin() + std::ptrdiff_t((size_t(b) * nPages + p) * e2e::kPageBytes));
-    }
-};
+class ImxBch16Job : public e2e::PartitionJob {};
 
 TEST_F(ImxBch16Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     geometry(48, 8, 8);
@@ -37,11 +31,11 @@ TEST_F(ImxBch16Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     host.setValue("bad block detection", 2);
 
     std::vector<u8> img = patternImage(40);
-    std::vector<u8> fcb = page(img, 0, 0), tmpl = page(img, 4, 0);
+    std::vector<u8> fcb = imagePage(img, 0, 0), tmpl = imagePage(img, 4, 0);
     imxdbbt::putFcb(fcb, 0x33);
     imxdbbt::putTemplate(tmpl);
-    put(img, 0, 0, fcb);
-    put(img, 4, 0, tmpl);
+    putImagePage(img, 0, 0, fcb);
+    putImagePage(img, 4, 0, tmpl);
     start(img);
     EXPECT_TRUE(host.logContains("BBMgr_IMX28_BBT built\ton "));
     EXPECT_TRUE(host.logContains("iMX28\t- Enabled CHIP_ID Block: 20"));

@@ -13,12 +13,7 @@ namespace {
 
 using e2e::Partition;
 
-class ImxBch4Job : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {
-protected:
-    void put(std::vector<u8>& img, u32 b, u32 p, const std::vector<u8>& bytes) const {
-        std::copy(bytes.begin(), bytes.end(), img.begin() + std::ptrdiff_t((size_t(b) * nPages + p) * e2e::kPageBytes));
-    }
-};
+class ImxBch4Job : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {};
 
 TEST_P(ImxBch4Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     const UL id = GetParam();
@@ -34,7 +29,7 @@ TEST_P(ImxBch4Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     std::vector<u8> img = patternImage(40);
     std::vector<u8> fcb = imagePage(img, 0, 0);
     imxbch4::putFcb(fcb, 0x33, x);
-    put(img, 0, 0, fcb);
+    putImagePage(img, 0, 0, fcb);
     start(img);
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";

@@ -15,12 +15,7 @@ namespace {
 
 using e2e::Partition;
 
-class ImxD3Job : public e2e::PartitionJob {
-protected:
-    void put(std::vector<u8>& img, u32 b, u32 p, const std::vector<u8>& bytes) const {
-        std::copy(bytes.begin(), bytes.end(), img.begin() + std::ptrdiff_t((size_t(b) * nPages + p) * e2e::kPageBytes));
-    }
-};
+class ImxD3Job : public e2e::PartitionJob {};
 
 TEST_F(ImxD3Job, BootAreaAndEtfsProgramVerifyReadAndComeBackAtTheNextPowerUp) {
     geometry(48, 8, 8);
@@ -39,9 +34,9 @@ TEST_F(ImxD3Job, BootAreaAndEtfsProgramVerifyReadAndComeBackAtTheNextPowerUp) {
     std::vector<u8> fcb = imagePage(img, 0, 0), tmpl = imagePage(img, 8, 0);
     imxdbbt::putFcb(fcb, 0x33);
     imxd3::putTemplate(tmpl);
-    put(img, 0, 0, fcb);
-    put(img, 8, 0, tmpl);
-    put(img, kErased, 0, imxd3::markerPage(e2e::kPageBytes));
+    putImagePage(img, 0, 0, fcb);
+    putImagePage(img, 8, 0, tmpl);
+    putImagePage(img, kErased, 0, imxd3::markerPage(e2e::kPageBytes));
     start(img);
     EXPECT_TRUE(host.logContains("BBMgr_IMX28_BBT built\ton "));
     EXPECT_TRUE(host.logContains(" - FW Blk:16 FCB:8\tDBBT:8\t1 1 20 dbg:1"));
