@@ -51,10 +51,7 @@ void BBMgr_Skip_Cedrix::MapBlocks() {
         UL early = 0;
         for (UL i = 0; i < listed; ++i)
             if (bad[i].block < 4 && ++early > 2) {
-                char line[64];
-                std::snprintf(line, sizeof line, "Too many early bad blocks on Skt%d", shown);
-                m_flashapi_p->EvtLogPost(line);
-                m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1);
+                PartitionEngine::FailSocketf(*this, s, "Too many early bad blocks on Skt%d", shown);
             }
         UC* list = m_BBList_p[s];
         for (UL i = 0; list && i < listed && i < m_dev_blocks / 2; ++i) bo::store_le32(list + 4 * i, bad[i].block & 0xFFFFu);

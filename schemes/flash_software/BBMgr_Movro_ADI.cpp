@@ -9,6 +9,7 @@
 #include "LM_Phapi.h"
 #include "MovroMapSector.h"
 #include "ParityCodes.h"
+#include "PartitionEngine.h"
 #include "dbg.h"
 
 namespace {
@@ -76,12 +77,10 @@ int BBMgr_ADI_Movro::BadBlocksReadNotify() {
         UL inBoot = 0;
         for (UL i = 0; i < m_BadBlkListed[s]; ++i) inBoot += m_BadBlkList_p[s][i].block >= 1 && m_BadBlkList_p[s][i].block <= 7;
         if (inBoot <= kBootEntries - m_BootCodeBlocks) continue;
-        char msg[160];
-        std::snprintf(msg, sizeof msg,
-                      "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
-                      int(kBootEntries - m_BootCodeBlocks), int(SocketNumChange(UL(s) + 1)));
-        m_flashapi_p->EvtLogPost(msg);
-        if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
+        if (!PartitionEngine::FailSocketf(
+                *this, s, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
+                int(kBootEntries - m_BootCodeBlocks), int(SocketNumChange(UL(s) + 1))))
+            result = 1;
     }
     if (result) return result;
     BootLoaderBlockMapGenerate();
@@ -149,11 +148,10 @@ int BBMgr_ADI_Movro::BMPBufferGenerate() {
             if (b >= m_RbaStart && b < D && map[b - m_RbaStart] == movro::kFree) map[b - m_RbaStart] = movro::kBad;
         }
         if (!exhausted || !(active & (1u << s))) continue;
-        char msg[128];
-        std::snprintf(msg, sizeof msg, "Not enough reserved blocks: replacements reach the map blocks on DUT%d \n",
-                      int(SocketNumChange(UL(s) + 1)));
-        m_flashapi_p->EvtLogPost(msg);
-        if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
+        if (!PartitionEngine::FailSocketf(*this, s,
+                                          "Not enough reserved blocks: replacements reach the map blocks on DUT%d \n",
+                                          int(SocketNumChange(UL(s) + 1))))
+            result = 1;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HammingEcc.h"
+#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 
@@ -60,10 +61,8 @@ UL BBMgr_SamMS::NumBlocksProgGet() {
 UL BBMgr_SamMS::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_SamMS::FailSocket(int s) {
-    char line[64];
-    std::snprintf(line, sizeof line, "Number of bad blocks exceeds maximum on dut%d", int(SocketNumChange(UL(s) + 1)));
-    m_flashapi_p->EvtLogPost(line);
-    return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
+    return PartitionEngine::FailSocketf(*this, s, "Number of bad blocks exceeds maximum on dut%d",
+                                        int(SocketNumChange(UL(s) + 1)));
 }
 
 int BBMgr_SamMS::BadBlocksReadNotify() {

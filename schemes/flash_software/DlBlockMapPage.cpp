@@ -6,6 +6,7 @@
 
 #include "GeneratedPages.h"
 #include "ParityCodes.h"
+#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "crc.h"
 #include "dbg.h"
@@ -37,10 +38,7 @@ bool LowerPass(const BadBlockMgr& m, int s, UL& candidate, bool lastToFirst, boo
 // Posts "<what> at dut%d" (the mask-bit index) and fails socket s for
 // operation 6. False when the host has no socket left.
 bool SocketFail(BadBlockMgr& m, const char* what, int s) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%s at dut%d", what, s);
-    m.m_flashapi_p->EvtLogPost(line);
-    return m.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
+    return PartitionEngine::FailSocketf(m, s, "%s at dut%d", what, s);
 }
 
 constexpr const char* kNoNext = "FAILED to found m_HeaderPhyBlockNext";

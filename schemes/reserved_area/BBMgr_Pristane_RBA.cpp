@@ -6,6 +6,7 @@
 
 #include "LM_Phapi.h"
 #include "ParityCodes.h"
+#include "PartitionEngine.h"
 #include "dbg.h"
 
 namespace {
@@ -121,11 +122,9 @@ int BBMgrPristaneRBA::BadBlocksReadNotify() {
         const UL n = m_BadBlkListed[s];
         m_ReplCount[s] = 0;
         if (n > m_RsvBlkNum) {
-            char msg[128];
-            std::snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n),
-                          int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum));
-            m_flashapi_p->EvtLogPost(msg);
-            if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
+            if (!PartitionEngine::FailSocketf(*this, s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+                                              int(n), int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum)))
+                result = 1;
             continue;
         }
         const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BrcmBch.h"
 #include "BchCodes.h"
+#include "BrcmBch.h"
 #include "HammingEcc.h"
+#include "PartitionEngine.h"
 #include "RbaQtx14Rs.h"
 #include "byteorder.h"
 
@@ -93,8 +94,7 @@ bool RbaTable::Listed(const BadBlockMgr& m, int s, UL block) const {
 }
 
 int RbaTable::FailSocket(BadBlockMgr& m, int s, const char* msg) {
-    m.m_flashapi_p->EvtLogPost(msg);
-    return m.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0 ? 1 : 0;
+    return PartitionEngine::FailSocketf(m, s, "%s", msg) ? 0 : 1;
 }
 
 int RbaTable::MapSocket(BadBlockMgr& m, int s) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BBMgr_None.h"
+#include "PartitionEngine.h"
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_1000_Logical_Block_Skip";
@@ -27,11 +28,9 @@ int BBZonedReadNotify(BadBlockMgr& mgr, UL zones, UL limit) {
             for (UL i = 0; i < mgr.m_BadBlkListed[s]; ++i)
                 if (list[i].block / kBBZoneBlocks == j) ++count;
             if (count <= limit) continue;
-            char msg[100];
-            std::snprintf(msg, sizeof msg, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1, int(j),
-                          int(count));
-            mgr.m_flashapi_p->EvtLogPost(msg);
-            if (mgr.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
+            if (!PartitionEngine::FailSocketf(mgr, s, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1,
+                                              int(j), int(count)))
+                result = 1;
             break;
         }
     }
