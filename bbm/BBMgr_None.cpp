@@ -1,6 +1,10 @@
 #include "BBMgr_None.h"
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad Block Marker Offset"};
 
 static const char* const kFile = "..\\BBMgr_None";
 

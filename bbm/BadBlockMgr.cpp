@@ -9,6 +9,13 @@
 #include "LM_Phapi.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "RBA area: Number of blocks", "RBA area: Start block", "Required good block area: Number of blocks",
+    "Required good block area: Start block", "Spare area", "UBA area: Start block"
+};
 
 namespace {
 const char* const kFile = "..\\BadBlockMgr";

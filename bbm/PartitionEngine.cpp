@@ -5,6 +5,14 @@
 
 #include "LM_Phapi.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "BB Mark position", "QMP Data Offset", "QMP Max Partitions", "QMP Partition %d End", "QMP Partition %d Length",
+    "QMP Partition %d Start", "SMP Partition %d End", "SMP Partition %d Length", "SMP Partition %d Start",
+    "Special BB Mark Valid"
+};
 
 // The scheme's line for a raise when it gave one, else this file's.
 #define LINE_OR_HERE(field) US(m_lines.field ? m_lines.field : __LINE__)

@@ -4,6 +4,10 @@
 
 #include "LM_Phapi.h"
 #include "TableBlocks.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"BBT Enabled", "Debug Messages in Eventlog"};
 
 #define RULE_LINE_OR_HERE(field) US(m_rule.field ? m_rule.field : __LINE__)
 

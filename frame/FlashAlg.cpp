@@ -2,6 +2,7 @@
 
 #include "FlashAlg64.h"
 #include "LM_Phapi.h"
+#include "SettingNames.h"
 
 static const char* const kFlashAlgFile = "include\\FlashAlg";
 static const char* const kFlashAlg64File = "include\\FlashAlg64";
@@ -35,6 +36,12 @@ static const SfspcfyField kOverrides[] = {
 };
 #undef SF16
 #undef SF32
+
+// The override names, as the settings looked up here.
+static const bool kOverridesDeclared = [] {
+    for (const SfspcfyField& f : kOverrides) setting_names::Declare{f.name};
+    return true;
+}();
 
 bool ApplySFSPCFYOverrides(FlashProgAPI* api, DEVPARMS* parms) {
     bool found = false;

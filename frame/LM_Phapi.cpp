@@ -8,6 +8,10 @@
 #include "TestReset.h"
 #include "ose.h"
 #include "plat.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog"};
 
 static const char* const kFile = "..\\LM_Phapi";
 

@@ -11,6 +11,10 @@
 #include "TestReset.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Error bits allowed per sector", "sector structure for error bits"};
 
 static const char* const kFile = "..\\NANDAPI";
 

@@ -8,6 +8,16 @@
 
 #include "LM_Phapi.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "BB: mark mask", "BB: mark position", "BB: max allowed", "Bad block handling type",
+    "Check BB Marker In DataFile", "Disable Velocitor", "Error bits allowed in one page",
+    "Error bits allowed per chip", "Fill00 to Initial BB", "Force OTP Blank Check", "Hardware ECC",
+    "Skip Free Pages", "Skip Last Free Space", "Verify After Programming", "Verify Level", "bad block detection",
+    "extra ID: check extra IDs", "forcely close safety ID check"
+};
 
 const char* const kStdNandFile = "..\\stdnand";
 

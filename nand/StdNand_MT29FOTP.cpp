@@ -7,6 +7,10 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "plat.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"MT29FCMD"};
 
 StdNand_MT29FOTP::StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
                                    NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,

@@ -15,6 +15,12 @@
 #include "dbg.h"
 #include "ose.h"
 #include "plat.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Bad Block Flag Type", "Debug Messages in Eventlog", "Special BB flag"
+};
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 

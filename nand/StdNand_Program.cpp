@@ -8,6 +8,10 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "plat.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad block handling type", "Fill bad block with zero"};
 
 using AlgorithmTypes::PROGRAM;
 using AlgorithmTypes::VERIFY;

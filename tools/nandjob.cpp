@@ -26,6 +26,8 @@
 #include "BadBlockMgr.h"
 #include "Board.h"
 #include "FlashAlg64.h"
+#include "JobReport.h"
+#include "JobSettings.h"
 #include "MassStorage.h"
 #include "SimHost.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
@@ -78,8 +80,6 @@ struct Seeded {
     u32 count;
 };
 
-using Setting = std::variant<u32, std::string>;
-
 struct FpgaKind {
     const char* name;
     u16 version;
@@ -97,9 +97,10 @@ struct Job {
     std::string image;
     std::vector<Op> ops;
     std::vector<Fault> faults;
-    std::string readTo, dumpDir;
-    bool readToGiven = false, dumpGiven = false;
+    std::string readTo, dumpDir, report;
+    bool readToGiven = false, dumpGiven = false, reportGiven = false;
     bool listSchemes = false, help = false, verbose = false;
+    std::optional<u32> listSettings;  // --list-settings ID
     bool defaultJob = false;
 };
 
@@ -166,6 +167,14 @@ std::pair<std::string, Setting> parseSetting(const std::string& text, const std:
     if (auto v = number(value, 0xFFFFFFFFu)) return {name, u32(*v)};
     if (!value.empty() && value[0] == '-')
         if (auto v = number(value.substr(1), 0x80000000u)) return {name, u32(0u - u32(*v))};
+    // digits beyond 32 bits
+    const std::string digits = value.substr(!value.empty() && value[0] == '-' ? 1 : 0);
+    const bool hexForm = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (!digits.empty() && std::all_of(digits.begin() + (hexForm ? 2 : 0), digits.end(), [&](char c) {
+            return hexForm ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9';
+        }))
+        throw UsageError(where + ": setting '" + name + "' has the value '" + value +
+                         "', which is out of range (32 bits: 0 to 0xFFFFFFFF, or -2147483648 to -1)");
     throw UsageError(where + ": setting '" + name + "' has the value '" + value +
                      "', which is not a number (write text in double quotes)");
 }
@@ -179,11 +188,16 @@ void readSettingsFile(const std::string& path, Job& job) {
     std::ifstream in(path);
     if (!in) throw UsageError("--settings " + path + ": cannot open the file");
     std::string line;
+    std::map<std::string, int> lineOf;  // each name once a file
     for (int n = 1; std::getline(in, line); ++n) {
         if (n == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 byte-order mark
         const std::string t = trim(line);
         if (t.empty() || t[0] == '#') continue;
         job.settings.push_back(parseSetting(t, path + ":" + std::to_string(n)));
+        const auto [at, first] = lineOf.emplace(job.settings.back().first, n);
+        if (!first)
+            throw UsageError(path + ":" + std::to_string(n) + ": the setting '" + at->first +
+                             "' is given twice, on lines " + std::to_string(at->second) + " and " + std::to_string(n));
     }
 }
 
@@ -284,6 +298,8 @@ Job parse(const std::vector<std::string>& args) {
             job.help = true;
         } else if (a == "--list-schemes") {
             job.listSchemes = true;
+        } else if (a == "--list-settings") {
+            job.listSettings = u32(need(arg(), 0xFFFFFFFFu, "--list-settings"));
         } else if (a == "--verbose") {
             job.verbose = true;
         } else if (a == "--sockets") {
@@ -330,6 +346,9 @@ Job parse(const std::vector<std::string>& args) {
         } else if (a == "--read-to") {
             job.readTo = arg();
             job.readToGiven = true;
+        } else if (a == "--report") {
+            job.report = arg();
+            job.reportGiven = true;
         } else if (a == "--dump") {
             job.dumpDir = arg();
             job.dumpGiven = true;
@@ -346,12 +365,16 @@ Job parse(const std::vector<std::string>& args) {
         }
     }
     if (job.help || job.listSchemes) return job;
+    // Names nothing in the module looks up are refused before the job starts.
+    for (const auto& [name, value] : job.settings)
+        if (auto why = unknownSetting(name)) throw UsageError(*why);
+    if (job.listSettings) return job;
 
     if (job.ops.empty()) {
         // The default job.
         job.defaultJob = true;
         job.ops = {Op::PowerUp, Op::Erase, Op::Blank, Op::Program, Op::Verify, Op::Read, Op::PowerDown};
-        if (!anyBad) {
+        if (!anyBad && job.image.empty()) {  // the demo; a job of the user's image keeps its parts as given
             const u32 counts[kSockets + 1] = {0, 3, 4, 5, 6};
             for (u32 s = 1; s <= kSockets; ++s) job.seeded[s] = Seeded{100 + s, counts[s]};
             // and a few inside the image, so that the skipping shows
@@ -374,6 +397,8 @@ Job parse(const std::vector<std::string>& args) {
     if (job.readToGiven && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
     if (job.readToGiven)
         if (auto why = unwritable(job.readTo, false)) throw UsageError("--read-to '" + job.readTo + "': " + *why);
+    if (job.reportGiven)
+        if (auto why = unwritable(job.report, false)) throw UsageError("--report '" + job.report + "': " + *why);
     if (job.dumpGiven)
         if (auto why = unwritable(job.dumpDir, true)) throw UsageError("--dump '" + job.dumpDir + "': " + *why);
     // The parts take no operation before power-up, nor after power-down.
@@ -567,8 +592,12 @@ public:
         const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
         const u64 partBytes = blockBytes * g.totalBlocks();
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
-            throw UsageError("--image " + path + ": no such file");
+        const auto type = std::filesystem::status(path, ec).type();
+        if (type == std::filesystem::file_type::not_found) throw UsageError("--image " + path + ": no such file");
+        if (type == std::filesystem::file_type::directory)
+            throw UsageError("--image " + path + ": a directory, not an image file");
+        if (type != std::filesystem::file_type::regular)
+            throw UsageError("--image " + path + ": not a regular file (a FIFO, socket or device): the image must be a file");
         const u64 size = std::filesystem::file_size(path, ec);
         if (ec) throw UsageError("--image " + path + ": cannot read its size");
         if (size == 0) throw UsageError("--image " + path + ": the image is empty");
@@ -707,6 +736,10 @@ private:
     void compareRead();
     void dump();
     void summary(double cpuSeconds, u64 deviceNs);
+    SocketRow rowOf(u32 socket) const;
+    // Image blocks programmed on a socket: the blocks the program pass asked
+    // the host for (0 without a program pass).
+    u64 imageBlocksProgrammed(u32 socket) const;
     void settingWarnings();
 
     // The image, as the host holds it.
@@ -741,6 +774,8 @@ private:
     std::unique_ptr<JobHost> m_host;
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
+    std::vector<OpFigures> m_figures;
+    bool m_programmed = false;
 };
 
 std::vector<u32> Runner::active() const {
@@ -826,6 +861,7 @@ void Runner::runOperation(Op op) {
         return;
     }
     m_out << "== " << name << "\n" << std::flush;
+    const OpTimer timer{m_figures, name};
     const sim::NandGeometry g;
     const u32 imageBlocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
     const bool paged = m_alg->AlgoTypeGet() == AlgorithmTypes::ALGO_STDNAND_PAGED;
@@ -848,6 +884,7 @@ void Runner::runOperation(Op op) {
             case Op::Blank: result = m_alg->BlankCheck(); break;
             case Op::Protect: result = m_alg->Protect(); break;
             case Op::Program:
+                m_programmed = true;
                 m_host->watchAsks(imageBlocks);
                 result = windows(op, imageData(), 3);
                 break;
@@ -1062,23 +1099,6 @@ void Runner::dump() {
     }
 }
 
-// Edit distance of two names, letter case aside.
-size_t distance(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
 // Settings the job gave that did not work as given: names the algorithm never
 // asked for (with the closest it did ask for), text where it asks for a number.
 void Runner::settingWarnings() {
@@ -1101,22 +1121,36 @@ void Runner::settingWarnings() {
               << "\" is given as text in double quotes, but the algorithm asks for a number: write it without quotes\n";
 }
 
+SocketRow Runner::rowOf(u32 s) const {
+    const auto& f = m_host->failure(s);
+    const auto bad = m_host->badBlocksFound(s);
+    return {s, !f, f ? f->during + ": " + f->what : "", f && f->addressed ? hex(f->address) : "",
+            bad ? std::to_string(*bad) : "-", imageBlocksProgrammed(s)};
+}
+
+u64 Runner::imageBlocksProgrammed(u32) const {
+    if (!m_programmed) return 0;
+    const sim::NandGeometry g;
+    const u32 blocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
+    u64 n = 0;
+    for (u32 b = 0; b < blocks; ++b) n += m_host->asked(b);
+    return n;
+}
+
 void Runner::summary(double cpuSeconds, u64 deviceNs) {
     m_out << "\nsocket  result  failed in                      address     bad blocks found\n";
     for (u32 s : m_job.sockets) {
-        const auto& f = m_host->failure(s);
-        std::string where = f ? f->during + ": " + f->what : "";
-        std::string addr = f && f->addressed ? hex(f->address) : "";
-        auto bad = m_host->badBlocksFound(s);
+        const SocketRow r = rowOf(s);
         char line[160];
-        std::snprintf(line, sizeof line, "%-7u %-7s %-30s %-11s %s\n", s, f ? "FAIL" : "pass", where.c_str(),
-                      addr.c_str(), bad ? std::to_string(*bad).c_str() : "-");
+        std::snprintf(line, sizeof line, "%-7u %-7s %-30s %-11s %s\n", s, r.pass ? "pass" : "FAIL", r.failedIn.c_str(),
+                      r.address.c_str(), r.badBlocksFound.c_str());
         m_out << line;
     }
     char times[160];
     std::snprintf(times, sizeof times, "virtual device time %.3f s, host CPU time %.3f s\n", double(deviceNs) / 1e9,
                   cpuSeconds);
     m_out << times;
+    printFigures(m_out, m_figures);
     if (!m_unsupported.empty()) {
         m_out << "not supported by the algorithm:";
         for (const std::string& n : m_unsupported) m_out << " " << n;
@@ -1180,9 +1214,10 @@ int Runner::run() {
         if (!m_alg) throw JobError("the module did not answer the hand-shake (no algorithm)");
         m_host->beginOperation("initialisation", 0);
         try {
+            const OpTimer timer{m_figures, "initialisation"};
             m_alg->Initialize();
         } catch (const HostError& e) {
-            settingWarnings();
+            // its error alone: what it did not ask for says nothing once it stopped
             throw JobError("initialisation failed: error " + std::to_string(e.code()) + " at " + e.file() +
                            " line " + std::to_string(e.line()) + (messageOf(e).empty() ? "" : ": " + messageOf(e)));
         }
@@ -1215,6 +1250,11 @@ int Runner::run() {
               << violations.front() << "\n";
 
     summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
+    if (m_job.reportGiven) {
+        std::vector<SocketRow> rows;
+        for (u32 s : m_job.sockets) rows.push_back(rowOf(s));
+        if (!writeReport(m_job.report, rows)) writeErrors.push_back("--report " + m_job.report + ": cannot write the file");
+    }
     settingWarnings();
     for (u32 s : m_job.sockets)
         if (m_host->failed(s)) status = kFail;
@@ -1286,18 +1326,25 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks);
                          DIR/socketS.bad: its factory bad blocks, one a line
+  --report FILE          the socket table as tab-separated values (socket, result,
+                         operation, address, bad blocks found, image blocks programmed)
   --list-schemes         identifier, name and file of every bad-block scheme
+  --list-settings ID     the settings scheme ID reads, the required ones, how its
+                         partitions are marked unused
   --verbose              also print the algorithm's trace text (to stderr)
   -h, --help             this text
   --                     ends the options: what follows are operations
 
-Settings the algorithm never asks for are warned about (on stderr) after the job.
+Setting names the algorithm cannot ask for are refused; names it can ask for but
+did not in the job are warned about (on stderr) after the job.
 Exit status: 0 every socket passed, 1 a socket failed, 2 a usage or job error
 (also when --read-to or --dump could not be written after the job).
 )";
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int runJob(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         const Job job = parse(args);
         if (job.help) {
@@ -1308,6 +1355,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             listSchemes(out);
             return kPass;
         }
+        if (job.listSettings) return listSettings(*job.listSettings, job.settings, out, err) ? kPass : kJobError;
         Runner runner(job, out, err);
         return runner.run();
     } catch (const UsageError& e) {
@@ -1322,6 +1370,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "nandjob: job error: " << e.what() << "\n";
         return kJobError;
     }
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const int status = runJob(args, out, err);
+    if (!out.flush()) {
+        // the operator did not get what the job printed (its table among it)
+        err << "nandjob: job error: cannot write the output\n";
+        return kJobError;
+    }
+    return status;
 }
 
 }  // namespace nandjob

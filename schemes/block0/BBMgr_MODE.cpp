@@ -6,6 +6,10 @@
 #include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"device blocks offset"};
 
 namespace mode_list {
 const ModeStyle kMode4{"NAND128MMODE4", 1, 19, false, false, "..\\BBMgr_MODE4", "BBMgr_MODE4: dtor\n"};

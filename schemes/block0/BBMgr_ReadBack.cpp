@@ -4,6 +4,13 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "BBM RB: BB Mark Location", "BBM RB: BB Mark Style", "BBM RB: Move Read Blocks", "BBM RB: Read Bad Blocks",
+    "BBM RB: Read Chip Blocks From", "BBM RB: Total Read Blocks"
+};
 
 static const char* const kFile = "..\\BBMgr_ReadBack";
 

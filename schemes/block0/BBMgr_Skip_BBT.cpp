@@ -2,6 +2,10 @@
 
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Special partition end block"};
 
 static const char* const kFile = "..\\BBMgr_Skip_BBT";
 static const char* const kNoMemory = "Not enough memory for the block table";

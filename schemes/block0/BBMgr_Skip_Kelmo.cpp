@@ -6,6 +6,12 @@
 #include "BrcmBch.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
+};
 
 static const char* const kFile = "..\\BBMgr_Skip_Kelmo";
 static constexpr UL kNone = ~UL(0);

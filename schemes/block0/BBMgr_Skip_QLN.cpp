@@ -5,6 +5,10 @@
 
 #include "bch.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"QLN Partition %d Size", "QLN Partition %d Start"};
 
 static const char* const kFile = "..\\BBMgr_Skip_QLN";
 static constexpr UL kNone = ~UL(0);

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"ECC store from"};
 
 static const char* const kFile = BBMgr_Datalight_FlashFX_Tera::kVariant.file;
 

@@ -5,6 +5,10 @@
 
 #include "ParityCodes.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"ECC store from"};
 
 static const char* const kFile = "..\\BBMgr_Datalight_v33_BCM5892";
 

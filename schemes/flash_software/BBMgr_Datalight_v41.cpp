@@ -4,6 +4,12 @@
 
 #include "ParityCodes.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Block Status Position", "ECC1 store from", "ECC2 store from", "FlashFX: Header ECC", "Hardware ECC"
+};
 
 BBMgrDatalight_v41::BBMgrDatalight_v41(BBM_CTOR_PARAMS) : BBMgrDatalight_v3(BBM_CTOR_ARGS) {
     dbgprintf("BBMgrDatalight_v41 construct\n");

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"ECC store from", "OMAP ECC Block Cnt"};
 
 BBMgrDatalight_v41_OMAP::BBMgrDatalight_v41_OMAP(BBM_CTOR_PARAMS) : BBMgrDatalight_v3(BBM_CTOR_ARGS) {
     dbgprintf("BBMgrDatalight_v41_OMAP construct\n");

@@ -1,6 +1,10 @@
 #include "flash_software/BBMgr_GBBM2.h"
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"OS: Number of blocks", "OS: Start block"};
 
 using namespace xsr;
 

@@ -6,6 +6,12 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "flash_software/BBMgr_GBBM2.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "LPCB location in image file", "OS: Number of blocks", "OS: Start block"
+};
 
 using namespace xsr;
 

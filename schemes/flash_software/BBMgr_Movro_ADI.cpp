@@ -11,6 +11,10 @@
 #include "ParityCodes.h"
 #include "PartitionEngine.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"BootCode SizeBlock", "Movro Version"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Movro_ADI";

@@ -4,6 +4,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"QMP Data Offset", "QMP Max Partitions", "QMP Partition %d Start"};
 
 BBMgr_QualcommMPF_21_FX4::BBMgr_QualcommMPF_21_FX4(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
 

@@ -8,6 +8,12 @@
 #include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "PocketMory %d End", "PocketMory %d Length", "PocketMory %d Option", "PocketMory %d Start"
+};
 
 namespace {
 const char* const kFile = BBMgr_SAMSUNG_Pocketmory::kFileText;

@@ -5,6 +5,14 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "TI Parition: 1st Image Start Block", "TI Partition: 1st Image Code Size (blocks)",
+    "TI Partition: 2nd Image Code Size (blocks)", "TI Partition: 2nd Image Start Block",
+    "TI Partition: FS Image Start Block"
+};
 
 BBMgr_TI_XL_FFX3::BBMgr_TI_XL_FFX3(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), Fx3BlockMapArea(*this, kFile) {}
 

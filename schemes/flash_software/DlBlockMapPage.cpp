@@ -10,6 +10,10 @@
 #include "byteorder.h"
 #include "crc.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"BB: max allowed", "Serial Number"};
 
 namespace {
 

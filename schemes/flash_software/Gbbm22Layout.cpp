@@ -6,6 +6,13 @@
 
 #include "TableBlocks.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "EVEMID", "EVEMInf1", "EVEMInf2", "EVEMSize", "NumOfPartEntry", "Partition %d Attribute", "Partition %d ID",
+    "Partition %d Length", "Partition %d Start"
+};
 
 using namespace xsr;
 

@@ -8,6 +8,13 @@
 #include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Partition %d Attribute", "Partition %d ID", "Partition %d Length", "Partition %d Start",
+    "Partition Table Format start size", "Unlocked area: Start block"
+};
 
 namespace xsr {
 

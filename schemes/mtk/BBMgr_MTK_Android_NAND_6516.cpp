@@ -7,6 +7,10 @@
 #include "byteorder.h"
 #include "PartitionEngine.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"BB: mark position"};
 
 static const char* const kFile = "..\\BBMgr_MTK_Android_NAND_6516";
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Partition %d Data Size", "Partition %d Physical Start"};
 
 static const char* const kFile = "..\\BBMgr_MTK_MTD_MP";
 

@@ -10,6 +10,10 @@
 #include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"MTK: Rmark pattern", "MTK: Rmark pattern BI"};
 
 static const char* const kFile = "..\\BBMgr_MTK_RLB_V310";
 

@@ -7,6 +7,10 @@
 #include "ParityCodes.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad Block Table Size", "Bit Mask Table Size"};
 
 static const char* const kFile = "..\\BBMgr_MTK_ZNQ";
 static constexpr UL kNone = 0xFFFFFFFF;

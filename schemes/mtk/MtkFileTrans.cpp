@@ -11,6 +11,13 @@
 #include "dbg.h"
 #include "mtk/MtkFields.h"
 #include "mtk/MtkImageReader.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Feature set", "MTK Partition %d CodeFlag", "MTK Partition %d MFlag", "MTK Partition %d MRFlag",
+    "MTK Partition %d Max blocks", "MTK Partition %d Size", "MTK Partition %d Start", "Version"
+};
 
 namespace mtk {
 

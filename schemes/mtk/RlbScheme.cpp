@@ -6,6 +6,15 @@
 
 #include "mtk/FsRegionMapper.h"
 #include "mtk/MtkFields.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ECC Version", "Ex-Header Addr", "Ex-Header Block", "FMD Version", "Feature set", "FielSystem Start Block",
+    "FielSystem Start Physical Block", "FileSystem Physical number of Blocks", "MTK Partition %d Attribute",
+    "MTK Partition %d Max Blks", "MTK Partition %d Size", "MTK Partition %d Start", "Map Table Offset",
+    "Max Partitions"
+};
 
 namespace mtk {
 

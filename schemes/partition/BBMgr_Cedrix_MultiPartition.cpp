@@ -2,6 +2,13 @@
 
 #include "PartitionEngine.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "CMP: BootCode Parition MaxBB", "CMP: OS Image Parition Physical Block starts", "CMP: Tokens Parition MaxBB",
+    "CMP: Tokens Parition Physical Block starts"
+};
 
 static const char* const kFile = "..\\BBMgr_Cedrix_MultiPartition";
 

@@ -1,4 +1,10 @@
 #include "BBMgr_Dunmark_UBI.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "MTD1 Start block", "MTD2 Start block", "MTD3 Start block", "MTD4 Start block"
+};
 
 template class BBMgr_QmpRecode<BBMgr_Dunmark_UBI_Rule>;
 

@@ -5,6 +5,10 @@
 #include "LM_Phapi.h"
 #include "PartitionStyles.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Larkspin FileSystem Partition Length"};
 
 static const char* const kFile = "..\\BBMgr_LarkspinSkipType";
 

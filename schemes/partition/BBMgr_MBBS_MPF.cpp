@@ -3,6 +3,13 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ALG_MBBS: BBS %d partition", "ALG_MBBS: Partition %d Length", "ALG_MBBS: Partition %d Size",
+    "ALG_MBBS: Partition %d Start"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MBBS_MPF";

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog", "Internal ECC Starting Block #"};
 
 static const char* const kFile = "..\\BBMgr_MPF_IECC";
 

@@ -3,6 +3,12 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
+};
 
 static const char* const kFile = "..\\BBMgr_Multiple_Partition_Style";
 

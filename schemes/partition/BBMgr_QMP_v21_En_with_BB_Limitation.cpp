@@ -1,6 +1,27 @@
 #include "BBMgr_QMP_v21_En_with_BB_Limitation.h"
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "BBL Partition 1 End", "BBL Partition 1 Maximum Num of BB Allowed", "BBL Partition 1 Start",
+    "BBL Partition 10 End", "BBL Partition 10 Maximum Num of BB Allowed", "BBL Partition 10 Start",
+    "BBL Partition 11 End", "BBL Partition 11 Maximum Num of BB Allowed", "BBL Partition 11 Start",
+    "BBL Partition 12 End", "BBL Partition 12 Maximum Num of BB Allowed", "BBL Partition 12 Start",
+    "BBL Partition 13 End", "BBL Partition 13 Maximum Num of BB Allowed", "BBL Partition 13 Start",
+    "BBL Partition 14 End", "BBL Partition 14 Maximum Num of BB Allowed", "BBL Partition 14 Start",
+    "BBL Partition 15 End", "BBL Partition 15 Maximum Num of BB Allowed", "BBL Partition 15 Start",
+    "BBL Partition 16 End", "BBL Partition 16 Maximum Num of BB Allowed", "BBL Partition 16 Start",
+    "BBL Partition 2 End", "BBL Partition 2 Maximum Num of BB Allowed", "BBL Partition 2 Start",
+    "BBL Partition 3 End", "BBL Partition 3 Maximum Num of BB Allowed", "BBL Partition 3 Start",
+    "BBL Partition 4 End", "BBL Partition 4 Maximum Num of BB Allowed", "BBL Partition 4 Start",
+    "BBL Partition 5 End", "BBL Partition 5 Maximum Num of BB Allowed", "BBL Partition 5 Start",
+    "BBL Partition 6 End", "BBL Partition 6 Maximum Num of BB Allowed", "BBL Partition 6 Start",
+    "BBL Partition 7 End", "BBL Partition 7 Maximum Num of BB Allowed", "BBL Partition 7 Start",
+    "BBL Partition 8 End", "BBL Partition 8 Maximum Num of BB Allowed", "BBL Partition 8 Start",
+    "BBL Partition 9 End", "BBL Partition 9 Maximum Num of BB Allowed", "BBL Partition 9 Start"
+};
 
 static const char* const kFile = "..\\BBMgr_QMP_v21_En_with_BB_Limitation";
 

@@ -1,4 +1,11 @@
 #include "BBMgr_QmpRecode.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "IMP Partition %d End", "IMP Partition %d Length", "IMP Partition %d Start", "MMP Partition %d End",
+    "MMP Partition %d Length", "MMP Partition %d Start"
+};
 
 namespace qmprecode {
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute"};
 
 static const char* const kFile = "..\\BBMgr_QualcommMPF_21_MaxBB";
 

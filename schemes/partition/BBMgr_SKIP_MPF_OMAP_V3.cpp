@@ -1,6 +1,10 @@
 #include "BBMgr_SKIP_MPF_OMAP_V3.h"
 
 #include <cstdio>
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute"};
 
 template class BBMgr_QmpRecode<BBMgr_Skip_MPF_OMAP_V3_Rule>;
 

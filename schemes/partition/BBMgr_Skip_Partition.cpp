@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"SWP: Special Range End Block", "SWP: Special Range Start Block"};
 
 namespace smp {
 

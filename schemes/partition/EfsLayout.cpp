@@ -1,6 +1,12 @@
 #include "EfsLayout.h"
 
 #include <cstdio>
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "EFS: Boot/Code Partition Size", "EFS: Device Start block", "EFS: Image Start block"
+};
 
 namespace efs {
 

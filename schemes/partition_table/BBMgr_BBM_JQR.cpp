@@ -4,6 +4,12 @@
 
 #include "HammingEcc.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "JQR Partition %d End", "JQR Partition %d ID", "JQR Partition %d Size", "JQR Partition %d Start"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_BBM_JQR";

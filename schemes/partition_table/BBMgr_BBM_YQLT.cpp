@@ -11,6 +11,12 @@
 #include "byteorder.h"
 #include "crc.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Debug Messages in Eventlog", "YQLT: BlockHeadStartPartition", "YQLT: SwVersion", "YQLT: TotalBlocks"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_BBM_YQLT";

@@ -8,6 +8,13 @@
 #include "TableBlocks.h"
 #include "dbg.h"
 #include "partition/BBMgr_MBBS_MPF.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ALG_MBBS: BBS 0 partition", "BB-Table location", "BB-Table reserved block number", "Good Block %d number",
+    "MBBS BCH4: BB-Table Init Version", "MBBS BCH4: Blocks Group for U-Boot"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MBBS_MPF_BCH4";

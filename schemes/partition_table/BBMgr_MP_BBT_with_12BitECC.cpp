@@ -8,6 +8,13 @@
 #include "BchCodes.h"
 #include "LM_Phapi.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "MP BBT Partition %d Attribute", "MP BBT Partition %d End", "MP BBT Partition %d Length",
+    "MP BBT Partition %d Start", "MP BBT Totoal Partition:"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MP_BBT_with_12BitECC";

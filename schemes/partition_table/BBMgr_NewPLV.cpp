@@ -6,6 +6,13 @@
 #include "MtdBbtPage.h"
 #include "ParityCodes.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start",
+    "Version Number"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_NewPLV";

@@ -6,6 +6,12 @@
 #include "TableBlocks.h"
 #include "crc.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_MPF_KWMZ";

@@ -7,6 +7,12 @@
 #include "BchCodes.h"
 #include "TableBlocks.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "SMP Partition %d End", "SMP Partition %d Length", "SMP Partition %d Start"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_T8100_MPF_BBT";

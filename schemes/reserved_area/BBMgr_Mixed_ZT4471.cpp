@@ -5,6 +5,14 @@
 
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ARMDSP Checksum %d ", "MON: Number of Reserved blocks", "StartBootAddr", "ZT4471 Partition %d Attribute",
+    "ZT4471 Partition %d SizeByte", "ZT4471 Partition %d StartBlk", "ZT4471 Partition %d StartPage",
+    "bootHeaderVersion"
+};
 
 static const char* const kFile = "..\\BBMgr_Mixed_ZT4471";
 static const char* const kNoMemory = "No Enough memory allocated\n";

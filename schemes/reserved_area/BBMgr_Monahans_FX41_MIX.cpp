@@ -4,6 +4,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"MON: Number of Reserved blocks", "MONFX41_MIX: Monahans blocks"};
 
 BBMgr_Monahans_FX41_MIX::BBMgr_Monahans_FX41_MIX(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
 

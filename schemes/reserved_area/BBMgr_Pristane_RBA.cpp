@@ -8,6 +8,14 @@
 #include "ParityCodes.h"
 #include "PartitionEngine.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Max Error Bits Per Block", "No Error Bits Area: Num Blocks", "No Error Bits Area: Start Block",
+    "Tql: Data Swap Mode", "Tql: Device ID", "Tql: Manufactory ID", "Tql: Next Block of Reserved Area",
+    "Tql: Number of Reserved blocks"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Pristane_RBA";

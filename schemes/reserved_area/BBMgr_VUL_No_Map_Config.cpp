@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"# of Allowable Bad Blocks in Boot Area"};
 
 static const char* const kFile = "..\\BBMgr_VUL_No_Map_Config";
 

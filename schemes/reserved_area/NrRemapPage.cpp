@@ -9,6 +9,13 @@
 #include "TableBlocks.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ECC Byte Swap Enable", "MON: Force filling FF to reserved bad block tables", "MON: Next Block of Reserved Area",
+    "Reserved block direction"
+};
 
 namespace nr {
 

@@ -1,6 +1,10 @@
 #include "BBMgr_Skip_BBMark.h"
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad Block Mark Masks", "Bad Block Marker Offset"};
 
 static const char* const kFile = "..\\BBMgr_Skip_BBMark";
 

@@ -1,6 +1,10 @@
 #include "BBMgr_Skip_PrivateArea.h"
 
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Blocks of Private Area"};
 
 static const char* const kFile = "..\\BBMgr_Skip_PrivateArea";
 

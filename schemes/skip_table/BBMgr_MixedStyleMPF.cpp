@@ -8,6 +8,13 @@
 #include "PartitionEngine.h"
 #include "TableBlocks.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start",
+    "QMP Partition %d Style", "QMP Partition %d maxBB"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MixedStyleMPF";

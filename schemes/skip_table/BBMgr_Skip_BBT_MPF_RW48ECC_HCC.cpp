@@ -4,6 +4,10 @@
 
 #include "MtdBbtPage.h"
 #include "TableBlocks.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Spare area size in data file"};
 
 namespace {
 constexpr const char* kFile = "..\\BBMgr_Skip_BBT_MPF_RW48ECC_HCC";

@@ -5,6 +5,13 @@
 #include "BchCodes.h"
 #include "PartitionEngine.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "SPWT:Data Partition Start Block", "SPWT:Free Block Numer", "SPWT:Table Partition Block Number",
+    "SPWT:Table Partition Start Block"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_Partition_Table";

@@ -5,6 +5,10 @@
 
 #include "BchCodes.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"The Number Of Block in Program Region"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Three_Region_With_BBT_ECC";

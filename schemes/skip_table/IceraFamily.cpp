@@ -8,6 +8,17 @@
 #include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "ICERA: Boot Code Blocks", "ICERA: Boot Code Copies", "ICERA: Filesystem 1st Partition Blocks",
+    "ICERA: Filesystem 2nd Partition Blocks", "ICERA: Filesystem 2nd Partition Start Block",
+    "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 3rd Partition Start Block",
+    "ICERA: Filesystem 4th Partition Blocks", "ICERA: Filesystem 4th Partition Start Block",
+    "ICERA: Filesystem 5th Partition Blocks", "ICERA: Filesystem 5th Partition Start Block",
+    "ICERA: Filesystem Start Block", "ICERA: Header Copies", "ICERA: Max BB in Header Area"
+};
 
 namespace icera_style {
 const IceraStyle kIcera{"BBMgr_ICERA", "..\\BBMgr_ICERA", icera_page::Code::Chunk16, false};

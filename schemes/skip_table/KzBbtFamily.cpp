@@ -10,6 +10,10 @@
 #include "TableBlocks.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Hardware ECC", "QMP Partition %d Attribute"};
 
 namespace {
 u16 ActiveSockets() {

@@ -9,6 +9,10 @@
 #include "PartitionEngine.h"
 #include "TableBlocks.h"
 #include "byteorder.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Quillomar2 - language cnt"};
 
 namespace quillomar {
 

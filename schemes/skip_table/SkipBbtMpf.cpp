@@ -8,6 +8,12 @@
 #include "MtdBbtPage.h"
 #include "TableBlocks.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
+};
 
 void skipbbt::PutHeaderPage(UC* page, UL bytes, int copy, const char* tool) {
     std::memset(page, 0xFF, bytes);

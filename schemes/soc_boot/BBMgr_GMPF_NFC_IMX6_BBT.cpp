@@ -1,6 +1,10 @@
 #include "BBMgr_GMPF_NFC_IMX6_BBT.h"
 
 #include "BBMgr_GMPF_NFC_IMX28_BBT.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"iMX DBBT Starting Page #"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_GMPF_NFC_IMX6_BBT";

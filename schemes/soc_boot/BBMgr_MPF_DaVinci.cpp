@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "QmpTableFrame.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Kernel Block #"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MPF_DaVinci";

@@ -1,4 +1,10 @@
 #include "BBMgr_Skip_DBBT_MPF_BCH16_iMX6.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "Bad Block\tMark Masks", "Bad Block\tMarker Offset", "Debug Messages\tin Eventlog", "iMX FW\tStarting Block #"
+};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_BCH16_iMX6";

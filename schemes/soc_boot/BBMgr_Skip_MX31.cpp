@@ -2,6 +2,10 @@
 
 #include "ParityCodes.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad Block Marker Offset"};
 
 static const char* const kFile = "..\\BBMgr_Skip_MX31";
 

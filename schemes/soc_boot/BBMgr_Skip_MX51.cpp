@@ -6,6 +6,10 @@
 #include "LM_Phapi.h"
 #include "byteorder.h"
 #include "dbg.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Bad Block Marker Offset", "Special BB Mark Valid"};
 
 static const char* const kFile = "..\\BBMgr_Skip_MX51";
 

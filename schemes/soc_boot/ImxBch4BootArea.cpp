@@ -4,6 +4,13 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "iMX DBBT Copies (if enabled)", "iMX DBBT last partition included in DBBT", "iMX FCB Copies",
+    "iMX FW Starting Block #"
+};
 
 namespace {
 constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};

@@ -11,6 +11,13 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "ose.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{
+    "BBT Enabled", "ChipID-Programming", "ChipID-Sector", "QMP Partition %d Attribute", "SIGNATURE",
+    "iMX DBBT Copies (if enabled)", "iMX DBBT Create?", "iMX DBBT last partition included in DBBT", "iMX FCB Copies"
+};
 
 namespace {
 u16 ActiveSockets() {

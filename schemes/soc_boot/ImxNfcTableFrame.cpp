@@ -5,6 +5,10 @@
 
 #include "LM_Phapi.h"
 #include "ParityCodes.h"
+#include "SettingNames.h"
+
+// The settings looked up here.
+static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog"};
 
 namespace {
 u16 ActiveSockets() {

@@ -68,6 +68,7 @@ TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("virtual device time", 0) == 0) continue;
+        if (line == "per operation:" || line.find(" host CPU ") != std::string::npos) continue;  // the times
         for (size_t at; (at = line.find(dir.string())) != std::string::npos;) line.replace(at, dir.string().size(), "DIR");
         f.add(line + "\n");
     }

@@ -459,6 +459,7 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
     const std::string badValue = writeFile("value.txt", "Verify Level=ten\n");
     const std::string refused = writeFile("refused.txt", "Verify Level=75\n");
     const std::string bomRefused = writeFile("bom.txt", "\xEF\xBB\xBFVerify Level=75\n");
+    const std::string twice = writeFile("twice.txt", "Verify Level=10\n# again\nVerify Level=20\n");
     const std::string mainOnly = (dir / "main-only.bin").string();  // 64 pages of main bytes alone
     std::ofstream(mainOnly, std::ios::binary) << std::string(64 * 4096, '\x5A');
     const std::string fifo = (dir / "fifo").string();
@@ -490,6 +491,20 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
         {{"--settings", refused, "powerup"}, "initialisation failed: error 553"},
         {{"--settings", bomRefused, "powerup"}, "initialisation failed: error 553"},  // the mark skipped
         {{"--settings", dir.string()}, "not a regular file"},
+        // names nothing in the module asks for, refused before the job with the closest known names
+        {{"--set", "Bad Block handling type=6", "powerup"},
+         "the setting \"Bad Block handling type\" is not one the algorithm can ask for; the closest known: "
+         "\"Bad block handling type\""},
+        {{"--set", "verify level=10", "powerup"}, "the closest known: \"Verify Level\""},
+        {{"--set", "QMP Partition 1 Strat=0", "powerup"}, "the closest known: \"QMP Partition N Start\""},
+        {{"--settings", twice}, "twice.txt:3: the setting 'Verify Level' is given twice, on lines 1 and 3"},
+        {{"--set", "Verify Level=4294967296"}, "'Verify Level' has the value '4294967296', which is out of range"},
+        {{"--set", "Verify Level=0x1FFFFFFFF"}, "which is out of range"},
+        {{"--set", "Verify Level=-2147483649"}, "which is out of range"},
+        {{"--image", dir.string(), "powerup", "program"}, "a directory, not an image file"},
+        {{"--image", fifo, "powerup", "program"}, "not a regular file (a FIFO, socket or device)"},
+        {{"--image", img, "--report", "", "powerup"}, "--report '': an empty path"},
+        {{"--list-settings", "0x999"}, "no scheme has the identifier 2457"},
         {{"--settings", fifo}, "not a regular file"},
         {{"--", "--sockets"}, "unknown operation '--sockets'"},
         {{"erase"}, "erase on parts not powered: powerup must come before it"},
@@ -597,17 +612,16 @@ TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
 }
 
 TEST_F(JobTest, ASettingTheAlgorithmNeverAskedForIsWarnedAboutWithTheClosestNames) {
-    ASSERT_EQ(run({"--sockets", "1", "--set", "Bad block handlng type=2", "--set", "verify level=10", "powerup",
+    // names other schemes ask for: "QMP Max Partitions", "SMP Partition 1 Start"
+    ASSERT_EQ(run({"--sockets", "1", "--set", "QMP Max Partitions=2", "--set", "SMP Partition 1 Start=0", "powerup",
                    "powerdown"}),
               nandjob::kPass)
         << out.str() << err.str();
-    EXPECT_NE(err.str().find("nandjob: warning: the algorithm never asked for the setting \"Bad block handlng type\"; "
-                             "the closest it asked for: \"Bad block handling type\""),
+    EXPECT_NE(err.str().find("nandjob: warning: the algorithm never asked for the setting \"QMP Max Partitions\"; "
+                             "the closest it asked for: "),
               std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("the setting \"verify level\"; the closest it asked for: \"Verify Level\""),
-              std::string::npos)
-        << err.str();
+    EXPECT_NE(err.str().find("the setting \"SMP Partition 1 Start\""), std::string::npos) << err.str();
     EXPECT_EQ(out.str().find("warning"), std::string::npos) << out.str();
     // text where the algorithm asks for a number reads as missing to it
     ASSERT_EQ(run({"--sockets", "1", "--set", "Verify Level=\"10\"", "powerup", "powerdown"}), nandjob::kPass);
@@ -645,6 +659,56 @@ TEST_F(JobTest, OutputThatCannotBeWrittenAfterTheJobStillPrintsTheTable) {
     }
 }
 
+// An initialisation that stops shows its error first and alone.
+TEST_F(JobTest, AnInitialisationThatStopsShowsItsErrorAlone) {
+    EXPECT_EQ(run({"--sockets", "1", "--set", "Bad block handling type=0x145", "--set", "QMP Max Partitions=2", "--set",
+                   "Verify Level=10", "powerup"}),
+              nandjob::kJobError);
+    EXPECT_EQ(err.str().rfind("nandjob: initialisation failed: error 553", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find("Missing parameter: QMP Partition 1 Start"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
+}
+
+// --list-settings: the settings a scheme reads, the required ones, how a partition is marked unused.
+TEST_F(JobTest, ListSettingsNamesWhatASchemeReadsAndRequires) {
+    ASSERT_EQ(run({"--list-settings", "0x74"}), nandjob::kPass) << err.str();
+    for (const char* line : {"  required  \"QMP Partition 1 Start\"\n", "  required  \"QMP Partition 16 Length\"\n",
+                             "  optional  \"Debug Messages in Eventlog\"\n",
+                             "a partition is unused when its Start is 0xFFFFFFFF"})
+        EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
+    // 16 partitions of Start, End and Length
+    size_t required = 0;
+    for (size_t at = 0; (at = out.str().find("  required  ", at)) != std::string::npos; ++at) ++required;
+    EXPECT_EQ(required, 48u) << out.str();
+    // the skip scheme requires nothing, and holds no partitions
+    ASSERT_EQ(run({"--list-settings", "1"}), nandjob::kPass);
+    EXPECT_EQ(out.str().find("required"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("partition is unused"), std::string::npos) << out.str();
+}
+
+// --report: the socket table as tab-separated values; the summary's figures per operation;
+// options without operations run the default operations on the user's image, as its parts are given.
+TEST_F(JobTest, TheReportAndTheFiguresPerOperation) {
+    const std::string img = writeImage(3);
+    const std::string report = (dir / "report.tsv").string();
+    ASSERT_EQ(run({"--sockets", "1,2", "--bad", "2:1", "--fault", "1:program-page-fail:2:10", "--image", img,
+                   "--report", report, "powerup", "erase", "program", "powerdown"}),
+              nandjob::kFail)
+        << out.str() << err.str();
+    std::ifstream in(report);
+    const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(tsv,
+              "socket\tresult\toperation\taddress\tbad blocks found\timage blocks programmed\n"
+              "1\tFAIL\tprogram: program\t0x0000200A\t0\t3\n"
+              "2\tpass\t\t\t1\t3\n");
+    for (const char* op : {"per operation:\n", "\n  power-up       device ", "\n  erase          device ",
+                           "\n  program        device ", "\n  power-down     device "})
+        EXPECT_NE(out.str().find(op), std::string::npos) << op << out.str();
+    ASSERT_EQ(run({"--sockets", "1", "--image", img}), nandjob::kPass) << out.str() << err.str();
+    EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+    EXPECT_EQ(row(1).substr(row(1).size() - 1), "0") << "no seeded bad blocks: " << row(1);
+}
+
 TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
     EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
     EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();
@@ -663,6 +727,9 @@ TEST(JobProgram, ExitStatusOfTheProgramFollowsTheJob) {
     };
     EXPECT_EQ(status("--sockets 0"), 2);
     EXPECT_EQ(status("--help"), 0);
+    // output that cannot be written: the operator has no table
+    const int full = std::system((exe + " --sockets 1 powerup >/dev/full 2>/dev/null").c_str());
+    EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "BoardHarness.h"
 #include "LayoutChecker.h"
+#include "SettingNames.h"
 
 using namespace testkit;
 
@@ -44,6 +45,13 @@ void expectMaxPlusOneFails(const SchemeRow& row, const BadPattern& p, const Sche
     }
 }
 
+// Every setting name the job asked for is one the module declares (the host
+// refuses names outside that list before a job starts).
+void expectNamesDeclared(const sim::Host& h) {
+    for (const std::string& n : h.settingQueries())
+        EXPECT_TRUE(setting_names::known(n)) << "the setting \"" << n << "\" is asked for but not declared";
+}
+
 }  // namespace
 
 class Sweep : public HostFixture, public ::testing::WithParamInterface<SchemeRow> {};
@@ -65,11 +73,13 @@ TEST_P(Sweep, OnItsOwnGeometryThroughTheHarness) {
         expectMaxPlusOneFails(row, pattern, hh);
         Layout L;
         for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+        expectNamesDeclared(h);
         // Image data written into bad blocks (by the row's design) hides their marks.
         if (row.dataOnBadBlocks || (row.dataOnBadBlock0 && hh.listedBad() != BadSets{} )) continue;
         // Powered up again over the written parts: the same bad blocks and layout.
         const BadSets first = hh.listedBad();
         ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
+        expectNamesDeclared(h);
         if (hh.failedEver()) continue;  // a failed socket stays out of the job
         EXPECT_EQ(hh.listedBad(), first);
         hh.commit = false;
@@ -89,6 +99,7 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         ASSERT_FALSE(h.errors().empty());
         EXPECT_EQ(h.errors().back().code, row.refusal->code);
         EXPECT_EQ(h.errors().back().message, row.refusal->message);
+        expectNamesDeclared(h);
         return;
     }
     if (row.powerUpRefusal) {
@@ -101,6 +112,7 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         ASSERT_FALSE(h.errors().empty());
         EXPECT_EQ(h.errors().back().code, row.powerUpRefusal->code);
         EXPECT_EQ(h.errors().back().message, row.powerUpRefusal->message);
+        expectNamesDeclared(h);
         return;
     }
     if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
@@ -129,6 +141,7 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
             ASSERT_FALSE(h.errors().empty());
             EXPECT_EQ(h.errors().back().code, row.pageRefusal->code);
             EXPECT_EQ(h.errors().back().message, row.pageRefusal->message);
+            expectNamesDeclared(h);
             continue;
         }
         for (const auto& f : faults) ADD_FAILURE() << f;
@@ -136,6 +149,7 @@ TEST_P(Sweep, OnThisPartThroughTheWholeJob) {
         hh.commit = false;
         Layout L;
         for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+        expectNamesDeclared(h);
         const auto v = hh.board().protocolViolations();
         EXPECT_TRUE(v.empty()) << v.front();
         EXPECT_TRUE(h.memoryErrors().empty());
