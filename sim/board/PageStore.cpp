@@ -86,7 +86,7 @@ PageStore::Page* PageStore::allocate() {
         m_free.pop_back();
         return p;
     }
-    if (m_next + m_stride > m_end) {
+    if (static_cast<size_t>(m_end - m_next) < m_stride) {  // no pointer formed past the slab (none yet: both null)
         // Mapped whole and filled in at once: one call instead of a fault per page.
         const size_t bytes = std::max(kSlabBytes, m_stride);
         void* b = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
