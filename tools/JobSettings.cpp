@@ -36,9 +36,17 @@ size_t distance(const std::string& a, const std::string& b) {
 namespace {
 
 // A declared form as the operator writes it: "QMP Partition N Start".
-std::string shown(std::string form) {
-    for (size_t at; (at = form.find("%d")) != std::string::npos;) form.replace(at, 2, "N");
-    return form;
+std::string shown(const std::string& form) {
+    std::string out;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form.compare(i, 2, "%d") == 0) {
+            out += 'N';
+            ++i;
+        } else {
+            out += form[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -132,11 +140,11 @@ bool listSettings(u32 id, const std::vector<std::pair<std::string, Setting>>& gi
             s[name] = fill;
         }
         if (lastError && lastError->rfind("Unsupported ", 0) == 0) {
-            err << "nandjob: --list-settings: no scheme has the identifier " << id << "\n";
+            err << "nandjob: --list-settings: no scheme has the identifier 0x" << std::hex << id << std::dec << "\n";
             return false;
         }
     }
-    out << "settings the scheme " << id << " reads at initialisation on this part (with the job's settings):\n";
+    out << "settings the scheme 0x" << std::hex << id << std::dec << " reads at initialisation on this part (with the job's settings):\n";
     for (const std::string& n : order) {
         if (n == type) continue;
         out << "  " << (required.count(n) ? "required  " : "optional  ") << "\"" << n << "\"";

@@ -504,7 +504,7 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
         {{"--image", dir.string(), "powerup", "program"}, "a directory, not an image file"},
         {{"--image", fifo, "powerup", "program"}, "not a regular file (a FIFO, socket or device)"},
         {{"--image", img, "--report", "", "powerup"}, "--report '': an empty path"},
-        {{"--list-settings", "0x999"}, "no scheme has the identifier 2457"},
+        {{"--list-settings", "0x999"}, "no scheme has the identifier 0x999"},
         {{"--settings", fifo}, "not a regular file"},
         {{"--", "--sockets"}, "unknown operation '--sockets'"},
         {{"erase"}, "erase on parts not powered: powerup must come before it"},
