@@ -39,8 +39,11 @@ public:
     int BBMDisturbBlankCheck() override { return 1; }                                               // 27
     ~BBMgr_Mixed_ZT4471() override;                                                                 // 44
 
-    // Builds every socket's block map, RAW window and selection.
-    void MapBlocks();
+    // Builds every socket's block map, RAW window and selection; a listed bad
+    // block the areas do not pass by maps to no block, and a socket where a
+    // slid or skipped block would land on a block another logical block of
+    // the job keeps is failed. 1 when no socket is left.
+    int MapBlocks();
 
     // A u32 array in host memory.
     struct HostWords {
@@ -105,4 +108,9 @@ private:
     void AllocWords(HostWords& a, UL count, US line);
     void AllocBytes(std::unique_ptr<HostBuffer>& b, UL bytes, UL fill, US line);
     void SkipMapArea(int s, UL start, UL blocks);
+    // The area a logical block lies in, for a socket's failure line.
+    void AreaName(UL block, char* out, std::size_t size) const;
+    // Fails socket s when two selected logical blocks share a block in its
+    // map; false when the host has no socket left.
+    bool CheckRoom(int s);
 };
