@@ -2,9 +2,12 @@
 // settings. Blocks 1-3 carry the boot loaders behind a generated boot header
 // page; a three-block RAW persistence partition slides past bad blocks; KRB
 // partitions (25 blocks) and ARM DSP instances (80 blocks) skip bad blocks
-// inside their areas; the top reserved blocks are never programmed. Every
-// socket gets a partition information page from its own block map in the last
-// page of block 0 and in page 0 of the RAW partition's first block.
+// inside their areas; a bad block the areas do not pass by gets no data on
+// its socket, and a socket where a slid or skipped block would land on a
+// block another logical block of the job keeps is failed, naming the area;
+// the top reserved blocks are never programmed. Every socket gets a
+// partition information page from its own block map in the last page of
+// block 0 and in page 0 of the RAW partition's first block.
 #pragma once
 #include <memory>
 

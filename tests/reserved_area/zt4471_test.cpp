@@ -336,7 +336,8 @@ TEST_F(Zt4471, InformationPageFieldsAndPlaces) {
         const Geometry g = width == 8 ? zt() : zt(1024, 32, 16);
         // The job leaves the blocks after the RAW window and the areas out,
         // so that the blocks the bad blocks push there have room.
-        for (UL b = 0; b < 1024; ++b) host.select(1, b, !((b >= 103 && b <= 110) || (b >= 525 && b <= 530) || (b >= 680 && b <= 690)));
+        for (UL b = 0; b < 1024; ++b)
+            host.select(1, b, !((b >= 103 && b <= 110) || (b >= 525 && b <= 530) || (b >= 680 && b <= 690)));
         SchemeHarness& hh = up(sets({}, {500, 605}, {101}), base(), g);
         EXPECT_EQ(hh.failedMask(), 0);
         walkOnly({0, 100});
@@ -615,8 +616,9 @@ Geometry smallZt() {
 }
 std::vector<ZtPartition> smallParts() {
     return {
-        {0x20000000, 1, 0, 6000}, {0x21000000, 2, 0, 4096}, {0x30000000, 4},       {0x40000007, 10, 0, 3 * 4 * 2048},
-        {0x70000000, 7, 8, 9},    {0xA0000000, 40, 0, 5000}, {0xB0000000, 100, 0, 2 * 4 * 2048}, {0xFFFFFFFF},
+        {0x20000000, 1, 0, 6000},           {0x21000000, 2, 0, 4096}, {0x30000000, 4},
+        {0x40000007, 10, 0, 3 * 4 * 2048},  {0x70000000, 7, 8, 9},    {0xA0000000, 40, 0, 5000},
+        {0xB0000000, 100, 0, 2 * 4 * 2048}, {0xFFFFFFFF},
     };
 }
 const BadSets kCrowded = {{{1, 2, 5}, {11, 12, 41, 130}, {}, {2, 4, 6, 51}}};
@@ -649,9 +651,12 @@ TEST(Zt4471Crowded, NoRoomFailsTheSocketNamingTheArea) {
     ASSERT_TRUE(j.hh.powerUp().has_value()) << j.lastError();
     EXPECT_EQ(j.hh.failedMask(), 0xB);
     for (const char* line : {
-             "No room for the RAW Persistence Partition on DUT4: logical block 5 lands on block 7, which logical block 7 keeps\n",
-             "No room for the KRB Partition 0 on DUT3: logical block 33 lands on block 35, which logical block 35 keeps\n",
-             "No room for the RAW Persistence Partition on DUT1: logical block 4 lands on block 7, which logical block 7 keeps\n",
+             "No room for the RAW Persistence Partition on DUT4: logical block 5 lands on block 7, which logical "
+             "block 7 keeps\n",
+             "No room for the KRB Partition 0 on DUT3: logical block 33 lands on block 35, which logical block 35 "
+             "keeps\n",
+             "No room for the RAW Persistence Partition on DUT1: logical block 4 lands on block 7, which logical "
+             "block 7 keeps\n",
          })
         EXPECT_TRUE(j.h.logContains(line)) << line;
     Layout L;

@@ -176,7 +176,8 @@ void BoardHarness::landed(int s, UL phys, UL page, const PageSource& src) {
     // A page programmed since its block's last erase (on the bus or by a
     // walk) takes the new bits as the part does: programming clears bits only.
     const auto walked = m_walkRows[size_t(s)].find(row);
-    if (part.programCount(row) > 0 || (walked != m_walkRows[size_t(s)].end() && walked->second == part.eraseCount(phys))) {
+    if (part.programCount(row) > 0 ||
+        (walked != m_walkRows[size_t(s)].end() && walked->second == part.eraseCount(phys))) {
         m_again[size_t(s)].insert(row);
         const std::vector<u8> had = part.readPage(row);
         for (std::size_t i = 0; i < bytes.size() && i < had.size(); ++i) bytes[i] &= had[i];
@@ -196,15 +197,17 @@ void BoardHarness::walkFaults(const Layout& L, const SchemeRow* row, u16 passing
         for (const auto& [phys, writes] : L.phys[s]) {
             if (phys >= geo.devBlocks) continue;
             std::vector<const Layout::BlockWrite*> first(ppb, nullptr);
+            std::set<std::pair<UL, UL>> pairs;  // one line per two logical blocks on this block
             for (const auto& w : writes)
                 for (UL p = 0; p < w.pages.size() && p < ppb; ++p) {
                     if (w.pages[p].kind == PageSource::None) continue;
                     if (first[p]) {
                         named.insert(u32(phys * ppb + p));
-                        faults.push_back(sk + "physical block " + std::to_string(phys) + " page " + std::to_string(p) +
-                                         " programmed again without erase (logical " +
-                                         std::to_string(first[p]->logical) + ", then logical " +
-                                         std::to_string(w.logical) + ")");
+                        if (pairs.emplace(first[p]->logical, w.logical).second)
+                            faults.push_back(sk + "physical block " + std::to_string(phys) + " page " +
+                                             std::to_string(p) + " programmed again without erase (logical " +
+                                             std::to_string(first[p]->logical) + ", then logical " +
+                                             std::to_string(w.logical) + ")");
                     } else {
                         first[p] = &w;
                     }
@@ -222,8 +225,9 @@ void BoardHarness::walkFaults(const Layout& L, const SchemeRow* row, u16 passing
                     }
             }
         }
+        std::set<u32> blocks;  // one line per block
         for (u32 r : m_again[size_t(s)])
-            if (!named.count(r))
+            if (!named.count(r) && blocks.insert(r / ppb).second)
                 faults.push_back(sk + "physical block " + std::to_string(r / ppb) + " page " + std::to_string(r % ppb) +
                                  " programmed again without erase (it was programmed before the walk)");
     }

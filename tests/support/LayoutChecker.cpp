@@ -119,10 +119,10 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
                 if (phys == 0 && w->logical == 0 && row.dataOnBadBlock0) continue;
                 for (UL p = 0; p < w->pages.size(); ++p)
                     if (w->pages[p].kind != PageSource::None) {
-                        faults.push_back(sk(s) + (w->pages[p].kind == PageSource::Image ? "image data" : "a generated page") +
-                                         " of logical " + std::to_string(w->logical) +
-                                         " on bad block " + std::to_string(phys) + " (page " + std::to_string(p) +
-                                         ")");
+                        faults.push_back(sk(s) +
+                                         (w->pages[p].kind == PageSource::Image ? "image data" : "a generated page") +
+                                         " of logical " + std::to_string(w->logical) + " on bad block " +
+                                         std::to_string(phys) + " (page " + std::to_string(p) + ")");
                         break;
                     }
             }
