@@ -607,11 +607,8 @@ namespace {
 // and 2, RAW at 4, a KRB area at 10 (content 3 blocks), an ARM DSP area at 40
 // with its companion at 100 (2 blocks).
 Geometry smallZt() {
-    Geometry g;
-    g.devBlocks = 160;
-    g.imgBlocks = 144;
-    g.pagesPerBlk = 4;
-    g.maxBadBlks = 16;
+    Geometry g = zt();
+    g.devBlocks = 160, g.imgBlocks = 144, g.pagesPerBlk = 4;
     return g;
 }
 std::vector<ZtPartition> smallParts() {
