@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "byteorder.h"
+#include "LM_Phapi.h"
+#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -317,7 +320,7 @@ int BBMgr_Mixed_ZT4471::BadBlocksReadNotify() {
         m_flashapi_p->EvtLogPost(msg);
         if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
     }
-    if (result == 0) MapBlocks();
+    if (result == 0) result = MapBlocks();
 
     // Every boot page starts erased: a block among 1-3 without a boot loader
     // gets a blank page 0.
@@ -338,8 +341,44 @@ void BBMgr_Mixed_ZT4471::SkipMapArea(int s, UL start, UL blocks) {
     }
 }
 
-void BBMgr_Mixed_ZT4471::MapBlocks() {
+void BBMgr_Mixed_ZT4471::AreaName(UL block, char* out, std::size_t size) const {
+    std::snprintf(out, size, "RAW Persistence Partition");
+    for (UL j = 0; j < m_NumKrb; ++j)
+        if (block >= m_Krb.startBlk[j] && block < m_Krb.startBlk[j] + m_KrbAreaBlocks)
+            std::snprintf(out, size, "KRB Partition %d", int(j));
+    for (UL j = 0; j < m_NumArmDsp; ++j)
+        if (block >= m_ArmDsp.startBlk[j] && block < m_ArmDsp.startBlk[j] + m_ArmDspAreaBlocks)
+            std::snprintf(out, size, "ARM DSP instance %d Partition", int(j));
+}
+
+bool BBMgr_Mixed_ZT4471::CheckRoom(int s) {
+    const HostWords& map = m_dwBlockMap[s];
+    const UL n = NumBlocksProgGet();
+    std::vector<UL> owner(m_dev_blocks, kNone);
+    for (UL b = 0; b < n; ++b) {
+        const UL q = map[b];
+        if (q >= m_dev_blocks || !m_flashapi_p->BlockEnableGet(1, b)) continue;
+        const UL a = owner[q];
+        if (a == kNone) {
+            owner[q] = b;
+            continue;
+        }
+        // Only a slid or skipped block moves: name its area.
+        const UL moved = map[a] != a ? a : b;
+        char area[48];
+        AreaName(moved, area, sizeof area);
+        return PartitionEngine::FailSocketf(*this, s,
+                                            "No room for the %s on DUT%d: logical block %d lands on block %d, which "
+                                            "logical block %d keeps\n",
+                                            area, int(SocketNumChange(UL(s) + 1)), int(moved), int(q),
+                                            int(moved == a ? b : a));
+    }
+    return true;
+}
+
+int BBMgr_Mixed_ZT4471::MapBlocks() {
     char msg[120];
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
         const UL listed = m_BadBlkListed[s];
@@ -366,7 +405,7 @@ void BBMgr_Mixed_ZT4471::MapBlocks() {
         if (m_endRaw[s] >= m_Krb.startBlk[0]) {
             dbgprintf("m_endRaw[socket]=%d,m_dwKRBStartBlk[0]=%d", int(m_endRaw[s]), int(m_Krb.startBlk[0]));
             Raise(553, __LINE__, kFile, "Too many bad blocks in RAW Persitence Partition\n");
-            return;
+            return 0;
         }
         for (UL k = 0; k < 3; ++k) map[logical + k] = m_startRaw[s] + k;
         // The walk writes the information page through the logical RAW start.
@@ -384,7 +423,7 @@ void BBMgr_Mixed_ZT4471::MapBlocks() {
                 dbgprintf("m_dwKRBEndBlk[%d] = %d, m_dwBlockMap[socket] = %d\n", int(j), int(m_Krb.endBlk[j]),
                           int(end));
                 Raise(553, __LINE__, kFile, "Too many bad blocks in KRB Partition\n");
-                return;
+                return 0;
             }
         }
         for (UL j = 0; j < m_NumArmDsp; ++j) {
@@ -394,8 +433,16 @@ void BBMgr_Mixed_ZT4471::MapBlocks() {
             if (MapOf(s, m_ArmDspC.endBlk[j]) >= c + m_ArmDspAreaBlocks) {
                 std::snprintf(msg, sizeof msg, "Too many bad blocks in ARM DSP instance %d Partition\n", int(j));
                 Raise(553, __LINE__, kFile, msg);
-                return;
+                return 0;
             }
+        }
+        // A bad block the areas do not pass by stays without data on this
+        // socket, and no two logical blocks of the job share a block.
+        for (UL i = 0; i < listed; ++i)
+            if (list[i].block < m_dev_blocks && map[list[i].block] == list[i].block) map[list[i].block] = kNone;
+        if ((active & (1u << s)) && !CheckRoom(s)) {
+            m_flashapi_p->BlockEnableCommit();
+            return 1;
         }
         HostWords& raw = m_RawRecord[s];
         raw[0] = m_startRaw[s];
@@ -404,6 +451,7 @@ void BBMgr_Mixed_ZT4471::MapBlocks() {
         raw[3] = m_LastBlock[s];
     }
     m_flashapi_p->BlockEnableCommit();
+    return 0;
 }
 
 void BBMgr_Mixed_ZT4471::BuildBootPage(int i) {
@@ -473,27 +521,28 @@ void BBMgr_Mixed_ZT4471::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** 
     }
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const PagePlan plan = Plan(block, page);
+    bool perSocket = block >= 1 && block <= 3;
     switch (plan.src) {
         case SRC_IMAGE:
-            if (plan.page == page) return;
-            BadBlockMgr::PageDataGet(block, plan.page, mode, buf, impi);
+            if (plan.page != page) BadBlockMgr::PageDataGet(block, plan.page, mode, buf, impi);
             break;
         case SRC_NONE:
             mode = DATA_MODE_GANG;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = nullptr;
             return;
         case SRC_INFO:
-            mode = DATA_MODE_PER_SOCKET;
+            perSocket = true;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = m_InfoPage[s] ? m_InfoPage[s]->bytes() : nullptr;
-            return;
+            break;
         case SRC_BOOT:
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) buf[s] = m_BootPage[block - 1]->bytes();
             break;
     }
-    // Blocks 1-3: a socket without the block gets nothing.
-    mode = DATA_MODE_PER_SOCKET;
+    // A socket without the block (a bad block among 1-3 or outside the
+    // areas) gets nothing.
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (MapOf(s, block) == kNone) buf[s] = nullptr;
+        if (MapOf(s, block) == kNone) buf[s] = nullptr, perSocket = true;
+    if (perSocket) mode = DATA_MODE_PER_SOCKET;
 }
 
 // A page is read back into the image where its programmed bytes came from;

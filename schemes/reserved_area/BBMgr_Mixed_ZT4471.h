@@ -2,9 +2,12 @@
 // settings. Blocks 1-3 carry the boot loaders behind a generated boot header
 // page; a three-block RAW persistence partition slides past bad blocks; KRB
 // partitions (25 blocks) and ARM DSP instances (80 blocks) skip bad blocks
-// inside their areas; the top reserved blocks are never programmed. Every
-// socket gets a partition information page from its own block map in the last
-// page of block 0 and in page 0 of the RAW partition's first block.
+// inside their areas; a bad block the areas do not pass by gets no data on
+// its socket, and a socket where a slid or skipped block would land on a
+// block another logical block of the job keeps is failed, naming the area;
+// the top reserved blocks are never programmed. Every socket gets a
+// partition information page from its own block map in the last page of
+// block 0 and in page 0 of the RAW partition's first block.
 #pragma once
 #include <memory>
 
@@ -39,8 +42,11 @@ public:
     int BBMDisturbBlankCheck() override { return 1; }                                               // 27
     ~BBMgr_Mixed_ZT4471() override;                                                                 // 44
 
-    // Builds every socket's block map, RAW window and selection.
-    void MapBlocks();
+    // Builds every socket's block map, RAW window and selection; a listed bad
+    // block the areas do not pass by maps to no block, and a socket where a
+    // slid or skipped block would land on a block another logical block of
+    // the job keeps is failed. 1 when no socket is left.
+    int MapBlocks();
 
     // A u32 array in host memory.
     struct HostWords {
@@ -105,4 +111,9 @@ private:
     void AllocWords(HostWords& a, UL count, US line);
     void AllocBytes(std::unique_ptr<HostBuffer>& b, UL bytes, UL fill, US line);
     void SkipMapArea(int s, UL start, UL blocks);
+    // The area a logical block lies in, for a socket's failure line.
+    void AreaName(UL block, char* out, std::size_t size) const;
+    // Fails socket s when two selected logical blocks share a block in its
+    // map; false when the host has no socket left.
+    bool CheckRoom(int s);
 };

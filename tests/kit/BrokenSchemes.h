@@ -12,6 +12,8 @@ enum Fault : UL {
     WrongPageData,            // block 1 page 1 gets page 2's bytes
     LeavesBlockUnwritten,     // the walk stops one block short of the image
     WritesAfterFailure,       // fails socket index 2 at block 2 and keeps it in the job
+    WritesPageTwice,          // socket index 3 gets logical block 6's page 0 on block 7, which logical 7 keeps
+    WritesTableOnBadBlock,    // socket index 1 gets a generated page in page 0 of every block, bad or not
 };
 
 // Test schemes that leave logical block 2 without a block on socket index 1

@@ -26,6 +26,8 @@ const BrokenCase kBroken[] = {
      "socket index 3: block 1 page 1 (physical 1) holds the image bytes of block 1 page 2"},
     {"leaves a selected block unwritten", broken::LeavesBlockUnwritten, {},
      "socket index 0: selected block 47 page 0 never written: the walk ends at block 47"},
+    {"writes a table page on a bad block", broken::WritesTableOnBadBlock, {{{}, {5}, {}, {}}},
+     "socket index 1: a generated page of logical 5 on bad block 5 (page 0)"},
     {"writes after a socket failed", broken::WritesAfterFailure, {},
      "socket index 2: block 2 page 1 handed to the socket after its verdict"},
 };

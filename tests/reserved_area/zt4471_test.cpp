@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "BoardHarness.h"
 #include "LayoutChecker.h"
 #include "Zt4471Layout.h"
 #include "reserved_area/BBMgr_Mixed_ZT4471.h"
@@ -242,9 +243,10 @@ TEST_F(Zt4471, KrbAreaSkipsItsBadBlocks) {
         EXPECT_EQ((*t)[0], phys) << logical;
         EXPECT_EQ((*t)[1], logical) << logical;
     }
-    // The ARM DSP area likewise, from its own start.
+    // The ARM DSP area likewise, from its own start; bad block 599, outside
+    // the areas, maps to no block.
     SchemeHarness& dsp = up(sets({}, {599, 600, 640}));
-    for (auto [logical, phys] : {std::pair<UL, UL>{598, 598}, {599, 599}, {600, 601}, {638, 639}, {639, 641},
+    for (auto [logical, phys] : {std::pair<UL, UL>{598, 598}, {599, kNone}, {600, 601}, {638, 639}, {639, 641},
                                  {679, 681}, {680, 680}}) {
         auto t = dsp.translate(logical);
         ASSERT_TRUE(t);
@@ -332,7 +334,12 @@ TEST_F(Zt4471, InformationPageFieldsAndPlaces) {
     for (UC width : {8, 16}) {
         SCOPED_TRACE(int(width));
         const Geometry g = width == 8 ? zt() : zt(1024, 32, 16);
+        // The job leaves the blocks after the RAW window and the areas out,
+        // so that the blocks the bad blocks push there have room.
+        for (UL b = 0; b < 1024; ++b)
+            host.select(1, b, !((b >= 103 && b <= 110) || (b >= 525 && b <= 530) || (b >= 680 && b <= 690)));
         SchemeHarness& hh = up(sets({}, {500, 605}, {101}), base(), g);
+        EXPECT_EQ(hh.failedMask(), 0);
         walkOnly({0, 100});
         const Layout L = hh.program();
         EXPECT_TRUE(L.errors.empty());
@@ -590,4 +597,97 @@ TEST_F(Zt4471, RowTablesCheckFindsAWrongPage) {
     row->tables(hh, L, faults);
     ASSERT_EQ(faults.size(), 2u);
     EXPECT_NE(faults[0].find("field at 436"), std::string::npos) << faults[0];
+}
+
+// ---- blocks that slide or skip onto blocks other logical blocks keep ----
+
+namespace {
+
+// 160 blocks of 4 pages, a 144-block image (16 reserved): boot loaders in 1
+// and 2, RAW at 4, a KRB area at 10 (content 3 blocks), an ARM DSP area at 40
+// with its companion at 100 (2 blocks).
+Geometry smallZt() {
+    Geometry g = zt();
+    g.devBlocks = 160, g.imgBlocks = 144, g.pagesPerBlk = 4;
+    return g;
+}
+std::vector<ZtPartition> smallParts() {
+    return {
+        {0x20000000, 1, 0, 6000},           {0x21000000, 2, 0, 4096}, {0x30000000, 4},
+        {0x40000007, 10, 0, 3 * 4 * 2048},  {0x70000000, 7, 8, 9},    {0xA0000000, 40, 0, 5000},
+        {0xB0000000, 100, 0, 2 * 4 * 2048}, {0xFFFFFFFF},
+    };
+}
+const BadSets kCrowded = {{{1, 2, 5}, {11, 12, 41, 130}, {}, {2, 4, 6, 51}}};
+
+// The board walk of that layout: the layout checker and the parts, with
+// blocks 1-3 taking the image pages before them.
+struct SmallZtJob {
+    explicit SmallZtJob(const std::vector<std::pair<UL, UL>>& leftOut = {}) {
+        setZtPartitions(h, smallParts());
+        for (auto [from, to] : leftOut)
+            for (UL b = from; b <= to; ++b) h.select(1, b, false);
+        hh.windowBlocks = 8;
+        hh.bad = kCrowded;
+        row.imageOffset = ztRowImageOffset;
+    }
+    std::string lastError() const { return h.errors().empty() ? "no error" : h.errors().back().message; }
+    sim::Host h;
+    BoardHarness hh{h, smallZt()};
+    SchemeRow row{0x11F};
+};
+
+}  // namespace
+
+// Every block of the image in the job: the RAW window's slide and the areas'
+// skips would put blocks onto blocks that later ones keep. Those sockets fail
+// with a line naming the area; the socket without bad blocks passes.
+TEST(Zt4471Crowded, NoRoomFailsTheSocketNamingTheArea) {
+    SmallZtJob j;
+    ASSERT_TRUE(j.hh.start(0x11F)) << j.lastError();
+    ASSERT_TRUE(j.hh.powerUp().has_value()) << j.lastError();
+    EXPECT_EQ(j.hh.failedMask(), 0xB);
+    for (const char* line : {
+             "No room for the RAW Persistence Partition on DUT4: logical block 5 lands on block 7, which logical "
+             "block 7 keeps\n",
+             "No room for the KRB Partition 0 on DUT3: logical block 33 lands on block 35, which logical block 35 "
+             "keeps\n",
+             "No room for the RAW Persistence Partition on DUT1: logical block 4 lands on block 7, which logical "
+             "block 7 keeps\n",
+         })
+        EXPECT_TRUE(j.h.logContains(line)) << line;
+    Layout L;
+    for (const auto& f : j.hh.walkAndCheck(j.row, L)) ADD_FAILURE() << f;
+}
+
+// The same bad blocks with the blocks after each area left out of the job:
+// every socket passes, each block where the scheme puts it, and socket index
+// 1's bad block 130 outside the areas gets no data (its mark stays).
+TEST(Zt4471Crowded, WithRoomEverySocketPassesAndABadBlockOutsideTheAreasStaysUnwritten) {
+    SmallZtJob j({{7, 9}, {35, 39}, {120, 124}});
+    ASSERT_TRUE(j.hh.start(0x11F)) << j.lastError();
+    ASSERT_TRUE(j.hh.powerUp().has_value()) << j.lastError();
+    EXPECT_EQ(j.hh.failedMask(), 0);
+    Layout L;
+    for (const auto& f : j.hh.walkAndCheck(j.row, L)) ADD_FAILURE() << f;
+    EXPECT_EQ(L.translation.at(130)[1], kNone);
+    for (UL p = 0; p < 4; ++p) EXPECT_EQ(j.hh.partPage(1, 130, p)[2048], p == 0 ? 0x00 : 0xFF) << p;
+    EXPECT_EQ(L.translation.at(130)[0], 130u);
+    EXPECT_EQ(L.translation.at(119)[1], 120u);
+    EXPECT_EQ(L.translation.at(6)[3], 9u);
+    ASSERT_TRUE(j.hh.powerUp().has_value());
+    EXPECT_EQ(j.hh.listedBad(), kCrowded);
+}
+
+// The last socket failing for want of room ends the power-up with 1.
+TEST_F(Zt4471, NoRoomOnTheLastSocketEndsThePowerUpWith1) {
+    setZtPartitions(host, smallParts());
+    SchemeHarness::setActive(0x1);
+    SchemeHarness& hh = harness(smallZt());
+    ASSERT_TRUE(hh.build(0x11F)) << lastError();
+    hh.bad = kCrowded;
+    EXPECT_EQ(hh.powerUp(), 1);
+    EXPECT_EQ(hh.failedMask(), 0x1);
+    EXPECT_TRUE(host.logContains("No room for the RAW Persistence Partition on DUT4: logical block 5 lands on block 7, "
+                                 "which logical block 7 keeps\n"));
 }

@@ -30,6 +30,8 @@ void BoardHarness::useRowImage(const SchemeRow& row) { m_rowImage = row.image; }
 bool BoardHarness::start(UL id) {
     m_module.reset();
     m_board.reset();
+    for (auto& w : m_walkRows) w.clear();
+    for (auto& a : m_again) a.clear();
     testreset::resetAll();
     m_verdictsAtStart = m_verdictsAtPowerUp = host.verdicts().size();
 
@@ -168,13 +170,74 @@ std::vector<u8> BoardHarness::partPage(int s, UL phys, UL page) const {
 
 void BoardHarness::landed(int s, UL phys, UL page, const PageSource& src) {
     if (!commit || phys >= geo.devBlocks || u32(s) >= m_board->sockets()) return;
-    m_board->part(u32(s)).writePage(phys * geo.pagesPerBlk + page, toPart(sourceBytes(src)));
+    sim::NandPart& part = m_board->part(u32(s));
+    const u32 row = phys * geo.pagesPerBlk + page;
+    std::vector<u8> bytes = toPart(sourceBytes(src));
+    // A page programmed since its block's last erase (on the bus or by a
+    // walk) takes the new bits as the part does: programming clears bits only.
+    const auto walked = m_walkRows[size_t(s)].find(row);
+    if (part.programCount(row) > 0 ||
+        (walked != m_walkRows[size_t(s)].end() && walked->second == part.eraseCount(phys))) {
+        m_again[size_t(s)].insert(row);
+        const std::vector<u8> had = part.readPage(row);
+        for (std::size_t i = 0; i < bytes.size() && i < had.size(); ++i) bytes[i] &= had[i];
+    }
+    m_walkRows[size_t(s)][row] = part.eraseCount(phys);
+    part.writePage(row, bytes);
 }
 
-std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
+void BoardHarness::walkFaults(const Layout& L, const SchemeRow* row, u16 passing,
+                              std::vector<std::string>& faults) const {
+    const UL ppb = geo.pagesPerBlk;
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(passing & (1u << s)) || u32(s) >= m_board->sockets()) continue;
+        const std::string sk = "socket index " + std::to_string(s) + ": ";
+        const sim::NandPart& part = m_board->part(u32(s));
+        std::set<u32> named;  // rows with two writers in this walk
+        for (const auto& [phys, writes] : L.phys[s]) {
+            if (phys >= geo.devBlocks) continue;
+            std::vector<const Layout::BlockWrite*> first(ppb, nullptr);
+            std::set<std::pair<UL, UL>> pairs;  // one line per two logical blocks on this block
+            for (const auto& w : writes)
+                for (UL p = 0; p < w.pages.size() && p < ppb; ++p) {
+                    if (w.pages[p].kind == PageSource::None) continue;
+                    if (first[p]) {
+                        named.insert(u32(phys * ppb + p));
+                        if (pairs.emplace(first[p]->logical, w.logical).second)
+                            faults.push_back(sk + "physical block " + std::to_string(phys) + " page " +
+                                             std::to_string(p) + " programmed again without erase (logical " +
+                                             std::to_string(first[p]->logical) + ", then logical " +
+                                             std::to_string(w.logical) + ")");
+                    } else {
+                        first[p] = &w;
+                    }
+                }
+            if (!part.isFactoryBad(u32(phys)) || (row && row->dataOnBadBlocks)) continue;
+            for (const auto& w : writes) {
+                if (phys == 0 && w.logical == 0 && row && row->dataOnBadBlock0) continue;
+                for (UL p = 0; p < w.pages.size(); ++p)
+                    if (w.pages[p].kind != PageSource::None) {
+                        faults.push_back(sk + "factory bad block " + std::to_string(phys) + " receives " +
+                                         (w.pages[p].kind == PageSource::Image ? "image data" : "a generated page") +
+                                         " of logical " + std::to_string(w.logical) + " (page " +
+                                         std::to_string(p) + ")");
+                        break;
+                    }
+            }
+        }
+        std::set<u32> blocks;  // one line per block
+        for (u32 r : m_again[size_t(s)])
+            if (!named.count(r) && blocks.insert(r / ppb).second)
+                faults.push_back(sk + "physical block " + std::to_string(r / ppb) + " page " + std::to_string(r % ppb) +
+                                 " programmed again without erase (it was programmed before the walk)");
+    }
+}
+
+std::vector<std::string> BoardHarness::checkParts(const Layout& L, const SchemeRow* row) {
     std::vector<std::string> faults;
     const BadSets listed = listedBad();
     const u16 failed = failedMask();
+    walkFaults(L, row, u16(L.activeMask & ~failed), faults);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
         std::map<UL, std::vector<const PageSource*>> want;  // physical -> page sources
@@ -224,9 +287,10 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L) {
 }
 
 std::vector<std::string> BoardHarness::walkAndCheck(const SchemeRow& row, Layout& L) {
+    for (auto& a : m_again) a.clear();
     L = program();
     std::vector<std::string> faults = checkLayout(*this, L, row);
-    for (auto& f : checkParts(L)) faults.push_back(std::move(f));
+    for (auto& f : checkParts(L, &row)) faults.push_back(std::move(f));
     // A read takes one socket: each socket in the job in turn.
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {

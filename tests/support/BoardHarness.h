@@ -11,7 +11,10 @@
 // the pages the scheme hands into the parts itself, socket by socket, as the
 // bus would, and the read walk reads them back from there.
 #pragma once
+#include <array>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +52,11 @@ public:
     // The parts against a program walk: for every socket that passes, each
     // page the walk placed holds its bytes, and every other page of a block
     // that is not bad (listed, or the part's factory bad block) is erased.
-    std::vector<std::string> checkParts(const Layout& L);
+    // Faults of the walk as the bus would see them: a physical page programmed
+    // again without an erase (two logical blocks of the walk on it, or a page
+    // programmed before the walk), and a factory bad block that receives data
+    // (unless the row's scheme writes bad blocks by design).
+    std::vector<std::string> checkParts(const Layout& L, const SchemeRow* row = nullptr);
     // The program walk (writing the parts when `commit`), then the layout
     // checker, the parts and the read walk against it: one text per fault.
     std::vector<std::string> walkAndCheck(const SchemeRow& row, Layout& L);
@@ -73,6 +80,12 @@ private:
     std::function<void(const Geometry&, UL, std::vector<u8>&)> m_rowImage;
     void window(ImagePageInfo& w, u8* base, UL first, UL count) const;
     std::vector<u8> toPart(std::vector<u8> bytes) const;
+    void walkFaults(const Layout& L, const SchemeRow* row, u16 passing, std::vector<std::string>& faults) const;
+
+    // Pages the walks programmed on each socket: row -> the block's erase
+    // count then; and the rows a walk programmed again without an erase.
+    std::array<std::map<u32, u32>, MAX_SOCKET_NUM> m_walkRows;
+    std::array<std::set<u32>, MAX_SOCKET_NUM> m_again;
 
     std::unique_ptr<sim::Board> m_board;
     std::unique_ptr<ModuleDriver> m_module;

@@ -114,14 +114,15 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
                                          " page " + std::to_string(it->second.second) + " and physical " +
                                          std::to_string(phys) + " page " + std::to_string(p));
                 }
-            if (!listed[s].count(phys) || row.dataOnBadBlocks) continue;
+            if ((!listed[s].count(phys) && !h.bad[s].count(phys)) || row.dataOnBadBlocks) continue;
             for (auto* w : written) {
                 if (phys == 0 && w->logical == 0 && row.dataOnBadBlock0) continue;
                 for (UL p = 0; p < w->pages.size(); ++p)
-                    if (w->pages[p].kind == PageSource::Image) {
-                        faults.push_back(sk(s) + "image data of logical " + std::to_string(w->logical) +
-                                         " on bad block " + std::to_string(phys) + " (page " + std::to_string(p) +
-                                         ")");
+                    if (w->pages[p].kind != PageSource::None) {
+                        faults.push_back(sk(s) +
+                                         (w->pages[p].kind == PageSource::Image ? "image data" : "a generated page") +
+                                         " of logical " + std::to_string(w->logical) + " on bad block " +
+                                         std::to_string(phys) + " (page " + std::to_string(p) + ")");
                         break;
                     }
             }

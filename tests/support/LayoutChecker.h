@@ -101,7 +101,8 @@ std::vector<BadPattern> standardPatterns(const Geometry& geo, const SchemeRow& r
 
 // The invariants, for every socket that passes: each image page the scheme
 // places lands once, with the image bytes of its own logical block and page;
-// no image data on a listed bad block or outside the part; no physical block
+// no data (image or generated) on a bad block, listed or factory-marked, and
+// no image data outside the part; no physical block
 // holding two logical blocks; every selected block written (a block without a
 // physical block only with every page withheld); generated tables agreeing
 // with the translation. Failed sockets receive nothing, and no data is handed
