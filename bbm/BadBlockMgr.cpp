@@ -313,7 +313,7 @@ bool BadBlockMgr::LargePageOnly(US line, const char* file) {
 }
 
 UL BadBlockMgr::SkipBlocksProg() const {
-    const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned, as the original
+    const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned: an allowance beyond the part wraps, leaving the image's count
     return m_img_blocks < room ? m_img_blocks : room;
 }
 
@@ -381,7 +381,7 @@ bool FlexCopy(UC* dst, UL count, UC width, Word word) {
 }  // namespace
 
 void BadBlockMgr::BBTable_Flexmemcpy(UC* dst, UC* src, UL count, UC width) {
-    // src holds the words big-endian, as they lay in the original's memory.
+    // src holds the words big-endian, as a 32-bit big-endian processor lays them in memory.
     if (width == 0) width = UC(m_bytes_per_word * 8);
     if (count == 0) count = m_mainarea_sz_words + m_spare_sz_words;
     if (!FlexCopy(dst, count, width, [src](UL k) { return bo::load_be16(src + 2 * k); }))

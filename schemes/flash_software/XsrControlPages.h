@@ -300,7 +300,7 @@ public:
     // start size" (read for every entry) is not 0.
     void FillPartitionEntries(BadBlockMgr& m, const XsrVariant& v, UL count);
 
-    // Members, as the Parts name them.
+    // Members, under the names the XSR layouts give them.
     UL m_usRBAStartNo = 0, m_usRBABlkAmount = 0, m_usUBAStartNo = 0, m_UserBlkCount = 0, m_UnlockedAreaStartBlk = 0;
     UL m_free_blk1[MAX_SOCKET_NUM] = {}, m_free_blk2[MAX_SOCKET_NUM] = {};
     UL m_first_LPCB_blk[MAX_SOCKET_NUM] = {}, m_second_LPCB_blk[MAX_SOCKET_NUM] = {};

@@ -416,7 +416,7 @@ TEST(ParityCodes, EveryLayoutMatchesParitiesWorkedBitByBit) {
         }
 }
 
-// Codes whose Parts define them by other terms, worked bit by bit.
+// Codes defined by other terms than a generator, worked bit by bit.
 TEST(ParityCodes, CodesDefinedOtherwiseMatchTheirDefinitions) {
     for (unsigned seed = 1; seed <= 16; ++seed) {
         const Bytes d = randomBytes(528, seed);

@@ -119,7 +119,7 @@ TEST_F(Fx3, HeaderOnOtherPagesAndBlockSizes) {
     }
 }
 
-// One socket's map after power-up, as the Parts' worked cases give it.
+// One socket's map after power-up, as the scheme's worked cases give it.
 struct MapCase {
     const char* name;
     UL id;

@@ -97,7 +97,7 @@ TEST_F(XorRemap, ThreeGeometriesAgainstTheClosedForm) {
             for (int s = 0; s < 4; ++s) ASSERT_EQ(t[s], want[s][k]) << k << " socket index " << s;
         }
     }
-    // The Part's worked cases on this part: 2032 bad, and 2000 listed before 2040.
+    // The worked cases on this part: 2032 bad, and 2000 listed before 2040.
     SchemeHarness& hh = built({{0, 4095, 4056}});
     hh.bad[1] = {2032};
     hh.bad[2] = {2000, 2040};
@@ -181,7 +181,7 @@ TEST_F(XorRemap, RefusedGeometriesSettingsAndMemory) {
             EXPECT_EQ(host.errors().back().message.rfind("XOR remapping needs blocks of a power of two bytes", 0), 0u);
         }
     }
-    // The Part's lines: settings 227 to 229, End beyond the device 234.
+    // The refusals: missing settings, and an End beyond the device.
     host.clearSettings();
     EXPECT_FALSE(harness(part()).build(0x56));
     EXPECT_EQ(host.errors().back().line, 227u);

@@ -183,7 +183,7 @@ TEST_F(Imx35Bbt, DebugLevelAtLeastOneAndItsLines) {
 }
 
 // Main and mirror on the table partition's two highest good blocks: the
-// Part's rows, and its "any other" cases that would land on a bad block.
+// placement rows, and the "any other" cases that would land on a bad block.
 TEST_F(Imx35Bbt, TableBlocksOnThePartitionsTwoHighestGoodBlocks) {
     constexpr UL E = 255;
     struct Case {
@@ -244,7 +244,7 @@ TEST_F(Imx35Bbt, TableBlocksOnThePartitionsTwoHighestGoodBlocks) {
     }
 }
 
-// The Part's example: a table partition of four blocks ending at D - 1 with
+// The worked example: a table partition of four blocks ending at D - 1 with
 // D - 1 and D - 3 bad: main table on D - 2, mirror on D - 4, the entries of
 // D - 4 and D - 3 unchanged.
 TEST_F(Imx35Bbt, FourBlockTablePartitionWithTwoBadBlocks) {

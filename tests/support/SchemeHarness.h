@@ -3,7 +3,7 @@
 // power-up in the device algorithm's order, and reads out block selection,
 // translation per socket and page sources of the program and read walks.
 //
-// Adding a scheme (every later scheme issue):
+// Adding a scheme:
 //  1. Add one row for it to schemeRows() in tests/support/SchemeRows.cpp: its
 //     identifier, the settings it needs (`setup`), its geometry if the default
 //     does not suit it, the allowances it has by design (data on bad
