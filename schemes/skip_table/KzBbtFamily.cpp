@@ -247,7 +247,7 @@ int BBMgr_KzBbt<Tag>::BB_InitialHandleBBMark() {
 
 template <class Tag>
 int BBMgr_KzBbt<Tag>::BB_TableQueryPage(int index, int& block, int& page) {
-    if (!kMember.tableOps || index < 0 || index > 3 || m_dev_blocks < 2) return 0;
+    if (!kMember.tableOps || index < 0 || index >= BB_TableGetNumPages() || UL(index) / 2 >= m_dev_blocks) return 0;
     block = int(m_dev_blocks - 1 - UL(index) / 2);
     page = index % 2;
     return 1;
@@ -255,16 +255,17 @@ int BBMgr_KzBbt<Tag>::BB_TableQueryPage(int index, int& block, int& page) {
 
 template <class Tag>
 int BBMgr_KzBbt<Tag>::BB_TableAnalyzeResult(int index, US** data) {
-    if (!kMember.tableOps || index < 0 || index > 3) return 0;
+    if (!kMember.tableOps || index < 0 || index >= BB_TableGetNumPages()) return 0;
     const u16 active = ActiveSockets();
     const UL dev = m_dev_blocks;
-    UC* found = index < 2 ? m_BbtHdrFound0 : m_BbtHdrFound1;
+    // Blocks are read in pairs of header and map page, from the top down.
+    UC* found = (index / 2) % 2 == 0 ? m_BbtHdrFound0 : m_BbtHdrFound1;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_readback.FoundOn(s) || !data || !data[s]) continue;
         const US* e = data[s];
         if (index % 2 == 0) {
             // One entry per bus word: a 16-bit part's words never read as these four.
-            if (e[0] == 0x42 && e[1] == 0x42 && e[2] == 0x54 && e[3] == 0) found[s] = 1;
+            found[s] = e[0] == 0x42 && e[1] == 0x42 && e[2] == 0x54 && e[3] == 0 ? 1 : 0;
             continue;
         }
         if (!found[s]) continue;
