@@ -12,6 +12,7 @@
 #include "dbg.h"
 
 namespace {
+constexpr UL kNone = tableblocks::kNone;
 u16 ActiveSockets() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     return LM_Phapi::ActiveDUTMaskGet();
@@ -199,6 +200,16 @@ void BBMgr_KzBbt<Tag>::MapBlocks() {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
             if (UL* map = m_mpf.m_dwBlockMap[s]) map[j] = m_TmpPhys[s];
     }
+    // Selected blocks there are not programmed: the job says which.
+    UL first = kNone, last = 0;
+    for (UL j = data; j + 2 < dev; ++j) {
+        if (!m_flashapi_p->BlockEnableGet(1, j)) continue;
+        if (first == kNone) first = j;
+        last = j;
+    }
+    if (first != kNone)
+        PartitionEngine::Postf(*this, "Image blocks %u-%u have no block on the part and are not programmed",
+                               unsigned(first), unsigned(last));
 }
 
 template <class Tag>
