@@ -53,6 +53,7 @@ u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int 
             return false;
         };
         const int shown = int(BadBlockMgr::SocketNumChange(UL(s) + 1));
+        std::vector<UL> owner(scheme.m_dev_blocks, kNone);  // the selected block each physical block takes
         for (UL b = 0; b < blocks; ++b) {
             if (isTable(b) || !api->BlockEnableGet(1, b)) continue;
             const UL q = phys(s, b);
@@ -62,7 +63,16 @@ u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int 
             else if (std::find(tablePhys.begin(), tablePhys.end(), q) != tablePhys.end())
                 fmt = "Block %u lands on the table block %u on DUT%d\n";
             else if (listedBad(q)) fmt = "Block %u lands on the bad block %u on DUT%d\n";
-            if (!fmt) continue;
+            else if (owner[q] != kNone) {
+                PartitionEngine::FailSocketf(scheme, s, "Block %u lands on the block %u that block %u takes on DUT%d\n",
+                                             b, q, owner[q], shown);
+                failed = u16(failed | (1u << s));
+                break;
+            }
+            if (!fmt) {
+                owner[q] = b;
+                continue;
+            }
             PartitionEngine::FailSocketf(scheme, s, fmt, b, q, shown);
             failed = u16(failed | (1u << s));
             break;

@@ -77,7 +77,8 @@ std::span<UC> WorkSpace(BadBlockMgr& scheme, u64 need, US line, const char* file
 // block below `blocks` that the host selected for programming, other than
 // the `tables` blocks, must land (`phys` (s, logical); kNone = nowhere, the
 // socket sits the block out) inside the device, off the physical blocks the
-// table blocks land on and off the socket's listed bad blocks. A socket where
+// table blocks land on, off the socket's listed bad blocks and off a block an
+// earlier selected logical block takes. A socket where
 // one does not is failed with operation 6 and a line naming the block, once.
 // Returns the sockets failed.
 u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int s, UL logical)>& phys,

@@ -342,7 +342,9 @@ private:
     void StartFlight(UL block, UL page);
     u16 PollProgStatus(bool preDelay);
     int CollectProgStatus(bool stateMachine);
-    void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page);
+    // The image mark check on the pages of the host's image window only.
+    void CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
+                       const ImagePageInfo& window);
     void SetPageAllowance(UL block);
     // The page allowance and every socket's block budget from the scheme.
     void SetBlockAllowances(UL block);

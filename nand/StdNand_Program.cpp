@@ -1,5 +1,6 @@
 // StdNand program: the block walk of a program call on the processor road and
 // on the state-machine road, page status collection and the verdicts.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -69,7 +70,7 @@ bool StdNand::PageImageGet(ImagePageInfo& info, UL b, UL p, PageImage& img, bool
 
 bool StdNand::ProgramPageGet(ImagePageInfo& info, UL b, UL p, PageImage& img) {
     if (SkipPageAsFree(b, p) || !PageImageGet(info, b, p, img, true)) return false;
-    CheckMarkPage(img.words, img.data, img.mode, b, p);
+    CheckMarkPage(img.words, img.data, img.mode, b, p, info);
     return true;
 }
 
@@ -111,15 +112,31 @@ void StdNand::SetSMPageAddr(const UL* dieBlocks, UL page, bool half) {
     m_nand_api_p->SM_SetNandAddr(record, half);
 }
 
-void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page) {
+void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E mode, UL block, UL page,
+                            const ImagePageInfo& window) {
     if (!m_bCheckBBMarkInFile || m_bProgramDone) return;
+    // Only the host's image data can carry a bad block of the data file: a
+    // page the scheme builds itself (a table, a header) is its own format.
+    const auto begin = reinterpret_cast<std::uintptr_t>(window.beg_data_p);
+    const auto end = reinterpret_cast<std::uintptr_t>(window.end_data_p);
+    const u64 bytes = u64(words) * (m_DataWidth / 8);
+    UC* image[MAX_SOCKET_NUM] = {};
+    bool any = false;
+    for (int k = 0; k < MAX_SOCKET_NUM; ++k) {
+        const auto at = reinterpret_cast<std::uintptr_t>(data[k]);
+        if (!data[k] || !window.beg_data_p || at < begin || at > end || bytes == 0 || bytes - 1 > u64(end - at))
+            continue;
+        image[k] = data[k];
+        any = true;
+    }
+    if (!any) return;
     const int n = GetBBMarkPages(block);
     for (int j = 0; j < n; ++j) {
         if (int(page) != GetRealBBMarkPage(block, j)) continue;
         const US* desc = nullptr;
         if (m_bb_mgr_p->HasSpecialBBmark()) desc = m_bb_mgr_p->GetSpecialBBmark();
         else if (m_DataWidth == 16 && words < 1024) desc = default_BBmark_16bitsmallpage;
-        CheckImageBadBlkmark(words, data, mode, block, page, desc);
+        CheckImageBadBlkmark(words, image, mode, block, page, desc);
         return;
     }
 }

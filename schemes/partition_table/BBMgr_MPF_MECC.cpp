@@ -43,7 +43,25 @@ BBMgr_MPF_MECC::BBMgr_MPF_MECC(BBM_CTOR_PARAMS, const mecc::Variant& variant)
       m_variant(variant),
       m_frame(*this, variant.file, 16, variant.frame),
       m_pages(*this, variant.file),
-      m_readback(*this, variant.file, m_pages) {}
+      m_readback(*this, variant.file, m_pages) {
+    auto before = std::move(m_frame.m_rule.afterPartitions);
+    m_frame.m_rule.afterPartitions = [this, before = std::move(before)](int s, UL* map) {
+        if (before) before(s, map);
+        WithholdMirror(s, map);
+    };
+}
+
+// No reader takes the mirror: where its block is bad or holds the main table
+// (the last block bad), the socket goes without it rather than failing.
+void BBMgr_MPF_MECC::WithholdMirror(int s, UL* map) {
+    const UL dev = m_dev_blocks;
+    if (m_frame.m_BbtEnabled != 0 || !m_frame.HasTablePartition() || dev < 2) return;
+    const UL q = map[dev - 2];
+    if (q == PartitionEngine::kAllOnes || (!m_frame.Listed(s, q) && q != map[dev - 1])) return;
+    map[dev - 2] = PartitionEngine::kAllOnes;
+    PartitionEngine::Postf(*this, "Mirror table block %d is bad or holds the main table on DUT%d: no mirror there",
+                           int(dev - 2), int(SocketNumChange(UL(s) + 1)));
+}
 
 BadBlockMgr* BBMgr_MPF_MECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MPF_MECC>(p); }
 

@@ -76,4 +76,6 @@ private:
     // Clears socket s's listed pairs at `layout` with the per-block line at `level`.
     void ClearPairs(int s, UL block, UC* p, const MtdBbtPage::Layout& layout, UL level);
     bool OnePageGeometry() const;
+    // With "BBT Enabled" 0: socket s's mirror block left out where it cannot take the mirror.
+    void WithholdMirror(int s, UL* map);
 };

@@ -113,9 +113,11 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::GetPreProgBlock(UL /*index*/, UL* phys) {
 }
 
 int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index < 0 || index > 1) return 0;
-    block = int(m_dev_blocks) - 1;
-    page = index == 0 ? int(kHeaderPage) : 0;
+    if (index < 0 || index >= BB_TableGetNumPages() || UL(index) / 2 >= m_dev_blocks) return 0;
+    // The main copy lies in the highest good block: the top blocks are
+    // searched, the header page first.
+    block = int(m_dev_blocks) - 1 - index / 2;
+    page = index % 2 == 0 ? int(kHeaderPage) : 0;
     return 1;
 }
 
@@ -123,15 +125,18 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
     if (index >= 0 && index < 10)
         PartitionEngine::Postf(*this, "- Searching BBTABLE pageindex:  %d %x", index, unsigned(m_mainarea_sz_words));
     if (index < 0 || index > 19) return 0;
+    if (index >= BB_TableGetNumPages()) return EachSocketToRead(data, [](int, const US*) {});
+    const UL block = m_dev_blocks - 1 - UL(index) / 2;
     return EachSocketToRead(data, [&](int s, const US* w) {
-        if (index == 0 && EntriesAre(w, MtdBbtPage::kMainSignature)) {
-            m_MainSigFound[s] = 1;
-            dbgprintf("This BBT Header is found pageindex = %d, dut = %d: in\n", index, s);
-        } else if (index == 1 && m_MainSigFound[s]) {
+        if (index % 2 == 0) {
+            // The header of this block: its table page follows.
+            m_MainSigFound[s] = EntriesAre(w, MtdBbtPage::kMainSignature) ? 1 : 0;
+            if (m_MainSigFound[s]) dbgprintf("This BBT Header is found pageindex = %d, dut = %d: in\n", index, s);
+        } else if (m_MainSigFound[s]) {
             PartitionEngine::Postf(*this, "BB-Header & Signature was found in device: %d  block: %d  index: %d, using it...",
-                                   4 - s, int(m_dev_blocks - 1), index);
+                                   4 - s, int(block), index);
             DecodeMap(s, w);
-            m_readback.Found(s, m_dev_blocks - 1, index);
+            m_readback.Found(s, block, index);
         }
     });
 }

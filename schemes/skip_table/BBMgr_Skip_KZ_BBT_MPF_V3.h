@@ -2,7 +2,8 @@
 // STM" over 256 partitions, for 2048-word pages: each table copy carries the
 // table in page 0 and a header in page 63, both with the BCH-18 sector code,
 // and the image's own data in its other pages; the main copy is programmed
-// before the image and read back from the last block only.
+// before the image and read back from the highest good block among the
+// last four.
 #pragma once
 #include "SkipBbtMpf.h"
 
@@ -16,7 +17,7 @@ public:
     int GetPreProgBlock(UL index, UL* phys) override;                   // 24
     int BB_TableQueryPage(int index, int& block, int& page) override;   // 34
     int BB_TableAnalyzeResult(int index, US** data) override;           // 35
-    int BB_TableGetNumPages() override { return 2; }                    // 36
+    int BB_TableGetNumPages() override { return 8; }                    // 36: the last four blocks
 
     // The page of the header and table pages of a table copy.
     static constexpr UL kHeaderPage = 63;

@@ -16,6 +16,7 @@
 static const setting_names::Declare kSettingNames{"Hardware ECC", "QMP Partition %d Attribute"};
 
 namespace {
+constexpr UL kNone = tableblocks::kNone;
 u16 ActiveSockets() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     return LM_Phapi::ActiveDUTMaskGet();
@@ -203,6 +204,16 @@ void BBMgr_KzBbt<Tag>::MapBlocks() {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
             if (UL* map = m_mpf.m_dwBlockMap[s]) map[j] = m_TmpPhys[s];
     }
+    // Selected blocks there are not programmed: the job says which.
+    UL first = kNone, last = 0;
+    for (UL j = data; j + 2 < dev; ++j) {
+        if (!m_flashapi_p->BlockEnableGet(1, j)) continue;
+        if (first == kNone) first = j;
+        last = j;
+    }
+    if (first != kNone)
+        PartitionEngine::Postf(*this, "Image blocks %u-%u have no block on the part and are not programmed",
+                               unsigned(first), unsigned(last));
 }
 
 template <class Tag>
@@ -251,7 +262,7 @@ int BBMgr_KzBbt<Tag>::BB_InitialHandleBBMark() {
 
 template <class Tag>
 int BBMgr_KzBbt<Tag>::BB_TableQueryPage(int index, int& block, int& page) {
-    if (!kMember.tableOps || index < 0 || index > 3 || m_dev_blocks < 2) return 0;
+    if (!kMember.tableOps || index < 0 || index >= BB_TableGetNumPages() || UL(index) / 2 >= m_dev_blocks) return 0;
     block = int(m_dev_blocks - 1 - UL(index) / 2);
     page = index % 2;
     return 1;
@@ -259,16 +270,17 @@ int BBMgr_KzBbt<Tag>::BB_TableQueryPage(int index, int& block, int& page) {
 
 template <class Tag>
 int BBMgr_KzBbt<Tag>::BB_TableAnalyzeResult(int index, US** data) {
-    if (!kMember.tableOps || index < 0 || index > 3) return 0;
+    if (!kMember.tableOps || index < 0 || index >= BB_TableGetNumPages()) return 0;
     const u16 active = ActiveSockets();
     const UL dev = m_dev_blocks;
-    UC* found = index < 2 ? m_BbtHdrFound0 : m_BbtHdrFound1;
+    // Blocks are read in pairs of header and map page, from the top down.
+    UC* found = (index / 2) % 2 == 0 ? m_BbtHdrFound0 : m_BbtHdrFound1;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || m_readback.FoundOn(s) || !data || !data[s]) continue;
         const US* e = data[s];
         if (index % 2 == 0) {
             // One entry per bus word: a 16-bit part's words never read as these four.
-            if (e[0] == 0x42 && e[1] == 0x42 && e[2] == 0x54 && e[3] == 0) found[s] = 1;
+            found[s] = e[0] == 0x42 && e[1] == 0x42 && e[2] == 0x54 && e[3] == 0 ? 1 : 0;
             continue;
         }
         if (!found[s]) continue;

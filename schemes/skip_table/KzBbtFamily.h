@@ -109,7 +109,9 @@ public:
     int BB_InitialHandleBBMark() override;                                                           // 30
     int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
     int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
-    int BB_TableGetNumPages() override { return kMember.tableOps ? 4 : 0; }                         // 36
+    // The header and map pages of the last four blocks: the two tables lie in
+    // the two highest good blocks.
+    int BB_TableGetNumPages() override { return kMember.tableOps ? 8 : 0; }  // 36
     int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
     ~BBMgr_KzBbt() override;                                                                         // 44
 

@@ -63,6 +63,17 @@ void MgmtLayout::Initialize() {
     m_WorkSpace_p = tableblocks::WorkSpace(m_owner, need, __LINE__, m_rules.file).data();
     if (!m_WorkSpace_p) return;
     const UL imageBytes = UserDataImageSizeGet(m_owner.m_flashapi_p, __LINE__, m_rules.file);
+    // Every source block must lie inside the host's image blocks: a shorter
+    // image stops here (blocks it counts past its data are erased, as padded).
+    UL blocks = 0;
+    for (UL a = 0; a < m_rules.areaCount; ++a) blocks = std::max<UL>(blocks, m_rules.areas[a].source + 2);
+    for (UL m = 0; m < m_LanguageCnt; ++m)
+        for (UL k = 0; k < 6; ++k) blocks = std::max<UL>(blocks, GroupStart(m) + kGroupCopies[k] + 1);
+    if (blocks > m_owner.m_img_blocks) {
+        PartitionEngine::Postf(m_owner, "The image holds %u blocks, the management copies need %u",
+                               unsigned(m_owner.m_img_blocks), unsigned(blocks));
+        return m_owner.Raise(552, __LINE__, m_rules.file, kImageBuf);
+    }
     auto areas = [&] {
         for (UL a = 0; a < m_rules.areaCount; ++a)
             for (UL k = 0; k < 2; ++k) FetchSource(m_rules.areas[a].source + k, m_rules.areas[a].wsBase + k, imageBytes);
@@ -84,7 +95,7 @@ void MgmtLayout::Initialize() {
 void MgmtLayout::FetchSource(UL block, UL k, UL imageBytes) {
     UC* dst = WorkBlock(k);
     const u64 bytes = BlockBytes(), at = bytes * block;
-    // Past the image the block stays erased, as the pre-program step takes it.
+    // An image block past the image's data is erased, as the host pads it.
     if (at + bytes > imageBytes) {
         std::memset(dst, 0xFF, bytes);
         return;

@@ -53,7 +53,9 @@ TEST_P(KzBbtReadback, ReprogrammedPartsGiveTheirBadBlocksBack) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.listedBad(), original);
     EXPECT_EQ(hh.failedMask(), 0);
-    const std::vector<std::array<int, 3>> asked{{0, 63, 0}, {1, 63, 1}, {2, 62, 0}, {3, 62, 1}};
+    // Header and map page of each of the last four blocks.
+    const std::vector<std::array<int, 3>> asked{{0, 63, 0}, {1, 63, 1}, {2, 62, 0}, {3, 62, 1},
+                                                {4, 61, 0}, {5, 61, 1}, {6, 60, 0}, {7, 60, 1}};
     EXPECT_EQ(hh.tableQueries, asked);
     EXPECT_EQ(readback().m_TableFoundIndex, 1);
     EXPECT_EQ(sources(), (std::array<UL, 4>{63, 63, 63, 63}));

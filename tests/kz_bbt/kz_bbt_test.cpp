@@ -377,6 +377,8 @@ TEST_F(KzBbt, SkipMapLeavesTheBlocksBelowTheTablesWithoutBlock) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(*hh.translate(4), (std::array<UL, 4>{5, 4, 4, 4}));
     for (UL b = 58; b <= 61; ++b) EXPECT_EQ(*hh.translate(b), (std::array<UL, 4>{kNone, kNone, kNone, kNone})) << b;
+    // The job says so.
+    EXPECT_TRUE(host.logContains("Image blocks 58-61 have no block on the part and are not programmed"));
     EXPECT_EQ(*hh.translate(63), (std::array<UL, 4>{63, 63, 62, 61}));
     EXPECT_EQ(*hh.translate(62), (std::array<UL, 4>{62, 62, 61, 60}));
     const Layout L = hh.program();

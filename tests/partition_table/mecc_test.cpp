@@ -15,6 +15,7 @@ using mpftest::setParts;
 namespace {
 
 constexpr UL kMecc = 0xEA;
+constexpr UL kNone = 0xFFFFFFFFu;
 
 // The sector-interleaved page as written: the map bytes given (page byte,
 // value), the descriptor at 512 with the code of the erased signature sector
@@ -119,6 +120,26 @@ TEST_F(Mecc, TablePagesOnBothWidths) {
         EXPECT_EQ((std::array<UL, 4>{phys[0], phys[1], phys[2], phys[3]}), (std::array<UL, 4>{4095, 4095, 4095, 4095}));
         EXPECT_TRUE(host.logContains("PreProgram (BB-table) Block # 4095 "));
     }
+}
+
+// With "BBT Enabled" 0 the mirror is left out on a socket whose block 4094 is
+// bad (index 1) or holds the main copy, the last block being bad (index 2):
+// the socket passes with its main copy, which is what the read-back takes.
+TEST_F(Mecc, AMirrorThatCannotBeWrittenIsLeftOut) {
+    SchemeHarness& hh = built();
+    hh.bad = BadSets{{{}, {4094}, {4095}, {}}};
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    const Layout L = hh.program();
+    ASSERT_TRUE(L.errors.empty()) << L.errors.front();
+    const std::array<UL, 4> mirror = L.translation.at(4094), main = L.translation.at(4095);
+    EXPECT_EQ(mirror, (std::array<UL, 4>{4094, kNone, kNone, 4094}));
+    EXPECT_EQ(main, (std::array<UL, 4>{4095, 4095, 4094, 4095}));
+    EXPECT_EQ(firstDiff(handed(L, 1, 4095, 4095, 0), expectedPage(true, {{1039, 0xCF}})), "");
+    EXPECT_EQ(firstDiff(handed(L, 2, 4094, 4095, 0), expectedPage(true, {{1039, 0x3F}})), "");
+    EXPECT_TRUE(host.logContains("Mirror table block 4094 is bad or holds the main table on DUT3: no mirror there"));
+    EXPECT_TRUE(host.logContains("Mirror table block 4094 is bad or holds the main table on DUT2: no mirror there"));
+    EXPECT_FALSE(host.logContains("on DUT4: no mirror"));
 }
 
 TEST_F(Mecc, BbtEnabledOneLeavesTheLastBlocksToTheImage) {

@@ -199,7 +199,8 @@ TEST_F(Falcrest, BlocksFromTKeepTheirNumberAndAreGuarded) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x5);
     EXPECT_TRUE(host.logContains("Block 55 lands on the bad block 55 on DUT4"));
-    EXPECT_TRUE(host.logContains("Block 54 lands on the reserve block 54 on DUT2"));
+    // The table guard sees logical 54 land on the replacement logical 21 takes.
+    EXPECT_TRUE(host.logContains("Block 54 lands on the block 54 that block 21 takes on DUT2"));
     EXPECT_EQ(hh.translate(56)->at(1), 56u);
     EXPECT_EQ(hh.translate(10)->at(1), 53u);
     Layout L = hh.program();

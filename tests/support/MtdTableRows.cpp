@@ -71,6 +71,14 @@ void mtdTables(UL id, const SchemeHarness& h, const Layout& L, std::vector<std::
                 continue;
             }
             const UL phys = t->second[s];
+            // The mirror, which no reader takes, is left out where its block is
+            // bad or holds the main table.
+            if (copy == 2 && id != kUboot && phys == kNone) {
+                const auto main = L.translation.find(d - 1);
+                const bool taken = main != L.translation.end() && main->second[s] == d - 2;
+                if (!listed[s].count(d - 2) && !taken) faults.push_back(who + "mirror left out on a sound block");
+                continue;
+            }
             if (listed[s].count(phys)) faults.push_back(who + "table on bad block " + std::to_string(phys));
             const PageSource* src = generatedPage0(L, s, phys, logical);
             if (!src) {

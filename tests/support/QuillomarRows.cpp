@@ -237,6 +237,8 @@ SchemeRow row(UL id) {
     r.setup = [id](sim::Host& host, const Geometry& g) { rowSetup(id, host, g); };
     r.image = [id](const Geometry& g, UL block, std::vector<u8>& bytes) { rowImage(id, g, block, bytes); };
     r.tables = [id](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { rowTables(id, h, L, f); };
+    // The whole job's image on this part (16 blocks) ends before the blocks the copies come from.
+    r.refusal = SchemeRow::Refusal{552, "ImageBufGet Failed"};
     const UL n = r.geo.devBlocks, groups = groupCount(id, languageOf(id));
     const UL d0 = id == kMgmt ? n - 1524 : n - 398 * groups;
     r.boundaries = id == kMgmt ? std::vector<UL>{65, 192, 193, 449, 513, d0, d0 + 68, d0 + 398, n - 330}

@@ -284,26 +284,28 @@ TEST_F(Frame, HandingOutAMissingTablePageRaises) {
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_GANG);
 }
 
-TEST_F(Frame, GuardFailsSocketsWhoseBlocksLandOnTablesBadBlocksOrPastThePart) {
+TEST_F(Frame, GuardFailsSocketsWhoseBlocksLandOnTablesBadBlocksTakenBlocksOrPastThePart) {
     SchemeHarness& hh = built({{0, 99, 50}});
     hh.bad[2] = {40};
     ASSERT_EQ(hh.powerUp(), 0);
     host.clearEventLog();
     // socket 0: block 7 onto the table; socket 1: block 8 past the part;
-    // socket 2: block 9 onto its bad block 40; socket 3: every block in place,
-    // block 6 nowhere (it sits out).
+    // socket 2: block 9 onto its bad block 40; socket 3: block 6 nowhere (it
+    // sits out), block 11 onto block 10's block.
     auto phys = [](int s, UL b) -> UL {
         if (b == 200) return 250;  // the table block
         if (s == 0 && b == 7) return 250;
         if (s == 1 && b == 8) return 256;
         if (s == 2 && b == 9) return 40;
         if (s == 3 && b == 6) return kNone;
+        if (s == 3 && b == 11) return 10;
         return b;
     };
     u16 failed = 0;
     ASSERT_TRUE(host.callVoid([&] { failed = tableblocks::GuardTableBlocks(*hh.scheme(), 256, phys, {200}); }));
-    EXPECT_EQ(failed, 0x7);
+    EXPECT_EQ(failed, 0xF);
     EXPECT_EQ(host.eventLog(), (std::vector<std::string>{"Block 7 lands on the table block 250 on DUT4\n",
                                                          "Block 8 lands beyond the device (block 256) on DUT3\n",
-                                                         "Block 9 lands on the bad block 40 on DUT2\n"}));
+                                                         "Block 9 lands on the bad block 40 on DUT2\n",
+                                                         "Block 11 lands on the block 10 that block 10 takes on DUT1\n"}));
 }

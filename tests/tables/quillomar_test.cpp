@@ -389,6 +389,10 @@ TEST_F(Quillomar, Refusals) {
          545, "Work Space not large enough, check Database !!!"},
         {"image short of its size", 0x33, [&](Geometry&) { host.setJobInfo(18, std::to_string(4096 * blockBytes(g))); },
          552, "ImageBufGet Failed"},
+        // An image of 2 blocks ends before the blocks the copies are taken from.
+        {"image shorter than the layout", 0x33, [&](Geometry& gg) { gg.imgBlocks = 2; }, 552, "ImageBufGet Failed"},
+        {"image shorter than the layout, 4 languages", 0x41, [&](Geometry& gg) { gg.imgBlocks = 2; }, 552,
+         "ImageBufGet Failed"},
         {"device too small", 0x33, [&](Geometry& gg) { gg.devBlocks = 1524 + 513; }, 553,
          "Device too small for the management-page layout"},
         {"device too small, 4 languages", 0x41,
@@ -410,6 +414,8 @@ TEST_F(Quillomar, Refusals) {
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, c.code);
         EXPECT_EQ(host.errors().back().message, c.message);
+        if (std::string(c.name).rfind("image shorter", 0) == 0)
+            EXPECT_NE(linesWith("The image holds 2 blocks, the management copies need "), 0u);
         hh.destroy();
         host.failAllocAt(0);
     }

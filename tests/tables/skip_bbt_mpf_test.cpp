@@ -360,18 +360,19 @@ TEST_F(SkipBbtMpfTest, V3TableBlocks) {
     }
 }
 
-TEST_F(SkipBbtMpfReadback, V3ReadsTheLastBlockOnly) {
+// The main copy is looked for in the last four blocks, header page first.
+TEST_F(SkipBbtMpfReadback, V3FindsItsMainCopyInTheHighestGoodBlock) {
     SchemeHarness& hh = programmed(kV3, kz());
     hh.detection = 1;
     ASSERT_EQ(hh.powerUp(), 0);
-    const std::vector<std::array<int, 3>> asked{{0, 63, 63}, {1, 63, 0}};
+    const std::vector<std::array<int, 3>> asked{{0, 63, 63}, {1, 63, 0}, {2, 62, 63}, {3, 62, 0},
+                                                {4, 61, 63}, {5, 61, 0}, {6, 60, 63}, {7, 60, 0}};
     EXPECT_EQ(hh.tableQueries, asked);
-    // Socket index 2's block 63 is bad: its main copy in 62 is not looked at,
-    // so that part counts as fresh and fails.
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
+    // Socket index 2's block 63 is bad: its main copy lies in 62.
+    EXPECT_EQ(hh.failedMask(), 0);
+    EXPECT_EQ(hh.listedBad(), original);
     EXPECT_TRUE(host.logContains("BB-Header & Signature was found in device: 4  block: 63  index: 1, using it..."));
-    EXPECT_EQ(hh.listedBad()[0], original[0]);
+    EXPECT_TRUE(host.logContains("BB-Header & Signature was found in device: 2  block: 62  index: 3, using it..."));
 }
 
 TEST_F(SkipBbtMpfTest, V3PartitionOverflowFailsWithAddress0x55AA) {

@@ -1,0 +1,69 @@
+// Parts a table scheme programmed, powered up again: the scheme reads its own
+// tables back and finds every part's bad blocks, also where the two top blocks
+// are bad and the tables lie below them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "LayoutChecker.h"
+#include "SchemeHarness.h"
+
+using namespace testkit;
+
+namespace {
+
+struct RepowerRow {
+    UL id;
+    UL detection;  // the job's "bad block detection" for the second power-up
+};
+void PrintTo(const RepowerRow& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id; }
+
+class TableRepower : public SchemeFixture, public ::testing::WithParamInterface<RepowerRow> {
+protected:
+    TableRepower() { SchemeHarness::setActive(0xF); }
+};
+
+}  // namespace
+
+TEST_P(TableRepower, TheLastBlockAndTheOneBelowItBad) {
+    const SchemeRow* row = findRow(GetParam().id);
+    ASSERT_NE(row, nullptr);
+    const Geometry g = row->geo;
+    const UL d = g.devBlocks;
+    // Socket index 0: both top blocks bad; index 2: the last block only.
+    const BadSets original{{{5, d - 2, d - 1}, {}, {d - 1}, {d - 2}}};
+    if (row->setup) row->setup(host, g);
+    SchemeHarness& hh = harness(g);
+    ASSERT_TRUE(hh.build(row->id)) << (host.errors().empty() ? "" : host.errors().back().message);
+    hh.keepParts = true;
+    hh.bad = original;
+    ASSERT_EQ(hh.powerUp(), 0);
+    ASSERT_EQ(hh.failedMask(), 0);
+    const Layout L = hh.program();
+    ASSERT_TRUE(L.errors.empty()) << L.errors.front();
+    for (const auto& f : checkLayout(hh, L, *row)) ADD_FAILURE() << f;
+
+    // From now on only the tables tell.
+    hh.bad = {};
+    hh.detection = GetParam().detection;
+    host.clearVerdicts();
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    EXPECT_EQ(hh.listedBad(), original);
+    // The same layout again.
+    const Layout again = hh.program();
+    for (const auto& f : checkLayout(hh, again, *row)) ADD_FAILURE() << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, TableRepower,
+                         ::testing::Values(RepowerRow{0x110, 2}, RepowerRow{0x12F, 2}, RepowerRow{0x13F, 2},
+                                           RepowerRow{0x143, 2}, RepowerRow{0x14F, 2}, RepowerRow{0x11D, 2},
+                                           RepowerRow{0xEA, 2}, RepowerRow{0xF9, 2}, RepowerRow{0x139, 2},
+                                           RepowerRow{0x9C, 2}, RepowerRow{0x98, 2}, RepowerRow{0xF0, 2},
+                                           RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}),
+                         [](const auto& i) {
+                             char b[16];
+                             std::snprintf(b, sizeof b, "x%lX", static_cast<unsigned long>(i.param.id));
+                             return std::string(b);
+                         });
