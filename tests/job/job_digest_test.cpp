@@ -84,9 +84,9 @@ TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FpgaKinds, JobDigest,
-                         ::testing::Values(Pinned{"standard", 0x7C099DBD451A88E9ull},
-                                           Pinned{"accelerated", 0x7B14C4615EC39698ull},
-                                           Pinned{"velocitor", 0xF9C50E14B4D1D389ull}),
+                         ::testing::Values(Pinned{"standard", 0x84F233772BE083F9ull},
+                                           Pinned{"accelerated", 0x6A8CB3DF383B7462ull},
+                                           Pinned{"velocitor", 0xD182B4D65B245859ull}),
                          [](const auto& info) { return std::string(info.param.fpga); });
 
 }  // namespace

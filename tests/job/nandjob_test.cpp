@@ -270,10 +270,12 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
 }
 
 // The block-0 list and table schemes and the top-block header patch on this
-// part, with an image of eight blocks (the schemes take the part's room as
-// theirs, so the Mode list blocks and the HKT top blocks lie past it): each
-// socket's dump holds the generated pages worked from the formats and every
-// image block where the scheme puts it; the rest is erased.
+// part, with an image of eight blocks: the host presents the part's whole
+// image, so the Mode list block (the last of the part's room, on block 0) is
+// programmed too. Each socket's dump holds the generated pages worked from the
+// formats and every image block where the scheme puts it; the rest is erased.
+// (The HKT top blocks lie at the part's end: that job is checked by verify and
+// read, without a dump of the whole part.)
 TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
     const std::string img = writeImage(8);
     const std::array<std::set<UL>, 4> bad = {{{}, {1}, {3, 5}, {2, 4000}}};  // shown sockets 4 .. 1
@@ -286,12 +288,14 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
         SCOPED_TRACE(id);
         const std::string settings = "Bad block handling type=" + std::to_string(id) + "\nCheck BB Marker In DataFile=0\n";
         fs::remove_all(dir / "dump");
-        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img, "--dump",
-                                         (dir / "dump").string()};
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img};
+        if (id != 0x54) args.insert(args.end(), {"--dump", (dir / "dump").string()});
         args.insert(args.end(), badArgs.begin(), badArgs.end());
         args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
         const int rc = run(args);
         ASSERT_EQ(rc, nandjob::kPass) << out.str() << err.str();
+        EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+        if (id == 0x54) continue;
         for (int shown = 1; shown <= 4; ++shown) {
             SCOPED_TRACE("socket " + std::to_string(shown));
             EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
@@ -307,15 +311,12 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
                 for (u32 p = 0; p < 64; ++p) want[q].push_back(imagePage(l, p));
             };
             if (id == 0x35 || id == 0x48) {
-                // The job's image is shorter than the part's room: the list
-                // block lies past it (at D), so block 0 stays erased here.
+                // The list block is the last of the part's room, programmed on block 0.
                 for (u32 l = 0; l < 8; ++l) place(skip(b, l + 1), l);
+                for (u32 p = 0; p < 64; ++p) want[0].push_back(testkit::modeListPage(id == 0x35 ? 4 : 5, b, kPage));
             } else if (id == 0x27) {
                 for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
                 want[0][15] = testkit::cedrixListPage(b, 4096, kPage);
-            } else if (id == 0x54) {
-                // The scheme's four top blocks are the part's last logical ones, past this image.
-                for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
             } else {
                 for (u32 l = 1; l < 8; ++l) place(skip(b, l), l);
                 for (u32 p = 0; p < 64; ++p) want[0].push_back(testkit::skipBbtPage(b, 4096 - 80, p, 4096, kPage));
