@@ -1482,7 +1482,9 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          bit-flips:BLOCK:PAGE:BIT[,BIT...], grow-bad:BLOCK:ERASES,
                          stuck-busy, wrong-id, write-protect, otp-locked
   --read-to FILE         where read data goes; read reads the first socket of the job
-                         still in it (that has not failed)
+                         still in it (that has not failed); without --image it reads
+                         every block the scheme maps
+  --work-space BYTES     the host's work space for the schemes (default 64 MiB)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks);
                          DIR/socketS.bad: its factory bad blocks, one a line
