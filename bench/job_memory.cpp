@@ -3,6 +3,9 @@
 // read, power-down) run by the job runner in a child process, whose peak
 // resident size is measured. Goal: at most 1.3 times the image. Smoke mode: a
 // 16-block image (the runner's own memory then dominates).
+// Also the host CPU of the default (demo) job, whose 16-block image the host
+// presents as the part's whole image: goal at most 0.4 s (twice the 0.2 s it
+// took when the host presented the file's blocks only).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,5 +81,25 @@ void BM_FullPartJobPeakMemory(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(BM_FullPartJobPeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_DemoJobHostCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        NullBuf nb;
+        std::ostream null(&nb);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const int rc = nandjob::run({}, null, null);
+        ::getrusage(RUSAGE_SELF, &after);
+        if (rc != 0) {
+            bench::fail(state, "the default job did not pass (status " + std::to_string(rc) + ")");
+            break;
+        }
+        auto seconds = [](const rusage& r) {
+            return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        };
+        state.counters["host_cpu_s"] = seconds(after) - seconds(before);
+    }
+}
+BENCHMARK(BM_DemoJobHostCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr u32 kSockets = 4;          // sockets on the board, numbered 1 to 4 fo
 constexpr u32 kWindowBlocks = 8;     // blocks in one image window handed to an operation
 constexpr u32 kDemoImageBlocks = 16; // the default job's generated image
 constexpr u32 kHandshakeMs = 5000;
+constexpr u32 kWorkSpaceBytes = 64u << 20;  // the host's work space, above what any scheme asks on this part
 constexpr u32 kSeededMax = 1024;
 constexpr const char* kSchemeSetting = "Bad block handling type";     // seeded factory bad blocks per socket, at most
 
@@ -102,9 +103,14 @@ struct Job {
     bool listSchemes = false, help = false, verbose = false;
     std::optional<u32> listSettings;  // --list-settings ID
     bool defaultJob = false;
+    u32 workSpace = kWorkSpaceBytes;
 };
 
 struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct JobError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -349,6 +355,8 @@ Job parse(const std::vector<std::string>& args) {
         } else if (a == "--report") {
             job.report = arg();
             job.reportGiven = true;
+        } else if (a == "--work-space") {
+            job.workSpace = u32(need(arg(), 0xFFFFFFFFu, "--work-space"));
         } else if (a == "--dump") {
             job.dumpDir = arg();
             job.dumpGiven = true;
@@ -392,7 +400,7 @@ Job parse(const std::vector<std::string>& args) {
     }
     auto has = [&](Op op) { return std::count(job.ops.begin(), job.ops.end(), op) > 0; };
     if (job.image.empty() && !job.defaultJob)
-        for (Op op : {Op::Program, Op::Verify, Op::Read})
+        for (Op op : {Op::Program, Op::Verify})
             if (has(op)) throw UsageError(std::string(label(op)) + " needs an image (--image FILE)");
     if (job.readToGiven && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
     if (job.readToGiven)
@@ -535,12 +543,18 @@ public:
     }
     int BlockEnableGet(u32 kind, u32 block) override {
         blocksDone(block + 1);
+        if (kind == 1 && leftOut(block)) return 0;
         if (kind == 1 && block < m_asked.size()) m_asked[block] = true;
         return Host::BlockEnableGet(kind, block);
     }
     // From now on, which of blocks 0 .. n - 1 the algorithm asks to program.
     void watchAsks(u32 n) { m_asked.assign(n, false); }
     bool asked(u32 block) const { return block < m_asked.size() && m_asked[block]; }
+    // Erased image blocks the scheme writes nothing into: the host leaves them
+    // out of blank check, program, verify and read (the scheme's own selection
+    // stays as it set it).
+    void leaveOut(std::vector<bool> blocks) { m_leftOut = std::move(blocks); }
+    bool leftOut(u32 block) const { return block < m_leftOut.size() && m_leftOut[block]; }
     // Sockets outside the job stay off whatever the algorithm asks.
     void DutStateSet(u32 state, u32 socket) override {
         if (socket >= 1 && socket <= kSockets && !inJob(socket)) return;
@@ -558,7 +572,7 @@ private:
     std::array<std::optional<u32>, kSockets + 1> m_badFound;
     std::string m_op = "set-up";
     u32 m_total = 0, m_done = 0, m_polls = 0, m_quarter = 0;
-    std::vector<bool> m_asked;
+    std::vector<bool> m_asked, m_leftOut;
     std::set<std::string> m_texts, m_textAsNumber;
 };
 
@@ -566,104 +580,175 @@ private:
 
 using Bytes = std::vector<u8>;
 
-Bytes generatedImage(u32 blocks) {
+// The demo's data: distinct main bytes per page, the spare area erased (no
+// bad-block marks in the image).
+void generateImage(u8* img, u32 blocks) {
     const sim::NandGeometry g;
-    Bytes img(u64(blocks) * g.pagesPerBlock * g.pageBytes(), 0xFF);
     u64 x = 0x9E3779B97F4A7C15ull;
     for (u64 row = 0; row < u64(blocks) * g.pagesPerBlock; ++row) {
-        u8* page = img.data() + row * g.pageBytes();
+        u8* page = img + row * g.pageBytes();
         for (u32 i = 0; i < g.mainBytes; ++i) {
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
             page[i] = u8(x >> 24);
         }
-        // main data only; the spare area stays erased (no bad-block marks in the image)
+        std::memset(page + g.mainBytes, 0xFF, g.spareBytes);
     }
-    return img;
 }
 
-// The image file, mapped and padded with 0xFF to whole blocks. The mapping is
-// private (a window the module writes into changes nothing in the file) and
-// the job drops the pages of each window it is done with, so that the image
-// takes memory only for the windows in use.
-class MappedImage {
+// The part's whole image as the host holds it: the data file's blocks (the
+// last one padded with 0xFF), then erased pages to the part's end. The file is
+// mapped privately (a window the module writes into changes nothing in the
+// file); the erased pages are one small erased buffer mapped over and over, so
+// that they take no memory of their own. The job drops the pages of each
+// window it is done with, so that the image takes memory only for the windows
+// in use.
+class PartImage {
 public:
-    explicit MappedImage(const std::string& path) {
+    // path empty: no data file (the image is erased); generated: the demo's blocks.
+    PartImage(const std::string& path, u32 generated) {
         const sim::NandGeometry g;
-        const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
-        const u64 partBytes = blockBytes * g.totalBlocks();
-        std::error_code ec;
-        const auto type = std::filesystem::status(path, ec).type();
-        if (type == std::filesystem::file_type::not_found) throw UsageError("--image " + path + ": no such file");
-        if (type == std::filesystem::file_type::directory)
-            throw UsageError("--image " + path + ": a directory, not an image file");
-        if (type != std::filesystem::file_type::regular)
-            throw UsageError("--image " + path + ": not a regular file (a FIFO, socket or device): the image must be a file");
-        const u64 size = std::filesystem::file_size(path, ec);
-        if (ec) throw UsageError("--image " + path + ": cannot read its size");
-        if (size == 0) throw UsageError("--image " + path + ": the image is empty");
-        if (size > partBytes)
-            throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
-                             " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
-        if (size % g.pageBytes())
-            throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
-                             " bytes) is not a whole number of pages of " + std::to_string(g.pageBytes()) +
-                             " bytes (" + std::to_string(g.mainBytes) + " main + " + std::to_string(g.spareBytes) +
-                             " spare)");
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
+        const u64 partBytes = kBlockBytes * g.totalBlocks();
+        u64 size = u64(generated) * kBlockBytes;
+        int fd = -1;
+        if (!path.empty()) {
+            std::error_code ec;
+            const auto type = std::filesystem::status(path, ec).type();
+            if (type == std::filesystem::file_type::not_found) throw UsageError("--image " + path + ": no such file");
+            if (type == std::filesystem::file_type::directory)
+                throw UsageError("--image " + path + ": a directory, not an image file");
+            if (type != std::filesystem::file_type::regular)
+                throw UsageError("--image " + path +
+                                 ": not a regular file (a FIFO, socket or device): the image must be a file");
+            size = std::filesystem::file_size(path, ec);
+            if (ec) throw UsageError("--image " + path + ": cannot read its size");
+            if (size == 0) throw UsageError("--image " + path + ": the image is empty");
+            if (size > partBytes)
+                throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
+                                 " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
+            if (size % g.pageBytes())
+                throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
+                                 " bytes) is not a whole number of pages of " + std::to_string(g.pageBytes()) +
+                                 " bytes (" + std::to_string(g.mainBytes) + " main + " +
+                                 std::to_string(g.spareBytes) + " spare)");
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
+        }
         struct Closer {
             int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
-        m_size = (size + blockBytes - 1) / blockBytes * blockBytes;
-        void* base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base == MAP_FAILED) throw UsageError("--image " + path + ": cannot map the image");
-        m_base = static_cast<u8*>(base);
-        // The file's whole memory pages are mapped from the file; its last
-        // partial page and the padding are copied into the memory behind them.
-        const u64 os = u64(::sysconf(_SC_PAGESIZE));
-        m_fileBytes = size / os * os;
-        if (m_fileBytes &&
-            ::mmap(m_base, m_fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
-            unmap();
-            throw UsageError("--image " + path + ": cannot map the image");
-        }
-        for (u64 at = m_fileBytes; at < size;) {
-            const ssize_t n = ::pread(fd, m_base + at, size - at, off_t(at));
-            if (n <= 0) {
-                unmap();
-                throw UsageError("--image " + path + ": read failed");
+            ~Closer() {
+                if (fd >= 0) ::close(fd);
             }
-            at += u64(n);
+        } closer{fd};
+        m_fileBlocks = u32((size + kBlockBytes - 1) / kBlockBytes);
+        const u64 dataBytes = u64(m_fileBlocks) * kBlockBytes;
+        void* base = ::mmap(nullptr, partBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) throw JobError("cannot map the part's image");
+        m_base = static_cast<u8*>(base);
+        m_size = partBytes;
+        const u64 os = u64(::sysconf(_SC_PAGESIZE));
+        if (fd >= 0) {
+            // The file's whole memory pages are mapped from the file; its last
+            // partial page is copied into the memory behind them.
+            m_fileMapped = size / os * os;
+            if (m_fileMapped &&
+                ::mmap(m_base, m_fileMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+                unmap();
+                throw UsageError("--image " + path + ": cannot map the image");
+            }
+            for (u64 at = m_fileMapped; at < size;) {
+                const ssize_t n = ::pread(fd, m_base + at, size - at, off_t(at));
+                if (n <= 0) {
+                    unmap();
+                    throw UsageError("--image " + path + ": read failed");
+                }
+                at += u64(n);
+            }
+        } else if (generated) {
+            generateImage(m_base, generated);
         }
-        std::memset(m_base + size, 0xFF, m_size - size);
+        // The padding up to the first whole memory page of the erased pages.
+        m_erasedFrom = std::min(partBytes, (dataBytes + os - 1) / os * os);
+        std::memset(m_base + size, 0xFF, m_erasedFrom - size);
+        mapErased();
+        // Which of the file's blocks hold data.
+        m_holds.assign(g.totalBlocks(), false);
+        for (u32 b = 0; b < m_fileBlocks; ++b) {
+            const u8* at = m_base + u64(b) * kBlockBytes;
+            m_holds[b] = std::find_if(at, at + kBlockBytes, [](u8 v) { return v != 0xFF; }) != at + kBlockBytes;
+            release(u64(b) * kBlockBytes, kBlockBytes);
+            if (m_holds[b]) ++m_dataBlocks;
+        }
     }
-    ~MappedImage() { unmap(); }
-    MappedImage(const MappedImage&) = delete;
-    MappedImage& operator=(const MappedImage&) = delete;
+    ~PartImage() { unmap(); }
+    PartImage(const PartImage&) = delete;
+    PartImage& operator=(const PartImage&) = delete;
 
     std::span<const u8> bytes() const { return {m_base, m_size}; }
-    // The job is done with [off, off + n): those pages read from the file again when next used.
+    u8* data() const { return m_base; }  // programs and verifies only read it
+    // The data file's blocks (0 without a file), and how many of them hold data.
+    u32 fileBlocks() const { return m_fileBlocks; }
+    u32 dataBlocks() const { return m_dataBlocks; }
+    // Whether image block b holds data (a byte that is not 0xFF).
+    bool holdsData(u32 b) const { return b < m_holds.size() && m_holds[b]; }
+    bool contains(const u8* p) const { return p >= m_base && p < m_base + m_size; }
+    // Whether [p, p + n) lies in the image on blocks that hold no data.
+    bool erasedAt(const u8* p, u64 n) const {
+        if (p < m_base || p + n > m_base + m_size) return false;
+        const u64 off = u64(p - m_base);
+        for (u64 b = off / kBlockBytes; b <= (off + n - 1) / kBlockBytes; ++b)
+            if (m_holds[b]) return false;
+        return true;
+    }
+    // The job is done with [off, off + n): those pages read from the file (or
+    // the erased buffer) again when next used.
     void release(u64 off, u64 n) {
         const u64 os = u64(::sysconf(_SC_PAGESIZE));
-        const u64 b = (off + os - 1) / os * os, e = std::min(off + n, m_fileBytes) / os * os;
-        if (b < e) ::madvise(m_base + b, e - b, MADV_DONTNEED);
+        const u64 b = (off + os - 1) / os * os, e = std::min(off + n, m_size) / os * os;
+        if (b < std::min(e, m_fileMapped)) ::madvise(m_base + b, std::min(e, m_fileMapped) - b, MADV_DONTNEED);
+        const u64 eb = std::max(b, m_erasedFrom);
+        if (eb < e) ::madvise(m_base + eb, e - eb, MADV_DONTNEED);
     }
 
+    static inline const u64 kBlockBytes = u64(sim::NandGeometry().pagesPerBlock) * sim::NandGeometry().pageBytes();
+
 private:
+    // One erased buffer, mapped privately over [m_erasedFrom, m_size).
+    void mapErased() {
+        constexpr u64 kChunk = 2u << 20;
+        if (m_erasedFrom >= m_size) return;
+        const int fd = ::memfd_create("nandjob-erased", MFD_CLOEXEC);
+        if (fd < 0 || ::ftruncate(fd, off_t(kChunk)) != 0) {
+            if (fd >= 0) ::close(fd);
+            unmap();
+            throw JobError("cannot map the part's erased pages");
+        }
+        bool ok = true;
+        if (void* fill = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); fill != MAP_FAILED) {
+            std::memset(fill, 0xFF, kChunk);
+            ::munmap(fill, kChunk);
+        } else {
+            ok = false;
+        }
+        for (u64 at = m_erasedFrom; ok && at < m_size; at += kChunk)
+            ok = ::mmap(m_base + at, std::min(kChunk, m_size - at), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
+                        fd, 0) != MAP_FAILED;
+        ::close(fd);
+        if (!ok) {
+            unmap();
+            throw JobError("cannot map the part's erased pages");
+        }
+    }
     void unmap() {
         if (m_base) ::munmap(m_base, m_size);
         m_base = nullptr;
     }
     u8* m_base = nullptr;
-    u64 m_size = 0, m_fileBytes = 0;
+    u64 m_size = 0, m_fileMapped = 0, m_erasedFrom = 0;
+    u32 m_fileBlocks = 0, m_dataBlocks = 0;
+    std::vector<bool> m_holds;
 };
 
 // ---- the job ----
-
-struct JobError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 void applyFault(sim::NandPart& part, const Fault& f) {
     const u32 ppb = part.geometry().pagesPerBlock;
@@ -721,30 +806,32 @@ class Runner {
 public:
     Runner(const Job& job, std::ostream& out, std::ostream& err) : m_job(job), m_out(out), m_err(err) {}
     int run();
+    const ImageBlockCounts& imageCounts() const { return m_counts; }
 
 private:
     void buildBoard();
     void runOperation(Op op);
-    int windows(Op op, u8* base, u32 step);
+    int windows(Op op, u32 step);
     std::vector<u32> active() const;
+    BadBlockMgr* scheme() const;
+    // The blocks the scheme programs and reads, and the erased image blocks it
+    // writes nothing into, which the host leaves out; asked once a power-up.
+    void leaveOutErased();
+    bool schemeWrites(BadBlockMgr& scheme, u32 block, ImagePageInfo& whole);
+    ImagePageInfo wholeWindow() const;
     // Read data as it comes: compared with the image and written to --read-to.
-    void readStart();
+    void readStart(u32 socket);
     void readData(u64 off, u64 n);
     void readFinish();
-    void planRead(u32 socket);
-    void imageCutShort(u32 imageBlocks);
-    void compareRead();
+    std::optional<std::string> pageFault(u64 row, const u8* got);
+    void countImage();
     void dump();
     void summary(double cpuSeconds, u64 deviceNs);
     SocketRow rowOf(u32 socket) const;
-    // Image blocks programmed on a socket: the blocks the program pass asked
-    // the host for (0 without a program pass).
+    // Image blocks holding data that the program pass programmed (0 without
+    // a program pass).
     u64 imageBlocksProgrammed(u32 socket) const;
     void settingWarnings();
-
-    // The image, as the host holds it.
-    std::span<const u8> image() const { return m_host->image(); }
-    u8* imageData() const { return const_cast<u8*>(m_host->image().data()); }  // programs and verifies only read it
 
     const Job& m_job;
     std::ostream& m_out;
@@ -753,29 +840,28 @@ private:
         m_out.flush();
         return m_err;
     }
-    std::unique_ptr<MappedImage> m_mapped;
-    // The read: one window's buffer, how far it has come, where it first differed.
+    std::unique_ptr<PartImage> m_image;
+    bool m_hasImage = false;  // a data file (or the demo's data) and not only erased pages
+    u32 m_progEnd = 0, m_readEnd = 0;
+    bool m_leftOutKnown = false;
+    // The read: one window's buffer, how far it has come, what it found.
     Bytes m_readWindow;
     u64 m_readBytes = 0, m_readDone = 0;
-    // Per page read, where it first differs from the image and where it is first not erased.
-    static constexpr u32 kNone = ~0u;
-    struct ReadPage {
-        u32 differs, notErased;
-    };
-    std::vector<ReadPage> m_readPages;
+    struct ReadTally {
+        u64 withheld = 0, onBad = 0, own = 0, notCompared = 0;
+        bool askScheme = true;  // false once the scheme raised: pages compare with the image
+        std::optional<std::string> fault;
+        u64 faultRow = 0;
+    } m_tally;
     std::ofstream m_readFile;
     bool m_readToFile = false;
     std::optional<u32> m_readSocket;
-    // Per image page, what the scheme put there on the read socket (kPlaced
-    // when unknown): the compare of the read-back goes by it.
-    enum PagePlan : u8 { kPlaced, kWithheld, kGenerated, kNotRead };
-    std::vector<u8> m_readPlan;
+    ImageBlockCounts m_counts;
     std::unique_ptr<sim::Board> m_board;
     std::unique_ptr<JobHost> m_host;
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
     std::vector<OpFigures> m_figures;
-    bool m_programmed = false;
 };
 
 std::vector<u32> Runner::active() const {
@@ -799,18 +885,99 @@ void Runner::buildBoard() {
     m_board->install();
 }
 
-// Hands the image to the operation window by window; the first non-zero result ends it.
-int Runner::windows(Op op, u8* base, u32 step) {
+BadBlockMgr* Runner::scheme() const {
+    auto* nand = dynamic_cast<StdNand*>(m_alg);
+    return nand ? nand->m_bb_mgr_p : nullptr;
+}
+
+// One window over the whole image, for asking the scheme about any page.
+ImagePageInfo Runner::wholeWindow() const {
+    ImagePageInfo w;
+    w.beg_data_p = m_image->data();
+    w.end_data_p = m_image->data() + m_image->bytes().size() - 1;
+    w.beg_data_offset = 0;
+    w.beg_data_offset_hi = 0;
+    w.beg_sector = 0;
+    w.num_sectors = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    w.data_src_type = 1;
+    return w;
+}
+
+// Whether the program of `block` would write anything but erased bytes: the
+// pages the scheme gives for it, image pages or its own.
+bool Runner::schemeWrites(BadBlockMgr& s, u32 block, ImagePageInfo& whole) {
     const sim::NandGeometry g;
-    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
-    const u32 blocks = u32(image().size() / blockBytes);
+    for (u32 p = 0; p < g.pagesPerBlock; ++p) {
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        UC* buf[MAX_SOCKET_NUM] = {};
+        s.PageDataGet(block, p, mode, buf, whole);
+        const u64 n = std::min<u64>(s.NumWordsProgPerPageGet(block, p), g.pageBytes());
+        for (int k = 0; k < (mode == BadBlockMgr::DATA_MODE_GANG ? 1 : MAX_SOCKET_NUM); ++k) {
+            const UC* d = buf[k];
+            if (!d || !n || m_image->erasedAt(d, n)) continue;
+            if (std::find_if(d, d + n, [](UC v) { return v != 0xFF; }) != d + n) return true;
+        }
+    }
+    return false;
+}
+
+void Runner::leaveOutErased() {
+    if (m_leftOutKnown) return;
+    m_leftOutKnown = true;
+    const u32 total = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    BadBlockMgr* s = scheme();
+    m_progEnd = s ? std::min<u32>(total, s->NumBlocksProgGet()) : total;
+    m_readEnd = s ? std::min<u32>(total, s->NumBlocksReadGet()) : total;
+    std::vector<bool> out(total, false);
+    if (!s || !m_hasImage) {
+        m_host->leaveOut({});  // without an image every block the scheme maps is read
+        return;
+    }
+    const u32 step = m_host->OpInfoGet()->step;
+    m_host->setStep(3);  // asked as the program asks
+    ImagePageInfo whole = wholeWindow();
+    bool asking = true;
+    for (u32 b = 0; b < total; ++b) {
+        if (m_image->holdsData(b)) continue;
+        if (b >= m_progEnd || !m_host->Host::selected(1, b)) {
+            out[b] = true;  // never written
+            continue;
+        }
+        if (!asking) continue;
+        try {
+            out[b] = !schemeWrites(*s, b, whole);
+        } catch (const HostError&) {
+            asking = false;  // the operation itself meets the scheme's error
+        }
+        m_image->release(u64(b) * PartImage::kBlockBytes, PartImage::kBlockBytes);
+    }
+    m_host->setStep(step);
+    m_host->leaveOut(std::move(out));
+}
+
+// Hands the image to the operation window by window, over every block the
+// scheme programs (or reads); windows whose blocks are all left out are not
+// handed out. The first non-zero result ends it.
+int Runner::windows(Op op, u32 step) {
+    const u64 blockBytes = PartImage::kBlockBytes;
+    const u32 end = op == Op::Read ? u32(m_readBytes / blockBytes) : m_progEnd;
     auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
     m_host->setStep(step);
-    for (u32 first = 0; first < blocks; first += kWindowBlocks) {
-        const u32 n = std::min(kWindowBlocks, blocks - first);
+    for (u32 first = 0; first < end; first += kWindowBlocks) {
+        const u32 n = std::min(kWindowBlocks, end - first);
         const u64 off = u64(first) * blockBytes;
+        bool handed = false;
+        for (u32 b = first; b < first + n && !handed; ++b)
+            handed = !m_host->leftOut(b) && (op == Op::Read ? b < m_readEnd : m_host->Host::selected(1, b));
+        if (!handed) {
+            if (op == Op::Read) {
+                std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
+                readData(off, u64(n) * blockBytes);
+            }
+            continue;
+        }
         // A read fills one window's buffer at a time.
-        u8* const at = op == Op::Read ? base : base + off;
+        u8* const at = op == Op::Read ? m_readWindow.data() : m_image->data() + off;
         ImagePageInfo w;
         w.beg_data_p = at;
         w.end_data_p = at + u64(n) * blockBytes - 1;
@@ -835,7 +1002,7 @@ int Runner::windows(Op op, u8* base, u32 step) {
             ~Done() {
                 r.m_host->checkWindows();
                 if (op == Op::Read) r.readData(off, n);
-                else if (r.m_mapped) r.m_mapped->release(off, n);
+                else r.m_image->release(off, n);
             }
         } done{*this, op, off, u64(n) * blockBytes};
         if (op == Op::Read) std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
@@ -863,46 +1030,48 @@ void Runner::runOperation(Op op) {
     m_out << "== " << name << "\n" << std::flush;
     const OpTimer timer{m_figures, name};
     const sim::NandGeometry g;
-    const u32 imageBlocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
     const bool paged = m_alg->AlgoTypeGet() == AlgorithmTypes::ALGO_STDNAND_PAGED;
     if ((op == Op::Program || op == Op::Verify || op == Op::Read) && !paged)
         throw JobError(std::string(name) + ": the algorithm has no image-window interface");
+    if (op == Op::Blank || op == Op::Program || op == Op::Verify || op == Op::Read) leaveOutErased();
 
     u32 total = 0;  // blocks, for the progress line
-    if (op == Op::Erase || (op == Op::Blank && !imageBlocks)) total = g.totalBlocks();
-    else if (op == Op::Blank || op == Op::Program || op == Op::Verify || op == Op::Read) total = imageBlocks;
+    if (op == Op::Erase) total = g.totalBlocks();
+    else if (op == Op::Blank || op == Op::Program || op == Op::Verify) total = m_progEnd;
     m_host->beginOperation(name, total);
     m_host->setStep(0);
     bool passWord = true;  // the result is a pass/fail word
     int result = 0;
     try {
         switch (op) {
-            case Op::PowerUp: m_alg->PowerUp(); passWord = false; break;
+            case Op::PowerUp:
+                m_alg->PowerUp();
+                passWord = false;
+                m_leftOutKnown = false;  // the scheme's layout is the new power-up's
+                break;
             case Op::PowerDown: m_alg->PowerDown(); passWord = false; break;
             case Op::Identify: result = m_alg->IDCheck() == 1 ? 0 : 1; break;
             case Op::Erase: result = m_alg->Erase(); break;
             case Op::Blank: result = m_alg->BlankCheck(); break;
             case Op::Protect: result = m_alg->Protect(); break;
             case Op::Program:
-                m_programmed = true;
-                m_host->watchAsks(imageBlocks);
-                result = windows(op, imageData(), 3);
+                m_host->watchAsks(g.totalBlocks());
+                result = windows(op, 3);
                 break;
-            case Op::Verify: result = windows(op, imageData(), 10); break;
+            case Op::Verify: result = windows(op, 10); break;
             case Op::Read: {
                 // the read socket: the first socket of the job still in it
                 m_readSocket = before.front();
                 const u32 bit = kSockets - *m_readSocket;
                 const u16 ctrl = hw::read<u16>(sim::amap::kSktModeCtrl);
                 hw::write<u16>(sim::amap::kSktModeCtrl, u16((ctrl & ~0x0300u) | (bit << 8)));
-                readStart();
+                readStart(*m_readSocket);
                 struct Finish {
                     Runner& r;
                     ~Finish() { r.readFinish(); }
                 } finish{*this};
                 m_out << "  reading socket " << *m_readSocket << "\n";
-                result = windows(op, m_readWindow.data(), 0);
-                if (result == 0) planRead(*m_readSocket);
+                result = windows(op, 0);
                 break;
             }
         }
@@ -917,6 +1086,7 @@ void Runner::runOperation(Op op) {
         const std::string text = "error " + std::to_string(e.code()) + (messageOf(e).empty() ? "" : " \"" + messageOf(e) + "\"");
         m_out << name << ": " << text << " at " << where << "\n";
         for (u32 s : active()) m_host->failSocket(s, Failure{name, text});
+        if (op == Op::Program) countImage();
         return;
     }
     if (passWord && result == 1 && op != Op::Identify) {
@@ -929,7 +1099,32 @@ void Runner::runOperation(Op op) {
         for (u32 s : active())
             m_host->failSocket(s, Failure{name, op == Op::Identify ? "identify" : "result " + std::to_string(result)});
     }
-    if (op == Op::Program && result == 0) imageCutShort(imageBlocks);
+    if (op == Op::Program) {
+        countImage();
+        if (result == 0 && m_counts.cutShort && !active().empty()) {
+            m_out << "program: the image is cut short: the scheme programmed " << counted(m_counts.programmed, "block")
+                  << ", the image holds " << m_counts.holdingData << "\n";
+            for (u32 s : active()) m_host->failSocket(s, Failure{"program", "image cut short"});
+        }
+    }
+    if (op == Op::Read && result == 0 && m_readSocket && !m_host->failed(*m_readSocket)) {
+        const u32 s = *m_readSocket;
+        if (!m_hasImage) {
+            m_out << "read: socket " << s << ": " << counted(m_readBytes / PartImage::kBlockBytes, "block") << " read\n";
+        } else if (m_tally.fault) {
+            const u64 row = m_tally.faultRow;
+            m_out << "read: socket " << s << ": read data differs from " << *m_tally.fault << "\n";
+            m_host->failSocket(s, Failure{"read", "compare with the image",
+                                          (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
+        } else {
+            m_out << "read: socket " << s << " matches the image (" << m_readBytes << " bytes";
+            if (m_tally.withheld) m_out << "; " << m_tally.withheld << " pages the scheme withholds read erased";
+            if (m_tally.onBad) m_out << "; " << m_tally.onBad << " pages withheld on bad blocks read as the bad block holds";
+            if (m_tally.own) m_out << "; " << m_tally.own << " pages the scheme generates not compared";
+            if (m_tally.notCompared) m_out << "; " << m_tally.notCompared << " pages of blocks left out not compared";
+            m_out << ")\n";
+        }
+    }
     std::vector<u32> now = active();
     if (now.size() == before.size()) m_out << name << ": pass, sockets in the job:";
     else m_out << name << ": " << before.size() - now.size() << " failed, sockets left in the job:";
@@ -939,31 +1134,110 @@ void Runner::runOperation(Op op) {
     if (op == Op::Read && m_readSocket && m_host->failed(*m_readSocket)) m_readSocket.reset();
 }
 
-void Runner::readStart() {
-    const sim::NandGeometry g;
-    m_readWindow.assign(size_t(kWindowBlocks) * g.pagesPerBlock * g.pageBytes(), 0xFF);
-    m_readBytes = image().size();
+// With an image, the read covers the image's blocks as far as data or the
+// scheme's own pages go (at least the file); without one, every block the
+// scheme reads.
+void Runner::readStart(u32 socket) {
+    (void)socket;
+    m_readWindow.assign(size_t(kWindowBlocks) * PartImage::kBlockBytes, 0xFF);
+    u32 blocks = m_readEnd;
+    if (m_hasImage) {
+        blocks = m_image->fileBlocks();
+        for (u32 b = m_readEnd; b-- > blocks;)
+            if (!m_host->leftOut(b)) {
+                blocks = b + 1;
+                break;
+            }
+    }
+    m_readBytes = u64(blocks) * PartImage::kBlockBytes;
     m_readDone = 0;
-    m_readPages.clear();
+    m_tally = ReadTally{};
     if (m_readFile.is_open()) m_readFile.close();
     m_readToFile = !m_job.readTo.empty();
     if (m_readToFile) m_readFile.open(m_job.readTo, std::ios::binary | std::ios::trunc);
 }
 
+// Where read page `row` (image page row, as read into its place) differs from
+// what the part should give there: the image page where the scheme programmed
+// image data (wherever it put it), erased (or what a bad block holds) where it
+// withheld the page; the spare area left out of blocks with the
+// part's on-die ECC on, as verify does. Pages of blocks not programmed (left
+// out by the scheme or the host) are not compared.
+std::optional<std::string> Runner::pageFault(u64 row, const u8* got) {
+    const sim::NandGeometry g;
+    const u32 b = u32(row / g.pagesPerBlock), p = u32(row % g.pagesPerBlock);
+    const u8* img = m_image->data() + row * g.pageBytes();
+    u64 bytes = g.pageBytes();
+    const u8* want = img;
+    Bytes held;
+    const char* what = "the image";
+    BadBlockMgr* s = scheme();
+    if (m_tally.askScheme && s && b < m_progEnd) {
+        if (!m_host->Host::selected(1, b) || m_host->leftOut(b)) {
+            ++m_tally.notCompared;
+            return std::nullopt;
+        }
+        try {
+            auto* nand = dynamic_cast<StdNand*>(m_alg);
+            if (nand->QueryExpOnChipECCState(int(b))) bytes = g.mainBytes;
+            const u32 bit = kSockets - *m_readSocket;
+            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+            UC* buf[MAX_SOCKET_NUM] = {};
+            ImagePageInfo whole = wholeWindow();
+            const u32 step = m_host->OpInfoGet()->step;
+            m_host->setStep(3);
+            s->PageDataGet(b, p, mode, buf, whole);
+            m_host->setStep(step);
+            const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[bit];
+            if (!d) {
+                UL phys[MAX_SOCKET_NUM] = {b, b, b, b};
+                s->BlockNumTranslate(b, phys);
+                const sim::NandPart& part = m_board->part(bit);
+                if (phys[bit] < g.totalBlocks() && part.isFactoryBad(u32(phys[bit]))) {
+                    held = part.readPage(u32(phys[bit]) * g.pagesPerBlock + p);
+                    want = held.data();
+                    what = "what the bad block holds (a page the scheme withholds)";
+                    ++m_tally.onBad;
+                } else {
+                    want = nullptr;
+                    what = "erased (a page the scheme withholds)";
+                    ++m_tally.withheld;
+                }
+            } else if (!m_image->contains(d)) {
+                ++m_tally.own;  // the scheme's own page: its format is the scheme's tests' to check
+                return std::nullopt;
+            }
+        } catch (const HostError&) {
+            m_tally.askScheme = false;  // the rest compares with the image
+            want = img;
+            bytes = g.pageBytes();
+            what = "the image";
+        }
+    }
+    for (u64 i = 0; i < bytes; ++i) {
+        const u8 w = want ? want[i] : u8(0xFF);
+        if (got[i] == w) continue;
+        std::ostringstream why;
+        why << what << " at byte " << row * g.pageBytes() + i << " (block " << b << ", page " << p << ", byte " << i
+            << ")";
+        return why.str();
+    }
+    return std::nullopt;
+}
+
 void Runner::readData(u64 off, u64 n) {
-    const std::span<const u8> img = image();
     const sim::NandGeometry g;
     n = std::min(n, m_readBytes - std::min(off, m_readBytes));
-    // Windows hold whole pages: what the compare needs of each, once the scheme has told what it placed there.
-    for (u64 at = 0; at < n; at += g.pageBytes()) {
-        const auto from = m_readWindow.begin() + std::ptrdiff_t(at);
-        const auto to = m_readWindow.begin() + std::ptrdiff_t(std::min<u64>(at + g.pageBytes(), n));
-        const auto d = std::mismatch(from, to, img.begin() + std::ptrdiff_t(off + at)).first;
-        const auto e = std::find_if(from, to, [](u8 v) { return v != 0xFF; });
-        m_readPages.push_back({d == to ? kNone : u32(d - from), e == to ? kNone : u32(e - from)});
-    }
+    if (m_hasImage)
+        for (u64 at = 0; at + g.pageBytes() <= n && !m_tally.fault; at += g.pageBytes()) {
+            const u64 row = (off + at) / g.pageBytes();
+            if (auto f = pageFault(row, m_readWindow.data() + at)) {
+                m_tally.fault = *f;
+                m_tally.faultRow = row;
+            }
+        }
     if (m_readFile.is_open()) m_readFile.write(reinterpret_cast<const char*>(m_readWindow.data()), std::streamsize(n));
-    if (m_mapped) m_mapped->release(off, n);
+    m_image->release(off, n);
     m_readDone = off + n;
 }
 
@@ -976,96 +1250,19 @@ void Runner::readFinish() {
     if (m_readFile.is_open()) m_readFile.flush();
 }
 
-// Asks the scheme, page by page, what it placed in each image page for the
-// read socket: the image page itself, nothing (withheld: the page reads
-// erased) or bytes of its own. Blocks the job does not select are not read.
-void Runner::planRead(u32 socket) {
-    m_readPlan.clear();
-    auto* nand = dynamic_cast<StdNand*>(m_alg);
-    if (!nand || !nand->m_bb_mgr_p) return;
-    BadBlockMgr& scheme = *nand->m_bb_mgr_p;
-    const sim::NandGeometry g;
-    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
-    const u32 blocks = u32(image().size() / blockBytes);
-    const u32 bit = kSockets - socket;
-    std::vector<u8> plan(size_t(blocks) * g.pagesPerBlock, kNotRead);
-    ImagePageInfo w;
-    w.beg_data_p = imageData();
-    w.end_data_p = imageData() + image().size() - 1;
-    w.beg_data_offset = 0;
-    w.beg_data_offset_hi = 0;
-    w.beg_sector = 0;
-    w.num_sectors = blocks;
-    w.data_src_type = 1;
-    try {
-        const u32 walked = std::min<u32>(blocks, scheme.NumBlocksProgGet());
-        for (u32 b = 0; b < walked; ++b) {
-            if (!m_host->BlockEnableGet(1, b)) continue;
-            for (u32 p = 0; p < g.pagesPerBlock; ++p) {
-                BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-                UC* buf[MAX_SOCKET_NUM] = {};
-                scheme.PageDataGet(b, p, mode, buf, w);
-                const UC* d = mode == BadBlockMgr::DATA_MODE_GANG ? buf[0] : buf[bit];
-                const u8* own = imageData() + (u64(b) * g.pagesPerBlock + p) * g.pageBytes();
-                plan[size_t(b) * g.pagesPerBlock + p] = !d ? kWithheld : d == own ? kPlaced : kGenerated;
-            }
-        }
-    } catch (const HostError&) {
-        return;  // no plan: every page is compared
+// The program's image blocks: those holding data, programmed, left out by the
+// scheme (deselected), and selected but never programmed (cut short).
+void Runner::countImage() {
+    m_counts = ImageBlockCounts{};
+    m_counts.counted = true;
+    const u32 total = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    for (u32 b = 0; b < total; ++b) {
+        if (!m_image->holdsData(b)) continue;
+        ++m_counts.holdingData;
+        if (!m_host->Host::selected(1, b)) ++m_counts.leftOut;
+        else if (m_host->asked(b)) ++m_counts.programmed;
+        else ++m_counts.cutShort;
     }
-    m_readPlan = std::move(plan);
-}
-
-// A pass that left image blocks unprogrammed which the scheme did not deselect
-// has cut the image short: the parts lack its end.
-void Runner::imageCutShort(u32 imageBlocks) {
-    u32 selected = 0, programmed = 0;
-    for (u32 b = 0; b < imageBlocks; ++b) {
-        if (!m_host->selected(1, b)) continue;  // deselected by the scheme
-        ++selected;
-        if (m_host->asked(b)) ++programmed;
-    }
-    if (programmed == selected || active().empty()) return;
-    m_out << "program: the image is cut short: the scheme programmed " << counted(programmed, "block")
-          << ", the image holds " << imageBlocks << "\n";
-    for (u32 s : active()) m_host->failSocket(s, Failure{"program", "image cut short"});
-}
-
-void Runner::compareRead() {
-    if (!m_readSocket || !m_readBytes) return;
-    const sim::NandGeometry g;
-    const u32 s = *m_readSocket;
-    const u64 pageBytes = g.pageBytes();
-    u64 withheld = 0, generated = 0, at = ~u64(0);
-    const char* what = "the image";
-    for (u64 page = 0; page < m_readPages.size() && at == ~u64(0); ++page) {
-        const u8 plan = page < m_readPlan.size() ? m_readPlan[page] : u8(kPlaced);
-        const ReadPage& got = m_readPages[page];
-        if (plan == kNotRead) continue;
-        if (plan == kGenerated) {
-            ++generated;
-            continue;
-        }
-        if (plan == kWithheld) {
-            ++withheld;
-            if (got.notErased != kNone) at = page * pageBytes + got.notErased, what = "erased (a page the scheme withholds)";
-            continue;
-        }
-        if (got.differs != kNone) at = page * pageBytes + got.differs;
-    }
-    if (at == ~u64(0)) {
-        m_out << "read: socket " << s << " matches the image (" << image().size() << " bytes";
-        if (withheld) m_out << "; " << withheld << " pages the scheme withholds read erased";
-        if (generated) m_out << "; " << generated << " pages the scheme generates not compared";
-        m_out << ")\n";
-        return;
-    }
-    const u64 row = at / g.pageBytes();
-    std::ostringstream why;
-    why << "read data differs from " << what << " at byte " << at << " (block " << row / g.pagesPerBlock << ", page "
-        << row % g.pagesPerBlock << ", byte " << at % g.pageBytes() << ")";
-    m_out << "read: socket " << s << ": " << why.str() << "\n";
-    m_host->failSocket(s, Failure{"read", "compare with the image", (row / g.pagesPerBlock) << 12 | (row % g.pagesPerBlock), true});
 }
 
 void Runner::dump() {
@@ -1128,13 +1325,15 @@ SocketRow Runner::rowOf(u32 s) const {
             bad ? std::to_string(*bad) : "-", imageBlocksProgrammed(s)};
 }
 
-u64 Runner::imageBlocksProgrammed(u32) const {
-    if (!m_programmed) return 0;
-    const sim::NandGeometry g;
-    const u32 blocks = u32(image().size() / (u64(g.pagesPerBlock) * g.pageBytes()));
-    u64 n = 0;
-    for (u32 b = 0; b < blocks; ++b) n += m_host->asked(b);
-    return n;
+u64 Runner::imageBlocksProgrammed(u32) const { return m_counts.counted ? m_counts.programmed : 0; }
+
+// The summary's line of a program's image blocks.
+std::string imageLine(const ImageBlockCounts& c) {
+    std::string line = "image: " + counted(c.holdingData, "block") + " holding data, " + std::to_string(c.programmed) +
+                       " programmed";
+    if (c.leftOut) line += ", " + std::to_string(c.leftOut) + " left out by the scheme";
+    if (c.cutShort) line += ", " + std::to_string(c.cutShort) + " never programmed";
+    return line;
 }
 
 void Runner::summary(double cpuSeconds, u64 deviceNs) {
@@ -1146,6 +1345,7 @@ void Runner::summary(double cpuSeconds, u64 deviceNs) {
                       r.address.c_str(), r.badBlocksFound.c_str());
         m_out << line;
     }
+    if (m_counts.counted) m_out << imageLine(m_counts) << "\n";
     char times[160];
     std::snprintf(times, sizeof times, "virtual device time %.3f s, host CPU time %.3f s\n", double(deviceNs) / 1e9,
                   cpuSeconds);
@@ -1163,11 +1363,9 @@ int Runner::run() {
     const u64 ns0 = ose::VirtualClock::instance().nowNs();
     const sim::NandGeometry g;
 
-    Bytes img;
-    if (!m_job.image.empty()) m_mapped = std::make_unique<MappedImage>(m_job.image);
-    else if (m_job.defaultJob) img = generatedImage(kDemoImageBlocks);
-    const std::span<const u8> imgBytes = m_mapped ? m_mapped->bytes() : std::span<const u8>(img);
-    const u64 blockBytes = u64(g.pagesPerBlock) * g.pageBytes();
+    // The part's whole image: the data file's blocks (or the demo's), then erased pages.
+    m_image = std::make_unique<PartImage>(m_job.image, m_job.image.empty() && m_job.defaultJob ? kDemoImageBlocks : 0);
+    m_hasImage = m_image->fileBlocks() > 0;
 
     // A fresh load of the module: its module-wide state at load-time values.
     testreset::resetAll();
@@ -1177,9 +1375,9 @@ int Runner::run() {
     m_out << "job: sockets";
     for (u32 s : m_job.sockets) m_out << " " << s;
     m_out << ", FPGA " << m_job.fpga.name << " (" << hex(m_job.fpga.version, 4) << ")";
-    if (!imgBytes.empty())
+    if (m_hasImage)
         m_out << ", image " << (m_job.image.empty() ? std::string("generated") : m_job.image) << " ("
-              << counted(imgBytes.size() / blockBytes, "block") << ")";
+              << counted(m_image->fileBlocks(), "block") << ")";
     m_out << "\n";
 
     buildBoard();
@@ -1188,17 +1386,13 @@ int Runner::run() {
         if (auto v = std::get_if<u32>(&value)) m_host->setValue(name, *v);
         else m_host->setText(name, std::get<std::string>(value));
     }
-    // windows, byte-offset reads and the mass-storage stream
-    if (m_mapped) m_host->setImageView(imgBytes);
-    else m_host->setImage(std::move(img));
-    m_host->setJobInfo(18, std::to_string(image().size()));
+    m_host->setWorkSpaceSize(m_job.workSpace);
+    // Windows, byte-offset reads and the mass-storage stream see the whole
+    // image, every block selected; the user data are the file's blocks.
+    m_host->setImageView(m_image->bytes());
+    m_host->setJobInfo(18, std::to_string(u64(m_image->fileBlocks()) * PartImage::kBlockBytes));
     const bool programJob = std::count(m_job.ops.begin(), m_job.ops.end(), Op::Program) > 0;
     m_host->setJobType(programJob ? 1 : 0);
-    // Program, verify, read and blank check cover the image's blocks (schemes may select more).
-    if (const u32 blocks = u32(image().size() / blockBytes)) {
-        m_host->selectDefault(1, false);
-        for (u32 b = 0; b < blocks; ++b) m_host->select(1, b, true);
-    }
     m_board->attachHost(*m_host);
     if (m_job.fpga.version == 0xF117) m_board->massStorage().connect(*m_host);
     u16 mask = 0;
@@ -1227,7 +1421,6 @@ int Runner::run() {
         if (!module.destroy()) err() << "nandjob: warning: the module did not answer the destroy signal\n";
         m_alg = nullptr;
     }
-    compareRead();
     std::vector<std::string> writeErrors;
     if (m_readToFile) {
         if (m_readFile.is_open()) m_readFile.close();
@@ -1322,7 +1515,9 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          bit-flips:BLOCK:PAGE:BIT[,BIT...], grow-bad:BLOCK:ERASES,
                          stuck-busy, wrong-id, write-protect, otp-locked
   --read-to FILE         where read data goes; read reads the first socket of the job
-                         still in it (that has not failed)
+                         still in it (that has not failed); without --image it reads
+                         every block the scheme maps
+  --work-space BYTES     the host's work space for the schemes (default 64 MiB)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks);
                          DIR/socketS.bad: its factory bad blocks, one a line

@@ -16,6 +16,15 @@ enum Status : int {
     kJobError = 2,  // usage or job error (bad arguments, missing image, ...)
 };
 
+// A program's image blocks, as the job's summary shows them.
+struct ImageBlockCounts {
+    bool counted = false;      // a program ran
+    unsigned holdingData = 0;  // image blocks with a byte that is not 0xFF
+    unsigned programmed = 0;   // of those, the blocks the scheme programmed
+    unsigned leftOut = 0;      // deselected by the scheme: not on the parts
+    unsigned cutShort = 0;     // selected but never programmed: the job fails
+};
+
 // Runs one job from its arguments (without the program name). The job's
 // output goes to out, messages about bad input and job errors to err.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

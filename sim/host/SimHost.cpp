@@ -8,7 +8,13 @@
 
 namespace sim {
 
-Host::Host() : m_workSpace(0x100000, 0) {}
+Host::Host() { setWorkSpaceSize(0x100000); }
+
+void Host::setWorkSpaceSize(u32 size) {
+    // calloc: a large zeroed block comes fresh from the system, untouched.
+    m_workSpace.reset(static_cast<u8*>(std::calloc(size ? size : 1, 1)));
+    m_workSpaceSize = m_workSpace ? size : 0;
+}
 
 Host::~Host() {
     for (auto& [p, size] : m_live) std::free(p);
@@ -255,8 +261,8 @@ OP_INFO* Host::OpInfoGet() { return &m_opInfo; }
 u32 Host::DutStateGet(u32 socket) { return dutState(socket) == 1 ? 1 : 0; }
 
 u32 Host::WorkSpaceGet(u8** space) {
-    if (space) *space = m_workSpace.data();
-    return u32(m_workSpace.size());
+    if (space) *space = m_workSpace.get();
+    return m_workSpaceSize;
 }
 
 u32 Host::ImageBufGet(u64 offset, u8** data, u32 length) {

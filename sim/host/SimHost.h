@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -48,7 +50,8 @@ public:
         m_view = image;
     }
     std::span<const u8> image() const { return m_view; }
-    void setWorkSpaceSize(u32 size) { m_workSpace.assign(size, 0); }
+    // The work space starts zeroed; its pages take memory only once used.
+    void setWorkSpaceSize(u32 size);
 
     // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
     // Unlisted blocks follow the kind's default (selected unless set otherwise).
@@ -214,7 +217,11 @@ private:
     OP_INFO m_opInfo{};
     Bytes m_image;
     std::span<const u8> m_view;
-    Bytes m_workSpace;
+    struct FreeSpace {
+        void operator()(u8* p) const { std::free(p); }
+    };
+    std::unique_ptr<u8, FreeSpace> m_workSpace;
+    u32 m_workSpaceSize = 0;
 
     std::map<u32, std::map<u32, bool>> m_selection;
     std::map<u32, bool> m_selDefault;

@@ -270,10 +270,12 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
 }
 
 // The block-0 list and table schemes and the top-block header patch on this
-// part, with an image of eight blocks (the schemes take the part's room as
-// theirs, so the Mode list blocks and the HKT top blocks lie past it): each
-// socket's dump holds the generated pages worked from the formats and every
-// image block where the scheme puts it; the rest is erased.
+// part, with an image of eight blocks: the host presents the part's whole
+// image, so the Mode list block (the last of the part's room, on block 0) is
+// programmed too. Each socket's dump holds the generated pages worked from the
+// formats and every image block where the scheme puts it; the rest is erased.
+// (The HKT top blocks lie at the part's end: that job is checked by verify and
+// read, without a dump of the whole part.)
 TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
     const std::string img = writeImage(8);
     const std::array<std::set<UL>, 4> bad = {{{}, {1}, {3, 5}, {2, 4000}}};  // shown sockets 4 .. 1
@@ -286,12 +288,14 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
         SCOPED_TRACE(id);
         const std::string settings = "Bad block handling type=" + std::to_string(id) + "\nCheck BB Marker In DataFile=0\n";
         fs::remove_all(dir / "dump");
-        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img, "--dump",
-                                         (dir / "dump").string()};
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img};
+        if (id != 0x54) args.insert(args.end(), {"--dump", (dir / "dump").string()});
         args.insert(args.end(), badArgs.begin(), badArgs.end());
         args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
         const int rc = run(args);
         ASSERT_EQ(rc, nandjob::kPass) << out.str() << err.str();
+        EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
+        if (id == 0x54) continue;
         for (int shown = 1; shown <= 4; ++shown) {
             SCOPED_TRACE("socket " + std::to_string(shown));
             EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
@@ -307,15 +311,12 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
                 for (u32 p = 0; p < 64; ++p) want[q].push_back(imagePage(l, p));
             };
             if (id == 0x35 || id == 0x48) {
-                // The job's image is shorter than the part's room: the list
-                // block lies past it (at D), so block 0 stays erased here.
+                // The list block is the last of the part's room, programmed on block 0.
                 for (u32 l = 0; l < 8; ++l) place(skip(b, l + 1), l);
+                for (u32 p = 0; p < 64; ++p) want[0].push_back(testkit::modeListPage(id == 0x35 ? 4 : 5, b, kPage));
             } else if (id == 0x27) {
                 for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
                 want[0][15] = testkit::cedrixListPage(b, 4096, kPage);
-            } else if (id == 0x54) {
-                // The scheme's four top blocks are the part's last logical ones, past this image.
-                for (u32 l = 0; l < 8; ++l) place(skip(b, l), l);
             } else {
                 for (u32 l = 1; l < 8; ++l) place(skip(b, l), l);
                 for (u32 p = 0; p < 64; ++p) want[0].push_back(testkit::skipBbtPage(b, 4096 - 80, p, 4096, kPage));
@@ -840,5 +841,79 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
             }
             expectRestErased(raw, holding);
         }
+    }
+}
+
+// The host presents the part's whole image: each row a job, its status, a line
+// it prints, and a check of what landed (read data or the dump's blocks).
+TEST_F(JobTest, TheWholeImageJobs) {
+    const std::string img16 = writeImage(16);
+    const std::vector<u8> image16 = image;
+    const std::string img3 = (dir / "img3.bin").string();
+    std::ofstream(img3, std::ios::binary).write(reinterpret_cast<const char*>(image16.data()), 3 * kBlock);
+    const std::string img4 = (dir / "img4.bin").string();
+    std::ofstream(img4, std::ios::binary).write(reinterpret_cast<const char*>(image16.data()), 4 * kBlock);
+    const std::string readTo = (dir / "read.bin").string(), dump = (dir / "dump").string();
+    auto file = [](const std::string& path, u64 from, u64 n) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(from));
+        std::vector<u8> v(n);
+        in.read(reinterpret_cast<char*>(v.data()), std::streamsize(n));
+        v.resize(size_t(in.gcount()));
+        return v;
+    };
+    auto erased = [](const std::vector<u8>& v) { return std::all_of(v.begin(), v.end(), [](u8 x) { return x == 0xFF; }); };
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string line;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        // FlashFX 3: socket 1's bad block 3 goes to 4093, the block map on 4094 and 4095.
+        {"0x4C map at the part's end",
+         {"--sockets", "1", "--bad", "1:3", "--set", "Bad block handling type=0x4C", "--image", img16, "--dump", dump,
+          "powerup", "erase", "program", "verify"},
+         nandjob::kPass, "image: 16 blocks holding data, 16 programmed",
+         [&] {
+             const std::string bin = dump + "/socket1.bin";
+             EXPECT_TRUE(file(bin, 4093 * kBlock, kBlock) ==
+                         std::vector<u8>(image16.begin() + 3 * kBlock, image16.begin() + 4 * kBlock));
+             EXPECT_FALSE(erased(file(bin, 4094 * kBlock, kPage))) << "no map on 4094";
+             EXPECT_FALSE(erased(file(bin, 4095 * kBlock, kPage))) << "no map on 4095";
+             fs::remove_all(dump);
+         }},
+        // The scheme reads its blocks back a page apart from where the image has them:
+        // the read passes only when what it returns is the image.
+        {"0x10 read compared page by page",
+         {"--sockets", "1", "--set", "Bad block handling type=0x10", "--image", img3, "--read-to", readTo, "powerup",
+          "erase", "program", "verify", "read"},
+         nandjob::kFail, "read: socket 1: read data differs from the image at byte 0",
+         [&] {
+             const std::vector<u8> back = file(readTo, 0, 3 * kBlock);
+             EXPECT_FALSE(std::equal(back.begin(), back.end(), image16.begin())) << "the read is the image: it passes";
+             EXPECT_EQ(out.str().find("read: pass"), std::string::npos) << "a pass before the read's FAIL";
+         }},
+        {"0x133 bad block above the table on a short image",
+         {"--sockets", "1", "--bad", "1:5", "--set", "Bad block handling type=0x133", "--image", img4, "powerup",
+          "erase", "program", "verify", "read"},
+         nandjob::kPass, "read: socket 1 matches the image", [] {}},
+        // Without an image, read reads every block the scheme maps (here its room of 6).
+        {"read without an image",
+         {"--sockets", "1", "--set", "BB: max allowed=4090", "--read-to", readTo, "powerup", "read"}, nandjob::kPass,
+         "read: socket 1: 6 blocks read",
+         [&] {
+             EXPECT_EQ(fs::file_size(readTo), 6 * kBlock);
+             EXPECT_TRUE(erased(file(readTo, 0, 6 * kBlock)));
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> args = {"--set", "Check BB Marker In DataFile=0"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        EXPECT_EQ(run(args), r.status) << out.str() << err.str();
+        EXPECT_NE(out.str().find(r.line), std::string::npos) << out.str();
+        r.check();
     }
 }
