@@ -143,6 +143,11 @@ void PartitionEngine::RefuseImageBounds(UL p) {
     if (u64(start) + m_PartLength[p] > m_owner.m_dev_blocks) Raise(553, __LINE__, "Partition Length is invalid value.");
 }
 
+void PartitionEngine::RefuseImagePastDevice(UL p, UL offset) {
+    if (IsPartitionUsed(p) && u64(m_PartStart[p]) + offset + m_PartLength[p] > m_owner.m_dev_blocks)
+        Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
+}
+
 UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
     const UL dev = m_owner.m_dev_blocks, ppb = m_owner.m_pages_per_blk ? m_owner.m_pages_per_blk : 1;
     auto name = [&](const char* fmt, UL p) {
@@ -249,7 +254,8 @@ void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check, s
     for (UL p = 0; p < m_count; ++p) {
         if (!IsPartitionUsed(p)) continue;
         if (check) check(p);
-        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p] && b < m_owner.m_dev_blocks; ++b)
+            api->BlockEnableSet(1, UL(b), 1);
     }
     for (UL b : also) api->BlockEnableSet(1, b, 1);
     api->BlockEnableCommit();
@@ -594,8 +600,7 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         if (!IsPartitionUsed(p)) return;
         const UL off = m_data_offset_blocks, length = m_PartLength[p];
         const bool fixed = rule.fixedFirst && p == 0;
-        if (u64(m_PartStart[p]) + off + length > m_owner.m_dev_blocks)
-            Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
+        RefuseImagePastDevice(p, off);
         // The fixed partition 0 maps one entry less than its Size.
         const UL room = fixed ? (m_PartSize[p] > 0 ? m_PartSize[p] - 1 : 0) : m_PartSize[p];
         // Data pushed past End by the offset would share blocks with the next

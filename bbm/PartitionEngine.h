@@ -211,6 +211,9 @@ public:
     void RefuseImageArea(UL p);
     // The first two checks of RefuseImageArea alone.
     void RefuseImageBounds(UL p);
+    // 553 for a used partition whose image area, Start + `offset` blocks on,
+    // Length blocks, reaches beyond the device (no selection walk runs past it).
+    void RefuseImagePastDevice(UL p, UL offset = 0);
     // The SMP settings: the count (553 above the partitions the engine holds),
     // then for each partition below it Start, End and Length in pages: Start
     // and End rounded down to blocks, Length rounded up; Size; 553 "Partition
@@ -427,11 +430,13 @@ protected:
     BadBlockMgr& m_owner;
     const char* m_file;
 
+    void Raise(UL code, US line, const char* message) const;
+    // 553 with the formatted message.
+    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+
 private:
     // Sizes the partition arrays for `partitions`, all unused.
     void SetCount(UL partitions);
-    void Raise(UL code, US line, const char* message) const;
-    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
     static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);
 
     UL m_count;
