@@ -125,13 +125,13 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
     }
 }
 
-void PartitionEngine::RefuseUnsound(UL p) {
+void PartitionEngine::RefuseUnsound(UL p, bool length) {
     if (!IsPartitionUsed(p)) return;
     const UL start = m_PartStart[p], end = m_PartEnd[p];
     // End = Start - 1 is a partition of no blocks (Size 0): it maps nothing.
     if (end < start && end != start - 1)
         Raisef(__LINE__, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
-    if (m_PartLength[p] > m_PartSize[p])
+    if (length && m_PartLength[p] > m_PartSize[p])
         Raisef(__LINE__, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
                m_PartSize[p]);
     for (UL q = 0; q < p; ++q)
@@ -149,6 +149,11 @@ void PartitionEngine::RefuseImageBounds(UL p) {
     if (s32(start) < 0 || start > m_owner.m_dev_blocks)
         Raise(553, __LINE__, "Partition Start Address is invalid value.");
     if (u64(start) + m_PartLength[p] > m_owner.m_dev_blocks) Raise(553, __LINE__, "Partition Length is invalid value.");
+}
+
+void PartitionEngine::RefuseImagePastDevice(UL p, UL offset) {
+    if (IsPartitionUsed(p) && u64(m_PartStart[p]) + offset + m_PartLength[p] > m_owner.m_dev_blocks)
+        Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
 }
 
 UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
@@ -257,7 +262,8 @@ void PartitionEngine::SelectImageAreas(const std::function<void(UL p)>& check, s
     for (UL p = 0; p < m_count; ++p) {
         if (!IsPartitionUsed(p)) continue;
         if (check) check(p);
-        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p] && b < m_owner.m_dev_blocks; ++b)
+            api->BlockEnableSet(1, UL(b), 1);
     }
     for (UL b : also) api->BlockEnableSet(1, b, 1);
     api->BlockEnableCommit();
@@ -596,12 +602,25 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         if (rule.more) rule.more(p);
     };
     auto after = [&](UL p) {
-        // Data pushed past End by the offset would share blocks with the next
-        // partition's walk.
+        // A Length above the Size without an offset fails every socket at the
+        // signed budget; the rest of what the walks cannot hold is refused here.
+        RefuseUnsound(p, false);
+        if (!IsPartitionUsed(p)) return;
         const UL off = m_data_offset_blocks, length = m_PartLength[p];
-        if (IsPartitionUsed(p) && off > 0 && length > 0 && u64(length) + off > m_PartSize[p])
-            Raisef(__LINE__, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
-                   m_PartSize[p], off);
+        const bool fixed = rule.fixedFirst && p == 0;
+        RefuseImagePastDevice(p, off);
+        // The fixed partition 0 maps one entry less than its Size.
+        const UL room = fixed ? (m_PartSize[p] > 0 ? m_PartSize[p] - 1 : 0) : m_PartSize[p];
+        // Data pushed past End by the offset would share blocks with the next
+        // partition's walk, or have no block at all.
+        if ((off > 0 || rule.fixedFirst) && length > 0 && u64(length) + off > room) {
+            if (fixed)
+                Raisef(__LINE__, "Partition 0 Length %u exceeds the %u blocks it maps less the data offset %u.", length,
+                       room, off);
+            else
+                Raisef(__LINE__, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
+                       m_PartSize[p], off);
+        }
     };
     ReadPartitions(names, {}, after, more);
     SelectBehindOffset();

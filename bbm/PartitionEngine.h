@@ -165,6 +165,10 @@ struct V21Rule {
     bool lengthBit31 = false;     // bit 31 of each Length is cleared
     // On a 16-bit bus "BB Mark position" names the entry itself (else its half).
     bool markWholePosition = false;
+    // Partition 0 sits at fixed places, on entries Start .. End - 1 (End left
+    // unmapped), and the budget from partition 1 on is unsigned: a Length
+    // above what a partition maps is refused even without an offset.
+    bool fixedFirst = false;
     std::function<void(UL p)> more = nullptr;  // further settings of partition p, after its Length
 };
 }  // namespace mpf
@@ -197,9 +201,9 @@ public:
                         const std::function<void(UL p)>& after = {}, const std::function<void(UL p)>& more = {});
     // Refuses (553, naming the partition) a used partition whose End comes
     // before its Start (End = Start - 1, a partition of no blocks, is
-    // accepted), whose Length exceeds its Size, or that overlaps an earlier
-    // used partition.
-    void RefuseUnsound(UL p);
+    // accepted), whose Length exceeds its Size (unless `length` is false), or
+    // that overlaps an earlier used partition.
+    void RefuseUnsound(UL p, bool length = true);
     // The image-area checks of the Generic MPF kind, then RefuseUnsound: 553
     // "Partition Start Address is invalid value." for a negative Start or one
     // beyond the device, "Partition Length is invalid value." for an image
@@ -207,6 +211,9 @@ public:
     void RefuseImageArea(UL p);
     // The first two checks of RefuseImageArea alone.
     void RefuseImageBounds(UL p);
+    // 553 for a used partition whose image area, Start + `offset` blocks on,
+    // Length blocks, reaches beyond the device (no selection walk runs past it).
+    void RefuseImagePastDevice(UL p, UL offset = 0);
     // The SMP settings: the count (553 above the partitions the engine holds),
     // then for each partition below it Start, End and Length in pages: Start
     // and End rounded down to blocks, Length rounded up; Size; 553 "Partition
@@ -335,8 +342,12 @@ public:
     // Initialize after the base one: "QMP Max Partitions" (0 and counts above
     // the device's blocks refused), "QMP Data Offset" (whole image blocks;
     // the leading ones deselected), the partitions as required settings from
-    // number 0 (a Length that the offset pushes past End refused), the
-    // selection, the maps and the 64-entry descriptor.
+    // number 0, the selection, the maps and the 64-entry descriptor. Refused
+    // (553) as each partition is read: a used partition ending before its
+    // Start or overlapping an earlier one, a Length that the offset pushes
+    // past End (with rule.fixedFirst, past what the partition maps, offset or
+    // not), an image area reaching beyond the device (a Length that would
+    // wrap the signed budget and selection).
     void InitializeV21(const V21Rule& rule);
     // Words of one image block: pages per block of main and spare words.
     UL ImageBlockWords() const;
@@ -419,11 +430,13 @@ protected:
     BadBlockMgr& m_owner;
     const char* m_file;
 
+    void Raise(UL code, US line, const char* message) const;
+    // 553 with the formatted message.
+    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+
 private:
     // Sizes the partition arrays for `partitions`, all unused.
     void SetCount(UL partitions);
-    void Raise(UL code, US line, const char* message) const;
-    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
     static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);
 
     UL m_count;

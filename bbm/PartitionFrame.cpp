@@ -41,11 +41,24 @@ void PartitionFrame::Initialize() {
 }
 
 void PartitionFrame::ReadSettings() {
-    ReadPartitions(m_rule.names, m_rule.checks);
+    // The selection walks each image area: none may reach beyond the device.
+    ReadPartitions(m_rule.names, m_rule.checks, [this](UL p) { RefuseImagePastDevice(p); });
     const UL last = PrevUsed(Count());
     m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
     if (m_rule.tablePartition && m_rule.noPartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
         m_owner.Raise(553, US(__LINE__), m_file, m_rule.noPartition);
+    if (!HasTablePartition()) return;
+    // The table (logical block D - 1) goes in the device's top blocks, where
+    // it is read back: the table partition ends at the last block and, where
+    // its selection runs from End down, selects it.
+    const UL p = TablePartition(), dev = m_owner.m_dev_blocks;
+    const UL selected = m_rule.tableSelected ? m_rule.tableSelected : m_PartLength[p];
+    if (m_PartEnd[p] != dev - 1)
+        Raisef(__LINE__, "The table partition (partition %d) ends at block %u; it must end at the last block, %u.",
+               int(p), m_PartEnd[p], dev - 1);
+    else if (m_rule.placement != FrameRule::FORWARD && selected == 0)
+        Raisef(__LINE__, "The table partition (partition %d) selects no block; the table needs block %u.", int(p),
+               dev - 1);
 }
 
 UL PartitionFrame::OrdinaryCount() const { return HasTablePartition() ? m_UsedPartitions - 1 : m_UsedPartitions; }
@@ -60,7 +73,8 @@ void PartitionFrame::SelectBlocks() {
     for (UL b = 0; b < dev; ++b) api->BlockEnableSet(1, b, 0);
     for (UL p = 0; p < OrdinaryCount(); ++p) {
         if (!IsPartitionUsed(p)) continue;
-        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p]; ++b) api->BlockEnableSet(1, UL(b), 1);
+        for (u64 b = m_PartStart[p]; b < u64(m_PartStart[p]) + m_PartLength[p] && b < dev; ++b)
+            api->BlockEnableSet(1, UL(b), 1);
     }
     if (HasTablePartition()) {
         const UL p = TablePartition(), start = m_PartStart[p], end = m_PartEnd[p];

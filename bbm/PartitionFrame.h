@@ -86,8 +86,10 @@ public:
     // The frame's part of Initialize, in order: ReadSettings, SelectBlocks,
     // AllocMaps, BuildMarks.
     void Initialize();
-    // The partition settings and checks, the used count; with "BBT Enabled"
-    // 0 a partition must be in use (553).
+    // The partition settings and checks (an image area reaching beyond the
+    // device refused), the used count; with "BBT Enabled" 0 a partition must
+    // be in use, ending at the device's last block and, unless placed
+    // forward, selecting at least that block (553).
     void ReadSettings();
     // Every block deselected, Start .. Start + Length - 1 of each ordinary
     // partition selected, the table partition's last Length blocks; one commit.

@@ -98,8 +98,8 @@ void BBMgr_Skip_Kelmo::Initialize() {
     m_pages.Allocate(MAX_SOCKET_NUM, m_page_sz_bytes + kPageSlack, __LINE__, "Not Enough Available Memory.");
 }
 
-// A used partition lies inside the part: its Start, its End (when given) and
-// its image area. Checked before any block is deselected, so that no gap walk
+// A used partition lies inside the part: its Start, its End (when given, not
+// before its Start) and its image area. Checked before any block is deselected, so that no gap walk
 // runs over numbers beyond the device.
 bool BBMgr_Skip_Kelmo::InsideThePart() {
     char msg[160];
@@ -112,6 +112,9 @@ bool BBMgr_Skip_Kelmo::InsideThePart() {
         else if (end != kNone && end >= m_dev_blocks)
             std::snprintf(msg, sizeof msg, "Partition %d end %u lies outside the device (%u blocks).", n,
                           unsigned(end), unsigned(m_dev_blocks));
+        else if (end != kNone && end < start)
+            std::snprintf(msg, sizeof msg, "Partition %d end %u lies before its start %u.", n, unsigned(end),
+                          unsigned(start));
         else if (u64(start) + length > m_dev_blocks)
             std::snprintf(msg, sizeof msg, "Partition %d length %u reaches beyond the device (%u blocks).", n,
                           unsigned(length), unsigned(m_dev_blocks));

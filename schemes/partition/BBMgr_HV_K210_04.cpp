@@ -15,7 +15,7 @@ BadBlockMgr* BBMgr_HV_K210_04::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeN
 void BBMgr_HV_K210_04::Initialize() {
     BadBlockMgr::Initialize();
     m_mpf.InitializeV21(
-        {.count = 201, .zeroCount = 203, .offset = 205, .offsetCheck = 220, .markWholePosition = true});
+        {.count = 201, .zeroCount = 203, .offset = 205, .offsetCheck = 220, .markWholePosition = true, .fixedFirst = true});
 }
 
 void BBMgr_HV_K210_04::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(block, phys); }

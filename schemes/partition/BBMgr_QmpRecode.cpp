@@ -9,6 +9,12 @@ static const setting_names::Declare kSettingNames{
 
 namespace qmprecode {
 
+bool HoldsData(const UC* page, UL bytes) {
+    for (UL i = 0; i < bytes; ++i)
+        if (page[i] != 0xFF) return true;
+    return false;
+}
+
 void BuildMarks(PartitionEngine& mpf, BadBlockMgr& owner, MarkLayout layout, const FixedMarks& fixed) {
     using namespace SpecialBBMarkDesc;
     const UL mainBytes = owner.m_bytes_per_word * owner.m_mainarea_sz_words;

@@ -69,6 +69,9 @@ struct QmpRecodeRule {
     static void AfterMap(S&) {}
     template <class S>
     static void PageRange(S&, UL, UL) {}  // checks of slot 7 before the page is fetched
+    // Slot 7 after the page is fetched, before the unmapped sockets are withheld.
+    template <class S>
+    static void PageHanded(S&, UL, BadBlockMgr::DATA_MODE_E&, UC**) {}
     template <class S>
     static int ReportBadBlock(S& s, US mask, UL block) {
         return s.BBMgr_Qualcomm::ReportBadBlock(mask, block);
@@ -82,6 +85,9 @@ struct QmpRecodeRule {
         return s.BBMgr_Qualcomm::QueryExpOnChipECCState(block);
     }
 };
+
+// True when the page holds a byte other than 0xFF.
+bool HoldsData(const UC* page, UL bytes);
 
 constexpr bool HasDescriptor(MarkLayout l) { return l != MARKS_NONE && l != MARKS_SIZE_ONLY; }
 
@@ -122,7 +128,9 @@ public:
     // 7: the base page, withheld from every socket on which the block has no physical block.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {
         Rule::PageRange(*this, block, page);
-        m_mpf.PageDataGet(block, page, mode, buf, impi);
+        BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
+        Rule::PageHanded(*this, block, mode, buf);
+        m_mpf.WithholdUnmapped(block, mode, buf);
     }
     int ReportBadBlock(US socketMask, UL block) override {  // 9
         return Rule::ReportBadBlock(*this, socketMask, block);
@@ -167,6 +175,36 @@ struct BBMgr_Marvell_Rule : qmprecode::QmpRecodeRule {
     static constexpr qmprecode::MarkLayout kMarks = qmprecode::MARKS_FIXED;
     static constexpr qmprecode::FixedMarks kFixed{
         .alloc = 7, .end8 = 6, .at8 = {0, 5}, .end16 = 6, .at16 = {0, 5}, .marks = 2};
+
+    // Behind a used partition 16 the image blocks stay selected: those that the
+    // walk puts past its End, or on no block, are withheld on that socket, and a
+    // page holding data there fails the socket (once per power-up).
+    static constexpr UL kLast = 15;
+    struct Extra {
+        bool told[MAX_SOCKET_NUM] = {};
+    };
+    template <class S>
+    static void AfterMap(S& m) {
+        for (bool& t : m.m_x.told) t = false;
+    }
+    template <class S>
+    static void PageHanded(S& m, UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf) {
+        const PartitionEngine& e = m.m_mpf;
+        if (!e.IsPartitionUsed(kLast) || u64(block) < u64(e.m_PartStart[kLast]) + e.m_PartLength[kLast]) return;
+        UL phys[MAX_SOCKET_NUM];
+        e.Translate(block, phys);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (!buf[s] || (phys[s] != mpf::kAllOnes && phys[s] <= e.m_PartEnd[kLast])) continue;
+            if (qmprecode::HoldsData(buf[s], m.m_page_sz_bytes) && !m.m_x.told[s]) {
+                m.m_x.told[s] = true;
+                PartitionEngine::FailSocketf(m, s, "Image block %u of partition %d lies past its End %u on DUT%d \n",
+                                             block, int(kLast), e.m_PartEnd[kLast],
+                                             int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+            }
+            buf[s] = nullptr;
+            mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
+        }
+    }
 };
 
 // "Infinion Multiple Partitions style": "IMP Partition %d ..." settings; a

@@ -60,7 +60,7 @@ void BBMgr_TAMSOR_MPF_BBT2::Initialize() {
         ResetPage(m_MirrorBbtPage[s].get(), false);
         ResetPage(m_MainBbtPage[s].get(), true);
     }
-    m_mpf.ReadPartitions();
+    m_mpf.ReadPartitions({}, {}, [this](UL p) { m_mpf.RefuseUnsound(p); });
     m_mpf.DeselectGaps();
     m_BbtBlockMirror = m_dev_blocks - 2;
     m_BbtBlockMain = m_dev_blocks - 1;

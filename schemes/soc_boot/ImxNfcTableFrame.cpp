@@ -21,7 +21,6 @@ constexpr UC kImageTableHead[6] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF};  // "Bbt
 namespace soc {
 mpf::FrameRule ImxFrameRule(bool imx27) {
     mpf::FrameRule r = FrameRule();
-    r.checks.lengthAboveSize = nullptr;
     r.noPartition = nullptr;
     r.traceNeedsDebug = true;
     r.notUsed = false;

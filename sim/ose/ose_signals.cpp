@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 
@@ -100,6 +101,7 @@ SIGNAL* take(const SIGSELECT* sel, const std::chrono::milliseconds* tmo) {
 SIGNAL* alloc(u32 size, SIGSELECT sig_no) {
     const u32 room = size < 2 * sizeof(void*) ? 2 * sizeof(void*) : size;
     char* raw = static_cast<char*>(std::calloc(1, kHeader + room));
+    if (!raw) throw std::bad_alloc();  // never a null buffer to write through
     Header* h = reinterpret_cast<Header*>(raw);
     h->sender = current_process();
     h->size = size;

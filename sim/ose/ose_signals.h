@@ -18,7 +18,8 @@ struct SIGNAL {
     SIGSELECT sig_no;
 };
 
-// Allocates a signal buffer of at least `size` bytes (a pointer after the number always fits).
+// Allocates a signal buffer of at least `size` bytes (a pointer after the number
+// always fits). Without memory it throws std::bad_alloc: no null buffer is handed out.
 SIGNAL* alloc(u32 size, SIGSELECT sig_no);
 void free_buf(SIGNAL** sig);
 // Sends the buffer to `to`; *sig becomes NULL (the buffer now belongs to the receiver).

@@ -258,6 +258,8 @@ TEST_F(Kelmo, PartitionSettingsOutsideThePartAreRefusedBeforeAnyWalk) {
          "Partition 0 length 5 reaches beyond the device (64 blocks)."},
         {"a Length that wraps Start + Length", {{10, 20, 0xFFFFFFF8u}},
          "Partition 0 length 4294967288 reaches beyond the device (64 blocks)."},
+        // Contiguous with the next (Start 10 = End + 1) yet reaching back over it.
+        {"End before Start", {{0, 10, 8}, {11, 9, 2}, {10, 20, 5}}, "Partition 1 end 9 lies before its start 11."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -220,8 +220,6 @@ TEST_P(EachV21Class, RaisesAtItsOwnLines) {
         {"bus width", r.width, [] {}, small(512, 16, 32), "device data width specified niether 16 nor 8!?"},
         {"End at the device's end", r.assertEnd, [&] { host.setValue("QMP Partition 1 End", 4096); }, g,
          "assert failed: endPart<m_dev_blocks", true},
-        {"negative Start", r.assertStart, [&] { host.setValue("QMP Partition 1 Start", 0x80000000u); }, g,
-         "assert failed: logBlock>=0", true},
     };
     if (r.id == 0x13c)
         cases.push_back({"Attribute missing", 254, [&] { host.removeSetting("QMP Partition 1 Attribute"); }, g,
@@ -265,10 +263,24 @@ TEST_P(EachV21Class, RefusesWhatTheMapsCannotHold) {
     };
     const Geometry g = part4096();
     const Geometry x16 = small(1024, 32, 16);
+    const std::string p1 = "Partition 1 ";
     std::vector<Case> cases = {
         {"Length past End with the offset",
          [&] { setV21(host, g, 2, one, {{0, 99, 90}, {100, 199, 100}}, {9, 9}); }, g,
          "Partition 1 Length 100 exceeds its size 100 less the data offset 1."},
+        // A Length wrapping the signed budget and selection would select nothing and pass.
+        {"Length of all ones", [&] { setV21(host, g, 2, none, {{0, 9, 8}, {10, 20, kNone}}, {9, 9}); }, g,
+         "Image area of partition 1 reaches beyond the device."},
+        // Overlapping partitions put two image blocks on one physical block.
+        {"overlapping partitions", [&] { setV21(host, g, 2, none, {{0, 20, 8}, {15, 30, 10}}, {9, 9}); }, g,
+         "Partition 1 overlaps partition 0."},
+        {"End + 1 below Start", [&] { setV21(host, g, 2, none, {{0, 9, 8}, {20, 10, 1}}, {9, 9}); }, g,
+         "Partition 1 ends (block 10) before it starts (block 20)."},
+        {"Start beyond the device",
+         [&] { setV21(host, g, 3, none, {{0, 9, 8}, {10, 19, 5}, {5000, 7, 3}}, {9, 9, 9}); }, g,
+         "Partition 2 ends (block 7) before it starts (block 5000)."},
+        {"negative Start", [&] { setV21(host, g, 2, none, {{0, 31, 20}, {0x80000000u, 63, 10}}, {9, 9}); }, g,
+         "Partition 1 ends (block 63) before it starts (block 2147483648)."},
         {"more partitions than blocks", [&] { setV21(host, small(2048, 64, 8), 65, 0, {{0, 63, 60}}); },
          small(2048, 64, 8), "Number of Partitions (65) exceeds the device's 64 blocks."},
         {"mark position 63 on 8 bits",
@@ -296,6 +308,21 @@ TEST_P(EachV21Class, RefusesWhatTheMapsCannotHold) {
          },
          g, "Not enough memory for the bad block mark descriptor"},
     };
+    if (r.id != 0x132)  // which clears bit 31
+        cases.push_back({"Length with bit 31 set", [&] { setV21(host, g, 1, none, {{0, 99, 0x80000010u}}, {9}); },
+                         g, "Image area of partition 0 reaches beyond the device."});
+    if (r.id == 0xb6) {
+        // Partition 0 maps Start .. End - 1: a Length reaching End has a block withheld everywhere.
+        cases.push_back({"fixed partition 0 reaching End",
+                         [&] { setV21(host, g, 2, 0, {{0, 8, 9}, {10, 21, 6}}); }, g,
+                         "Partition 0 Length 9 exceeds the 8 blocks it maps less the data offset 0."});
+        cases.push_back({"fixed partition 0 reaching End behind the offset",
+                         [&] { setV21(host, g, 2, 1, {{0, 9, 9}, {10, 21, 6}}); }, g,
+                         "Partition 0 Length 9 exceeds the 9 blocks it maps less the data offset 1."});
+        // The unsigned budget cannot fail a Length above the Size: its last blocks have no block.
+        cases.push_back({"Length above the Size", [&] { setV21(host, g, 2, 0, {{0, 9, 8}, {100, 109, 11}}); }, g,
+                         p1 + "Length 11 exceeds its size 10 less the data offset 0."});
+    }
     if (r.id == 0x132) {
         cases.push_back({"offset below one block", [&] { setV21(host, g, 1, 0, {{0, 99, 90}}); }, g,
                          "Data offset 0 lies below one image block (8640 words)."});
@@ -352,10 +379,8 @@ TEST_F(V21, ThePartitionBudget) {
     for (UL b = 0; b < 4096; ++b) ASSERT_EQ(host.selected(1, b), b < 11) << b;
     ASSERT_EQ(over.powerUp(), 0);
     EXPECT_EQ(over.failedMask(), 0xFu);
-    // Signed: a Length with bit 31 set selects nothing.
-    for (UL b = 0; b < 4096; ++b) host.select(1, b, true);
-    built(0x73, 1, 0, {{0, 99, 0x80000010u}});
-    for (UL b = 0; b < 4096; ++b) ASSERT_FALSE(host.selected(1, b)) << b;
+    // A Length with bit 31 set, which the signed budget and selection would
+    // take as negative, is refused (see RefusesWhatTheMapsCannotHold).
 }
 
 // Partition data at Start + offset: with offsets of 0, 1 and 2 image blocks
@@ -589,10 +614,8 @@ TEST_F(V21, HelmvoyFixedFirstPartitionAndBlock7) {
         EXPECT_EQ(logCount("Block#7 is bad on DUT2 \n"), used - 1);
         EXPECT_EQ(b7.failedMask(), used > 1 ? 0x4u : 0u);
     }
-    // A Length above the Size passes the unsigned budget.
-    SchemeHarness& over = built(0xb6, 2, 0, {{0, 9, 9}, {100, 109, 11}});
-    ASSERT_EQ(over.powerUp(), 0);
-    EXPECT_EQ(over.failedMask(), 0u);
+    // A Length above the Size, which the unsigned budget would pass with its
+    // last blocks unmapped, is refused (see RefusesWhatTheMapsCannotHold).
     // With an offset the walk starts below Start and steps over bad blocks there too.
     for (UL id : {0x73u, 0xb6u}) {
         SCOPED_TRACE(id);

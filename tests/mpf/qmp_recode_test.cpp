@@ -308,6 +308,54 @@ TEST_F(Recodes, MarvellKeepsTheTailBehindPartition16) {
     EXPECT_TRUE(host.selected(1, 194));
 }
 
+// "Marvell File System" behind a used partition 16: the image blocks left
+// selected that a socket's walk puts past End (or on no block) are withheld
+// there, and data among them fails that socket with a line naming the
+// partition; erased ones are withheld silently.
+TEST_F(Recodes, MarvellDataPastPartition16FailsTheSocket) {
+    Geometry g;
+    g.devBlocks = g.imgBlocks = 64;
+    g.maxBadBlks = 8;
+    std::vector<Part> parts;
+    for (UL p = 0; p < 15; ++p) parts.push_back({2 * p, 2 * p + 1, 1});
+    struct Case {
+        const char* what;
+        UL end;
+        UL erasedFrom;  // image blocks from here on erased
+        u16 failed;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // 57-59 go to 61-63 on socket index 0; 60-63 have no block anywhere.
+        {"End 59, data to the end", 59, 64, 0xF,
+         {"Image block 57 of partition 15 lies past its End 59 on DUT4 \n",
+          "Image block 60 of partition 15 lies past its End 59 on DUT3 \n"}},
+        {"End 59, erased from 52", 59, 52, 0, {}},
+        {"End 63, data to the end", 63, 64, 0x1, {"Image block 60 of partition 15 lies past its End 63 on DUT4 \n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clearEventLog();
+        SchemeHarness::setActive(0xF);
+        parts.resize(15);
+        parts.push_back({40, c.end, 12});
+        SchemeHarness& hh = built(recode(0x69), parts, g);
+        hh.bad[0] = {40, 56, 58, 60};
+        hh.editImage = [&](UL block, std::vector<u8>& bytes) {
+            if (block >= c.erasedFrom) std::fill(bytes.begin(), bytes.end(), 0xFF);
+        };
+        ASSERT_EQ(hh.powerUp(), 0);
+        EXPECT_EQ(hh.failedMask(), 0u);
+        const Layout L = hh.program();
+        EXPECT_EQ(hh.failedMask(), c.failed);
+        for (const auto& l : c.lines) EXPECT_TRUE(host.logContains(l)) << l;
+        // Nothing lands past End on any socket.
+        for (int s = 0; s < 4; ++s)
+            for (const auto& [phys, writes] : L.phys[size_t(s)])
+                if (phys != kNone && phys > c.end)
+                    for (const auto& w : writes) EXPECT_FALSE(w.written()) << s << " " << phys;
+    }
+}
+
 // "BBM_Dunmark" with only partition 200 used: every setting is still read,
 // and only partition 200's image blocks stay selected.
 TEST_F(Recodes, DunmarkWithOnlyPartition200) {

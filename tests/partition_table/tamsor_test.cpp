@@ -174,6 +174,11 @@ TEST_F(Tamsor, Refusals) {
         {"partition 1 unused", units(), {{0xFFFFFFFF, 0xFFFFFFFF, 0}, {10, 19, 8}}, nullptr},
         {"out of order", units(), {{20, 29, 8}, {0, 9, 8}}, nullptr},
         {"image past the device", units(), {{50, 63, 20}}, nullptr},
+        {"End before Start", units(), {{0, 4, 2}, {5, 8, 2}, {9, 7, 3}},
+         "Partition 2 ends (block 7) before it starts (block 9)."},
+        {"Length above the size", units(), {{0, 9, 8}, {10, 19, 11}},
+         "Partition 1 Length (11 blocks) exceeds its size (10 blocks)."},
+        {"overlapping partitions", units(), {{0, 9, 5}, {5, 19, 5}}, "Partition 1 overlaps partition 0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,11 @@
 // Simulated kernel signals between two processes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "ose_signals.h"
 
@@ -54,4 +58,29 @@ TEST(OseSignals, SelectiveReceiveLeavesOtherSignalsQueuedAndRepliesReachTheSende
     EXPECT_EQ(secondSeen, 4);  // the early signal 4 stayed queued
     EXPECT_EQ(order, 1);
     EXPECT_NE(me, echo);
+}
+
+// Under a memory limit a signal allocation that cannot be met throws; it
+// never hands out a null buffer to write the header through.
+TEST(OseSignalsDeathTest, AnAllocationWithoutMemoryThrows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator reports instead of failing";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's allocator reports instead of failing";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto allocUnderLimit = [] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(512) << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            ose::alloc(0xFFFFFFF0u, 3);
+        } catch (const std::bad_alloc&) {
+            std::_Exit(3);
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(allocUnderLimit(), ::testing::ExitedWithCode(3), "");
 }

@@ -135,7 +135,7 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
         const char* message;  // nullptr: accepted
         std::function<void(sim::Host&)> more = {};
     } cases[] = {
-        {"mark offset beyond the descriptor", kImxEcc, {{0, 9, 5}}, geo(),
+        {"mark offset beyond the descriptor", kImxEcc, {{0, 9, 5}, {252, 255, 4}}, geo(),
          "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).",
          [](sim::Host& h) {
              h.setValue("Special BB Mark Valid", 1);
@@ -144,10 +144,20 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
         {"IMX27 last partition ending at D - 5", kImx27, {{0, 251, 10}}, geo(), nullptr},
         {"IMX27 last partition ending at D - 4", kImx27, {{0, 252, 10}}, geo(), "There are no enough blocks for BBTs."},
         {"IMX27 no partition used", kImx27, {}, geo(), nullptr},
-        {"no length check", kImxEcc, {{0, 9, 20}, {250, 255, 6}}, geo(), nullptr},
+        // A Length past End puts image blocks outside their partition.
+        {"Length above Size", kImxEcc, {{0, 9, 20}, {250, 255, 6}}, geo(), "Partition length exceeds partition size."},
+        {"Length above Size", kImx27, {{0, 99, 2000}}, geo(), "Partition length exceeds partition size."},
+        // No check applies without an End: the selection would run 4e9 blocks.
+        {"Length of all ones, End unset", kImx27, {{0, kNone, kNone}}, geo(),
+         "Image area of partition 0 reaches beyond the device."},
+        {"Length past the device, End unset", kImxEcc, {{10, kNone, 300}}, geo(),
+         "Image area of partition 0 reaches beyond the device."},
+        // The table (logical D - 1) is read back from the top blocks.
+        {"table partition ending below D - 1", kImxEcc, {{0, 99, 90}, {200, 251, 4}}, geo(),
+         "The table partition (partition 1) ends at block 251; it must end at the last block, 255."},
         {"End at the device's block count", kImxEcc, {{0, 256, 5}}, geo(), "Partition End Address exceeds device size."},
         {"overlap", kImx27, {{0, 20, 5}, {20, 30, 5}}, geo(), "Partition overlap."},
-        {"4 x S blocks", kImxEcc, {{0, 9, 5}}, geo(2048, 2048, 64), nullptr},
+        {"4 x S blocks", kImxEcc, {{0, 9, 5}, {2044, 2047, 4}}, geo(2048, 2048, 64), nullptr},
         {"more than 4 x S blocks", kImx27, {{0, 9, 5}}, geo(2049, 2048, 64),
          "The bad-block table page holds 2048 blocks; the device has 2049."},
     };

@@ -48,20 +48,13 @@ std::array<UL, 4> tableBlocks(UL devBlocks, const std::set<UL>& bad) {
 }
 
 testkit::SchemeRow row(testkit::SchemeRow r) {
+    // Where the image ends below the device's top (this part in the sweep) the
+    // table partition ends with it, below the blocks the table is read back from.
+    r.refusal = testkit::SchemeRow::Refusal{
+        553, "The table partition (partition 2) ends at block 15; it must end at the last block, 4095."};
     r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
         const testkit::BadSets listed = h.listedBad();
         const UL d = h.geo.devBlocks;
-        if (h.geo.imgBlocks < d) {
-            // The last partition ends with the image: no table block is selected.
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-                for (const auto& [phys, writes] : L.phys[size_t(s)])
-                    for (const auto& w : writes)
-                        for (const auto& p : w.pages)
-                            if (p.kind == testkit::PageSource::Generated)
-                                faults.push_back("socket index " + std::to_string(s) + " block " +
-                                                 std::to_string(w.logical) + ": a table page outside the job");
-            return;
-        }
         gmpfbbt::checkTablePages(h, L, faults, true, false, [&](int s, bool mirror, const testkit::PageSource&) {
             return refTablePage(h.geo, listed[size_t(s)], mirror);
         });

@@ -31,8 +31,8 @@ std::array<UL, 4> tableBlocks(UL devBlocks, const std::set<UL>& bad);
 // partition) with its tables check, which compares each passing socket's table
 // pages (page 0 with refTablePage, the other pages all 0xFF) and where the four
 // table blocks landed with tableBlocks. Where the image ends below the device's
-// top (this part in the sweep) the last partition ends with it and no table
-// page may be written.
+// top (this part in the sweep) the last partition ends with it, and the layout
+// is refused.
 testkit::SchemeRow row(testkit::SchemeRow r);
 
 }  // namespace imx25bbt

@@ -615,6 +615,12 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(bbLimit);
         SchemeRow hv = v21Row(0xb6, 1);
+        hv.setup = [](sim::Host& host, const Geometry& g) {
+            v21Partitions(host, g, 1);
+            // The fixed partition 0 maps Start .. End - 1: at most Size - 1 - offset image blocks.
+            const UL size = g.imgBlocks / 4;
+            host.setValue("QMP Partition 0 Length", std::min(size * 3 / 4, size - 2));
+        };
         hv.boundaries.push_back(7);  // block 7 must be good
         r.push_back(hv);
         r.push_back(v21Row(0x132, 2));
