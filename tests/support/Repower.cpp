@@ -1,5 +1,7 @@
 #include "Repower.h"
 
+#include "RowNames.h"
+
 namespace testkit {
 
 BadSets repowerBadBlocks(const SchemeRow& row, const Geometry& g) {
@@ -21,17 +23,12 @@ BadSets repowerBadBlocks(const SchemeRow& row, const Geometry& g) {
 
 std::optional<int> powerUpAgain(BoardHarness& hh, UL detection, std::string& why) {
     hh.host.setValue("bad block detection", detection);
-    auto last = [&] {
-        return hh.host.errors().empty() ? std::string("no error")
-                                        : std::to_string(hh.host.errors().back().code) + ": " +
-                                              hh.host.errors().back().message;
-    };
     if (!hh.host.callVoid([&] { hh.nand()->Initialize(); })) {
-        why = "Initialize raised " + last();
+        why = "Initialize raised " + lastError(hh.host);
         return std::nullopt;
     }
     if (!hh.powerUp()) {
-        why = "power-up raised " + last();
+        why = "power-up raised " + lastError(hh.host);
         return std::nullopt;
     }
     return hh.scheme()->BB_QueryStyle();

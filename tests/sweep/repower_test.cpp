@@ -10,22 +10,12 @@
 
 #include "BoardHarness.h"
 #include "LayoutChecker.h"
+#include "RowNames.h"
 #include "Repower.h"
 
 using namespace testkit;
 
 namespace {
-
-std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) {
-    char t[16];
-    std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-    return t;
-}
-
-std::string lastError(const sim::Host& h) {
-    if (h.errors().empty()) return "no error";
-    return "error " + std::to_string(h.errors().back().code) + ": " + h.errors().back().message;
-}
 
 // Schemes whose re-power is mended elsewhere (the case they show).
 const std::map<UL, const char*>& pending() {
