@@ -152,6 +152,16 @@ std::vector<bool> BadBlockMgr::ListedBlocks(int n) const {
     return bad;
 }
 
+void BadBlockMgr::FactoryMarkExpect(US* data, US* mask) const {
+    const UL w = FactoryMarkWord();
+    data[w] = 0x0000;
+    mask[w] = m_bytes_per_word == 1 ? 0xFF00 : 0x0000;  // set bits are not compared
+}
+
+u16 BadBlockMgr::FactoryMarkRead(const US* result) const {
+    return u16(~result[FactoryMarkWord()] & LM_Phapi::ActiveDUTMaskGet() & 0xF);
+}
+
 int BadBlockMgr::ReportBackBadBlock(UC*) { return 0; }
 
 void BadBlockMgr::NewDevicesNotify() {

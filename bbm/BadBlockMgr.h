@@ -220,6 +220,17 @@ protected:
     // Socket n's listed blocks as one flag per device block.
     std::vector<bool> ListedBlocks(int n) const;
 
+    // The part's factory mark in a page-check scan: the first spare word of
+    // page 0, a block marked bad where it reads 0x00 (its low byte on an 8-bit
+    // bus, the whole word on a 16-bit bus). A scan that stands in for the
+    // factory-mark scan compares that word too, so that no factory bad block
+    // is lost. FactoryMarkExpect sets the word's expected value and mask in a
+    // page check; FactoryMarkRead answers the sockets in the job whose word
+    // matched (the compare result bit n clear: socket n read the mark).
+    UL FactoryMarkWord() const { return m_mainarea_sz_words; }
+    void FactoryMarkExpect(US* data, US* mask) const;
+    u16 FactoryMarkRead(const US* result) const;
+
 public:
     // Members, in declaration order.
     UL m_dev_blocks;

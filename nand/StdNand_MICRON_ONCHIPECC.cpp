@@ -556,6 +556,7 @@ void StdNand::Initialize() {
         bp.whole_user_data_max = UL(m_UserDataSpan[4]);
         m_bb_mgr_p = BadBlockMgr::Construct(&bp, m_BBMSettingName);
         if (m_bb_mgr_p) {
+            m_PartMarkOffset = m_BadBlkmarkOffset;
             if (const UL off = m_bb_mgr_p->GetBadBlockMarkOffset()) m_BadBlkmarkOffset = off & 0xFF;
             m_bb_mgr_p->Initialize();
             m_bb_mgr_p->NewImageDataNotify();

@@ -203,6 +203,9 @@ public:
     u16 m_ReadyBit;
     u8 m_DataWidth;
     UL m_BadBlkmarkOffset;
+    // The part's own mark column, kept when the scheme's offset replaces it:
+    // the factory-mark scan reads both, so no factory bad block is lost.
+    UL m_PartMarkOffset = 0;
     u16 m_BBMarkMask;
     u8 m_VerifyStep;
     u8 m_bUse8BitBadBlockMarking;

@@ -612,8 +612,11 @@ int StdNand::BadBlockMemUpdate(u8* info) {
         const bool smallPage16 = m_DataWidth == 16 && m_MainWords < 1024;
         const bool zeroIsBad = (r4 & 0x80) != 0;
         // The mark's column: from the spare area's start, behind the main area on a two-byte read.
-        UL column = special ? 0 : m_BadBlkmarkOffset;
-        if (twoByte) column += m_MainWords;
+        // Where the scheme moved the mark, the part's own column is read as well.
+        UL columns[2] = {special ? 0 : m_BadBlkmarkOffset, m_PartMarkOffset};
+        const int nColumns = !special && !smallPage16 && m_PartMarkOffset != m_BadBlkmarkOffset ? 2 : 1;
+        if (twoByte)
+            for (UL& c : columns) c += m_MainWords;
         u16 markMask = m_BBMarkMask;
         if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking) markMask = x16Order ? 0xFF00 : 0x00FF;
         bool failed = false;
@@ -640,7 +643,9 @@ int StdNand::BadBlockMemUpdate(u8* info) {
 
                 u8 byte = 0;
                 const int markPages = GetBBMarkPages(b);
-                for (int k = 0; k < markPages && !failed; ++k) {
+                for (int read = 0; read < markPages * nColumns && !failed; ++read) {
+                    const int k = read / nColumns;
+                    const UL column = columns[read % nColumns];
                     const UL page = UL(GetRealBBMarkPage(b, k));
                     if (r3 & 0x40) {
                         PulseCE();

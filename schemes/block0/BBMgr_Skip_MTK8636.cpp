@@ -47,6 +47,7 @@ int BBMgr_Skip_MTK8636::BB_MarkQueryPage(int index, int /*block*/, int& page, US
     for (UL i = 0; i < m_page_sz_words; ++i) mask[i] = 0xFFFF;
     data[m] = data[m + 1] = 0;
     mask[m] = mask[m + 1] = 0xFF00;  // only the low byte is compared
+    FactoryMarkExpect(data, mask);    // and the part's own mark
     return 1;
 }
 
@@ -55,7 +56,7 @@ int BBMgr_Skip_MTK8636::BB_MarkAnalyzePageResult(int /*index*/, int block, US* r
     const UL m = MarkWord();
     // A clear mismatch bit: the byte read 0x00.
     const UL zeroRead = UL(~result[m] | ~result[m + 1]) & LM_Phapi::ActiveDUTMaskGet() & 0xF;
-    m_BadBlockInfo[UL(block)] |= UC(zeroRead);
+    m_BadBlockInfo[UL(block)] |= UC(zeroRead | FactoryMarkRead(result));
     return 0;
 }
 

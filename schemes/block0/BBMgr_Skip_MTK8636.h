@@ -1,6 +1,8 @@
 // "Skip MTK8636": plain skipping over bad blocks found by the scheme's own
 // page check: the low byte of main-area words M/2 and M/2 + 1 of pages 0 and
-// 1 reading 0x00 marks the block bad. 8-bit 2048 + 64 parts only.
+// 1 reading 0x00 marks the block bad, and so does the part's factory mark
+// (spare byte 0 reading 0x00), which the check reads in the same pages.
+// 8-bit 2048 + 64 parts only.
 #pragma once
 #include <memory>
 

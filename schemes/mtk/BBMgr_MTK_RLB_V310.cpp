@@ -258,6 +258,7 @@ void BBMgr_MTK_RLB_V310::Initialize() {
     GOOD_BI[1] = kDefaultBI;  // a job without "MTK: Rmark pattern BI" gets the default
     const UL D = m_dev_blocks, Bp = m_page_sz_bytes;
     for (int k = 0; k < 2; ++k) m_biCheck[k] = AllocBytes(m_biBuf[k], D, 0, __LINE__);
+    m_factoryMarked = AllocBytes(m_factoryBuf, D, 0, __LINE__);
     for (UL b = 0; b < NumBlocksProgGet(); ++b) m_flashapi_p->BlockEnableSet(1, b, 0);
 
     m_header = {};
@@ -558,6 +559,7 @@ int BBMgr_MTK_RLB_V310::BB_MarkQueryPage(int index, int /*block*/, int& page, US
     const int k = index % 2;
     page = index / 2;
     const UL o = BI_OFFSET[k] / m_bytes_per_word;
+    if (k == 0) FactoryMarkExpect(data, mask);  // the part's own mark, in the same read
     if (m_data_width == 8) {
         data[o] = US(GOOD_BI[k] & 0xFF);
         data[o + 1] = US(GOOD_BI[k] >> 8);
@@ -580,6 +582,7 @@ int BBMgr_MTK_RLB_V310::BB_MarkAnalyzePageResult(int index, int block, US* resul
     else if (m_data_width == 16) v = result[o];
     else Raise(553, __LINE__, kFile, "Unsupported data width");
     m_biCheck[k][block] = UC(v & 0xFF);
+    if (k == 0) m_factoryMarked[block] = UC(FactoryMarkRead(result));
     return v;
 }
 
@@ -596,6 +599,7 @@ int BBMgr_MTK_RLB_V310::BB_GetBadBlockInfo(UC* info) {
         const UC bit = UC(1u << s);
         bool found = false;
         for (UL b = D; b-- > 0;) {
+            if (m_factoryMarked[b] & bit) continue;  // a factory bad block, never the re-mark block
             if (!(m_biCheck[0][b] & bit)) {  // reads 0xFFFF: a fresh part
                 fresh = u16(fresh | bit);
                 failed = true;
@@ -618,7 +622,11 @@ int BBMgr_MTK_RLB_V310::BB_GetBadBlockInfo(UC* info) {
             exhausted = u16(exhausted | bit);
         }
     }
-    if (!failed) std::memcpy(info, m_biCheck[0], D);
+    // The blocks whose indicator is not 0xFFFF, and every block the part's
+    // factory mark calls bad: re-marking leaves factory bad blocks as they
+    // were, so their indicator reads 0xFFFF.
+    if (!failed)
+        for (UL b = 0; b < D; ++b) info[b] = UC(m_biCheck[0][b] | m_factoryMarked[b]);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if (exhausted & (1u << s)) Trace("we are exception here,Exception of disable re-program socket %d\n", s);
     if (fresh && remarked) {

@@ -6,7 +6,9 @@
 // file-system data are rebuilt with the controller's BCH-4 sector code, and
 // the last good block is kept as the re-mark block (image block 0). At the
 // next power-up the re-mark block is looked for by the page-check mark style,
-// and re-marked parts mixed with fresh ones are refused for programming.
+// which reads the part's factory marks in the same pages (a factory bad block
+// stays bad and is never taken for the re-mark block), and re-marked parts
+// mixed with fresh ones are refused for programming.
 #pragma once
 #include <memory>
 #include <vector>
@@ -109,6 +111,7 @@ public:
     UC* m_workPage = nullptr;
     UC* m_imagePage = nullptr;  // the image's page in the device layout, for the sockets that take it
     UC* m_biCheck[2] = {};
+    UC* m_factoryMarked = nullptr;  // per block, bit n: socket n's factory mark reads bad
     char* m_remarkPattern = nullptr;
     UL m_remarkLength = 0;
 
@@ -138,7 +141,7 @@ private:
     mtk::ImageReader m_reader;
     std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM], m_posBuf[MAX_SOCKET_NUM], m_usedBuf[MAX_SOCKET_NUM];
     std::unique_ptr<HostBuffer> m_bootBuf[MAX_SOCKET_NUM], m_codeBuf[MAX_SOCKET_NUM], m_validBuf[MAX_SOCKET_NUM];
-    std::unique_ptr<HostBuffer> m_pageBufs[MAX_SOCKET_NUM], m_workBuf, m_imageBuf, m_biBuf[2];
+    std::unique_ptr<HostBuffer> m_pageBufs[MAX_SOCKET_NUM], m_workBuf, m_imageBuf, m_biBuf[2], m_factoryBuf;
     bool m_noneLeft = false;  // a failure left no socket in the job
     u16 m_failed = 0;         // sockets failed by the layout at this power-up
 };

@@ -71,6 +71,12 @@ int BBMgr_QMP_spBBM::BB_InitialHandleBBMark() {
 // positions compared: the low byte on an 8-bit part, whole words on a 16-bit
 // part (the low byte only of a last odd byte).
 int BBMgr_QMP_spBBM::BB_MarkQueryPage(int index, int /*block*/, int& page, US* data, US* mask) {
+    if (index >= int(m_BBMPages)) {  // the last check: page 0's factory mark
+        page = 0;
+        for (UL w = 0; w < m_page_sz_words; ++w) mask[w] = 0xFFFF;
+        FactoryMarkExpect(data, mask);
+        return 1;
+    }
     page = int(m_BBMPage) + index;
     for (UL w = 0; w < m_mainarea_sz_words; ++w) data[w] = mask[w] = 0xFFFF;
     if (m_bytes_per_word == 1) {
@@ -97,8 +103,8 @@ US BBMgr_QMP_spBBM::MarkMismatch(const US* result) {
 
 // A socket whose mark differs from 0xFF on any mark page has the block bad.
 // The high byte stays 0: the scan goes on.
-int BBMgr_QMP_spBBM::BB_MarkAnalyzePageResult(int /*index*/, int block, US* result) {
-    const US bits = MarkMismatch(result);
+int BBMgr_QMP_spBBM::BB_MarkAnalyzePageResult(int index, int block, US* result) {
+    const US bits = index >= int(m_BBMPages) ? FactoryMarkRead(result) : MarkMismatch(result);
     if (m_BBTable && block >= 0 && UL(block) < m_dev_blocks) m_BBTable[block] = UC(m_BBTable[block] | bits);
     return bits;
 }

@@ -1,6 +1,7 @@
 // "QMP with Special BB Mark": the QMP layout over bad blocks found by a mark
 // the user keeps in the main area of chosen pages of every block, read by the
-// page-check scan instead of the factory mark.
+// page-check scan, which then reads page 0 once more for the part's factory
+// mark, so that no factory bad block is lost.
 #pragma once
 #include "BBMgr_QualcommMPF.h"
 
@@ -14,7 +15,7 @@ public:
     int BB_InitialHandleBBMark() override;                                            // 30
     int BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) override;  // 31
     int BB_MarkAnalyzePageResult(int index, int block, US* result) override;          // 32
-    int BB_MarkGetNumPages(int /*block*/) override { return m_BBMPages; }             // 33
+    int BB_MarkGetNumPages(int /*block*/) override { return m_BBMPages + 1; }         // 33
     int BB_GetBadBlockInfo(UC* info) override;                                        // 37
     ~BBMgr_QMP_spBBM() override;                                                      // 44
 

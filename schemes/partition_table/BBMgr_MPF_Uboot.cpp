@@ -165,21 +165,30 @@ int BBMgr_MPF_Uboot::BB_InitialHandleBBMark() {
     return 1;
 }
 
+// Two checks of page 0: the three positions against 0xFF, then the part's
+// factory mark (spare byte 0, the third position) against 0x00.
 int BBMgr_MPF_Uboot::BB_MarkQueryPage(int index, int /*block*/, int& page, US* expect, US* mask) {
-    page = index;
-    std::memcpy(expect, m_MarkExpected_p.get(), m_page_sz_words * sizeof(US));
-    std::memcpy(mask, m_MarkMask_p.get(), m_page_sz_words * sizeof(US));
+    page = 0;
+    if (index == 0) {
+        std::memcpy(expect, m_MarkExpected_p.get(), m_page_sz_words * sizeof(US));
+        std::memcpy(mask, m_MarkMask_p.get(), m_page_sz_words * sizeof(US));
+    } else {
+        for (UL i = 0; i < m_page_sz_words; ++i) mask[i] = 0xFFFF;
+        FactoryMarkExpect(expect, mask);
+    }
     return 1;
 }
 
-int BBMgr_MPF_Uboot::BB_MarkAnalyzePageResult(int /*index*/, int block, US* result) {
-    // Bad only where all three positions differ.
-    const US w = US(result[kMarkAt[0]] & result[kMarkAt[1]] & result[kMarkAt[2]]);
-    if (w && block >= 0 && UL(block) < m_dev_blocks) m_BadBlockInfo_p[block] = UC(w);
+int BBMgr_MPF_Uboot::BB_MarkAnalyzePageResult(int index, int block, US* result) {
+    if (block < 0 || UL(block) >= m_dev_blocks) return 0;
+    // Bad where all three positions differ, or where the factory mark is set.
+    const US w = index == 0 ? US(result[kMarkAt[0]] & result[kMarkAt[1]] & result[kMarkAt[2]] & 0xF)
+                            : FactoryMarkRead(result);
+    m_BadBlockInfo_p[block] = UC(m_BadBlockInfo_p[block] | w);
     return 0;
 }
 
-int BBMgr_MPF_Uboot::BB_MarkGetNumPages(int /*block*/) { return 1; }
+int BBMgr_MPF_Uboot::BB_MarkGetNumPages(int /*block*/) { return 2; }
 
 int BBMgr_MPF_Uboot::BB_GetBadBlockInfo(UC* info) {
     if (!info) return 0;

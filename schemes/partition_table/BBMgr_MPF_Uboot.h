@@ -4,7 +4,8 @@
 // the plain layout with the nine-byte Reed-Solomon code of each 512-byte
 // chunk in its spare share, then rearranged into 528-byte sectors. The other
 // pages of the two blocks are erased pages. At power-up a block is bad on a
-// socket when page bytes 512, 517 and 2048 of its page 0 all differ from 0xFF.
+// socket when page bytes 512, 517 and 2048 of its page 0 all differ from 0xFF,
+// or when the part's factory mark there (byte 2048) reads 0x00.
 // Made for 2048 + 64-byte pages on 8-bit parts.
 #pragma once
 #include <memory>

@@ -171,6 +171,7 @@ int BBMgr_MP_BBT_with_12BitECC::BadBlocksReadNotify() {
     }
     if (low && !FailSockets(low)) return 1;
     if (MakeBRTable() && !LM_Phapi::ActiveDUTMaskGet()) return 1;
+    // A socket without room is failed alone; the power-up fails only when none is left.
     if (MapBlock() && !LM_Phapi::ActiveDUTMaskGet()) return 1;
     GenBBTPage();
     return 0;
@@ -295,15 +296,15 @@ int BBMgr_MP_BBT_with_12BitECC::BB_InitialHandleBBMark() {
     return 1;
 }
 
+// Pages 0 and 1 of every block: the factory mark at spare byte 0 (a block is
+// bad where it reads 0x00); page 0 of the table blocks also the marker.
 int BBMgr_MP_BBT_with_12BitECC::BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) {
     page = index;
     for (UL i = 0; i < m_page_sz_words; ++i) mask[i] = 0xFFFF;
+    FactoryMarkExpect(data, mask);
     if ((block == 1 || block == 2) && index == 0) {
         data[kMarkerAt] = data[kMarkerAt + 1] = kMarker;
         mask[kMarkerAt] = mask[kMarkerAt + 1] = 0xFF00;
-    } else {
-        data[kMarkerAt] = 0;
-        mask[kMarkerAt] = 0xFF00;
     }
     return 1;
 }
@@ -312,12 +313,13 @@ int BBMgr_MP_BBT_with_12BitECC::BB_MarkAnalyzePageResult(int index, int block, U
     if (!m_BadBlockInfo_p || block < 0 || UL(block) >= m_dev_blocks) return 0;
     const UL active = LM_Phapi::ActiveDUTMaskGet() & 0xF;
     const bool tableBlock = (block == 1 || block == 2) && index == 0;
-    // Table blocks: the marker mismatched; others: byte 512 read 0x00.
-    const UL bad = tableBlock ? UL(result[kMarkerAt] | result[kMarkerAt + 1]) & active : UL(~result[kMarkerAt]) & active;
+    // The factory mark read 0x00; on the table blocks also a missing marker.
+    const UL noMarker = tableBlock ? UL(result[kMarkerAt] | result[kMarkerAt + 1]) & active : 0;
+    const UL bad = noMarker | FactoryMarkRead(result);
     if (!bad) return 0;
     dbgprintf("pageidx = 0x%X, blkcnt = 0x%X, bb_val = 0x%X\n", unsigned(index), unsigned(block), unsigned(bad));
     m_BadBlockInfo_p[UL(block)] = UC(m_BadBlockInfo_p[UL(block)] | bad);
-    if (tableBlock) m_bInfoValid = 0;
+    if (noMarker) m_bInfoValid = 0;
     return 0;
 }
 

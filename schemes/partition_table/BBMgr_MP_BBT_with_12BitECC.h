@@ -3,7 +3,9 @@
 // the image up to the end of partition record 2 is skipped over bad blocks with
 // logical pairs 7/8 .. 13/14 on adjacent good blocks; record 3's blocks stay in
 // place and each bad one is replaced from the pool. Page 0 of logical blocks 1
-// and 2 holds the replacement table in four 538-byte BCH-12 chunks.
+// and 2 holds the replacement table in four 538-byte BCH-12 chunks. At the
+// next power-up the page check reads the factory mark (spare byte 0) of pages
+// 0 and 1 of every block, and the table's marker in page 0 of blocks 1 and 2.
 #pragma once
 #include <array>
 #include <memory>

@@ -37,7 +37,8 @@ TEST_F(PageOnly, OtherPagesAreRefusedWithTheirMessages) {
 
 // The scan of "Skip MTK8636" as the device algorithm runs it: for pages 0 and
 // 1 the scheme names the page and the expected words and masks; the compare
-// gives per word the sockets whose unmasked bits differ.
+// gives per word the sockets whose unmasked bits differ. The part's factory
+// mark (spare byte 0, page byte 2048) reading 0x00 marks the block as well.
 TEST_F(PageOnly, Mtk8636MarksBlocksWhoseMarkByteReadsZero) {
     struct Case {
         const char* name;
@@ -50,6 +51,8 @@ TEST_F(PageOnly, Mtk8636MarksBlocksWhoseMarkByteReadsZero) {
         {"zero at 1024 of page 0 on sockets 0 and 3", 0xF, 0, 1024, {0x00, 0xFF, 0xFF, 0x00}, 0x9},
         {"other values are good", 0xF, 0, 1024, {0xFF, 0x01, 0x80, 0xFE}, 0},
         {"an inactive socket gets no bit", 0x7, 1, 1024, {0x00, 0x00, 0xFF, 0x00}, 0x3},
+        {"factory mark on socket 1", 0xF, 0, 2048, {0xFF, 0x00, 0x01, 0xFF}, 0x2},
+        {"factory mark at page 1 on sockets 0 and 2", 0xF, 1, 2048, {0x00, 0xFF, 0x00, 0x80}, 0x5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,14 +70,14 @@ TEST_F(PageOnly, Mtk8636MarksBlocksWhoseMarkByteReadsZero) {
             m.BB_MarkQueryPage(i, block, page, data.data(), mask.data());
             EXPECT_EQ(page, i);
             for (UL k = 0; k < 2112; ++k) {
-                if (k == 1024 || k == 1025) {
+                if (k == 1024 || k == 1025 || k == 2048) {
                     ASSERT_EQ(mask[k], 0xFF00);
                     ASSERT_EQ(data[k], 0);
                 } else {
                     ASSERT_EQ(mask[k], 0xFFFF) << k;
                 }
             }
-            for (UL k = 1024; k <= 1025; ++k)
+            for (UL k : {1024u, 1025u, 2048u})
                 for (int s = 0; s < 4; ++s) {
                     const u16 read = (UL(i) == c.page && k == c.byte) ? c.value[s] : 0xFF;
                     if ((read ^ data[k]) & ~mask[k]) result[k] = u16(result[k] | (1u << s));

@@ -18,36 +18,55 @@ using e2e::BoardJob;
 using namespace testkit::v310;
 using Bytes = std::vector<u8>;
 
-class V310BoardJob : public BoardJob {};
+class V310BoardJob : public BoardJob {
+protected:
+    static constexpr u32 D = 256, P = 8;
+    // The job of the rows on D blocks of P pages, "bad block detection" 2 (the
+    // value a job of this scheme needs), started with the parts' bad blocks.
+    void startJob() {
+        geometry(D, P, 16);
+        g.devBlocks = D, g.imgBlocks = 16, g.pagesPerBlk = P, g.maxBadBlks = 16;
+        g.mainWords = e2e::kMain, g.spareWords = e2e::kSpare;
+        j = standardJob(g);
+        host.setValue("Bad block handling type", kScheme);
+        host.setValue("BB: max allowed", 16);
+        host.setValue("bad block detection", 2);
+        Bytes img = patternImage(16);
+        for (u32 b = 0; b < 16; ++b) {
+            Bytes block(img.begin() + std::ptrdiff_t(b * blockBytes()),
+                        img.begin() + std::ptrdiff_t((b + 1) * blockBytes()));
+            putImage(g, j, b, block);
+            std::copy(block.begin(), block.end(), img.begin() + std::ptrdiff_t(b * blockBytes()));
+        }
+        start(img);
+    }
+    bool logged(const std::string& l) const {
+        return std::find(host.eventLog().begin(), host.eventLog().end(), l) != host.eventLog().end();
+    }
+    // The blocks the last power-up listed as bad, per socket index.
+    std::array<std::set<u32>, 4> listed() const {
+        std::array<std::set<u32>, 4> out;
+        const u8* info = static_cast<StdNand*>(alg)->m_PrimaryBadBlockInfo_p;
+        for (u32 b = 0; b < D; ++b)
+            for (u32 s = 0; s < 4; ++s)
+                if (info[b] & (1u << s)) out[s].insert(b);
+        return out;
+    }
+    static constexpr const char* kFellBack = "Use BBMARK_DEFAULT BB mark style As error met\n";
+    testkit::Geometry g;
+    Job j;
+};
 
 TEST_F(V310BoardJob, EveryPageOfEveryPartReadBackAndPoweredUpAgain) {
-    constexpr u32 D = 256, P = 8;
-    geometry(D, P, 16);
     // Factory-marked blocks read 0x00 also at the controller's indicator bytes.
     cfg.part.moreMarkOffsets = {512, 513};
-    testkit::Geometry g;
-    g.devBlocks = D, g.imgBlocks = 16, g.pagesPerBlk = P, g.maxBadBlks = 16;
-    g.mainWords = e2e::kMain, g.spareWords = e2e::kSpare;
-    const Job j = standardJob(g);
     const UL F = 3 * D / 4;
     // Socket index 0: code image 0's fixed position 4 bad; 1: the mapped block
     // F bad (patched region data); 3: the last block bad (re-mark on D - 2).
     bad = {{{4}, {F}, {}, {200, D - 1}}};
-    host.setValue("Bad block handling type", kScheme);
-    host.setValue("BB: max allowed", 16);
-    host.setValue("bad block detection", 2);
-    Bytes img = patternImage(16);
-    for (u32 b = 0; b < 16; ++b) {
-        Bytes block(img.begin() + std::ptrdiff_t(b * blockBytes()), img.begin() + std::ptrdiff_t((b + 1) * blockBytes()));
-        putImage(g, j, b, block);
-        std::copy(block.begin(), block.end(), img.begin() + std::ptrdiff_t(b * blockBytes()));
-    }
-    start(img);
+    startJob();
     EXPECT_TRUE(host.verdicts().empty());
-    const std::string fellBack = "Use BBMARK_DEFAULT BB mark style As error met\n";
-    auto logged = [&](const std::string& l) {
-        return std::find(host.eventLog().begin(), host.eventLog().end(), l) != host.eventLog().end();
-    };
+    const std::string fellBack = kFellBack;
     EXPECT_TRUE(logged(fellBack));  // fresh parts: the factory marks
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty()) << lastError();
@@ -109,6 +128,42 @@ TEST_F(V310BoardJob, EveryPageOfEveryPartReadBackAndPoweredUpAgain) {
             const Bytes want = expectedPage(g, j, placed[s], l, 0, imagePage(l, 0), gen);
             ASSERT_TRUE(samePage(g, content(s, q, 0), want, gen)) << "socket " << s << " image block " << l;
         }
+    finish();
+}
+
+// Parts whose factory bad blocks carry their mark at the first spare byte only
+// (the indicator bytes 512-513 read 0xFFFF there, as on a factory bad block of
+// this part), one of them the last block: after programming, the page-check
+// scan of the next power-up lists every factory bad block again and finds the
+// re-mark block below the bad last block, so the parts take the same layout
+// and pass the power-down check and a second program.
+TEST_F(V310BoardJob, ReMarkedPartsKeepTheirFactoryBadBlocks) {
+    bad = {{{1, 2, 5}, {200, 7, 20}, {}, {1, 2, 5, D - 1}}};
+    startJob();
+    const auto first = listed();
+    for (u32 s = 0; s < 4; ++s) EXPECT_EQ(first[s], bad[s]) << "socket index " << s;
+    eraseProgramVerify();
+    ASSERT_TRUE(host.verdicts().empty()) << lastError();
+    std::array<Placement, 4> placed;
+    for (u32 s = 0; s < 4; ++s) placed[s] = place(g, j, std::set<UL>(bad[s].begin(), bad[s].end()));
+    EXPECT_EQ(placed[3].map.at(0), D - 2);
+
+    ASSERT_TRUE(host.callVoid([&] { alg->PowerDown(); })) << lastError();
+    host.clearEventLog();
+    ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); })) << lastError();
+    EXPECT_TRUE(host.verdicts().empty()) << lastError();
+    EXPECT_FALSE(logged(kFellBack));  // the page-check scan's answer is taken
+    EXPECT_EQ(listed(), first);
+    eraseProgramVerify();
+    EXPECT_TRUE(host.verdicts().empty()) << lastError();
+    for (u32 s = 0; s < 4; ++s) {
+        for (u32 q : bad[s]) EXPECT_TRUE(untouched(s, q)) << "socket index " << s << " block " << q;
+        for (auto [l, q] : placed[s].map) {
+            bool gen = false;
+            const Bytes want = expectedPage(g, j, placed[s], l, 0, imagePage(l, 0), gen);
+            ASSERT_TRUE(samePage(g, content(s, q, 0), want, gen)) << "socket " << s << " image block " << l;
+        }
+    }
     finish();
 }
 

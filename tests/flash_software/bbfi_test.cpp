@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "BoardHarness.h"
 #include "FlashSoftware.h"
 #include "HammingEcc.h"
 #include "flash_software/BBMgr_SamMS.h"
@@ -169,6 +170,27 @@ TEST_F(SamMS, ImagePagesOnePageLowerAndAShortImage) {
     const fsw::Page first = fsw::pageOf(*hh.scheme(), g, bbfi, 57, 0);
     EXPECT_EQ(first.bytes[3], hh.imagePage(0, 0));
     EXPECT_TRUE(first.ptr[3] < img || first.ptr[3] >= img + host.image().size());
+}
+
+// The scheme's mark sits at spare byte 2; the part keeps its factory mark at
+// spare byte 0. The power-up scan of the board finds the bad blocks marked at
+// either place, so no image block goes to a block the part marks bad.
+TEST_F(SamMS, PowerUpFindsTheFactoryMarkAndTheSchemesMark) {
+    const SchemeRow& row = *findRow(0x10);
+    for (s32 markOffset : {-1, 2}) {
+        SCOPED_TRACE(markOffset);
+        sim::Host h;
+        row.setup(h, row.geo);
+        BoardHarness hh(h, row.geo);
+        hh.markOffset = markOffset;
+        hh.bad[0] = {1, 2, 5};
+        hh.bad[3] = {0, 40, row.geo.devBlocks - 1};
+        ASSERT_TRUE(hh.start(0x10));
+        ASSERT_TRUE(hh.powerUp().has_value());
+        EXPECT_EQ(hh.listedBad(), hh.bad);
+        Layout L;
+        for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+    }
 }
 
 TEST_F(SamMS, RefusedTablesAndFailedAllocations) {

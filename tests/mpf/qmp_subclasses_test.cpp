@@ -101,7 +101,8 @@ TEST_F(Sub, SpecialMarkPagesAndComparePositions) {
         std::vector<int> pages = c.pages;
         if (pages.empty())
             for (int p = 1; p < 64; ++p) pages.push_back(p);
-        ASSERT_EQ(s.BB_MarkGetNumPages(9), int(pages.size()));
+        // The mark pages, then page 0 once more for the part's factory mark.
+        ASSERT_EQ(s.BB_MarkGetNumPages(9), int(pages.size()) + 1);
         const UL words = c.geo.mainWords + c.geo.spareWords;
         for (int j = 0; j < int(pages.size()); ++j) {
             std::vector<US> data(words, 0x1234), mask(words, 0x1234);
@@ -114,6 +115,15 @@ TEST_F(Sub, SpecialMarkPagesAndComparePositions) {
             EXPECT_EQ(mask, wantMask);
             EXPECT_EQ(data, wantData);
         }
+        std::vector<US> data(words, 0x1234), mask(words, 0x1234);
+        int page = 5;
+        EXPECT_EQ(s.BB_MarkQueryPage(int(pages.size()), 9, page, data.data(), mask.data()), 1);
+        EXPECT_EQ(page, 0);
+        std::vector<US> wantMask(words, 0xFFFF), wantData(words, 0x1234);
+        wantMask[c.geo.mainWords] = c.geo.dataWidth == 8 ? 0xFF00 : 0x0000;  // the first spare word
+        wantData[c.geo.mainWords] = 0x0000;
+        EXPECT_EQ(mask, wantMask);
+        EXPECT_EQ(data, wantData);
         if (c.where) {
             EXPECT_TRUE(host.logContains(c.where));
         }
@@ -147,7 +157,7 @@ TEST_F(Sub, SpecialMarkStartUpLinesAndTraces) {
 TEST_F(Sub, SpecialMarkPagesStayInsideTheBlock) {
     host.setValue("BBM location Page within Block", 63);
     SchemeHarness& hh = built(0xdb, {{0, 63, 60}}, small(2048, 64, 8, 64));
-    EXPECT_EQ(hh.scheme()->BB_MarkGetNumPages(0), 1);
+    EXPECT_EQ(hh.scheme()->BB_MarkGetNumPages(0), 2);  // and the factory mark's check
     EXPECT_TRUE(host.logContains("In page #63 to #63, (0 based) of each block\n"));
 }
 
@@ -173,11 +183,16 @@ TEST_F(Sub, SpecialMarkVerdictsBuildTheBadBlockInformation) {
         EXPECT_EQ(verdict(3, 1, {{last, 0x8}}), 0x8);               // another page, socket index 3
         EXPECT_EQ(verdict(4, 0, {{4, 0xF}, {last + 1, 0xF}}), 0);   // just outside the mark
         EXPECT_EQ(verdict(7, 0, {{6, 0xFFFF}}), 0x0F);              // the high byte stays 0
+        // The factory mark's check: the sockets whose first spare word matched 0x00.
+        std::vector<std::pair<UL, US>> markOnSocket1;
+        for (UL w = 0; w < words; ++w) markOnSocket1.push_back({w, w == g.mainWords ? US(0xD) : US(0xF)});
+        EXPECT_EQ(verdict(9, 2, markOnSocket1), 0x2);
         std::vector<UC> info(64, 0xEE);
         EXPECT_EQ(s.BB_GetBadBlockInfo(info.data()), 1);
         std::vector<UC> want(64, 0);
         want[3] = 0x0A;
         want[7] = 0x0F;
+        want[9] = 0x02;
         EXPECT_EQ(info, want);
         // A new scan starts from nothing.
         s.BB_InitialHandleBBMark();

@@ -165,31 +165,46 @@ TEST_F(MpBbt12, SocketFailures) {
     EXPECT_EQ(hh.powerUp(), 1);
 }
 
-// Programmed parts carry the marker: the page check takes blocks whose byte
-// 512 reads 0x00 as bad. A socket without the marker makes the scheme's
-// information unusable for the whole scan.
-TEST_F(MpBbt12, PageCheckReadBack) {
-    SchemeHarness& hh = built({});
+// A part it programmed, powered up again with the page-check scan: every
+// factory bad block of the skip and replacement areas is listed again, the
+// lists and the map stay as they were, whatever the image holds at page byte
+// 512 (0x5A, or 0x00 on some pages). A socket without the marker makes the
+// scheme's information unusable for the whole scan.
+TEST_F(MpBbt12, PageCheckReadBackKeepsTheFactoryBadBlocks) {
+    Geometry g = geo();
+    g.devBlocks = 100, g.imgBlocks = 95;
+    BadSets bad;
+    bad[0] = {8, 9, 12, 45};  // skip area (8, 9 next to the pair 7/8), replacement area
+    bad[1] = {3, 39, 40, 94};
+    bad[3] = {20};
+    SchemeHarness& hh = built(bad, {{0, 3, 3}, {3, 40, 20}, {40, 95, 55}}, g);
+    hh.editImage = [&](UL b, std::vector<u8>& bytes) {
+        for (UL p = 0; p < g.pagesPerBlk; ++p) bytes[p * g.pageBytes() + 512] = (b + p) % 5 ? 0x5A : 0x00;
+    };
     hh.keepParts = true;
     ASSERT_EQ(hh.powerUp(), 0);
-    hh.program();
-    Bytes marked = hh.partPage(0, 700, 1);
-    marked[512] = 0x00;
-    hh.putPage(0, 700, 1, marked);
-    // Byte 512 of pages 0 and 1 as programmed (the marker on page 0 of blocks 1 and 2).
-    std::set<UL> want;
-    for (UL b = 0; b < 4096; ++b)
-        for (UL p : {0u, 1u})
-            if (!((b == 1 || b == 2) && p == 0) && hh.partPage(0, b, p)[512] == 0x00) want.insert(b);
-    ASSERT_TRUE(want.count(700));
-    hh.detection = 1;
-    ASSERT_TRUE(hh.powerUp().has_value());
-    EXPECT_EQ(hh.listedBad()[0], want);
+    const BadSets first = hh.listedBad();
+    EXPECT_EQ(first, bad);
+    const Layout L = hh.program();
+    SchemeRow row = *findRow(kMpBbt12);
+    row.tables = nullptr;  // the row's check knows the row's records only: the pages here
+    for (const auto& f : checkLayout(hh, L, row)) ADD_FAILURE() << f;
+    for (int s : {0, 1}) EXPECT_EQ(mpBbtPageFault(table(s), mpBbtPage(bad[size_t(s)], 100, 40, 95)), "");
+    for (int detection : {1, 2}) {
+        SCOPED_TRACE(detection);
+        hh.detection = UL(detection);
+        ASSERT_EQ(hh.powerUp(), 0);
+        EXPECT_EQ(scheme().m_bInfoValid, 1);
+        EXPECT_EQ(hh.failedMask(), 0);
+        EXPECT_EQ(hh.listedBad(), first);
+        EXPECT_EQ(hh.program().translation, L.translation);
+    }
 
+    hh.detection = 1;
     hh.erasePart(3);  // socket index 3: fresh part, no marker
     EXPECT_FALSE(hh.powerUp().has_value());
     EXPECT_EQ(scheme().m_bInfoValid, 0);
-    Bytes info(4096, 0);
+    Bytes info(100, 0);
     EXPECT_EQ(scheme().BB_GetBadBlockInfo(info.data()), 0);
 }
 

@@ -107,16 +107,17 @@ TEST_F(Uboot, GenerateThenCodeThenRearrange) {
     }
 }
 
-// A block is bad only when page bytes 512, 517 and 2048 of its page 0 all differ from 0xFF.
-TEST_F(Uboot, PageCheckMarksABlockBadOnlyWhenAllThreeBytesDiffer) {
+// A block is bad when page bytes 512, 517 and 2048 of its page 0 all differ
+// from 0xFF, or when its factory mark (byte 2048 of page 0) reads 0x00.
+TEST_F(Uboot, PageCheckMarksABlockBadWhenAllThreeBytesDifferOrTheFactoryMarkIsSet) {
     struct Case {
         UL block;
         std::vector<UL> zero;  // page bytes set to 0x00
         bool bad;
     };
     const std::vector<Case> cases{
-        {10, {512, 517, 2048}, true}, {11, {512, 517}, false}, {12, {512, 2048}, false},
-        {13, {517, 2048}, false},     {14, {2048}, false},      {15, {0, 511, 513, 2049, 2111}, false},
+        {10, {512, 517, 2048}, true}, {11, {512, 517}, false}, {12, {512, 2048}, true},
+        {13, {517, 2048}, true},      {14, {2048}, true},       {15, {0, 511, 513, 2049, 2111}, false},
     };
     setParts(host, {{0, 39, 30}});
     SchemeHarness& hh = built(page2k(64));
@@ -130,14 +131,20 @@ TEST_F(Uboot, PageCheckMarksABlockBadOnlyWhenAllThreeBytesDiffer) {
     Bytes partly(2112, 0xFF);
     partly[512] = partly[517] = partly[2048] = 0x7F;  // differs in one bit each
     hh.putPage(3, 20, 0, partly);
+    hh.bad[0] = {30};  // a factory bad block: 0x00 at byte 2048 only
     ASSERT_EQ(hh.powerUp(), 0);
     BadSets want;
     for (const Case& c : cases)
         if (c.bad) want[2].insert(c.block);
     want[3] = {20};
+    want[0] = {30};
     EXPECT_EQ(hh.listedBad(), want);
-    // The scan asked for page 0 of every block, once.
-    EXPECT_EQ(scheme().BB_MarkGetNumPages(5), 1);
+    // The scan asked for page 0 of every block, twice.
+    EXPECT_EQ(scheme().BB_MarkGetNumPages(5), 2);
+    int page = 1;
+    Bytes data(2112 * 2), mask(2112 * 2);
+    scheme().BB_MarkQueryPage(1, 5, page, reinterpret_cast<US*>(data.data()), reinterpret_cast<US*>(mask.data()));
+    EXPECT_EQ(page, 0);
 }
 
 TEST_F(Uboot, BadBlockInTheLastFourBlocksFailsTheSocket) {

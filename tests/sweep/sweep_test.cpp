@@ -11,23 +11,12 @@
 
 #include "BoardHarness.h"
 #include "LayoutChecker.h"
+#include "RowNames.h"
 #include "SettingNames.h"
 
 using namespace testkit;
 
 namespace {
-
-std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) {
-    char t[16];
-    std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-    return t;
-}
-
-std::string lastError(const sim::Host& h) {
-    if (h.errors().empty()) return "no error";
-    const auto& e = h.errors().back();
-    return "error " + std::to_string(e.code) + ": " + e.message;
-}
 
 // This part, with an image of 16 blocks (two windows).
 Geometry onPart() {

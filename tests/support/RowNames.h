@@ -1,0 +1,26 @@
+// Names and texts the scheme-row sweeps share.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "LayoutChecker.h"
+
+namespace testkit {
+
+// "id_0x12E": a row's test name by its scheme identifier.
+inline std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) {
+    char t[16];
+    std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
+    return t;
+}
+
+// The host's last error, or "no error".
+inline std::string lastError(const sim::Host& h) {
+    if (h.errors().empty()) return "no error";
+    const auto& e = h.errors().back();
+    return "error " + std::to_string(e.code) + ": " + e.message;
+}
+
+}  // namespace testkit

@@ -1,0 +1,105 @@
+// Every scheme whose power-up scan stands in for the factory-mark scan (the
+// page-check style, its own table, a re-mark block): parts with factory bad
+// blocks programmed on the row's geometry (its image reaches every table the
+// scheme writes), then powered up again as a new job with the scheme's scan
+// ("bad block detection" 1: its answer is taken or the power-up fails; 2 for
+// the schemes whose scan gives no answer there), must list the same bad
+// blocks and take the same map.
+#include <cstdio>
+#include <map>
+
+#include "BoardHarness.h"
+#include "LayoutChecker.h"
+#include "RowNames.h"
+#include "Repower.h"
+
+using namespace testkit;
+
+namespace {
+
+// Schemes whose re-power is mended elsewhere (the case they show).
+const std::map<UL, const char*>& pending() {
+    static const std::map<UL, const char*> m{
+        {0xDE, "Pristane RBA: its 0x00 at spare byte 16s of block 0 page 0 lies on the factory mark, and the "
+               "re-power lists an extra block (770) on socket index 0 (mended with the flash-software schemes)"},
+    };
+    return m;
+}
+
+// Schemes whose own scan gives no answer on the parts they programmed: the
+// job needs "bad block detection" 2, so that the factory marks are read.
+UL detectionNeeded(UL id) {
+    switch (id) {
+        case 0x101:  // "MPF IECC": its table style reads no table
+        case 0x130:
+        case 0x13E:
+        case 0x121:  // the table frames with "BBT Enabled" 0 in their rows
+        case 0x123:
+        case 0x11C:  // "MPF - Davinci": its descriptor block is not a bad-block table
+        case 0x146:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+// The row with the image a job of the scheme takes on programmed parts.
+SchemeRow jobRow(const SchemeRow& row) {
+    SchemeRow r = row;
+    if (row.id == 0xdb) {
+        // "QMP with Special BB Mark": the user keeps the mark's bytes (main
+        // byte 0 of pages 0 and 1) erased in the image, or every block reads
+        // as marked.
+        r.image = [base = row.image](const Geometry& g, UL b, std::vector<u8>& bytes) {
+            if (base) base(g, b, bytes);
+            for (UL p : {0u, 1u}) bytes[p * g.pageBytes()] = 0xFF;
+        };
+    }
+    return r;
+}
+
+}  // namespace
+
+class Repower : public HostFixture, public ::testing::WithParamInterface<SchemeRow> {};
+
+TEST_P(Repower, KeepsTheFactoryBadBlocksAndTheMap) {
+    const SchemeRow row = jobRow(GetParam());
+    if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
+    if (row.dataOnBadBlocks) return;  // image data on bad blocks hides their marks by design
+    if (auto p = pending().find(row.id); p != pending().end()) GTEST_SKIP() << p->second;
+    // The row's geometry: its image reaches every table the scheme writes.
+    const Geometry g = row.geo;
+    sim::Host h;
+    if (row.setup) row.setup(h, g);
+    h.setValue("Check BB Marker In DataFile", 0);
+    BoardHarness hh(h, g);
+    hh.windowBlocks = std::min<UL>(row.windowBlocks ? row.windowBlocks : 8, g.imgBlocks);
+    hh.bad = repowerBadBlocks(row, g);
+    hh.markOffset = row.partMarkOffset;
+    hh.useRowImage(row);
+    ASSERT_TRUE(hh.start(row.id)) << lastError(h);
+    const int style = hh.scheme()->BB_QueryStyle();
+    if (style == BBMARK_DEFAULT) return;  // the factory-mark scan itself
+    ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);
+    const BadSets first = hh.listedBad();
+    const u16 passed = u16(~hh.failedMask() & 0xF);
+    Layout L;
+    for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
+    std::string why;
+    ASSERT_EQ(powerUpAgain(hh, detectionNeeded(row.id), why), style) << why;
+    hh.commit = false;
+    const Layout again = hh.program();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(passed & (1u << s))) continue;
+        SCOPED_TRACE("socket index " + std::to_string(s));
+        EXPECT_FALSE(hh.failedMask() & (1u << s)) << lastError(h);
+        EXPECT_EQ(hh.listedBad()[size_t(s)], first[size_t(s)]);
+        for (const auto& [b, phys] : L.translation) {
+            auto it = again.translation.find(b);
+            ASSERT_NE(it, again.translation.end()) << "logical " << b << " no longer selected";
+            EXPECT_EQ(it->second[size_t(s)], phys[size_t(s)]) << "logical " << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Repower, ::testing::ValuesIn(schemeRows()), rowName);
