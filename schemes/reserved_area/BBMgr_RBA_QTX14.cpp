@@ -43,6 +43,14 @@ void BBMgrRBAQTX14::Initialize() {
     p.capacity = ((m_mainarea_sz_bytes + 511) / 512 * 512 - 12) / 8;
     m_rba.Setup(*this, kFile, p, {343, 346, 349, 352, 372}, true, true);
     m_rba.SelectProgram(*this, 960, m_dev_blocks - 1, {0});
+    // The 528-byte sectors can put a data byte (0x00 in the blank page) on
+    // the factory mark of every page of block 0 (byte 4096 of this part's
+    // pages). The power-up scan shows the scheme no page, so that mark cannot
+    // be told from a factory one: the job says so before it writes.
+    const UL mark = m_mainarea_sz_bytes + m_BadBlkmarkOffset;
+    if (m_rba.m_PBankpage[0] && mark < m_page_sz_bytes && m_rba.m_PBankpage[0][mark] != 0xFF)
+        m_flashapi_p->EvtLogPost("RBAQTX14 writes 0x00 on the bad-block mark of block 0: a part it programmed reads "
+                                 "block 0 as bad at its next power-up and is refused\n");
 }
 
 void BBMgrRBAQTX14::BlockNumTranslate(UL block, UL* phys) {

@@ -3,6 +3,7 @@
 // edge cases, the layout tests, socket failures and the mended limits.
 #include <map>
 
+#include "BoardHarness.h"
 #include "RbaKit.h"
 
 namespace {
@@ -463,3 +464,34 @@ TEST_F(RbaFixture, TablesCheckOverBoundaryPatterns) {
 }
 
 }  // namespace
+
+// RBAQTX14 on this part: the blank page's data byte 0x00 lands on byte 4096,
+// the factory mark, on every page of block 0, and the power-up scan shows the
+// scheme no page to tell it by. The job says so at its start, before anything
+// is written; the part it programmed is refused at its next power-up with the
+// block-0 line, on every socket, the powered-up parts' bad blocks otherwise
+// those of the factory.
+TEST_F(RbaFixture, Qtx14PartProgrammedAgainIsRefusedWithALine) {
+    const char* const line =
+        "RBAQTX14 writes 0x00 on the bad-block mark of block 0: a part it programmed reads block 0 as bad at its "
+        "next power-up and is refused\n";
+    Geometry g = rbaRow(0x115).geo;
+    g.imgBlocks = 960;
+    BoardHarness hh(host, g);
+    hh.windowBlocks = 64;
+    hh.bad = {{{5}, {}, {959, 4095}, {}}};
+    ASSERT_TRUE(hh.start(0x115)) << lastError();
+    EXPECT_TRUE(host.logContains(line));
+    ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+    EXPECT_EQ(hh.failedMask(), 0);
+    Layout L;
+    for (const auto& f : hh.walkAndCheck(rbaRow(0x115), L)) ADD_FAILURE() << f;
+    EXPECT_EQ(hh.partPage(1, 0, 1)[4096], 0x00);
+    ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+    EXPECT_EQ(hh.failedMask(), 0xF);
+    for (int dut = 1; dut <= 4; ++dut)
+        EXPECT_TRUE(host.logContains("0 block is bad block on DUT" + std::to_string(dut) + " \n")) << dut;
+    BadSets want = hh.bad;
+    for (auto& s : want) s.insert(0);
+    EXPECT_EQ(hh.listedBad(), want);
+}
