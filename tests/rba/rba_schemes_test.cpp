@@ -466,32 +466,46 @@ TEST_F(RbaFixture, TablesCheckOverBoundaryPatterns) {
 }  // namespace
 
 // RBAQTX14 on this part: the blank page's data byte 0x00 lands on byte 4096,
-// the factory mark, on every page of block 0, and the power-up scan shows the
-// scheme no page to tell it by. The job says so at its start, before anything
-// is written; the part it programmed is refused at its next power-up with the
-// block-0 line, on every socket, the powered-up parts' bad blocks otherwise
-// those of the factory.
-TEST_F(RbaFixture, Qtx14PartProgrammedAgainIsRefusedWithALine) {
+// the factory mark, on every page of block 0. With "bad block detection" 2
+// the scheme reads block 0 page 0 first: where it holds its own table, block
+// 0's mark is the table's and the part is programmed again as before (a
+// factory-bad block 0 holds no table and still fails its socket); with the
+// factory marks alone the part is refused with the block-0 line. The job says
+// so at its start, before anything is written.
+TEST_F(RbaFixture, Qtx14PartProgrammedIsProgrammedAgain) {
     const char* const line =
-        "RBAQTX14 writes 0x00 on the bad-block mark of block 0: a part it programmed reads block 0 as bad at its "
-        "next power-up and is refused\n";
-    Geometry g = rbaRow(0x115).geo;
-    g.imgBlocks = 960;
-    BoardHarness hh(host, g);
-    hh.windowBlocks = 64;
-    hh.bad = {{{5}, {}, {959, 4095}, {}}};
-    ASSERT_TRUE(hh.start(0x115)) << lastError();
-    EXPECT_TRUE(host.logContains(line));
-    ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
-    EXPECT_EQ(hh.failedMask(), 0);
-    Layout L;
-    for (const auto& f : hh.walkAndCheck(rbaRow(0x115), L)) ADD_FAILURE() << f;
-    EXPECT_EQ(hh.partPage(1, 0, 1)[4096], 0x00);
-    ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
-    EXPECT_EQ(hh.failedMask(), 0xF);
-    for (int dut = 1; dut <= 4; ++dut)
-        EXPECT_TRUE(host.logContains("0 block is bad block on DUT" + std::to_string(dut) + " \n")) << dut;
-    BadSets want = hh.bad;
-    for (auto& s : want) s.insert(0);
-    EXPECT_EQ(hh.listedBad(), want);
+        "RBAQTX14 writes 0x00 on the bad-block mark of block 0: power up a part it programmed with \"bad block "
+        "detection\" 2, which tells its table from a factory mark\n";
+    for (UL detection : {2u, 0u}) {
+        SCOPED_TRACE(detection);
+        host.setValue("bad block detection", detection);
+        Geometry g = rbaRow(0x115).geo;
+        g.imgBlocks = 960;
+        BoardHarness hh(host, g);
+        hh.windowBlocks = 64;
+        hh.bad = {{{5}, {}, {959, 4095}, {0}}};
+        ASSERT_TRUE(hh.start(0x115)) << lastError();
+        EXPECT_TRUE(host.logContains(line));
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+        EXPECT_EQ(hh.failedMask(), 0x8);
+        EXPECT_TRUE(host.logContains("0 block is bad block on DUT1 \n"));
+        Layout first;
+        for (const auto& f : hh.walkAndCheck(rbaRow(0x115), first)) ADD_FAILURE() << f;
+        EXPECT_EQ(hh.partPage(1, 0, 1)[4096], 0x00);
+        host.clearEventLog();
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+        if (detection == 0) {
+            EXPECT_EQ(hh.failedMask() & 0x7, 0x7);
+            for (int dut : {2, 3, 4})
+                EXPECT_TRUE(host.logContains("0 block is bad block on DUT" + std::to_string(dut) + " \n")) << dut;
+            continue;
+        }
+        EXPECT_EQ(hh.failedMask() & 0x7, 0);
+        const BadSets listed = hh.listedBad();
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(listed[size_t(s)], hh.bad[size_t(s)]) << s;
+        Layout again;
+        for (const auto& f : hh.walkAndCheck(rbaRow(0x115), again)) ADD_FAILURE() << f;
+        for (const auto& [b, phys] : first.translation)
+            for (int s = 0; s < 3; ++s) EXPECT_EQ(again.translation.at(b)[size_t(s)], phys[size_t(s)]) << b;
+    }
 }
