@@ -1,5 +1,6 @@
 #include "flash_software/BBMgr_GBBM2_UPCB.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "PartitionEngine.h"
@@ -142,10 +143,16 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInf
     // The LPCB block reads back into the image's last block. It must lie in
     // the window: a fetched copy would take the read data nowhere.
     const u64 P = m_page_sz_bytes, offset = (u64(m_dev_blocks - 1) * m_pages_per_blk + page) * P;
-    if (offset >= u64(m_img_blocks) * m_pages_per_blk * P || page > m_pages_per_blk)
-        return Raise(40, 1759, kFile, nullptr);
+    auto refuse = [&](US line) {
+        char text[128];
+        std::snprintf(text, sizeof text, "The LPCB block reads back into image block %d, outside the read window\n",
+                      int(m_dev_blocks - 1));
+        m_flashapi_p->EvtLogPost(text);
+        Raise(40, line, kFile, nullptr);
+    };
+    if (offset >= u64(m_img_blocks) * m_pages_per_blk * P || page > m_pages_per_blk) return refuse(1759);
     buf = InWindow(impi, offset, UL(P));
-    if (!buf) Raise(40, 1773, kFile, nullptr);
+    if (!buf) refuse(1773);
 }
 
 int BBMgr_GBBM2_UPCB::CalculateReplacementBlks() {

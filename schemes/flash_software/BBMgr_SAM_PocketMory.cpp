@@ -185,10 +185,9 @@ void BBMgr_SAMSUNG_Pocketmory::MakeVFLCxtLs() {
                 }
             };
             listBad(S[3], S[4]);
-            for (UL blk = S[4]; blk < S[5]; blk += m_dwPlanes) {
-                c[kCxtStatus + (blk - S[4]) / 2] = bad(blk) ? 1 : 0;
-                count += bad(blk);
-            }
+            for (UL blk = S[4]; blk < S[5]; blk += m_dwPlanes) count += bad(blk);
+            // Candidate C holds the context on block S5 + C: its status is that block's.
+            for (UL cand = 0; cand < 4 && S[4] + cand < S[5]; ++cand) c[kCxtStatus + cand] = bad(S[4] + cand) ? 1 : 0;
             listBad(S[6], m_dev_blocks);
             m_ListCount[s][b] = listed;
             bo::store_le16(c + kCxtBadCount, US(count));
@@ -233,7 +232,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
         for (UL b = 0; b < m_dwTotBankNum; ++b)
             for (UL k = 0; k < PhysSpan(); ++k) map[m_dwBankLogStart[b] + k] = m_dwBankPhysStart[b] + k;
         const int shown = int(SocketNumChange(UL(s) + 1));
-        bool tocFailed = false, vfsFailed = false;
+        bool tocFailed = false, vfsFailed = false, cxtFailed = false;
         for (UL b = 0; b < m_dwTotBankNum && !tocFailed; ++b)
             if (countBad(m_dwBankPhysStart[b], S[1], E[1]) > s64(E[1]) - S[1] - L[1] + 1) {
                 tocFailed = true;
@@ -265,12 +264,18 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
             MapVfsRegion(s, b, S[3], L[3]);
             // Region 5: the first good candidate holds the context.
             UC* c = Cxt(s, b);
-            for (UL cand = 0; cand < 4; ++cand)
+            bool placed = false;
+            for (UL cand = 0; cand < 4 && !placed; ++cand)
                 if (c[kCxtStatus + cand] == 0) {
                     bo::store_le32(c + kCxtPosition, (cand + 3) % 4);
                     SetMap(s, b, S[4], S[4] + cand);
-                    break;
+                    placed = true;
                 }
+            if (!placed && !cxtFailed) {
+                cxtFailed = true;
+                alive = PartitionEngine::FailSocketf(*this, s, "No good block for the VFL context on DUT%d \n", shown) &&
+                        alive;
+            }
             MapVfsRegion(s, b, S[6], L[6]);
         }
     }

@@ -67,8 +67,10 @@ int BBMgr_MTK_MTD_MP::PartitionOf(UL block) const {
 void BBMgr_MTK_MTD_MP::BlockNumTranslate(UL block, UL* phys) {
     const int j = PartitionOf(block);
     if (j < 0) {
+        // Deselected at Initialize, so never programmed: no block of the part
+        // holds it, and a read of the image passes it over.
         dbgprintf("blk = #%d, doesn't belongs to any partition!\n", int(block));
-        Raise(40, __LINE__, kFile, nullptr);
+        for (int k = 0; k < MAX_SOCKET_NUM; ++k) phys[k] = 0xFFFFFFFF;
         return;
     }
     BlockNumTranslate_Skip(m_PhyStartBlk[j] + (block - m_DataStartBlk[j]), phys, 0);

@@ -21,6 +21,9 @@ namespace {
 const char* const kFile = "..\\BBMgr_Pristane_RBA";
 constexpr const char* kNoMemory = "No Enough memory allocated\n";
 constexpr const char* kRsvOverRange = "the value of 'Tql: Number of Reserved blocks' is over range!";
+constexpr const char* kOwnMark =
+    "Pristane RBA style writes over the bad-block mark of block 0: power up a part it programmed with "
+    "\"bad block detection\" 1 or 2, which takes the bad blocks from its table\n";
 }  // namespace
 
 BBMgrPristaneRBA::BBMgrPristaneRBA(BBM_CTOR_PARAMS)
@@ -63,6 +66,8 @@ void BBMgrPristaneRBA::Initialize() {
     std::snprintf(line, sizeof line, "#%d Block(s) from #%d DO NOT allow error-bits\n", int(m_NoErrNum),
                   int(m_NoErrStart));
     m_flashapi_p->EvtLogPost(line);
+    // Page 0's spare slot begins with 0x00 where the part keeps its factory mark.
+    m_flashapi_p->EvtLogPost(kOwnMark);
 
     // Another main area would remap blocks with no table to find them by.
     if (m_mainarea_sz_bytes != 512 && m_mainarea_sz_bytes != 2048)
@@ -115,11 +120,23 @@ void BBMgrPristaneRBA::BlockNumTranslate(UL block, UL* phys, UL /*from*/) {
     }
 }
 
+namespace {
+// Byte i of a stored value is byte kOrders[mode][i] of the value.
+constexpr int kOrders[3][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+}  // namespace
+
+const int* BBMgrPristaneRBA::Order() const { return kOrders[m_SwapMode == 2 ? 0 : m_SwapMode == 1 ? 1 : 2]; }
+
 void BBMgrPristaneRBA::PutValue(UC* at, UL v) const {
-    const UC b[4] = {UC(v), UC(v >> 8), UC(v >> 16), UC(v >> 24)};
-    static constexpr int kOrders[3][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
-    const int* o = kOrders[m_SwapMode == 2 ? 0 : m_SwapMode == 1 ? 1 : 2];
-    for (int i = 0; i < 4; ++i) at[i] = b[o[i]];
+    const int* o = Order();
+    for (int i = 0; i < 4; ++i) at[i] = UC(v >> (8 * o[i]));
+}
+
+UL BBMgrPristaneRBA::GetValue(const UC* at) const {
+    const int* o = Order();
+    UL v = 0;
+    for (int i = 0; i < 4; ++i) v |= UL(at[i]) << (8 * o[i]);
+    return v;
 }
 
 int BBMgrPristaneRBA::BadBlocksReadNotify() {
@@ -212,13 +229,19 @@ int BBMgrPristaneRBA::BB_TableAnalyzeResult(int index, US** data) {
         // Taken out first: on 512-byte pages the entries' place in the image overlaps them.
         UC entries[4 * kMaxEntries];
         std::memcpy(entries, t + TableColumn(), sizeof entries);
+        // The writer stores the entries in ascending block order, the k-th
+        // replaced by Next - 1 - k, and leaves the image's bytes after them:
+        // only what continues that sequence is an entry.
+        UL taken = 0, last = 0;
         for (UL k = 0; k < kMaxEntries; ++k) {
             const UC* e = entries + 4 * k;
-            if (e[2] == 0xFF && e[3] == 0xFF) continue;
+            const UL v = GetValue(e), b = v >> 16, r = v & 0xFFFF;
+            if (b == 0xFFFF) continue;  // empty
+            if (b >= m_dev_blocks || (taken && b <= last) || r != m_RsvNextBlk - 1 - taken) continue;
             std::memcpy(t + kEntriesAt + 4 * k, e, 4);
-            const UL b = UL(e[2]) + 256 * UL(e[3]);
-            // An entry naming no block of the part is not one this scheme wrote.
-            if (b < m_dev_blocks) m_readback.MarkBad(s, b);
+            m_readback.MarkBad(s, b);
+            last = b;
+            ++taken;
         }
         m_TableRead[s] = 0;
         m_readback.Found(s, 0, index);

@@ -33,8 +33,9 @@ public:
     ~BBMgrPristaneRBA() override;                                                                   // 44
     virtual void BlockNumTranslate(UL block, UL* phys, UL from);                                   // 45
 
-    // A 32-bit value in the swap mode's byte order.
+    // A 32-bit value in the swap mode's byte order, and back.
     void PutValue(UC* at, UL v) const;
+    UL GetValue(const UC* at) const;
     // The table's page of block 0 and where its entries start in that page.
     UL TablePage() const { return m_mainarea_sz_bytes == 512 ? 30 : 63; }
     UL TableColumn() const { return m_mainarea_sz_bytes == 512 ? 0 : 1024; }
@@ -54,6 +55,7 @@ public:
     UL m_NoErrStart = 0, m_NoErrNum = 0;
 
 private:
+    const int* Order() const;
     // The sector's CRC byte and Hamming word into its spare slot (sector `sector` of the page).
     void SealSector(UC* page, UL sector) const;
 };

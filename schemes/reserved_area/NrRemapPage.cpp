@@ -187,8 +187,11 @@ int NrRemap::BadBlocksReadNotify() {
 // the entries up to its block, counted down from Next - 1 (or up from the
 // area's first block). A block inside the area uses a rank of its own too;
 // its replacement is never used (it is not programmed and the table shows
-// 0xFFFF). A replacement that is used must lie inside the area, else it would
-// take a programmed block or one past the part.
+// 0xFFFF). Only the area's own blocks [Next - N, Next) show 0xFFFF: a bad
+// block above the area (a lowered Next, or Boot Rom's area grown up from its
+// start block) is programmed into its replacement, so its entry names it. A
+// replacement that is used must lie inside the area, else it would take a
+// programmed block or one past the part.
 bool NrRemap::MapSocket(int s, UL& need) {
     BadBlockMgr& m = m_s;
     const UL count = m.m_BadBlkListed[s];

@@ -196,6 +196,22 @@ void RbaTable::BuildPage(const BadBlockMgr& m, const u8* stream, UC* page) const
     SetSpareAreaValues(m, page);
 }
 
+bool RbaTable::IsOwnPage(const BadBlockMgr& m, const UC* page) const {
+    const UL bytes = m.m_page_sz_bytes;
+    std::vector<u8> stream(Sectors(m) * kSector, m_p.mainFill), built(bytes);
+    if (m_p.sectors528) {
+        for (UL i = 0; i < Sectors(m) && (i + 1) * kSector528 <= bytes; ++i)
+            std::memcpy(stream.data() + i * kSector, page + i * kSector528, kSector);
+    } else {
+        std::memcpy(stream.data(), page, std::min<UL>(m.m_mainarea_sz_bytes, UL(stream.size())));
+    }
+    u8 head[4];
+    Store(head, m_p.head, !m_p.littleEndian || m_p.headBigEndian);
+    if (std::memcmp(stream.data(), head, m_p.wordBytes) != 0) return false;
+    BuildPage(m, stream.data(), built.data());
+    return std::memcmp(built.data(), page, bytes) == 0;
+}
+
 void RbaTable::SetSpareAreaValues(const BadBlockMgr& m, UC* page) const {
     const UL bytes = m.m_page_sz_bytes, main = m.m_mainarea_sz_bytes;
     UC* spare = page + main;

@@ -120,6 +120,9 @@ public:
     void BuildPage(const BadBlockMgr& m, const u8* stream, UC* page) const;
     // The spare code of every sector of a built page.
     void SetSpareAreaValues(const BadBlockMgr& m, UC* page) const;
+    // A page as read from a part (page bytes) is one of this table's pages:
+    // the page built from its own table stream, which begins with the head word.
+    bool IsOwnPage(const BadBlockMgr& m, const UC* page) const;
 
     void Release(FlashProgAPI* api);
 

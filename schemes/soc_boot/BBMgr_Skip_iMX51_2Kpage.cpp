@@ -90,6 +90,7 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
     ReadPartitions();
     if (m_MainBytes != 2048) {
         dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
+        m_flashapi_p->EvtLogPost("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
         Raise(40, __LINE__, kFile, nullptr);
         return;
     }

@@ -599,6 +599,7 @@ TEST_F(Gbbm2Upcb, ReadBackPlacementByLocation) {
         if (location == 1) {
             EXPECT_THROW(m.PageDataGetRead(55, 0, dest, near.info), HostError);
             EXPECT_EQ(lastError().code, 40u);
+            EXPECT_TRUE(host.logContains("The LPCB block reads back into image block 63, outside the read window\n"));
         } else {
             m.PageDataGetRead(55, 0, dest, near.info);
             EXPECT_EQ(dest, near.bytes.data() + 2 * 4 * P);

@@ -193,6 +193,8 @@ struct MapCase {
     std::set<UL> bad;                    // socket index 0's
     std::map<UL, UL> moved;              // logical -> physical where not in place
     UL position = 3;                     // context field 140
+    UL option = 0x00010000;              // two planes unless told
+    bool fails = false;                  // no good candidate: the socket fails with a line
 };
 
 TEST_F(PocketMory, OneBankMapsEachRegionByItsRule) {
@@ -205,12 +207,16 @@ TEST_F(PocketMory, OneBankMapsEachRegionByItsRule) {
         {"region 7 after region 4 in the list", {10, 30}, {{10, 24}, {30, 25}}},
         {"a bad reserve block is only marked", {25}, {}},
         {"first candidate bad: the context on S5 + 1", {16}, {{16, 17}}, 0},
-        {"fourth candidate first good: S5 + 3", {16, 18, 20}, {{16, 19}}, 2},
-        {"all four candidates bad: S5 kept", {16, 18, 20, 22}, {}, 3},
+        {"fourth candidate first good: S5 + 3", {16, 17, 18}, {{16, 19}}, 2},
+        {"each candidate's status is its own block's: 16 and 17 bad give 18", {16, 17}, {{16, 18}}, 1},
+        {"one plane: first candidate bad, the context on S5 + 1", {16}, {{16, 17}}, 0, 0},
+        {"one plane: second candidate bad, the context stays on S5", {17}, {}, 3, 0},
+        {"all four candidates bad: S5 kept, the socket failed", {16, 17, 18, 19}, {}, 3, 0x00010000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        up(sets(c.bad));
+        layout = bank32(c.option);
+        up(sets(c.bad), layout);
         for (UL b = 0; b < 32; ++b) {
             const auto m = c.moved.find(b);
             EXPECT_EQ(phys(b, 0), m == c.moved.end() ? b : m->second) << "logical " << b;
@@ -219,13 +225,14 @@ TEST_F(PocketMory, OneBankMapsEachRegionByItsRule) {
         const Bytes cxt = page(16, 0, 0);
         EXPECT_EQ(Bytes(cxt.begin(), cxt.begin() + 2012), context(0, 0, c.position));
         EXPECT_EQ(Bytes(cxt.begin() + 2012, cxt.begin() + 2048), Bytes(36, 0));
-        EXPECT_EQ(h->failedMask(), 0);
+        EXPECT_EQ(h->failedMask(), c.fails ? 1 : 0);
+        EXPECT_EQ(host.logContains("No good block for the VFL context on DUT4 \n"), c.fails);
     }
 }
 
 TEST_F(PocketMory, ContextFieldsWorkedByHand) {
-    // Two planes; bad 12 (region 4), 17 and 18 (of the candidates only the even
-    // blocks are read), 26 (reserve), 30 (region 7).
+    // Two planes; bad 12 (region 4), 17 and 18 (candidates 1 and 2; of region 5
+    // only the even blocks are counted), 26 (reserve), 30 (region 7).
     up(sets({12, 17, 18, 26, 30}));
     Bytes c(2012, 0xFF);
     c[0] = c[1] = c[2] = c[3] = 0;
@@ -239,7 +246,7 @@ TEST_F(PocketMory, ContextFieldsWorkedByHand) {
     c[152] = 12, c[154] = 30;              // the list: 12, then 30, over the reserve's entries 0 and 1
     c[152 + 4] = 0xFF, c[152 + 5] = 0xFF;  // entry 2: reserve block 26 is bad
     c[1752] = u8(0xFF & ~0x40 & ~0x10);    // blocks 8-15 (bit 6) and 24-31 (bit 4) hold bad blocks
-    c[2008] = 0, c[2009] = 1, c[2010] = 0, c[2011] = 0;  // candidates 16, 18, 20, 22
+    c[2008] = 0, c[2009] = 1, c[2010] = 1, c[2011] = 0;  // candidates 16, 17, 18, 19
     c[140] = 3;                                          // candidate 0 in use: (0 + 3) mod 4
     const Bytes got = page(16, 0, 0);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 2012), c);
@@ -254,7 +261,7 @@ TEST_F(PocketMory, StatusPageAndSpareBytesOfBothGeneratedPages) {
         SCOPED_TRACE(s);
         const Bytes status = page(0, 126, s), cxt = page(16, 0, s);
         Bytes main(2048, 0xFF);
-        main[0] = 0, main[1] = s == 1 ? 1 : 0, main[2] = main[3] = 0;
+        main[0] = main[1] = main[3] = 0, main[2] = s == 1 ? 1 : 0;  // block 18 is candidate 2
         EXPECT_EQ(Bytes(status.begin(), status.begin() + 2048), main);
         for (const auto& f : pocketMorySpareFaults(status.data(), 2048, status.data() + 2048, 64, 0)) ADD_FAILURE() << f;
         for (const auto& f : pocketMorySpareFaults(cxt.data(), 2048, cxt.data() + 2048, 64, 1)) ADD_FAILURE() << f;

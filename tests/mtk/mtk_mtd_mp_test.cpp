@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "BoardHarness.h"
 #include "LayoutChecker.h"
 #include "MtkLayout.h"
 
@@ -12,6 +13,7 @@ using namespace testkit;
 
 namespace {
 
+constexpr UL kNone = 0xFFFFFFFF;
 constexpr UL kB = 2048 * 4;  // main bytes of a block of the test geometry
 
 Geometry geo() {
@@ -86,9 +88,39 @@ TEST_F(MtdMp, AnUnusedPartitionKeepsItsPlaceInTheImageAndItsBlocksAreDeselected)
     for (UL b = 0; b < 24; ++b) EXPECT_EQ(host.selected(1, b), b < 5 || b == 9 || b == 10) << b;
     EXPECT_EQ(phys(9)[0], 20u);
     EXPECT_EQ(phys(10)[3], 21u);
-    for (UL b : {5u, 8u, 11u, 23u}) {
-        EXPECT_FALSE(h->translate(b)) << b;
-        EXPECT_EQ(host.errors().back().code, 40u);
+    // Their blocks are on no block of the part.
+    for (UL b : {5u, 8u, 11u, 23u}) EXPECT_EQ(phys(b), (std::array<UL, 4>{kNone, kNone, kNone, kNone})) << b;
+}
+
+// A read of a part programmed with an unused partition and blocks past the
+// last partition: the device algorithm reads the partitions' blocks and
+// passes the others over.
+TEST_F(MtdMp, ReadBackPassesOverBlocksOutsideThePartitions) {
+    constexpr UL kPartB = 4096 * 64;
+    host.setValue("Partition 0 Physical Start", 0);
+    host.setValue("Partition 0 Data Size", 3 * kPartB);
+    host.setValue("Partition 1 Data Size", 2 * kPartB);  // unused: image blocks 3 and 4
+    host.setValue("Partition 2 Physical Start", 10 * kPartB);
+    host.setValue("Partition 2 Data Size", 2 * kPartB);  // image blocks 5 and 6 on 10 and 11
+    host.setValue("Check BB Marker In DataFile", 0);
+    Geometry g = partGeometry();
+    g.imgBlocks = 10;
+    BoardHarness hh(host, g);
+    hh.windowBlocks = 4;
+    hh.bad = {{{}, {}, {}, {}}};
+    hh.bad[0] = {1};
+    ASSERT_TRUE(hh.start(0xD5)) << lastError();
+    ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+    std::vector<std::string> faults;
+    hh.runJob(faults);
+    const std::vector<u8> back = hh.readJob(0, faults);
+    for (const auto& f : faults) ADD_FAILURE() << f;
+    const std::size_t blockBytes = g.pageBytes() * g.pagesPerBlk;
+    for (UL b = 0; b < g.imgBlocks; ++b) {
+        const auto at = back.begin() + std::ptrdiff_t(b * blockBytes);
+        const bool data = b < 3 || b == 5 || b == 6;
+        if (data) EXPECT_TRUE(std::equal(at, at + std::ptrdiff_t(blockBytes), hh.image.begin() + (at - back.begin()))) << b;
+        else EXPECT_TRUE(std::all_of(at, at + std::ptrdiff_t(blockBytes), [](u8 v) { return v == 0xA5; })) << b;
     }
 }
 

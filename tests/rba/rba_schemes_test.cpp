@@ -3,6 +3,7 @@
 // edge cases, the layout tests, socket failures and the mended limits.
 #include <map>
 
+#include "BoardHarness.h"
 #include "RbaKit.h"
 
 namespace {
@@ -463,3 +464,55 @@ TEST_F(RbaFixture, TablesCheckOverBoundaryPatterns) {
 }
 
 }  // namespace
+
+// RBAQTX14 on this part: the blank page's data byte 0x00 lands on byte 4096,
+// the factory mark, on every page of block 0. With "bad block detection" 2
+// the scheme reads block 0 page 0 first: where it holds its own table, block
+// 0's mark is the table's and the part is programmed again as before (a
+// factory-bad block 0, or a page 0 that is not exactly its table page, still
+// fails its socket); with the
+// factory marks alone the part is refused with the block-0 line. The job says
+// so at its start, before anything is written.
+TEST_F(RbaFixture, Qtx14PartProgrammedIsProgrammedAgain) {
+    const char* const line =
+        "RBAQTX14 writes 0x00 on the bad-block mark of block 0: power up a part it programmed with \"bad block "
+        "detection\" 2, which tells its table from a factory mark\n";
+    for (UL detection : {2u, 0u}) {
+        SCOPED_TRACE(detection);
+        host.setValue("bad block detection", detection);
+        Geometry g = rbaRow(0x115).geo;
+        g.imgBlocks = 960;
+        BoardHarness hh(host, g);
+        hh.windowBlocks = 64;
+        hh.bad = {{{5}, {}, {959, 4095}, {0}}};
+        ASSERT_TRUE(hh.start(0x115)) << lastError();
+        EXPECT_TRUE(host.logContains(line));
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+        EXPECT_EQ(hh.failedMask(), 0x8);
+        EXPECT_TRUE(host.logContains("0 block is bad block on DUT1 \n"));
+        Layout first;
+        for (const auto& f : hh.walkAndCheck(rbaRow(0x115), first)) ADD_FAILURE() << f;
+        EXPECT_EQ(hh.partPage(1, 0, 1)[4096], 0x00);
+        // Socket index 2's table page with one parity byte changed is no table of the scheme.
+        std::vector<u8> changed = hh.partPage(2, 0, 0);
+        changed[520] ^= 0x01;
+        hh.board().part(2).writePage(0, changed);
+        host.clearEventLog();
+        ASSERT_TRUE(hh.powerUp().has_value()) << lastError();
+        EXPECT_TRUE(hh.failedMask() & 0x4);
+        EXPECT_TRUE(host.logContains("0 block is bad block on DUT2 \n"));
+        if (detection == 0) {
+            EXPECT_EQ(hh.failedMask() & 0x3, 0x3);
+            for (int dut : {3, 4})
+                EXPECT_TRUE(host.logContains("0 block is bad block on DUT" + std::to_string(dut) + " \n")) << dut;
+            continue;
+        }
+        EXPECT_EQ(hh.failedMask() & 0x3, 0);
+        const BadSets listed = hh.listedBad();
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(listed[size_t(s)], hh.bad[size_t(s)]) << s;
+        Layout again;
+        for (const auto& f : hh.walkAndCheck(rbaRow(0x115), again)) ADD_FAILURE() << f;
+        for (const auto& [b, phys] : first.translation)
+            for (int s = 0; s < 2; ++s) EXPECT_EQ(again.translation.at(b)[size_t(s)], phys[size_t(s)]) << b;
+    }
+}

@@ -594,6 +594,8 @@ TEST_F(Nr, BootRomReplacements) {
         {"down by default", {}, {5, 4095}, {{5, 4094}, {4095, 0xFFFF}}, 4096},
         {"up without a start: from the last N blocks", {{"Reserved block direction", 0}}, {5, 700},
          {{5, 4080}, {700, 4081}}, 4096},
+        // Only the reserve's own blocks show FF FF: 4050 lies above [4000, 4016),
+        // is programmed into its replacement, and its entry names 4003.
         {"up, a bad block above the reserve",
          {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}}, {5, 4001, 4050},
          {{5, 4000}, {4001, 0xFFFF}, {4050, 4003}}, 4016},

@@ -5,6 +5,7 @@
 // power-up, the refusals and the error-bit limits.
 #include <algorithm>
 
+#include "BoardHarness.h"
 #include "Crcmod.h"
 #include "PristaneRows.h"
 #include "Registered.h"
@@ -14,6 +15,10 @@
 using namespace testkit;
 
 namespace {
+
+const char* const kOwnMarkLine =
+    "Pristane RBA style writes over the bad-block mark of block 0: power up a part it programmed with "
+    "\"bad block detection\" 1 or 2, which takes the bad blocks from its table\n";
 
 using Bytes = std::vector<u8>;
 
@@ -214,4 +219,58 @@ TEST_F(Pristane, ErrorBitLimitsAndDestructor) {
     h->destroy();
     EXPECT_NE(ose::DebugChannel::instance().text().find("BBMgrPristaneRBA: dtor\n"), std::string::npos);
     EXPECT_EQ(host.liveAllocations(), 0u);
+}
+
+// A part programmed, then powered up by the next job with its "bad block
+// detection": 1 or 2 takes the bad blocks from the tables just written (the
+// image's bytes after the entries are no entries) and the part is programmed
+// again the same way; with the factory marks block 0 reads bad (page 0's spare
+// slot begins with 0x00) and the sockets fail with a line. The job's first
+// lines say so before anything is written. The entries are read in the swap
+// mode they were written in.
+TEST_F(Pristane, PartsProgrammedAreProgrammedAgain) {
+    struct Case {
+        const char* name;
+        Geometry g;
+        UL detection;  // of the second job
+        UL mode = 2;   // "Tql: Data Swap Mode"
+    };
+    const Case cases[] = {
+        {"512-byte pages, table read", small(), 1},
+        {"2048-byte pages, table read", large(), 2},
+        {"entries read in swap mode 1", small(), 1, 1},
+        {"entries read in swap mode 3", large(), 1, 3},
+        {"512-byte pages, factory marks", small(), 0},
+        {"2048-byte pages, factory marks", large(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pristaneSettings(host, 24);
+        host.setValue("Tql: Data Swap Mode", c.mode);
+        BoardHarness hh(host, c.g);
+        hh.windowBlocks = 8;
+        hh.bad = {{{5, 17}, {}, {9, 100, 101}, {}}};
+        ASSERT_TRUE(hh.start(kPristane)) << (host.errors().empty() ? "" : host.errors().back().message);
+        EXPECT_TRUE(host.logContains(kOwnMarkLine));
+        ASSERT_TRUE(hh.powerUp().has_value());
+        // The row's table check works the pages in mode 2 (the other orders: SwapModesAndLargePages).
+        SchemeRow row = pristaneRow();
+        if (c.mode != 2) row.tables = nullptr;
+        Layout first;
+        for (const auto& f : hh.walkAndCheck(row, first)) ADD_FAILURE() << f;
+        // The next job's setting, as the device algorithm takes it at its start.
+        hh.nand()->m_BBDetection = c.detection;
+        hh.nand()->m_BBMarkStyle = c.detection ? BBMARK_STYLE_E(hh.scheme()->BB_QueryStyle()) : BBMARK_DEFAULT;
+        ASSERT_TRUE(hh.powerUp().has_value());
+        if (c.detection == 0) {
+            EXPECT_EQ(hh.failedMask(), 0xF);
+            EXPECT_TRUE(host.logContains("Block 0 is bad on Skt4"));
+            continue;
+        }
+        EXPECT_EQ(hh.failedMask(), 0);
+        EXPECT_EQ(hh.listedBad(), hh.bad);
+        Layout again;
+        for (const auto& f : hh.walkAndCheck(row, again)) ADD_FAILURE() << f;
+        EXPECT_EQ(again.translation, first.translation);
+    }
 }

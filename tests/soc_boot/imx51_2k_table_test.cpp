@@ -239,6 +239,7 @@ TEST_F(TableFixture, Refusals) {
     EXPECT_TRUE(built(g).build(kId)) << lastError();
     // Main areas other than 2048 bytes, after the partitions are read.
     expectRefused(mx51Geometry(), 40, "");
+    EXPECT_TRUE(host.logContains("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n"));
     host.clearSettings();
     expectRefused(mx51Geometry(), 553, "Missing parameter: SMP Partition Number");
     // More blocks than the table's 512 bytes hold.

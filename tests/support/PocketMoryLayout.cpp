@@ -89,10 +89,9 @@ std::vector<u8> pocketMoryContext(const PocketMoryLayout& l, const std::set<UL>&
             }
     };
     listed(l.start[3], l.start[4]);
-    for (UL blk = l.start[4]; blk < l.start[5]; blk += P) {
-        c[2008 + (blk - l.start[4]) / 2] = isBad(blk) ? 1 : 0;
-        count += isBad(blk);
-    }
+    for (UL blk = l.start[4]; blk < l.start[5]; blk += P) count += isBad(blk);
+    // Candidate k is block S5 + k.
+    for (UL k = 0; k < 4 && l.start[4] + k < l.start[5]; ++k) c[2008 + k] = isBad(l.start[4] + k) ? 1 : 0;
     listed(l.start[6], devBlocks);
     put16(c, 144, count);
     put16(c, 150, P == 1 ? count : (count + 1) / 2);
@@ -184,6 +183,7 @@ void pocketMoryTables(const SchemeHarness& h, const Layout& L, const PocketMoryL
             if (anyGood ? (cand >= 4 || c[2008 + cand] != 0 || pos != (cand + 3) % 4) : (cand != 0 || pos != 3))
                 faults.push_back(who + "context position " + std::to_string(pos) + " with the context on " +
                                  std::to_string(phys));
+            if (listed[s].count(phys)) faults.push_back(who + "context on bad block " + std::to_string(phys));
             // The status page carries the candidates' status bytes.
             if (h.geo.pagesPerBlk < 127) continue;
             const std::vector<u8>* status = generated(L, s, lb, 126);

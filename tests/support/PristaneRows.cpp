@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MtdTableRows.h"
 #include "RefParity.h"
 
 namespace testkit {
@@ -29,7 +30,7 @@ void pristaneTables(const SchemeHarness& h, const Layout& L, std::vector<std::st
         if (!(L.activeMask & (1u << s))) continue;
         for (UL page : {0u, table}) {
             const PageSource* p = block0(L, s, page);
-            const std::vector<u8> want = pristanePage(h.geo, h.imagePage(0, page), listed[s], page != 0, kReserve,
+            const std::vector<u8> want = pristanePage(h.geo, editedPage(h, 0, page), listed[s], page != 0, kReserve,
                                                       h.geo.devBlocks);
             if (!p || p->kind != PageSource::Generated || p->bytes != want)
                 faults.push_back(sk(s) + "block 0 page " + std::to_string(page) + " differs");
