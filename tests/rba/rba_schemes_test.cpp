@@ -510,8 +510,12 @@ TEST_F(RbaFixture, Qtx14PartProgrammedIsProgrammedAgain) {
         EXPECT_EQ(hh.failedMask() & 0x3, 0);
         const BadSets listed = hh.listedBad();
         for (int s = 0; s < 2; ++s) EXPECT_EQ(listed[size_t(s)], hh.bad[size_t(s)]) << s;
+        // The next program lands where the first did (walked without writing:
+        // the job's erase comes between).
+        hh.commit = false;
         Layout again;
         for (const auto& f : hh.walkAndCheck(rbaRow(0x115), again)) ADD_FAILURE() << f;
+        hh.commit = true;
         for (const auto& [b, phys] : first.translation)
             for (int s = 0; s < 2; ++s) EXPECT_EQ(again.translation.at(b)[size_t(s)], phys[size_t(s)]) << b;
     }

@@ -269,8 +269,12 @@ TEST_F(Pristane, PartsProgrammedAreProgrammedAgain) {
         }
         EXPECT_EQ(hh.failedMask(), 0);
         EXPECT_EQ(hh.listedBad(), hh.bad);
+        // The next program lands where the first did (walked without writing:
+        // the job's erase comes between).
+        hh.commit = false;
         Layout again;
         for (const auto& f : hh.walkAndCheck(row, again)) ADD_FAILURE() << f;
         EXPECT_EQ(again.translation, first.translation);
+        hh.commit = true;
     }
 }

@@ -17,15 +17,6 @@ using namespace testkit;
 
 namespace {
 
-// Schemes whose re-power is mended elsewhere (the case they show).
-const std::map<UL, const char*>& pending() {
-    static const std::map<UL, const char*> m{
-        {0xDE, "Pristane RBA: its 0x00 at spare byte 16s of block 0 page 0 lies on the factory mark, and the "
-               "re-power lists an extra block (770) on socket index 0 (mended with the flash-software schemes)"},
-    };
-    return m;
-}
-
 // Schemes whose own scan gives no answer on the parts they programmed: the
 // job needs "bad block detection" 2, so that the factory marks are read.
 UL detectionNeeded(UL id) {
@@ -37,6 +28,7 @@ UL detectionNeeded(UL id) {
         case 0x123:
         case 0x11C:  // "MPF - Davinci": its descriptor block is not a bad-block table
         case 0x146:
+        case 0x115:  // RBAQTX14: its block-0 table tells its own mark from a factory mark at 2 only
             return 2;
         default:
             return 1;
@@ -66,7 +58,6 @@ TEST_P(Repower, KeepsTheFactoryBadBlocksAndTheMap) {
     const SchemeRow row = jobRow(GetParam());
     if (row.knownFault) GTEST_SKIP() << "disabled until mended: " << row.knownFault;
     if (row.dataOnBadBlocks) return;  // image data on bad blocks hides their marks by design
-    if (auto p = pending().find(row.id); p != pending().end()) GTEST_SKIP() << p->second;
     // The row's geometry: its image reaches every table the scheme writes.
     const Geometry g = row.geo;
     sim::Host h;
