@@ -292,6 +292,19 @@ u32 Board::pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last
     return done;
 }
 
+void Board::readRun16(hw::addr_t a, u8* out, u32 n) {
+    if (a != amap::kSingleSktPort || !m_portsDirect) return Bus::readRun16(a, out, n);
+    m_accesses += n;
+    m_fpga->singleReadRun(out, n);
+}
+
+u32 Board::scanRun16(hw::addr_t port, u32 n, u16& last) {
+    if (port != amap::kGangPort || !m_portsDirect) return Bus::scanRun16(port, n, last);
+    const u32 done = m_fpga->scanRun(n, last);
+    m_accesses += done;
+    return done;
+}
+
 void Board::writeWords32(hw::addr_t a, const u8* bytes, u32 n) {
     PageRam* ram = nullptr;
     hw::addr_t base = 0;

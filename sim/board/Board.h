@@ -118,6 +118,9 @@ public:
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) override;
     u32 pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) override;
+    // Reads of the single-socket port and scans of the gang port, likewise.
+    void readRun16(hw::addr_t a, u8* out, u32 n) override;
+    u32 scanRun16(hw::addr_t port, u32 n, u16& last) override;
     // Word blocks into a page RAM and polls of the state machine's control
     // register go to them as runs.
     void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override;
