@@ -56,6 +56,10 @@ public:
     // n 32-bit writes at a, a + 4, ..., of the big-endian words at bytes
     // (4 n bytes): a block of RAM words filled from a byte image.
     virtual void writeWords32(addr_t a, const u8* bytes, u32 n);
+    // 32-bit reads at a, a + 4, ... against the big-endian words at bytes, up
+    // to and including the first that differs, at most n. Returns whether
+    // every read matched.
+    virtual bool checkWords32(addr_t a, const u8* bytes, u32 n);
     // 32-bit reads at a until one has no bit of mask set, at most n, back to
     // back. Returns the reads made; last = the last read.
     virtual u32 pollRun32(addr_t a, u32 mask, u32 n, u32& last);
@@ -164,8 +168,9 @@ inline u32 scanRun(Reg<u16> port, u32 n, u16& last) { return bus().scanRun16(por
 inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
     return bus().pollRun16(port.addr(), mask, n, idleRounds, last);
 }
-// Block writes and polls through 32-bit registers (Bus::writeWords32, pollRun32).
+// Block writes, checks and polls through 32-bit registers (Bus::writeWords32, checkWords32, pollRun32).
 inline void writeWords(Reg<u32> at, const u8* bytes, u32 n) { bus().writeWords32(at.addr(), bytes, n); }
+inline bool checkWords(Reg<u32> at, const u8* bytes, u32 n) { return bus().checkWords32(at.addr(), bytes, n); }
 inline u32 pollRun(Reg<u32> reg, u32 mask, u32 n, u32& last) { return bus().pollRun32(reg.addr(), mask, n, last); }
 
 }  // namespace hw

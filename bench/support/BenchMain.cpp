@@ -39,6 +39,13 @@ void ratio(benchmark::State& state, const std::string& name, double cpu, double 
     char line[160];
     std::snprintf(line, sizeof line, "%-28s host CPU %.4f of device time, goal %.3f: %s", name.c_str(), r, goal,
                   r <= goal ? "within" : "over");
+    // A benchmark run again (more iterations) replaces its line.
+    const std::string head = name + " ";
+    for (std::string& l : ratioLines())
+        if (l.compare(0, head.size(), head) == 0 && l.find("host CPU", head.size()) == l.find_first_not_of(' ', head.size())) {
+            l = line;
+            return;
+        }
     ratioLines().push_back(line);
 }
 

@@ -356,6 +356,21 @@ const RunCase kCases[] = {
          *smCtrl = 0;
          smPoll(10, rec);
      }},
+    {"WordChecksStopAtTheFirstWordThatDiffers",
+     [](sim::Board& b) { b.stateMachine().ram1().stickBit(4 * 700 + 1, 3, true); },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0xFF);  // time moves on the port only
+         const hw::Reg<u32> ram1{sim::amap::kFpgaPageRam2};
+         std::vector<u8> words(4 * 2048, 0);
+         for (u32 k = 0; k < words.size(); ++k) words[k] = u8(k * 13);
+         hw::writeWords(ram0, words.data(), 2048);
+         rec.push_back(hw::checkWords(ram0, words.data(), 2048));
+         words[4 * 900] ^= 1;
+         rec.push_back(hw::checkWords(ram0, words.data(), 2048));  // stops at word 900
+         hw::writeWords(ram1, pageOf(1).data(), 1024);
+         rec.push_back(hw::checkWords(ram1, pageOf(1).data(), 1024));  // the stuck bit differs at word 700
+         rec.push_back(hw::checkWords(ram0 + 2040, words.data(), 20));  // past the RAM's end
+     }},
     {"PollsOfAHungStateMachine", [](sim::Board& b) { b.stateMachine().setHang(true); },
      [](Bus& bus, std::vector<u64>& rec) {
          bus.legacy();
@@ -408,6 +423,7 @@ TEST(BlockTransferCases, ReachTheirStates) {
     ASSERT_GE(reads.record.size(), 1u);
     EXPECT_EQ(reads.record[0] & 0xFF, pageOf(2)[7]);
     EXPECT_EQ(reads.beyondEnd[2], 3u);
+    EXPECT_EQ(runOn(kCases[14], true).record, (std::vector<u64>{1, 0, 0, 0}));
     const Outcome polls = runOn(kCases[10], true);
     ASSERT_EQ(polls.record.size(), 5u);
     EXPECT_EQ(polls.record[0], (u64(50) << 16) | 0x2);  // socket 1 stays busy
@@ -426,7 +442,7 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(late.record[0], (u64(3000) << 32) | 0x20);  // socket 1 not ready
     EXPECT_EQ(late.record[1], 0u);
     EXPECT_EQ(late.record[2], u64(1) << 32);  // cleared by the reset
-    const Outcome hung = runOn(kCases[14], true);
+    const Outcome hung = runOn(kCases[15], true);
     EXPECT_EQ(hung.record[0], (u64(5000) << 32) | 0x1);
 }
 
