@@ -888,48 +888,49 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     for (u32 k = 0; k < words; ++k) buf[k] = kPattern[k % 8];
     const bool rev4 = m_FPGARevision >= 4;
     // The RAMs are written and read back in word blocks (the bus serves them
-    // as the single accesses they stand for): the words as big-endian bytes.
-    std::vector<u8> image(size_t(words) * 4);
-    const auto fill = [&](u32 n, auto word) {
-        for (u32 k = 0; k < n; ++k) bo::store_be32(&image[4 * size_t(k)], word(k));
-        return image.data();
+    // as the single accesses they stand for): each RAM's words as big-endian
+    // bytes, written from and checked against the same image.
+    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? 2048 * 4 : 0);
+    const auto put = [](hw::Reg<u32> ram, std::vector<u8>& img, u32 n, auto word) {
+        for (u32 k = 0; k < n; ++k) bo::store_be32(&img[4 * size_t(k)], word(k));
+        hw::writeWords(ram, img.data(), n);
     };
-    const auto put = [&](hw::Reg<u32> ram, u32 n, auto word) { hw::writeWords(ram, fill(n, word), n); };
-    const auto holds = [&](hw::Reg<u32> ram, u32 n, auto word) { return hw::checkWords(ram, fill(n, word), n); };
+    const auto holds = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) {
+        return hw::checkWords(ram, img.data(), n);
+    };
     int code = 0;
     for (u32 r = 0; r < 1000 && !code; ++r) {
         const auto count = [r](u32 k) { return k * r; };
-        const auto next = [r](u32 k) { return k * (r + 1); };
         if (vl) {
-            put(m_FPGA_BRAM_p, words, count);
-            if (!holds(m_FPGA_BRAM_p, words, count)) code = 2;
+            put(m_FPGA_BRAM_p, image, words, count);
+            if (!holds(m_FPGA_BRAM_p, image, words)) code = 2;
         } else {
-            put(m_FPGA_BRAM_p, 2048, count);
-            if (rev4) put(m_FPGA_BRAM3_p, 2048, next);
-            if (!holds(m_FPGA_BRAM_p, 2048, count)) code = 1;
-            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, 2048, next)) code = 2;
+            put(m_FPGA_BRAM_p, image, 2048, count);
+            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, [r](u32 k) { return k * (r + 1); });
+            if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 1;
+            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 2;
         }
     }
     const auto fromBuf = [&](u32 first) { return [&, first](u32 k) { return buf[first + k]; }; };
     for (u32 pass = 0; pass < 100 && !code; ++pass) {
         if (vl) {
-            put(m_FPGA_BRAM_p, words, fromBuf(0));
-            if (!holds(m_FPGA_BRAM_p, words, fromBuf(0))) code = 3;
+            put(m_FPGA_BRAM_p, image, words, fromBuf(0));
+            if (!holds(m_FPGA_BRAM_p, image, words)) code = 3;
         } else {
-            put(m_FPGA_BRAM_p, 2048, fromBuf(0));
+            put(m_FPGA_BRAM_p, image, 2048, fromBuf(0));
             for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = buf[k];
-            if (rev4) put(m_FPGA_BRAM3_p, 2048, fromBuf(2048));
-            if (!holds(m_FPGA_BRAM_p, 2048, fromBuf(0))) code = 50;
+            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, fromBuf(2048));
+            if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 50;
             for (u32 k = 0; k < 16 && !code; ++k)
                 if (m_FPGA_ADDR_RAM_p[k] != buf[k]) code = 51;
-            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, 2048, fromBuf(2048))) code = 52;
+            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 52;
         }
         for (u32 k = 0; k < words; ++k) buf[k] += u32(std::rand());
     }
     const auto zero = [](u32) { return 0u; };
-    put(m_FPGA_BRAM_p, vl ? words : 2048, zero);
+    put(m_FPGA_BRAM_p, image, vl ? words : 2048, zero);
     for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = 0u;
-    if (!vl && rev4) put(m_FPGA_BRAM3_p, 2048, zero);
+    if (!vl && rev4) put(m_FPGA_BRAM3_p, image3, 2048, zero);
     m_ProgAPI_p->MemFree(buf);
     if (code) {
         char msg[64];
