@@ -1,9 +1,13 @@
-// Program and verify of a full-size image on four sockets with factory bad
-// blocks, on each FPGA kind: the processor road (standard FPGA), the
-// state-machine road (accelerated FPGA) and the Velocitor road streaming from
-// the host's mass storage. Counters: host CPU time over virtual device time
-// of each operation (goal: at most 0.05), host CPU per page, device time.
+// Every operation of a full-size job on four sockets with factory bad blocks,
+// on each FPGA kind: the processor road (standard FPGA), the state-machine
+// road (accelerated FPGA) and the Velocitor road streaming from the host's
+// mass storage. Erase, blank check, program and verify of a 4016-block image
+// of random bytes, then the read of socket 1. Counters: host CPU time over
+// virtual device time of each operation (goal: at most 0.02), host CPU per
+// page, device time; the ratios are printed against their goal.
 // Smoke mode: the first 12 blocks.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,23 +26,21 @@ namespace {
 struct Kind {
     u16 version;
     u8 revision;
+    const char* name;
 };
-constexpr Kind kKinds[] = {{0x000C, 0}, {0xF116, 6}, {0xF117, 2}};
+constexpr Kind kKinds[] = {{0x000C, 0, "standard"}, {0xF116, 6, "accelerated"}, {0xF117, 2, "velocitor"}};
+constexpr double kGoal = 0.02;
 
-// Random-looking bytes, spare area included (the image's spare bytes are not
+// Random bytes, spare area included (the image's spare bytes are not
 // bad-block marks: the job switches the image's mark check off).
 std::vector<u8> image(u32 blocks) {
     const sim::NandGeometry g;
     std::vector<u8> img(size_t(blocks) * g.pagesPerBlock * g.pageBytes());
-    u64 x = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i + 8 <= img.size(); i += 8) {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        for (int k = 0; k < 8; ++k) img[i + size_t(k)] = u8(x >> (8 * k));
-    }
+    bench::randomBytes(img.data(), img.size(), 0x9E3779B97F4A7C15ull);
     return img;
 }
 
-void BM_ProgramAndVerifyFullImage(benchmark::State& state) {
+void BM_EveryOperationFullImage(benchmark::State& state) {
     const Kind kind = kKinds[state.range(0)];
     const u32 blocks = bench::smoke() ? 12 : 4016;
     const sim::NandGeometry g;
@@ -68,51 +70,70 @@ void BM_ProgramAndVerifyFullImage(benchmark::State& state) {
         alg->Initialize();
         alg->PowerUp();
         auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(alg));
+        std::vector<u8> readBack(host.image().size(), 0xA5);
 
-        double cpu[2] = {0, 0}, dev[2] = {0, 0};
-        int failures = 0;
-        for (int op = 0; op < 2; ++op) {
-            host.setStep(op == 0 ? 3 : 10);
-            const double t0 = bench::cpuSeconds();
-            const u64 d0 = ose::VirtualClock::instance().nowNs();
-            // Windows of eight blocks, as the job runner pages the image.
+        // Windows of eight blocks, as the job runner pages the image.
+        auto byWindows = [&](int op) {
+            int failed = 0;
             for (u32 first = 0; first < blocks; first += 8) {
                 const u32 n = std::min<u32>(8, blocks - first);
                 const u64 off = first * blockBytes;
+                u8* base = op == 2 ? readBack.data() : const_cast<u8*>(host.image().data());
                 ImagePageInfo w;
-                w.beg_data_p = const_cast<u8*>(host.image().data()) + off;
+                w.beg_data_p = base + off;
                 w.end_data_p = w.beg_data_p + n * blockBytes - 1;
                 w.beg_data_offset = u32(off);
                 w.beg_data_offset_hi = u32(off >> 32);
                 w.beg_sector = first;
                 w.num_sectors = n;
                 w.data_src_type = 1;
-                if (kind.version == 0xF117) {
+                if (kind.version == 0xF117 && op != 2) {
                     w.data_src_type = 4;
                     board->massStorage().seek(off);
                 }
-                failures += (op == 0 ? paged->Program(w) : paged->Verify(w)) != 0;
+                failed += (op == 0 ? paged->Program(w) : op == 1 ? paged->Verify(w) : paged->Read(w)) != 0;
             }
-            cpu[op] = bench::cpuSeconds() - t0;
-            dev[op] = double(ose::VirtualClock::instance().nowNs() - d0) * 1e-9;
+            return failed;
+        };
+        struct Op {
+            const char* name;
+            int step;
+            std::function<int()> run;
+        };
+        const Op ops[] = {
+            {"erase", 0, [&] { return alg->Erase() != 0 ? 1 : 0; }},
+            {"blank_check", 0, [&] { return alg->BlankCheck() != 0 ? 1 : 0; }},
+            {"program", 3, [&] { return byWindows(0); }},
+            {"verify", 10, [&] { return byWindows(1); }},
+            {"read", 0, [&] { return byWindows(2); }},
+        };
+        int failures = 0;
+        double device = 0;
+        for (const Op& op : ops) {
+            host.setStep(op.step);
+            const double t0 = bench::cpuSeconds();
+            const u64 d0 = ose::VirtualClock::instance().nowNs();
+            failures += op.run();
+            const double cpu = bench::cpuSeconds() - t0;
+            const double dev = double(ose::VirtualClock::instance().nowNs() - d0) * 1e-9;
+            device += dev;
+            bench::ratio(state, std::string(op.name) + " " + kind.name, cpu, dev, kGoal);
+            state.counters[std::string(op.name) + "_host_us_per_page"] =
+                cpu * 1e6 / (double(blocks) * g.pagesPerBlock);
         }
-        const double pages = double(blocks) * g.pagesPerBlock;
-        state.counters["pages"] = pages;
-        state.counters["program_cpu_per_device"] = cpu[0] / dev[0];
-        state.counters["verify_cpu_per_device"] = cpu[1] / dev[1];
-        state.counters["program_host_us_per_page"] = cpu[0] * 1e6 / pages;
-        state.counters["verify_host_us_per_page"] = cpu[1] * 1e6 / pages;
-        state.counters["device_s"] = dev[0] + dev[1];
+        state.counters["device_s"] = device;
+        const bool readOk = std::equal(readBack.begin(), readBack.end(), host.image().begin(), host.image().end());
         const size_t verdicts = host.verdicts().size(), violations = board->protocolViolations().size();
         ZLAlgorithm::AlgorithmDestruct(alg);
         testreset::resetAll();
-        if (failures || verdicts || violations)
-            bench::fail(state, std::to_string(failures) + " failed windows, " + std::to_string(verdicts) +
-                                   " verdicts, " + std::to_string(violations) + " protocol violations");
+        if (failures || verdicts || violations || !readOk)
+            bench::fail(state, std::to_string(failures) + " failed operations, " + std::to_string(verdicts) +
+                                   " verdicts, " + std::to_string(violations) + " protocol violations" +
+                                   (readOk ? "" : ", read data differs"));
     }
 }
 
 // 0 standard, 1 accelerated, 2 Velocitor.
-BENCHMARK(BM_ProgramAndVerifyFullImage)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EveryOperationFullImage)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

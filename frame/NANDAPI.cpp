@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "LM_Phapi.h"
 #include "TestReset.h"
@@ -886,48 +887,50 @@ void NANDHardwareAPI::FPGATest_BRAM() {
                                     0xAAAAAAAA, 0x55AA55AA, 0x00FF00FF, 0xFF00FF00};
     for (u32 k = 0; k < words; ++k) buf[k] = kPattern[k % 8];
     const bool rev4 = m_FPGARevision >= 4;
+    // The RAMs are written and read back in word blocks (the bus serves them
+    // as the single accesses they stand for): each RAM's words as big-endian
+    // bytes, written from and checked against the same image.
+    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? 2048 * 4 : 0);
+    const auto put = [](hw::Reg<u32> ram, std::vector<u8>& img, u32 n, auto word) {
+        for (u32 k = 0; k < n; ++k) bo::store_be32(&img[4 * size_t(k)], word(k));
+        hw::writeWords(ram, img.data(), n);
+    };
+    const auto holds = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) {
+        return hw::checkWords(ram, img.data(), n);
+    };
     int code = 0;
     for (u32 r = 0; r < 1000 && !code; ++r) {
+        const auto count = [r](u32 k) { return k * r; };
         if (vl) {
-            for (u32 k = 0; k < words; ++k) m_FPGA_BRAM_p[k] = k * r;
-            for (u32 k = 0; k < words && !code; ++k)
-                if (m_FPGA_BRAM_p[k] != k * r) code = 2;
+            put(m_FPGA_BRAM_p, image, words, count);
+            if (!holds(m_FPGA_BRAM_p, image, words)) code = 2;
         } else {
-            for (u32 k = 0; k < 2048; ++k) m_FPGA_BRAM_p[k] = k * r;
-            if (rev4)
-                for (u32 k = 0; k < 2048; ++k) m_FPGA_BRAM3_p[k] = k * (r + 1);
-            for (u32 k = 0; k < 2048 && !code; ++k)
-                if (m_FPGA_BRAM_p[k] != k * r) code = 1;
-            if (rev4)
-                for (u32 k = 0; k < 2048 && !code; ++k)
-                    if (m_FPGA_BRAM3_p[k] != k * (r + 1)) code = 2;
+            put(m_FPGA_BRAM_p, image, 2048, count);
+            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, [r](u32 k) { return k * (r + 1); });
+            if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 1;
+            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 2;
         }
     }
+    const auto fromBuf = [&](u32 first) { return [&, first](u32 k) { return buf[first + k]; }; };
     for (u32 pass = 0; pass < 100 && !code; ++pass) {
         if (vl) {
-            for (u32 k = 0; k < words; ++k) m_FPGA_BRAM_p[k] = buf[k];
-            for (u32 k = 0; k < words && !code; ++k)
-                if (m_FPGA_BRAM_p[k] != buf[k]) code = 3;
+            put(m_FPGA_BRAM_p, image, words, fromBuf(0));
+            if (!holds(m_FPGA_BRAM_p, image, words)) code = 3;
         } else {
-            for (u32 k = 0; k < 2048; ++k) m_FPGA_BRAM_p[k] = buf[k];
+            put(m_FPGA_BRAM_p, image, 2048, fromBuf(0));
             for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = buf[k];
-            if (rev4)
-                for (u32 k = 0; k < 2048; ++k) m_FPGA_BRAM3_p[k] = buf[2048 + k];
-            for (u32 k = 0; k < 2048 && !code; ++k)
-                if (m_FPGA_BRAM_p[k] != buf[k]) code = 50;
+            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, fromBuf(2048));
+            if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 50;
             for (u32 k = 0; k < 16 && !code; ++k)
                 if (m_FPGA_ADDR_RAM_p[k] != buf[k]) code = 51;
-            if (rev4)
-                for (u32 k = 0; k < 2048 && !code; ++k)
-                    if (m_FPGA_BRAM3_p[k] != buf[2048 + k]) code = 52;
+            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 52;
         }
         for (u32 k = 0; k < words; ++k) buf[k] += u32(std::rand());
     }
-    const u32 ramWords = vl ? words : 2048;
-    for (u32 k = 0; k < ramWords; ++k) m_FPGA_BRAM_p[k] = 0u;
+    const auto zero = [](u32) { return 0u; };
+    put(m_FPGA_BRAM_p, image, vl ? words : 2048, zero);
     for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = 0u;
-    if (!vl && rev4)
-        for (u32 k = 0; k < 2048; ++k) m_FPGA_BRAM3_p[k] = 0u;
+    if (!vl && rev4) put(m_FPGA_BRAM3_p, image3, 2048, zero);
     m_ProgAPI_p->MemFree(buf);
     if (code) {
         char msg[64];

@@ -36,6 +36,19 @@ public:
         return eachCompare(data, port, v, n, last);
     }
 
+    // n 16-bit reads at a, the low byte of each into out (an 8-bit part's data).
+    virtual void readRun16(addr_t a, u8* out, u32 n) {
+        for (u32 i = 0; i < n; ++i) out[i] = u8(read16(a));
+    }
+    // 16-bit reads at port up to and including the first that is not zero, at
+    // most n. Returns the reads made; last = that read (0 when every read was 0).
+    virtual u32 scanRun16(addr_t port, u32 n, u16& last) {
+        last = 0;
+        for (u32 i = 0; i < n;)
+            if (++i, (last = read16(port)) != 0) return i;
+        return n;
+    }
+
     // Status polls: 16-bit reads at port until one has no bit of mask set, at
     // most n; after each other read the processor idles idleRounds rounds
     // (plat::IdleRounds). Returns the reads made; last = the last read.
@@ -43,6 +56,10 @@ public:
     // n 32-bit writes at a, a + 4, ..., of the big-endian words at bytes
     // (4 n bytes): a block of RAM words filled from a byte image.
     virtual void writeWords32(addr_t a, const u8* bytes, u32 n);
+    // 32-bit reads at a, a + 4, ... against the big-endian words at bytes, up
+    // to and including the first that differs, at most n. Returns whether
+    // every read matched.
+    virtual bool checkWords32(addr_t a, const u8* bytes, u32 n);
     // 32-bit reads at a until one has no bit of mask set, at most n, back to
     // back. Returns the reads made; last = the last read.
     virtual u32 pollRun32(addr_t a, u32 mask, u32 n, u32& last);
@@ -136,7 +153,8 @@ private:
     addr_t m_a = 0;
 };
 
-// Block transfers through 16-bit registers (Bus::writeRun16, compareRun16, pollRun16).
+// Block transfers through 16-bit registers (Bus::writeRun16, compareRun16, readRun16, scanRun16,
+// pollRun16).
 template <class E>
 inline void writeRun(Reg<u16> port, const E* v, u32 n) {
     bus().writeRun16(port.addr(), v, n);
@@ -145,11 +163,14 @@ template <class E>
 inline u32 compareRun(Reg<u16> data, Reg<u16> port, const E* v, u32 n, u16& last) {
     return bus().compareRun16(data.addr(), port.addr(), v, n, last);
 }
+inline void readRun(Reg<u16> port, u8* out, u32 n) { bus().readRun16(port.addr(), out, n); }
+inline u32 scanRun(Reg<u16> port, u32 n, u16& last) { return bus().scanRun16(port.addr(), n, last); }
 inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
     return bus().pollRun16(port.addr(), mask, n, idleRounds, last);
 }
-// Block writes and polls through 32-bit registers (Bus::writeWords32, pollRun32).
+// Block writes, checks and polls through 32-bit registers (Bus::writeWords32, checkWords32, pollRun32).
 inline void writeWords(Reg<u32> at, const u8* bytes, u32 n) { bus().writeWords32(at.addr(), bytes, n); }
+inline bool checkWords(Reg<u32> at, const u8* bytes, u32 n) { return bus().checkWords32(at.addr(), bytes, n); }
 inline u32 pollRun(Reg<u32> reg, u32 mask, u32 n, u32& last) { return bus().pollRun32(reg.addr(), mask, n, last); }
 
 }  // namespace hw

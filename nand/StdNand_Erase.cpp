@@ -226,9 +226,10 @@ int StdNand::BlankCheck_Std() {
             }
             CmpMaskReg() = m_BBMarkCompMask;
             CmpDataReg() = u16(0xFFFF);
-            const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
-            for (UL i = 0; i < words; ++i) {
-                const u16 mask = port.get();
+            // Gang reads in runs up to each one that flags a socket.
+            for (UL i = 0; i < words;) {
+                u16 mask = 0;
+                i += hw::scanRun(m_nand_api_p->m_pGangPort, u32(words - i), mask);
                 if (mask && !MisCompare(BLANK_CHECK, u8(mask & 0xFF), addr, 0xFFFF)) return 3;
             }
         }

@@ -421,7 +421,7 @@ int StdNand::Read(ImagePageInfo& info) {
                 if (wide)
                     for (UL i = 0; i < words; ++i) bo::store_be16(dest + 2 * i, port.get());
                 else
-                    for (UL i = 0; i < words; ++i) dest[i] = u8(port.get());
+                    hw::readRun(bus.m_pSingleSktPort, dest, u32(words));
             }
             return 0;
         });

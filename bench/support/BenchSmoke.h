@@ -4,7 +4,10 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <string>
+
+#include "types.h"
 
 namespace bench {
 
@@ -13,6 +16,15 @@ bool smoke();
 
 // This process's CPU time in seconds.
 double cpuSeconds();
+
+// Host CPU seconds cpu over virtual device seconds dev of what is named:
+// a counter "<name>_cpu_per_device" (spaces as '_'), and a line against the
+// goal that the program prints after its benchmarks.
+void ratio(benchmark::State& state, const std::string& name, double cpu, double dev, double goal);
+
+// n bytes of a xorshift generator seeded with seed (distinct inputs for
+// benchmarks that encode data).
+void randomBytes(u8* out, std::size_t n, u64 seed);
 
 // Marks the benchmark failed (the program then exits with status 1).
 void fail(benchmark::State& state, const std::string& why);

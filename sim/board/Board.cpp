@@ -292,16 +292,45 @@ u32 Board::pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last
     return done;
 }
 
-void Board::writeWords32(hw::addr_t a, const u8* bytes, u32 n) {
+void Board::readRun16(hw::addr_t a, u8* out, u32 n) {
+    if (a != amap::kSingleSktPort || !m_portsDirect) return Bus::readRun16(a, out, n);
+    m_accesses += n;
+    m_fpga->singleReadRun(out, n);
+}
+
+u32 Board::scanRun16(hw::addr_t port, u32 n, u16& last) {
+    if (port != amap::kGangPort || !m_portsDirect) return Bus::scanRun16(port, n, last);
+    const u32 done = m_fpga->scanRun(n, last);
+    m_accesses += done;
+    return done;
+}
+
+PageRam* Board::wordsIn(hw::addr_t a, u32 n, u32& at) {
     PageRam* ram = nullptr;
     hw::addr_t base = 0;
     if (a - amap::kFpgaPageRam < 0x2000 && m_ram0Direct) ram = &m_sm->ram0(), base = amap::kFpgaPageRam;
     else if (a - amap::kFpgaPageRam2 < 0x2000 && m_ram1Direct) ram = &m_sm->ram1(), base = amap::kFpgaPageRam2;
     else if (a - amap::kFpgaVlRam < 0x4800 && m_vlDirect) ram = &m_sm->vlRam(), base = amap::kFpgaVlRam;
-    const u32 at = a - base;
-    if (!ram || (a & 3) || u64(at) + 4 * u64(n) > ram->size()) return Bus::writeWords32(a, bytes, n);
+    at = a - base;
+    if (!ram || (a & 3) || u64(at) + 4 * u64(n) > ram->size()) return nullptr;
+    return ram;
+}
+
+void Board::writeWords32(hw::addr_t a, const u8* bytes, u32 n) {
+    u32 at = 0;
+    PageRam* ram = wordsIn(a, n, at);
+    if (!ram) return Bus::writeWords32(a, bytes, n);
     m_accesses += n;
     ram->writeWords(at, bytes, n);
+}
+
+bool Board::checkWords32(hw::addr_t a, const u8* bytes, u32 n) {
+    u32 at = 0;
+    PageRam* ram = wordsIn(a, n, at);
+    if (!ram) return Bus::checkWords32(a, bytes, n);
+    const u32 same = ram->sameWords(at, bytes, n);
+    m_accesses += same < n ? same + 1 : n;
+    return same == n;
 }
 
 u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {

@@ -20,6 +20,7 @@ class Fpga;
 class Host;
 class MassStorage;
 class StateMachine;
+class PageRam;
 
 // A device on the bus: accesses arrive with the offset from its region's base.
 class BusDevice {
@@ -118,9 +119,13 @@ public:
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u8* v, u32 n, u16& last) override;
     u32 compareRun16(hw::addr_t data, hw::addr_t port, const u16* v, u32 n, u16& last) override;
     u32 pollRun16(hw::addr_t port, u16 mask, u32 n, u32 idleRounds, u16& last) override;
+    // Reads of the single-socket port and scans of the gang port, likewise.
+    void readRun16(hw::addr_t a, u8* out, u32 n) override;
+    u32 scanRun16(hw::addr_t port, u32 n, u16& last) override;
     // Word blocks into a page RAM and polls of the state machine's control
     // register go to them as runs.
     void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override;
+    bool checkWords32(hw::addr_t a, const u8* bytes, u32 n) override;
     u32 pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) override;
 
     // Memory controller and CPLD storage, for set-up and inspection.
@@ -200,6 +205,9 @@ private:
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
     template <class E>
     void writeRun(hw::addr_t a, const E* v, u32 n);
+    // The page RAM that [a, a + 4 n) lies in on a direct path, a aligned (else
+    // nullptr); at = a's offset in it.
+    PageRam* wordsIn(hw::addr_t a, u32 n, u32& at);
     template <class E>
     u32 compareRun(hw::addr_t data, hw::addr_t port, const E* v, u32 n, u16& last);
     // The region of [b, b + n) when it lies in one under no newer one (else nullptr).

@@ -184,19 +184,20 @@ u16 Fpga::gangRead() {
 }
 
 namespace {
-// The first j < k with (a[j] ^ b[j]) & care, else k.
-u32 firstDiff(const u8* a, const u8* b, u32 k, u8 care) {
+// The first j < k with (a[j] ^ b[j * bStep]) & care, else k (bStep 0: every
+// byte against b[0]).
+u32 firstDiff(const u8* a, const u8* b, u32 k, u8 care, u32 bStep = 1) {
     if (!care) return k;
     const u64 lanes = 0x0101010101010101ull * care;
     u32 j = 0;
     for (; j + 8 <= k; j += 8) {
-        u64 x, y;
+        u64 x, y = 0x0101010101010101ull * b[0];
         std::memcpy(&x, a + j, 8);
-        std::memcpy(&y, b + j, 8);
+        if (bStep) std::memcpy(&y, b + j, 8);
         if ((x ^ y) & lanes) break;
     }
     for (; j < k; ++j)
-        if ((a[j] ^ b[j]) & care) return j;
+        if ((a[j] ^ b[j * bStep]) & care) return j;
     return k;
 }
 }  // namespace
@@ -244,6 +245,40 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
 }
 template u32 Fpga::compareRun(const u8*, u32, u16&);
 template u32 Fpga::compareRun(const u16*, u32, u16&);
+
+u32 Fpga::scanRun(u32 n, u16& last) {
+    last = 0;
+    for (u32 i = 0; i < n;) {
+        const Decoded& d = decoded();
+        if (!(streaming(d, false) || openStream(d, false))) {
+            ++i;
+            if ((last = gangRead()) != 0) return i;
+            continue;
+        }
+        const u32 k = std::min(n - i, m_stream.left - m_stream.done);
+        const u16 cmp = cmpData(), care = u16(~cmpMask());
+        // The first cycle that flags a socket (k: none). The parts drive bytes:
+        // a compare value with a cared-for high bit flags every cycle.
+        u32 j = k;
+        if (d.own || (cmp & care & 0xFF00))
+            for (u32 c = 0; c < k && j == k; ++c) {
+                if (streamFlags(d, m_stream.done + c, cmp, care)) j = c;
+            }
+        else {
+            const u8 c8 = u8(cmp);
+            for (u8 m = d.mask; m; m = u8(m & (m - 1)))
+                j = firstDiff(m_stream.at[size_t(std::countr_zero(m))] + m_stream.done, &c8, j, u8(care), 0);
+        }
+        const u32 take = j < k ? j + 1 : k;
+        m_cycles += take;
+        m_clock.advanceNs(take * kBusCycleNs);
+        last = streamFlags(d, m_stream.done + take - 1, cmp, care);
+        m_stream.done += take;
+        i += take;
+        if (last) return i;
+    }
+    return n;
+}
 
 u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     last = 0;
@@ -365,6 +400,24 @@ u16 Fpga::singleRead() {
     const u16 r = p ? p->dataOut() : 0xFFFF;
     m_readBack[size_t(n)] = r;
     return r;
+}
+
+void Fpga::singleReadRun(u8* out, u32 n) {
+    settleStream();
+    const int s = (sktModeCtrl() >> 8) & 3;
+    NandPart* p = m_parts[size_t(s)];
+    u32 k = 0, len = 0;
+    // Page output after the read time: the bytes from the part's column on
+    // (a read cycle of a part not polling its status takes kBusCycleNs).
+    if (const u8* src = !direct() && ceLow(s) && p ? p->outStream(len) : nullptr; src && n) {
+        k = std::min(n, len);
+        std::memcpy(out, src, k);
+        p->streamed(k);
+        m_readBack[size_t(s)] = src[k - 1];
+        m_cycles += k;
+        m_clock.advanceNs(k * kBusCycleNs);
+    }
+    for (; k < n; ++k) out[k] = u8(singleRead());
 }
 
 }  // namespace sim

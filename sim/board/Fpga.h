@@ -115,8 +115,13 @@ public:
     // Status polls (Bus::pollRun16): gangRead until a read has no bit of
     // mask set, at most n, idling idleRounds rounds after each other read.
     u32 pollRun(u16 mask, u32 n, u32 idleRounds, u16& last);
+    // Gang reads up to and including the first that flags a socket, at most
+    // n (Bus::scanRun16). Returns the reads done; last = that read's flags.
+    u32 scanRun(u32 n, u16& last);
     void singleWrite(u16 v);
     u16 singleRead();
+    // n single-socket reads, the low byte of each into out.
+    void singleReadRun(u8* out, u32 n);
 
     // Register views.
     u32 ctrl() const { return m_regs->word(4 * 4); }

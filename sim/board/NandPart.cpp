@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder.h"
 #include "ose.h"
 
 namespace sim {
@@ -23,17 +24,26 @@ u64 splitmix(u64& s) {
 }  // namespace
 
 u32 nandCrc32(const u8* data, size_t n) {
-    static const auto table = [] {
-        std::array<u32, 256> t{};
+    // Slicing by eight: t[k][b] is the CRC of byte b followed by k zero bytes.
+    static const auto t = [] {
+        std::array<std::array<u32, 256>, 8> t{};
         for (u32 i = 0; i < 256; ++i) {
             u32 c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (u32 i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     u32 c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const u32 lo = c ^ bo::load_le32(data + i), hi = bo::load_le32(data + i + 4);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; i < n; ++i) c = t[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -465,8 +475,20 @@ void NandPart::addEccParity() {
     const u32 sectors = g.mainBytes / m_cfg.eccSectorBytes;
     const u32 share = sectors ? g.spareBytes / sectors : 0;
     if (share < 8) return;
+    // The parts of a board mostly program the same data one after another:
+    // the sectors' CRCs of the last main area are kept for the next part.
+    thread_local std::vector<u8> lastMain;
+    thread_local std::vector<u32> lastCrc;
+    const u32 mainBytes = sectors * m_cfg.eccSectorBytes;
+    if (lastMain.size() != mainBytes || lastCrc.size() != sectors ||
+        std::memcmp(lastMain.data(), m_reg.data(), mainBytes) != 0) {
+        lastMain.assign(m_reg.begin(), m_reg.begin() + mainBytes);
+        lastCrc.resize(sectors);
+        for (u32 k = 0; k < sectors; ++k)
+            lastCrc[k] = nandCrc32(&m_reg[k * m_cfg.eccSectorBytes], m_cfg.eccSectorBytes);
+    }
     for (u32 k = 0; k < sectors; ++k) {
-        const u32 crc = nandCrc32(&m_reg[k * m_cfg.eccSectorBytes], m_cfg.eccSectorBytes);
+        const u32 crc = lastCrc[k];
         u8* p = &m_reg[g.mainBytes + (k + 1) * share - 8];
         for (int i = 0; i < 4; ++i) {
             p[i] = u8(crc >> (24 - 8 * i));

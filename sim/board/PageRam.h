@@ -58,11 +58,28 @@ public:
     // n 32-bit writes at at, at + 4, ... (at aligned, inside the RAM) of the
     // big-endian words at src, as write() takes them.
     void writeWords(u32 at, const u8* src, u32 n) {
-        if (m_until || !m_stuck.empty()) [[unlikely]] {
+        // Word by word only where a word lands in bytes held now (the clock
+        // stands still over the block); stuck bits hold after the block as after each word.
+        if (m_until && holding() && heldIn(at, 4 * n)) [[unlikely]] {
             for (u32 k = 0; k < n; ++k) writeChecked(at + 4 * k, 32, bo::load_be32(src + 4 * k));
             return;
         }
         std::memcpy(&m_bytes[at], src, 4 * size_t(n));  // the words' bytes in order
+        if (!m_stuck.empty()) applyStuck();
+    }
+    // n 32-bit reads at at, at + 4, ... (at aligned, inside the RAM) against
+    // the big-endian words at src, up to and including the first that
+    // differs: the words that matched before it (n: all).
+    u32 sameWords(u32 at, const u8* src, u32 n) const {
+        u32 k = 0;
+        if (m_track) [[unlikely]] {
+            for (; k < n && readTracked(at + 4 * k, 32) == bo::load_be32(src + 4 * k); ++k) {
+            }
+            return k;
+        }
+        if (std::memcmp(&m_bytes[at], src, 4 * size_t(n)) == 0) return n;
+        while (std::memcmp(&m_bytes[at + 4 * k], src + 4 * k, 4) == 0) ++k;
+        return k;
     }
     // Bytes [at, at + n) (inside the RAM) as the state machine reads them in order.
     const u8* run(u32 at, u32 n) const {

@@ -46,6 +46,12 @@ void Bus::writeWords32(addr_t a, const u8* bytes, u32 n) {
     for (u32 i = 0; i < n; ++i) write32(a + 4 * i, bo::load_be32(bytes + 4 * i));
 }
 
+bool Bus::checkWords32(addr_t a, const u8* bytes, u32 n) {
+    for (u32 i = 0; i < n; ++i)
+        if (read32(a + 4 * i) != bo::load_be32(bytes + 4 * i)) return false;
+    return true;
+}
+
 u32 Bus::pollRun32(addr_t a, u32 mask, u32 n, u32& last) {
     last = 0;
     for (u32 i = 0; i < n;) {

@@ -21,17 +21,22 @@ Host::~Host() {
 }
 
 namespace {
-// FNV-1a over the window's bytes, eight at a time.
+// FNV-1a over the window's bytes in four lanes of eight bytes each (the
+// lanes' multiplications run side by side), folded into one at the end. Each
+// step is a bijection of its lane, so a change of one word always shows.
 u64 WindowSum(const u8* begin, const u8* end) {
-    u64 h = 0xCBF29CE484222325ull;
+    constexpr u64 kPrime = 0x100000001B3ull;
+    u64 h[4] = {0xCBF29CE484222325ull, 0x84222325CBF29CE4ull, 0x9CE48422CBF22325ull, 0x2325CBF29CE48422ull};
     const u8* p = begin;
-    for (; end - p >= 8; p += 8) {
-        u64 w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0x100000001B3ull;
-    }
-    for (; p < end; ++p) h = (h ^ *p) * 0x100000001B3ull;
-    return h;
+    for (; end - p >= 32; p += 32)
+        for (int k = 0; k < 4; ++k) {
+            u64 w;
+            std::memcpy(&w, p + 8 * k, 8);
+            h[k] = (h[k] ^ w) * kPrime;
+        }
+    for (int k = 1; k < 4; ++k) h[0] = (h[0] ^ h[k]) * kPrime;
+    for (; p < end; ++p) h[0] = (h[0] ^ *p) * kPrime;
+    return h[0];
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The bus's block transfers (data runs, compare runs, status polls, word
-// blocks into the page RAM, polls of the state machine) on the
-// board against the same accesses one at a time: each case runs once with the
+// The bus's block transfers (data runs, compare runs, read runs, scans,
+// status polls, word blocks into the page RAM, polls of the state machine) on
+// the board against the same accesses one at a time: each case runs once with the
 // board serving the runs on its decoded fast paths and once through a bus that
 // hands the board single accesses only (hw::Bus's own definition of each run),
 // each decoded through its region table. Parts, virtual time,
@@ -145,6 +145,42 @@ void smPageOf(u32 s) {
     hw::writeWords(ram0, p.data(), kPage / 4);
 }
 
+// Mostly erased pages: every socket differs at byte 2000, socket 2 also at
+// byte 100 (in bit 0 only) and socket 3 at the last byte.
+void storeErasedPages(sim::Board& b) {
+    for (u32 s = 0; s < 4; ++s) {
+        std::vector<u8> v(kPage, 0xFF);
+        v[2000] = 0x00;
+        if (s == 2) v[100] = 0xFE;
+        if (s == 3) v[kPage - 1] = 0x7F;
+        b.part(s).writePage(kRows[s], v);
+    }
+}
+
+// Gang-port scans over n reads as the blank check makes them: resumed after
+// each read that flags; each stop is recorded.
+void scanAll(Bus& bus, u32 n, std::vector<u64>& rec) {
+    for (u32 i = 0; i < n;) {
+        u16 f = 0;
+        i += hw::scanRun(bus.gang, n - i, f);
+        rec.push_back((u64(i) << 16) | f);
+    }
+}
+
+// Single-socket reads of socket s in runs of the given lengths; the bytes are recorded.
+void readRuns(Bus& bus, u32 s, std::initializer_list<u32> lengths, std::vector<u64>& rec) {
+    *bus.sktMode = u16((*bus.sktMode & ~0x0300u) | (s << 8));
+    for (u32 n : lengths) {
+        std::vector<u8> out(n, 0xA5);
+        hw::readRun(bus.single, out.data(), n);
+        for (u32 i = 0; i < n; i += 8) {
+            u64 w = 0;
+            for (u32 k = 0; k < 8 && i + k < n; ++k) w |= u64(out[i + k]) << (8 * k);
+            rec.push_back(w);
+        }
+    }
+}
+
 const RunCase kCases[] = {
     {"ProgramRunPastThePageEndThenPolls", [](sim::Board&) {},
      [](Bus& bus, std::vector<u64>& rec) {
@@ -215,6 +251,47 @@ const RunCase kCases[] = {
          const std::vector<u8> p = pageOf(0);
          compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 30), rec);  // busy: violations
      }},
+    {"ScanRunsStopAtEachFlaggedRead", storeErasedPages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus);
+         *bus.cmpData = 0xFFFF;
+         *bus.cmpMask = 0xFF00;
+         scanAll(bus, kPage + 2, rec);  // two reads beyond the page end
+         startRead(bus, 90);
+         *bus.cmpMask = 0xFF01;  // socket 2's difference is in bit 0
+         scanAll(bus, 20, rec);
+         *bus.cmpMask = 0x0000;  // the high byte is compared: every read flags
+         scanAll(bus, 3, rec);
+         startRead(bus);
+         for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = 0xFF;
+         *bus.nandIf = u16(*bus.nandIf | 0x8);
+         *bus.cmpMask = 0xFF00;
+         scanAll(bus, 300, rec);
+     }},
+    {"ScanRunBeforeTheReadTimeIsOver", storeErasedPages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x00);
+         bus.pageAddr(kRows);
+         bus.cmd(0x30);
+         *bus.cmpData = 0xFFFF;
+         *bus.cmpMask = 0xFF00;
+         scanAll(bus, 30, rec);  // busy: violations
+     }},
+    {"SingleSocketReadRuns", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus, 7);
+         readRuns(bus, 2, {1000, 0, kPage - 1000 - 7 + 3}, rec);  // three reads beyond the page end
+         startRead(bus);
+         readRuns(bus, 3, {500}, rec);
+         *bus.ctrl = 0x8;  // socket 3 deselected: all ones
+         readRuns(bus, 3, {5}, rec);
+         *bus.ctrl = 0x0;
+         readRuns(bus, 1, {64}, rec);
+         bus.cmd(0x00);
+         bus.pageAddr(kRows);
+         bus.cmd(0x30);
+         readRuns(bus, 0, {20}, rec);  // busy: violations
+     }},
     {"PollsOfStuckProtectedAndReadyParts",
      [](sim::Board& b) {
          b.part(1).setStuckBusy(true);
@@ -279,6 +356,21 @@ const RunCase kCases[] = {
          *smCtrl = 0;
          smPoll(10, rec);
      }},
+    {"WordChecksStopAtTheFirstWordThatDiffers",
+     [](sim::Board& b) { b.stateMachine().ram1().stickBit(4 * 700 + 1, 3, true); },
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0xFF);  // time moves on the port only
+         const hw::Reg<u32> ram1{sim::amap::kFpgaPageRam2};
+         std::vector<u8> words(4 * 2048, 0);
+         for (u32 k = 0; k < words.size(); ++k) words[k] = u8(k * 13);
+         hw::writeWords(ram0, words.data(), 2048);
+         rec.push_back(hw::checkWords(ram0, words.data(), 2048));
+         words[4 * 900] ^= 1;
+         rec.push_back(hw::checkWords(ram0, words.data(), 2048));  // stops at word 900
+         hw::writeWords(ram1, pageOf(1).data(), 1024);
+         rec.push_back(hw::checkWords(ram1, pageOf(1).data(), 1024));  // the stuck bit differs at word 700
+         rec.push_back(hw::checkWords(ram0 + 2040, words.data(), 20));  // past the RAM's end
+     }},
     {"PollsOfAHungStateMachine", [](sim::Board& b) { b.stateMachine().setHang(true); },
      [](Bus& bus, std::vector<u64>& rec) {
          bus.legacy();
@@ -320,25 +412,37 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(flagged.beyondEnd, (std::array<u64, 4>{2, 2, 2, 2}));
     const Outcome masked = runOn(kCases[3], true);
     EXPECT_EQ(masked.record.back() & 0xFFFF, 0x8u);  // socket 3's last byte still differs
-    const Outcome polls = runOn(kCases[7], true);
+    const Outcome scans = runOn(kCases[7], true);
+    ASSERT_GE(scans.record.size(), 7u);
+    EXPECT_EQ(scans.record[0], (u64(101) << 16) | 0x4);   // socket 2's byte 100
+    EXPECT_EQ(scans.record[1], (u64(2001) << 16) | 0xF);  // every socket at 2000
+    EXPECT_EQ(scans.record[2], (u64(kPage) << 16) | 0x8);  // socket 3's last byte
+    EXPECT_EQ(scans.record[3], u64(kPage + 2) << 16);       // beyond the end: all ones
+    EXPECT_FALSE(runOn(kCases[8], true).violations.empty());
+    const Outcome reads = runOn(kCases[9], true);
+    ASSERT_GE(reads.record.size(), 1u);
+    EXPECT_EQ(reads.record[0] & 0xFF, pageOf(2)[7]);
+    EXPECT_EQ(reads.beyondEnd[2], 3u);
+    EXPECT_EQ(runOn(kCases[14], true).record, (std::vector<u64>{1, 0, 0, 0}));
+    const Outcome polls = runOn(kCases[10], true);
     ASSERT_EQ(polls.record.size(), 5u);
     EXPECT_EQ(polls.record[0], (u64(50) << 16) | 0x2);  // socket 1 stays busy
     EXPECT_LT(polls.record[1] >> 16, 50u);              // ready once socket 1 is not asked
     EXPECT_EQ(polls.record[3], 0u);                     // no read
     EXPECT_FALSE(runOn(kCases[6], true).violations.empty());
-    const Outcome sm = runOn(kCases[9], true);
+    const Outcome sm = runOn(kCases[12], true);
     ASSERT_EQ(sm.record.size(), 4u);
     EXPECT_EQ(sm.record[0], (u64(100) << 32) | 0x1);  // busy after 100 polls
     EXPECT_EQ(sm.record[1] & 0xFF, 0u);               // then done
     EXPECT_EQ(sm.record[2] & 0xFF, 0u);
     EXPECT_EQ(sm.record[3], 0xFu);  // every socket holds page 0, the RAM page 3
     EXPECT_FALSE(sm.violations.empty());
-    const Outcome late = runOn(kCases[10], true);
+    const Outcome late = runOn(kCases[13], true);
     ASSERT_EQ(late.record.size(), 3u);
     EXPECT_EQ(late.record[0], (u64(3000) << 32) | 0x20);  // socket 1 not ready
     EXPECT_EQ(late.record[1], 0u);
     EXPECT_EQ(late.record[2], u64(1) << 32);  // cleared by the reset
-    const Outcome hung = runOn(kCases[11], true);
+    const Outcome hung = runOn(kCases[15], true);
     EXPECT_EQ(hung.record[0], (u64(5000) << 32) | 0x1);
 }
 

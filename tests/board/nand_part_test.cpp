@@ -563,5 +563,21 @@ TEST_F(BoardTest, SixteenBitPartsTakeWordsAndColumnsInWords) {
     EXPECT_TRUE(board->protocolViolations().empty());
 }
 
+// The part's CRC-32 against the bit-at-a-time definition, at every length
+// around its eight-byte steps and at a whole sector.
+TEST(NandCrc32, AgreesWithTheBitwiseCrcAtEveryLength) {
+    std::vector<u8> d(530);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = u8(i * 131 + (i >> 3) * 7 + 1);
+    auto bitwise = [&](size_t n) {
+        u32 c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= d[i];
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 512, 529}) EXPECT_EQ(sim::nandCrc32(d.data(), n), bitwise(n)) << n;
+}
+
 }  // namespace
 }  // namespace boardtest
