@@ -150,6 +150,7 @@ int ImxBch4BootArea::BadBlocksReadNotify() {
     const int result = m_frame.BadBlocksReadNotify();
     if (result != 0) return result;
     FcbVerified() = 0;
+    ResetWithheld();
     CreateBch4Pages();
     return 0;
 }
@@ -157,19 +158,15 @@ int ImxBch4BootArea::BadBlocksReadNotify() {
 void ImxBch4BootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    if (block >= m_FwStartBlock) {
-        // Image data on every socket; a block mapped onto a bad block goes nowhere
-        // there.
-        m_frame.WithholdUnmapped(block, mode, buf);
-        m_frame.WithholdOnBad(block, mode, buf);
-        return;
+    const UC* image = buf[0];
+    if (block < m_FwStartBlock) {
+        if (block < m_FcbCopies) {
+            if (block == 0 && page == 0) CheckFcb(block, page, image);
+        } else if (page == 0 || page == 4) {
+            (page == 0 ? m_DbbtPages : m_TablePages)
+                .HandOutTo(mode, buf, 0xF, __LINE__, "m_page_data Malloc\tis not successful.");
+        }
     }
-    if (block < m_FcbCopies) {
-        if (block == 0 && page == 0) CheckFcb(block, page, buf[0]);
-    } else if (page == 0 || page == 4) {
-        (page == 0 ? m_DbbtPages : m_TablePages)
-            .HandOutTo(mode, buf, 0xF, __LINE__, "m_page_data Malloc\tis not successful.");
-    }
-    m_frame.WithholdUnmapped(block, mode, buf);
-    m_frame.WithholdOnBad(block, mode, buf);
+    // A block mapped onto a bad block, or onto none, goes nowhere there.
+    Withhold(block, image, mode, buf);
 }

@@ -293,4 +293,21 @@ protected:
     // The plan of an image page at or above the FW start block, after the
     // CHIP-ID page and before the withholding.
     virtual void ImagePagePlan(UL /*block*/, UL /*page*/, const UC* /*image*/, DATA_MODE_E& /*mode*/, UC** /*buf*/) {}
+    // Socket s's map once the partitions are mapped and kept inside.
+    virtual void AfterMaps(int /*s*/) {}
+    // The skip walk of a partition runs past its End by the bad blocks it
+    // skips, onto blocks the next partition (or a block outside every
+    // partition) owns: a logical block of a walked partition whose block lies
+    // past End gets no block on that socket. The budget keeps each
+    // partition's Length blocks inside; only its slack is cut.
+    void KeepPartitionsInside(UL* map) const;
+    // The page withheld from the sockets that have no block for it or whose
+    // block is bad (`onBad` (s) for each of those), and every image block
+    // holding data withheld from a socket named once per power-up.
+    void Withhold(UL block, const UC* image, DATA_MODE_E& mode, UC** buf, const std::function<void(int s)>& onBad = {});
+    void ResetWithheld();
+
+private:
+    // Per socket, the image blocks already named as withheld.
+    std::vector<bool> m_Withheld[MAX_SOCKET_NUM];
 };
