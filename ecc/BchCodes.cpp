@@ -111,10 +111,22 @@ std::size_t layoutBytes(std::size_t mainBytes, std::size_t rawBytes, std::size_t
     if (mainBytes == 0 || mainBytes % 1024 || rawBytes > kRawMax) return 0;
     // 4176 + 52 bits for chunk 0, 4096 + 52 for each further one.
     const std::size_t streamBytes = (8 * kMetaBytes + n * (8 * kChunk + 4 * kParityNibbles)) / 8;
-    if (rawBytes < streamBytes || marker < (n - 1) * kChunk || marker + 2 > n * kChunk) return 0;
+    if (rawBytes < streamBytes || marker != markerOnSpare(mainBytes)) return 0;
     return streamBytes;
 }
 }  // namespace
+
+std::size_t markerOnSpare(std::size_t mainBytes) {
+    const std::size_t n = mainBytes / kChunk;
+    if (mainBytes == 0 || mainBytes % 1024) return 0;
+    // The last chunk (odd) starts 4 bits into a byte; the high half of its data
+    // byte i lies at bit start + 8i + 4, which is bit 0 of raw byte mainBytes.
+    const std::size_t chunkBits = 8 * kChunk + 4 * kParityNibbles;
+    const std::size_t start = 8 * kMetaBytes + n * chunkBits - chunkBits;
+    if (start + 4 > 8 * mainBytes) return 0;
+    const std::size_t i = (8 * mainBytes - 4 - start) / 8;
+    return i + 1 < kChunk ? (n - 1) * kChunk + i : 0;
+}
 
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out) {
     const std::size_t n = mainBytes / kChunk, streamBytes = layoutBytes(mainBytes, rawBytes, marker);

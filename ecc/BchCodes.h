@@ -53,10 +53,14 @@ void make_ecc_512_4bit_v31(u8* sector);
 // chunk k = data 512k..512k+511, the last chunk's parity over its data with the
 // marker nibbles (high half of data[marker], low half of data[marker + 1]) as
 // ones; byte mainBytes and the bytes after the stream 0xFF. False, nothing
-// written, for the layouts the format leaves open: mainBytes not a positive
-// multiple of 1024, rawBytes above 8192 or too short for the stream, or marker
-// outside (n - 1) * 512 .. n * 512 - 2 (n = mainBytes / 512).
-// out must not overlap page.
+// written, for the layouts the format leaves open or that cannot be read back:
+// mainBytes not a positive multiple of 1024, rawBytes above 8192 or too short
+// for the stream, or a marker other than markerOnSpare (mainBytes) (any other
+// one puts data bits on raw byte mainBytes, which reads 0xFF, and codes the
+// last chunk over nibbles the part does not hold). out must not overlap page.
+// The marker offset whose two nibbles the packed stream puts on raw byte
+// mainBytes (4040 for 4096, 2018 for 2048); 0 where the layout is open.
+std::size_t markerOnSpare(std::size_t mainBytes);
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out);
 // The inverse for reading: the 10 metadata bytes and the main bytes of a packed
 // page into out (10 + mainBytes bytes), the marker nibbles of the data given back

@@ -94,12 +94,15 @@ void ImxBch4BootArea::Initialize() {
         return;
     }
     m_BBMarkerByteOffset = UL(m_DBBT_ImagePage0[m_MarkerAt + 1]) * 256 + m_DBBT_ImagePage0[m_MarkerAt];
-    if (!m_bch4.MarkerFits(m_BBMarkerByteOffset)) {
-        char msg[140];
+    // Any other offset puts data on the first spare byte (read as 0xFF) and
+    // codes the last chunk over nibbles the part does not hold.
+    if (m_BBMarkerByteOffset != m_bch4.MarkerOffset()) {
+        char msg[160];
         std::snprintf(msg, sizeof msg,
-                      "Image: bad-block marker offset %u (FCB bytes %u..%u) lies "
-                      "outside the last 512-byte chunk.",
-                      unsigned(m_BBMarkerByteOffset), unsigned(m_MarkerAt), unsigned(m_MarkerAt + 1));
+                      "Image: bad-block marker offset %u (FCB bytes %u..%u) is not %u, the one the packed "
+                      "boot pages of %u main bytes are read back with.",
+                      unsigned(m_BBMarkerByteOffset), unsigned(m_MarkerAt), unsigned(m_MarkerAt + 1),
+                      unsigned(m_bch4.MarkerOffset()), unsigned(m_mainarea_sz_bytes));
         Raise(552, __LINE__, m_boot.file, msg);
         return;
     }

@@ -139,10 +139,7 @@ UL Bch8Coder::ReleaseBuffers() {
 
 // ---- the BCH-4 packed page coder ----
 
-bool Bch4PackedCoder::MarkerFits(UL x) const {
-    const UL M = m_owner.m_mainarea_sz_bytes;
-    return M >= 512 && x >= M - 512 && x <= M - 2;
-}
+UL Bch4PackedCoder::MarkerOffset() const { return UL(ImxBch4Page::markerOnSpare(m_owner.m_mainarea_sz_bytes)); }
 
 bool Bch4PackedCoder::Fits(UL pageBytes) const {
     const UL M = m_owner.m_mainarea_sz_bytes;

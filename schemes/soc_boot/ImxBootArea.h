@@ -105,8 +105,8 @@ private:
 
 // BCH-4 packed: 10 metadata bytes and the main bytes as one bit stream from
 // raw byte 0, each 512-byte chunk followed directly by its 52 parity bits;
-// metadata byte 0 carries the nibbles at the bad-block marker offset x, raw
-// byte M reads 0xFF. The packer's two work buffers are taken from the host
+// metadata byte 0 carries the nibbles at the bad-block marker offset x (the
+// one whose nibbles the stream puts on raw byte M), raw byte M reads 0xFF. The packer's two work buffers are taken from the host
 // for each page.
 class Bch4PackedCoder : public PageCoder {
 public:
@@ -115,8 +115,9 @@ public:
     Bch4PackedCoder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
 
     void SetMarker(UL x) { m_marker = x; }
-    // True when x lies in the last chunk with its next byte.
-    bool MarkerFits(UL x) const;
+    // The one marker offset the packed page reads back from: the one whose
+    // nibbles land on raw byte M (0 where the layout is open).
+    UL MarkerOffset() const;
     bool KnownAnswer() override { return true; }
     bool Fits(UL pageBytes) const override;
     UL EntriesEnd() const override { return kMeta + m_owner.m_mainarea_sz_bytes; }
