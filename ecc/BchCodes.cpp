@@ -39,7 +39,7 @@ void lsbStream(const BchEncoder& c, const u8* data, std::size_t len, u8* out, st
 namespace BlockGroupBch4 {
 void BCH_4bits_m13(const u8* data, u8* output, int length, int outLength) {
     static const BchEncoder& c = code(13, 0x2E91, 4);  // x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1
-    if (length < 0 || outLength < 0) return;
+    if (length < 0 || outLength < 0 || std::size_t(length) > c.maxMessageBits() / 8) return;
     msbStream(c, data, std::size_t(length), output, std::size_t(outLength));
 }
 }  // namespace BlockGroupBch4
@@ -69,7 +69,7 @@ void enc_mult(u8 f, u8* out) { msbStream(pocketMory(), &f, 1, out, 7); }
 namespace ImxBch4Page {
 
 bool CalcBCH4ECC7(int k, const u8* data, u8* ecc) {
-    if (k < 8 || k > 8192 || k % 8) return false;
+    if (k < 8 || k % 8 || std::size_t(k) > bch13(4).maxMessageBits()) return false;
     lsbStream(bch13(4), data, std::size_t(k / 8), ecc, 8);
     return true;
 }

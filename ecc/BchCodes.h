@@ -15,7 +15,8 @@
 // GF(2^13) x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1, t = 4: bad-block table sectors.
 namespace BlockGroupBch4 {
 // MSB stream: the parity of length data bytes into outLength bytes (7 carry the 52
-// parity bits; bytes past them are 0). Nothing is written for a negative length.
+// parity bits; bytes past them are 0). Nothing is written for a negative length
+// or one above the 1017 bytes a codeword of length 8191 takes.
 void BCH_4bits_m13(const u8* data, u8* output, int length, int outLength);
 }  // namespace BlockGroupBch4
 
@@ -40,9 +41,10 @@ void enc_mult(u8 f, u8* out);
 // code and the 528-byte sector code of the V310 controller.
 namespace ImxBch4Page {
 constexpr std::size_t kMetaBytes = 10;
-// Parity of the first k message bits (k a multiple of 8, 8 .. 8192; the schemes
-// use 4176 and 4096) into ecc[0..7]: 52 bits, byte 7 zero. Reads exactly k / 8
-// bytes. False, nothing written, for any other k.
+// Parity of the first k message bits (k a multiple of 8, 8 .. 8136: a codeword
+// of length 8191 takes 8139 message bits; the schemes use 4176 and 4096) into
+// ecc[0..7]: 52 bits, byte 7 zero. Reads exactly k / 8 bytes. False, nothing
+// written, for any other k.
 bool CalcBCH4ECC7(int k, const u8* data, u8* ecc);
 // In place over a 528-byte sector: parity of bytes 0..519 into bytes 520..525 and
 // the low nibble of 526; the high nibble of 526 and byte 527 are kept.

@@ -280,7 +280,11 @@ TEST(BchCodes, RefusedArgumentsWriteNothing) {
     const Bytes untouched = o;
     EXPECT_EQ(Bch4Ecc7::ecc_caculator(d.data(), 521, o.data()), -1);
     EXPECT_EQ(Bch4Ecc7::CalculateECC(o.data(), d.data(), -1), -1);
-    for (int k : {0, 4095, 8200, -8}) EXPECT_FALSE(ImxBch4Page::CalcBCH4ECC7(k, d.data(), o.data())) << k;
+    // A codeword of length 2^13 - 1 = 8191 takes 8191 - 52 = 8139 message bits:
+    // 8136 in whole bytes.
+    for (int k : {0, 4095, 8200, -8, 8144, 8192}) EXPECT_FALSE(ImxBch4Page::CalcBCH4ECC7(k, d.data(), o.data())) << k;
+    // BCH_4bits_m13 (the same field size and t): 1017 bytes at most.
+    BlockGroupBch4::BCH_4bits_m13(d.data(), o.data(), 1018, 8);
     for (int len : {2, 514, 516}) EXPECT_FALSE(SpwtBch13::Ecc_13B_BCH(d.data(), o.data(), len)) << len;
     EXPECT_EQ(ImxBch8Encoder::CalcBCH8m3ECC(4, 4096, 0, d.data(), o.data()), -1);
     EXPECT_EQ(ImxBch8Encoder::CalcBCH8m3ECC(8, 4096, 1, d.data(), o.data()), -1);
@@ -288,6 +292,10 @@ TEST(BchCodes, RefusedArgumentsWriteNothing) {
     // CalculateParity: whole words only, at most 8139 data bits.
     for (u32 len : {526u, 1020u, 1024u}) EXPECT_EQ(IceraBch4Ecc::CalculateParity(d.data(), len, o.data()), -1) << len;
     EXPECT_EQ(IceraBch4Ecc::CalculateParity(d.data(), 1016, o.data()), 0);
+    o = untouched;
+    EXPECT_TRUE(ImxBch4Page::CalcBCH4ECC7(8136, d.data(), o.data()));
+    BlockGroupBch4::BCH_4bits_m13(d.data(), o.data(), 1017, 8);
+    EXPECT_NE(o, untouched);
     o = untouched;
     Bytes page = randomBytes(2112, 4);
     const Bytes before = page;
