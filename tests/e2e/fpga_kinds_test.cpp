@@ -44,6 +44,17 @@ protected:
         }
         return w;
     }
+    // A pattern image of `blocks` blocks, streamed where the row does; erase,
+    // then program and verify window by window: no socket fails.
+    void startEraseProgramVerify(u32 blocks) {
+        start(patternImage(blocks));
+        if (GetParam().stream) board->massStorage().connect(host);
+        host.setStep(0);
+        EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
+        byWindows(3);
+        byWindows(10);
+        EXPECT_TRUE(host.verdicts().empty());
+    }
     // Program (step 3) or verify (step 10) window by window; each must pass.
     void byWindows(u32 step) {
         host.setStep(step);
@@ -62,14 +73,7 @@ TEST_P(FpgaKinds, AnImageOfThreeWindowsLandsPageByPageOnEverySocket) {
     geometry(48, 64, 6);  // whole blocks of 512-byte stream units
     bad = {{{5}, {}, {2, 11}, {1, 8, 9, 10}}};
     host.setValue("Bad block handling type", 1);
-    start(patternImage(12));
-    if (GetParam().stream) board->massStorage().connect(host);
-
-    host.setStep(0);
-    EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
-    byWindows(3);
-    byWindows(10);
-    EXPECT_TRUE(host.verdicts().empty());
+    startEraseProgramVerify(12);
     for (u32 s = 0; s < 4; ++s)
         for (u32 b = 0; b < imageBlocks(); ++b)
             for (u32 p = 0; p < nPages; ++p)
@@ -103,14 +107,7 @@ TEST_P(FpgaKinds, ABlockLeftOffOneSocketFailsNoSocket) {
         host.setValue(n + " End", parts[p][1]);
         host.setValue(n + " Length", parts[p][2]);
     }
-    start(patternImage(12));
-    if (GetParam().stream) board->massStorage().connect(host);
-
-    host.setStep(0);
-    EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
-    byWindows(3);
-    byWindows(10);
-    EXPECT_TRUE(host.verdicts().empty());
+    startEraseProgramVerify(12);
     for (u32 s = 0; s < 4; ++s) {
         // Partition 0: image block l on block l - 1, none where that is bad;
         // partition 1: from Start - 1 over the good blocks.

@@ -13,7 +13,20 @@ namespace {
 
 using e2e::Partition;
 
-class ImxBch4Job : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {};
+class ImxBch4Job : public e2e::PartitionJob, public ::testing::WithParamInterface<UL> {
+protected:
+    // A pattern image of `blocks` blocks whose FCB gives marker offset x; erase,
+    // program and verify: no socket fails.
+    void startWithFcb(u32 blocks, std::size_t x) {
+        std::vector<u8> img = patternImage(blocks);
+        std::vector<u8> fcb = imagePage(img, 0, 0);
+        imxbch4::putFcb(fcb, 0x33, UL(x));
+        putImagePage(img, 0, 0, fcb);
+        start(img);
+        eraseProgramVerify();
+        EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";
+    }
+};
 
 TEST_P(ImxBch4Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     const UL id = GetParam();
@@ -26,13 +39,7 @@ TEST_P(ImxBch4Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     settings(id, parts);
     host.setValue("bad block detection", 2);
 
-    std::vector<u8> img = patternImage(40);
-    std::vector<u8> fcb = imagePage(img, 0, 0);
-    imxbch4::putFcb(fcb, 0x33, x);
-    putImagePage(img, 0, 0, fcb);
-    start(img);
-    eraseProgramVerify();
-    EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";
+    startWithFcb(40, x);
     EXPECT_TRUE(host.logContains("FCB\tBlk:0 P:0\tS:10e0 ECC-SED: recalculated & Verified with image."));
 
     for (u32 s = 0; s < 4; ++s) {
@@ -77,13 +84,7 @@ TEST_P(ImxBch4Job, SlackBlocksPushedPastEndAreLeftOutOnThatSocketAlone) {
     bad = {{{}, {30}, {45, 50}, {}}};
     settings(id, parts);
     host.setValue("bad block detection", 2);
-    std::vector<u8> img = patternImage(64);
-    std::vector<u8> fcb = imagePage(img, 0, 0);
-    imxbch4::putFcb(fcb, 0x33, x);
-    putImagePage(img, 0, 0, fcb);
-    start(img);
-    eraseProgramVerify();
-    EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";
+    startWithFcb(64, x);
     EXPECT_TRUE(host.logContains("Image block 39 holds data and is not programmed on DUT3: its partition has no block "
                                  "left for it"));
     for (u32 l : {62u, 63u})
