@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "bch.h"
 #include "dbg.h"
@@ -58,6 +60,12 @@ bool encode_bch_imx(FlashProgAPI* host, const ecc::BchEncoder& code, const u8* d
 
 void imxBchParity(const ecc::BchEncoder& code, std::span<u32> rem, const u8* data, std::size_t len, u8* ecc,
                   std::size_t eccBytes) {
+    if (rem.size() < code.words())
+        throw std::length_error("imxBchParity: a remainder of " + std::to_string(rem.size()) +
+                                " words; the code needs " + std::to_string(code.words()));
+    if (len > code.maxMessageBits() / 8)
+        throw std::length_error("imxBchParity: a message of " + std::to_string(len) + " bytes; a codeword takes " +
+                                std::to_string(code.maxMessageBits()) + " message bits");
     std::fill(rem.begin(), rem.end(), 0u);
     code.update(rem, std::span<const u8>(data, len), ecc::BitOrder::LsbFirst);
     code.pack(rem, std::span<u8>(ecc, eccBytes), {.highFirst = true, .bits = ecc::BitOrder::LsbFirst});

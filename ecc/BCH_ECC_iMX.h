@@ -12,7 +12,8 @@
 
 // The controller's parity of len bytes into ecc[0 .. eccBytes-1] with the running
 // remainder in rem (code.words() words, cleared here): message bytes from bit 0,
-// parity highest power first, each byte from bit 0.
+// parity highest power first, each byte from bit 0. A shorter remainder, or a
+// message longer than the code takes, raises std::length_error.
 void imxBchParity(const ecc::BchEncoder& code, std::span<u32> rem, const u8* data, std::size_t len, u8* ecc,
                   std::size_t eccBytes);
 

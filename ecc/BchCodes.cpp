@@ -39,7 +39,7 @@ void lsbStream(const BchEncoder& c, const u8* data, std::size_t len, u8* out, st
 namespace BlockGroupBch4 {
 void BCH_4bits_m13(const u8* data, u8* output, int length, int outLength) {
     static const BchEncoder& c = code(13, 0x2E91, 4);  // x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1
-    if (length < 0 || outLength < 0) return;
+    if (length < 0 || outLength < 0 || std::size_t(length) > c.maxMessageBits() / 8) return;
     msbStream(c, data, std::size_t(length), output, std::size_t(outLength));
 }
 }  // namespace BlockGroupBch4
@@ -69,7 +69,7 @@ void enc_mult(u8 f, u8* out) { msbStream(pocketMory(), &f, 1, out, 7); }
 namespace ImxBch4Page {
 
 bool CalcBCH4ECC7(int k, const u8* data, u8* ecc) {
-    if (k < 8 || k > 8192 || k % 8) return false;
+    if (k < 8 || k % 8 || std::size_t(k) > bch13(4).maxMessageBits()) return false;
     lsbStream(bch13(4), data, std::size_t(k / 8), ecc, 8);
     return true;
 }
@@ -111,10 +111,22 @@ std::size_t layoutBytes(std::size_t mainBytes, std::size_t rawBytes, std::size_t
     if (mainBytes == 0 || mainBytes % 1024 || rawBytes > kRawMax) return 0;
     // 4176 + 52 bits for chunk 0, 4096 + 52 for each further one.
     const std::size_t streamBytes = (8 * kMetaBytes + n * (8 * kChunk + 4 * kParityNibbles)) / 8;
-    if (rawBytes < streamBytes || marker < (n - 1) * kChunk || marker + 2 > n * kChunk) return 0;
+    if (rawBytes < streamBytes || marker != markerOnSpare(mainBytes)) return 0;
     return streamBytes;
 }
 }  // namespace
+
+std::size_t markerOnSpare(std::size_t mainBytes) {
+    const std::size_t n = mainBytes / kChunk;
+    if (mainBytes == 0 || mainBytes % 1024) return 0;
+    // The last chunk (odd) starts 4 bits into a byte; the high half of its data
+    // byte i lies at bit start + 8i + 4, which is bit 0 of raw byte mainBytes.
+    const std::size_t chunkBits = 8 * kChunk + 4 * kParityNibbles;
+    const std::size_t start = 8 * kMetaBytes + n * chunkBits - chunkBits;
+    if (start + 4 > 8 * mainBytes) return 0;
+    const std::size_t i = (8 * mainBytes - 4 - start) / 8;
+    return i + 1 < kChunk ? (n - 1) * kChunk + i : 0;
+}
 
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out) {
     const std::size_t n = mainBytes / kChunk, streamBytes = layoutBytes(mainBytes, rawBytes, marker);

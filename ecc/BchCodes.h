@@ -15,7 +15,8 @@
 // GF(2^13) x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1, t = 4: bad-block table sectors.
 namespace BlockGroupBch4 {
 // MSB stream: the parity of length data bytes into outLength bytes (7 carry the 52
-// parity bits; bytes past them are 0). Nothing is written for a negative length.
+// parity bits; bytes past them are 0). Nothing is written for a negative length
+// or one above the 1017 bytes a codeword of length 8191 takes.
 void BCH_4bits_m13(const u8* data, u8* output, int length, int outLength);
 }  // namespace BlockGroupBch4
 
@@ -40,9 +41,10 @@ void enc_mult(u8 f, u8* out);
 // code and the 528-byte sector code of the V310 controller.
 namespace ImxBch4Page {
 constexpr std::size_t kMetaBytes = 10;
-// Parity of the first k message bits (k a multiple of 8, 8 .. 8192; the schemes
-// use 4176 and 4096) into ecc[0..7]: 52 bits, byte 7 zero. Reads exactly k / 8
-// bytes. False, nothing written, for any other k.
+// Parity of the first k message bits (k a multiple of 8, 8 .. 8136: a codeword
+// of length 8191 takes 8139 message bits; the schemes use 4176 and 4096) into
+// ecc[0..7]: 52 bits, byte 7 zero. Reads exactly k / 8 bytes. False, nothing
+// written, for any other k.
 bool CalcBCH4ECC7(int k, const u8* data, u8* ecc);
 // In place over a 528-byte sector: parity of bytes 0..519 into bytes 520..525 and
 // the low nibble of 526; the high nibble of 526 and byte 527 are kept.
@@ -53,10 +55,14 @@ void make_ecc_512_4bit_v31(u8* sector);
 // chunk k = data 512k..512k+511, the last chunk's parity over its data with the
 // marker nibbles (high half of data[marker], low half of data[marker + 1]) as
 // ones; byte mainBytes and the bytes after the stream 0xFF. False, nothing
-// written, for the layouts the format leaves open: mainBytes not a positive
-// multiple of 1024, rawBytes above 8192 or too short for the stream, or marker
-// outside (n - 1) * 512 .. n * 512 - 2 (n = mainBytes / 512).
-// out must not overlap page.
+// written, for the layouts the format leaves open or that cannot be read back:
+// mainBytes not a positive multiple of 1024, rawBytes above 8192 or too short
+// for the stream, or a marker other than markerOnSpare (mainBytes) (any other
+// one puts data bits on raw byte mainBytes, which reads 0xFF, and codes the
+// last chunk over nibbles the part does not hold). out must not overlap page.
+// The marker offset whose two nibbles the packed stream puts on raw byte
+// mainBytes (4040 for 4096, 2018 for 2048); 0 where the layout is open.
+std::size_t markerOnSpare(std::size_t mainBytes);
 bool packPage(const u8* page, std::size_t mainBytes, std::size_t rawBytes, std::size_t marker, u8* out);
 // The inverse for reading: the 10 metadata bytes and the main bytes of a packed
 // page into out (10 + mainBytes bytes), the marker nibbles of the data given back

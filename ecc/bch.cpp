@@ -1,8 +1,11 @@
 #include "bch.h"
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 
 #include "byteorder.h"
@@ -31,11 +34,13 @@ constexpr std::size_t kMaxWords64 = BchEncoder::kMaxParityBits / 64;
 
 }  // namespace
 
-BchEncoder::BchEncoder(std::span<const u8> generator) {
+BchEncoder::BchEncoder(std::span<const u8> generator, std::size_t codeBits) {
     const int r = int(generator.size()) - 1;
     if (r < 1 || r > kMaxParityBits || generator[0] != 1 || generator[std::size_t(r)] != 1) return;
+    if (codeBits != 0 && codeBits <= std::size_t(r)) return;
     m_gen.assign(generator.begin(), generator.end());
     m_r = r;
+    m_maxMessageBits = codeBits ? codeBits - std::size_t(r) : std::numeric_limits<std::size_t>::max();
     m_words = std::size_t(r + 31) / 32;
     m_words64 = std::size_t(r + 63) / 64;
     const std::size_t W = m_words64;
@@ -114,7 +119,14 @@ void BchEncoder::fold(u64* Rio, const u8* p, std::size_t len, const MessageForm&
     for (std::size_t i = 0; i < W; ++i) Rio[i] = R[i];
 }
 
+void BchEncoder::CheckRemainder(std::size_t words, const char* face) const {
+    if (words >= m_words) return;
+    throw std::length_error(std::string("BchEncoder::") + face + ": a remainder of " + std::to_string(words) +
+                            " words; the code needs " + std::to_string(m_words));
+}
+
 void BchEncoder::update(std::span<u32> rem, std::span<const u8> data, const MessageForm& form) const {
+    CheckRemainder(rem.size(), "update");
     u64 R[kMaxWords64];
     for (std::size_t i = 0; i < m_words64; ++i)
         R[i] = u64(rem[2 * i]) << 32 | (2 * i + 1 < m_words ? rem[2 * i + 1] : 0);
@@ -150,11 +162,16 @@ void BchEncoder::updateZeroBits(std::span<u32> rem, std::size_t n) const {
 }
 
 bool BchEncoder::coefficient(std::span<const u32> rem, int i) const {
+    CheckRemainder(rem.size(), "coefficient");
+    if (i < 0 || i >= m_r)
+        throw std::out_of_range("BchEncoder::coefficient: x^" + std::to_string(i) + " of a remainder of degree below " +
+                                std::to_string(m_r));
     const int pos = m_r - 1 - i;
     return (rem[std::size_t(pos >> 5)] >> (31 - (pos & 31))) & 1;
 }
 
 void BchEncoder::pack(std::span<const u32> rem, std::span<u8> out, const ParityLayout& layout) const {
+    CheckRemainder(rem.size(), "pack");
     const std::size_t W = m_words;
     const int spare = int(32 * W) - m_r;  // unused low bits of the last word
     const u32 pad = layout.padOnes ? ~0u : 0u;
@@ -198,6 +215,9 @@ void BchEncoder::pack(std::span<const u32> rem, std::span<u8> out, const ParityL
 
 void BchEncoder::encode(std::span<const u8> data, const MessageForm& form, std::span<u8> out,
                         const ParityLayout& layout) const {
+    if (data.size() > m_maxMessageBits / 8)
+        throw std::length_error("BchEncoder::encode: a message of " + std::to_string(data.size()) +
+                                " bytes; a codeword takes " + std::to_string(m_maxMessageBits) + " message bits");
     Remainder rem{};
     update(std::span<u32>(rem.data(), m_words), data, form);
     pack(std::span<const u32>(rem.data(), m_words), out, layout);
@@ -210,7 +230,7 @@ const BchEncoder* bchCode(int m, u32 poly, int t) {
     const auto key = std::make_tuple(m, poly, t);
     if (auto it = codes.find(key); it != codes.end()) return it->second.get();
     if (m < 2 || m > 16 || t < 1 || t > (1 << m)) return nullptr;
-    auto enc = std::make_unique<BchEncoder>(bchGenerator(m, poly, t));
+    auto enc = std::make_unique<BchEncoder>(bchGenerator(m, poly, t), (std::size_t(1) << m) - 1);
     if (!enc->valid()) return nullptr;
     return (codes[key] = std::move(enc)).get();
 }

@@ -146,14 +146,22 @@ public:
     using Remainder = std::array<u32, kMaxParityBits / 32>;
 
     // valid() is false unless generator has degree 1 .. kMaxParityBits with g[0] = g[r] = 1.
-    explicit BchEncoder(std::span<const u8> generator);
+    // codeBits: the code's length n (message and parity bits), 0 when unbounded.
+    explicit BchEncoder(std::span<const u8> generator, std::size_t codeBits = 0);
 
     bool valid() const { return m_r > 0; }
     int parityBits() const { return m_r; }
     int parityBytes() const { return (m_r + 7) / 8; }
     std::size_t words() const { return m_words; }
+    // Message bits one codeword takes: n - r (the largest size_t when unbounded).
+    std::size_t maxMessageBits() const { return m_maxMessageBits; }
     const BinPoly& generator() const { return m_gen; }
 
+    // The faces below check their spans once, not in the loops: a remainder of
+    // fewer than words() words raises std::length_error (as does a message
+    // longer than maxMessageBits() for encode), a coefficient outside 0 .. r - 1
+    // std::out_of_range.
+    //
     // rem <- (rem * x^n + D(x) * x^r) mod g, D = the n = 8 * data.size() message bits.
     void update(std::span<u32> rem, std::span<const u8> data, const MessageForm& form) const;
     void update(std::span<u32> rem, std::span<const u8> data, BitOrder order) const {
@@ -177,7 +185,10 @@ private:
     template <std::size_t WC>  // WC: the remainder's 64-bit words, 0 = m_words64
     void fold(u64* R, const u8* p, std::size_t len, const MessageForm& form) const;
 
+    void CheckRemainder(std::size_t words, const char* face) const;
+
     int m_r = 0;
+    std::size_t m_maxMessageBits = 0;
     std::size_t m_words = 0;
     std::size_t m_words64 = 0;
     BinPoly m_gen;

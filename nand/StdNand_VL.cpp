@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LM_Phapi.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
 
@@ -77,6 +78,27 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
     const UL end = VerifyEnd(info);
     dbgprintf("StdNand::PV_VL runs blk %d to %d (paging end block is %d)\n", int(beg), int(end - 1),
               int(winEnd - 1));
+
+    // The stream drives every socket in the job from one page RAM: a socket
+    // the scheme gives no block for a selected block cannot sit that block
+    // out. Such a window takes the state-machine road, which leaves that
+    // socket out of the block as the processor road does.
+    if (op != AlgorithmTypes::BLANK_CHECK) {
+        const u16 active = LM_Phapi::ActiveDUTMaskGet();
+        for (UL k = beg; k < end; ++k) {
+            if (!m_flashapi_p->BlockEnableGet(1, k)) continue;
+            UL phys[MAX_SOCKET_NUM] = {k, k, k, k}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
+            BlockNumTranslate(k, phys, dieBlocks, dieIndex);
+            const u8 out = u8(m_UnmappedMask & active);
+            if (!out) continue;
+            int shown = 0;
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+                if (out & (1u << s)) shown = 4 - s;
+            Log("Velocitor: block %u has no block on DUT%d: blocks %u to %u take the state-machine road\n",
+                unsigned(k), shown, unsigned(beg), unsigned(end - 1));
+            return verify ? Verify_SM(info) : Program_SM(info);
+        }
+    }
 
     const u64 position = info.ms_offset != ~u64(0) ? info.ms_offset : info.begOffset();
     const bool newStream = position != m_VLLastPos;

@@ -39,6 +39,18 @@ void BBMgr_MPF_DaVinci::Initialize() {
     m_frame.Initialize();
 }
 
+bool BBMgr_MPF_DaVinci::BlankCheckScratch(UL block, const UC* page) const {
+    auto erased = [this](const UC* p) { return std::all_of(p, p + m_page_sz_bytes, [](UC c) { return c == 0xFF; }); };
+    if (!erased(page)) return false;
+    // The blank check asks through a window of erased data. An erased page is
+    // the image's own (an image without a descriptor, refused) when the host's
+    // image holds it so; a window the image does not hold programs nothing.
+    u8* own = nullptr;
+    const u64 at = u64(block) * m_pages_per_blk * m_page_sz_bytes;
+    if (m_flashapi_p->ImageBufGet(at, &own, m_page_sz_bytes) != m_page_sz_bytes || !own) return true;
+    return !erased(own);
+}
+
 void BBMgr_MPF_DaVinci::BlockNumTranslate(UL block, UL* phys) { m_frame.BlockNumTranslate(block, phys); }
 
 int BBMgr_MPF_DaVinci::BadBlocksReadNotify() { return m_frame.BadBlocksReadNotify(); }
@@ -46,10 +58,7 @@ int BBMgr_MPF_DaVinci::BadBlocksReadNotify() { return m_frame.BadBlocksReadNotif
 void BBMgr_MPF_DaVinci::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    // The blank check asks through a window of erased data: an erased page is
-    // not taken for a descriptor (it programs nothing).
-    const bool erased = buf[0] && std::all_of(buf[0], buf[0] + m_page_sz_bytes, [](UC c) { return c == 0xFF; });
-    if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] && !erased) {
+    if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] && !BlankCheckScratch(block, buf[0])) {
         const UC* b = buf[0];
         if (b[1] != kSignature[0] || b[2] != kSignature[1] || b[3] != kSignature[2]) {
             PartitionEngine::Postf(*this, "Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3],

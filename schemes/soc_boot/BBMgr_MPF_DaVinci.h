@@ -28,6 +28,10 @@ public:
 
     bool IsPartitionUsed(UL p) const { return m_frame.IsPartitionUsed(p); }
 
+    // True for an erased descriptor page handed through the blank check's
+    // window while the image's own page is not erased.
+    bool BlankCheckScratch(UL block, const UC* page) const;
+
     PartitionFrame m_frame;
     UL m_KernelBlock;  // "Kernel Block #": the boot area lies below it
 };

@@ -60,7 +60,6 @@ BBMgr_Skip_DBBT_MPF_iMX6_D3::BBMgr_Skip_DBBT_MPF_iMX6_D3(BBM_CTOR_PARAMS)
     Coder().m_pBchEcc = std::make_unique<BCH_ECC_IMX>(m_flashapi_p);
     BBMgr_Skip_DBBT_MPF_BCH16_iMX6::FrameTexts(m_frame.m_rule);
     m_frame.m_rule.inPlaceFound = nullptr;  // every bad block of the walk is traced by the scheme
-    m_frame.m_rule.afterPartitions = [this](int s, UL*) { TraceBadBlocks(s); };
 }
 
 BBMgr_Skip_DBBT_MPF_iMX6_D3::~BBMgr_Skip_DBBT_MPF_iMX6_D3() {

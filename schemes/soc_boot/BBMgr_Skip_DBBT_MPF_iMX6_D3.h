@@ -35,4 +35,5 @@ protected:
 private:
     // With debug on, the walk's bad blocks of socket s, skipped or kept in place.
     void TraceBadBlocks(int s);
+    void AfterMaps(int s) override { TraceBadBlocks(s); }
 };

@@ -101,12 +101,15 @@ void ImxBch4BootArea::Initialize() {
         return;
     }
     m_BBMarkerByteOffset = UL(m_DBBT_ImagePage0[m_MarkerAt + 1]) * 256 + m_DBBT_ImagePage0[m_MarkerAt];
-    if (!m_bch4.MarkerFits(m_BBMarkerByteOffset)) {
-        char msg[140];
+    // Any other offset puts data on the first spare byte (read as 0xFF) and
+    // codes the last chunk over nibbles the part does not hold.
+    if (m_BBMarkerByteOffset != m_bch4.MarkerOffset()) {
+        char msg[160];
         std::snprintf(msg, sizeof msg,
-                      "Image: bad-block marker offset %u (FCB bytes %u..%u) lies "
-                      "outside the last 512-byte chunk.",
-                      unsigned(m_BBMarkerByteOffset), unsigned(m_MarkerAt), unsigned(m_MarkerAt + 1));
+                      "Image: bad-block marker offset %u (FCB bytes %u..%u) is not %u, the one the packed "
+                      "boot pages of %u main bytes are read back with.",
+                      unsigned(m_BBMarkerByteOffset), unsigned(m_MarkerAt), unsigned(m_MarkerAt + 1),
+                      unsigned(m_bch4.MarkerOffset()), unsigned(m_mainarea_sz_bytes));
         Raise(552, __LINE__, m_boot.file, msg);
         return;
     }
@@ -157,6 +160,7 @@ int ImxBch4BootArea::BadBlocksReadNotify() {
     const int result = m_frame.BadBlocksReadNotify();
     if (result != 0) return result;
     FcbVerified() = 0;
+    ResetWithheld();
     CreateBch4Pages();
     return 0;
 }
@@ -164,19 +168,15 @@ int ImxBch4BootArea::BadBlocksReadNotify() {
 void ImxBch4BootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    if (block >= m_FwStartBlock) {
-        // Image data on every socket; a block mapped onto a bad block goes nowhere
-        // there.
-        m_frame.WithholdUnmapped(block, mode, buf);
-        m_frame.WithholdOnBad(block, mode, buf);
-        return;
+    const UC* image = buf[0];
+    if (block < m_FwStartBlock) {
+        if (block < m_FcbCopies) {
+            if (block == 0 && page == 0) CheckFcb(block, page, image);
+        } else if (page == 0 || page == 4) {
+            (page == 0 ? m_DbbtPages : m_TablePages)
+                .HandOutTo(mode, buf, 0xF, __LINE__, "m_page_data Malloc\tis not successful.");
+        }
     }
-    if (block < m_FcbCopies) {
-        if (block == 0 && page == 0) CheckFcb(block, page, buf[0]);
-    } else if (page == 0 || page == 4) {
-        (page == 0 ? m_DbbtPages : m_TablePages)
-            .HandOutTo(mode, buf, 0xF, __LINE__, "m_page_data Malloc\tis not successful.");
-    }
-    m_frame.WithholdUnmapped(block, mode, buf);
-    m_frame.WithholdOnBad(block, mode, buf);
+    // A block mapped onto a bad block, or onto none, goes nowhere there.
+    Withhold(block, image, mode, buf);
 }

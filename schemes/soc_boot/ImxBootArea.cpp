@@ -146,10 +146,7 @@ UL Bch8Coder::ReleaseBuffers() {
 
 // ---- the BCH-4 packed page coder ----
 
-bool Bch4PackedCoder::MarkerFits(UL x) const {
-    const UL M = m_owner.m_mainarea_sz_bytes;
-    return M >= 512 && x >= M - 512 && x <= M - 2;
-}
+UL Bch4PackedCoder::MarkerOffset() const { return UL(ImxBch4Page::markerOnSpare(m_owner.m_mainarea_sz_bytes)); }
 
 bool Bch4PackedCoder::Fits(UL pageBytes) const {
     const UL M = m_owner.m_mainarea_sz_bytes;
@@ -219,6 +216,10 @@ ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique
     m_FcbCopies = rule.fcbCopies;
     m_DbbtCopies = rule.dbbtCopies;
     std::memset(m_Signature, 0xFF, sizeof m_Signature);
+    m_frame.m_rule.afterPartitions = [this](int s, UL* map) {
+        KeepPartitionsInside(map);
+        AfterMaps(s);
+    };
     if (m_boot.ctorLine) PartitionEngine::Postf(*this, m_boot.ctorLine);
 }
 
@@ -590,18 +591,55 @@ void ImxBootArea::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     } else {
         ImagePagePlan(block, page, image, mode, buf);
     }
-    // A block without a physical block, or on a socket's bad block (the boot
-    // partitions stay in place), goes nowhere there.
-    m_frame.WithholdUnmapped(block, mode, buf);
-    m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
+    Withhold(block, image, mode, buf, [&](int s) {
         if (DebugLevel() != 0 && page == 0 && block < m_FwStartBlock && m_boot.texts.deviceBadIgnored)
             PartitionEngine::Postf(*this, m_boot.texts.deviceBadIgnored, unsigned(4 - s), unsigned(block));
     });
 }
 
+void ImxBootArea::KeepPartitionsInside(UL* map) const {
+    for (UL p = m_frame.m_rule.inPlaceBelow; p < m_frame.Count(); ++p) {
+        if (!m_frame.IsPartitionUsed(p)) continue;
+        const UL end = m_frame.m_PartEnd[p];
+        for (UL l = m_frame.m_PartStart[p]; l <= end && l < m_dev_blocks; ++l)
+            if (map[l] != kAllOnes && map[l] > end) map[l] = kAllOnes;
+    }
+}
+
+void ImxBootArea::ResetWithheld() {
+    for (auto& said : m_Withheld) said.assign(m_dev_blocks, false);
+}
+
+void ImxBootArea::Withhold(UL block, const UC* image, DATA_MODE_E& mode, UC** buf,
+                           const std::function<void(int s)>& onBad) {
+    bool had[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) had[s] = buf[s] == image && image;
+    // A block without a physical block, or on a socket's bad block (the boot
+    // partitions stay in place), goes nowhere there.
+    m_frame.WithholdUnmapped(block, mode, buf);
+    m_frame.WithholdOnBad(block, mode, buf, onBad);
+    bool data = false;
+    for (UL i = 0; image && i < m_page_sz_bytes && !data; ++i) data = image[i] != 0xFF;
+    if (!data || block >= m_dev_blocks) return;
+    const u16 active = ActiveSockets();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!had[s] || buf[s] || !(active & (1u << s))) continue;
+        std::vector<bool>& said = m_Withheld[s];
+        if (said.size() != m_dev_blocks) said.assign(m_dev_blocks, false);
+        if (said[block]) continue;
+        said[block] = true;
+        UL phys[MAX_SOCKET_NUM];
+        m_frame.Translate(block, phys);
+        PartitionEngine::Postf(*this, "Image block %u holds data and is not programmed on DUT%d: %s", unsigned(block),
+                               int(SocketNumChange(UL(s) + 1)),
+                               phys[s] == kAllOnes ? "its partition has no block left for it" : "its block is bad");
+    }
+}
+
 int ImxBootArea::BadBlocksReadNotify() {
     const int result = m_frame.BadBlocksReadNotify();
     if (result != 0) return result;
+    ResetWithheld();
     FcbVerified() = 0;
     PagesGenerated() = 0;
     if (m_DbbtCreate != 0) CreateDBBTPage();

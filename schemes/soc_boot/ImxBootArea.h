@@ -105,8 +105,8 @@ private:
 
 // BCH-4 packed: 10 metadata bytes and the main bytes as one bit stream from
 // raw byte 0, each 512-byte chunk followed directly by its 52 parity bits;
-// metadata byte 0 carries the nibbles at the bad-block marker offset x, raw
-// byte M reads 0xFF. The packer's two work buffers are taken from the host
+// metadata byte 0 carries the nibbles at the bad-block marker offset x (the
+// one whose nibbles the stream puts on raw byte M), raw byte M reads 0xFF. The packer's two work buffers are taken from the host
 // for each page.
 class Bch4PackedCoder : public PageCoder {
 public:
@@ -115,8 +115,9 @@ public:
     Bch4PackedCoder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
 
     void SetMarker(UL x) { m_marker = x; }
-    // True when x lies in the last chunk with its next byte.
-    bool MarkerFits(UL x) const;
+    // The one marker offset the packed page reads back from: the one whose
+    // nibbles land on raw byte M (0 where the layout is open).
+    UL MarkerOffset() const;
     bool KnownAnswer() override { return true; }
     bool Fits(UL pageBytes) const override;
     UL EntriesEnd() const override { return kMeta + m_owner.m_mainarea_sz_bytes; }
@@ -293,4 +294,21 @@ protected:
     // The plan of an image page at or above the FW start block, after the
     // CHIP-ID page and before the withholding.
     virtual void ImagePagePlan(UL /*block*/, UL /*page*/, const UC* /*image*/, DATA_MODE_E& /*mode*/, UC** /*buf*/) {}
+    // Socket s's map once the partitions are mapped and kept inside.
+    virtual void AfterMaps(int /*s*/) {}
+    // The skip walk of a partition runs past its End by the bad blocks it
+    // skips, onto blocks the next partition (or a block outside every
+    // partition) owns: a logical block of a walked partition whose block lies
+    // past End gets no block on that socket. The budget keeps each
+    // partition's Length blocks inside; only its slack is cut.
+    void KeepPartitionsInside(UL* map) const;
+    // The page withheld from the sockets that have no block for it or whose
+    // block is bad (`onBad` (s) for each of those), and every image block
+    // holding data withheld from a socket named once per power-up.
+    void Withhold(UL block, const UC* image, DATA_MODE_E& mode, UC** buf, const std::function<void(int s)>& onBad = {});
+    void ResetWithheld();
+
+private:
+    // Per socket, the image blocks already named as withheld.
+    std::vector<bool> m_Withheld[MAX_SOCKET_NUM];
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
 #include "BoardJob.h"
 #include "TestNames.h"
@@ -43,6 +44,17 @@ protected:
         }
         return w;
     }
+    // A pattern image of `blocks` blocks, streamed where the row does; erase,
+    // then program and verify window by window: no socket fails.
+    void startEraseProgramVerify(u32 blocks) {
+        start(patternImage(blocks));
+        if (GetParam().stream) board->massStorage().connect(host);
+        host.setStep(0);
+        EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
+        byWindows(3);
+        byWindows(10);
+        EXPECT_TRUE(host.verdicts().empty());
+    }
     // Program (step 3) or verify (step 10) window by window; each must pass.
     void byWindows(u32 step) {
         host.setStep(step);
@@ -61,20 +73,60 @@ TEST_P(FpgaKinds, AnImageOfThreeWindowsLandsPageByPageOnEverySocket) {
     geometry(48, 64, 6);  // whole blocks of 512-byte stream units
     bad = {{{5}, {}, {2, 11}, {1, 8, 9, 10}}};
     host.setValue("Bad block handling type", 1);
-    start(patternImage(12));
-    if (GetParam().stream) board->massStorage().connect(host);
-
-    host.setStep(0);
-    EXPECT_EQ(host.call([&] { return alg->Erase(); }), 0) << lastError();
-    byWindows(3);
-    byWindows(10);
-    EXPECT_TRUE(host.verdicts().empty());
+    startEraseProgramVerify(12);
     for (u32 s = 0; s < 4; ++s)
         for (u32 b = 0; b < imageBlocks(); ++b)
             for (u32 p = 0; p < nPages; ++p)
                 ASSERT_EQ(content(s, skipped(s, b), p), imagePage(b, p)) << "socket " << s << " block " << b << " page " << p;
     if (GetParam().stream) {
         EXPECT_GT(board->massStorage().loads(), 0u);
+        for (const auto& v : board->massStorage().violations()) ADD_FAILURE() << v;
+    }
+    for (const auto& v : board->violations()) ADD_FAILURE() << v;
+    finish();
+}
+
+// "Helmvoy K210 0.4" (0xB6), its data one image block behind each Start:
+// partition 0 keeps its blocks in place, so a bad block there leaves that
+// image block off its socket alone (it has no block there); partition 1
+// skips. The stream cannot leave one socket out of a block: such a window
+// takes the state-machine road, and every socket passes.
+TEST_P(FpgaKinds, ABlockLeftOffOneSocketFailsNoSocket) {
+    cfg.fpgaVersion = GetParam().version;
+    cfg.fpgaRevision = GetParam().revision;
+    geometry(16, 64, 4);
+    bad = {{{}, {}, {8}, {1}}};
+    host.setValue("Bad block handling type", 0xB6);
+    host.setValue("Check BB Marker In DataFile", 0);
+    host.setValue("QMP Max Partitions", 2);
+    host.setValue("QMP Data Offset", nPages * e2e::kPageBytes);
+    const u32 parts[2][3] = {{0, 5, 4}, {6, 15, 5}};
+    for (u32 p = 0; p < 2; ++p) {
+        const std::string n = "QMP Partition " + std::to_string(p);
+        host.setValue(n + " Start", parts[p][0]);
+        host.setValue(n + " End", parts[p][1]);
+        host.setValue(n + " Length", parts[p][2]);
+    }
+    startEraseProgramVerify(12);
+    for (u32 s = 0; s < 4; ++s) {
+        // Partition 0: image block l on block l - 1, none where that is bad;
+        // partition 1: from Start - 1 over the good blocks.
+        std::map<u32, u32> at;
+        for (u32 l = 1; l <= parts[0][2]; ++l)
+            if (!bad[s].count(l - 1)) at[l] = l - 1;
+        for (u32 i = parts[1][0], q = parts[1][0] - 1; i <= parts[1][0] + parts[1][2]; ++i, ++q) {
+            while (bad[s].count(q)) ++q;
+            if (i > parts[1][0]) at[i] = q;
+        }
+        EXPECT_EQ(at.size(), s == 3 ? 8u : 9u) << s;
+        for (const auto& [l, q] : at)
+            for (u32 p = 0; p < nPages; ++p)
+                ASSERT_EQ(content(s, q, p), imagePage(l, p)) << "socket " << s << " block " << l << " page " << p;
+        for (u32 b : bad[s]) EXPECT_TRUE(untouched(s, b)) << s << " " << b;
+    }
+    if (GetParam().stream) {
+        EXPECT_TRUE(host.logContains("Velocitor: block 2 has no block on DUT1: blocks 0 to 3 take the state-machine "
+                                     "road\n"));
         for (const auto& v : board->massStorage().violations()) ADD_FAILURE() << v;
     }
     for (const auto& v : board->violations()) ADD_FAILURE() << v;

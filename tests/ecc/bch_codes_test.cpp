@@ -280,7 +280,11 @@ TEST(BchCodes, RefusedArgumentsWriteNothing) {
     const Bytes untouched = o;
     EXPECT_EQ(Bch4Ecc7::ecc_caculator(d.data(), 521, o.data()), -1);
     EXPECT_EQ(Bch4Ecc7::CalculateECC(o.data(), d.data(), -1), -1);
-    for (int k : {0, 4095, 8200, -8}) EXPECT_FALSE(ImxBch4Page::CalcBCH4ECC7(k, d.data(), o.data())) << k;
+    // A codeword of length 2^13 - 1 = 8191 takes 8191 - 52 = 8139 message bits:
+    // 8136 in whole bytes.
+    for (int k : {0, 4095, 8200, -8, 8144, 8192}) EXPECT_FALSE(ImxBch4Page::CalcBCH4ECC7(k, d.data(), o.data())) << k;
+    // BCH_4bits_m13 (the same field size and t): 1017 bytes at most.
+    BlockGroupBch4::BCH_4bits_m13(d.data(), o.data(), 1018, 8);
     for (int len : {2, 514, 516}) EXPECT_FALSE(SpwtBch13::Ecc_13B_BCH(d.data(), o.data(), len)) << len;
     EXPECT_EQ(ImxBch8Encoder::CalcBCH8m3ECC(4, 4096, 0, d.data(), o.data()), -1);
     EXPECT_EQ(ImxBch8Encoder::CalcBCH8m3ECC(8, 4096, 1, d.data(), o.data()), -1);
@@ -288,6 +292,10 @@ TEST(BchCodes, RefusedArgumentsWriteNothing) {
     // CalculateParity: whole words only, at most 8139 data bits.
     for (u32 len : {526u, 1020u, 1024u}) EXPECT_EQ(IceraBch4Ecc::CalculateParity(d.data(), len, o.data()), -1) << len;
     EXPECT_EQ(IceraBch4Ecc::CalculateParity(d.data(), 1016, o.data()), 0);
+    o = untouched;
+    EXPECT_TRUE(ImxBch4Page::CalcBCH4ECC7(8136, d.data(), o.data()));
+    BlockGroupBch4::BCH_4bits_m13(d.data(), o.data(), 1017, 8);
+    EXPECT_NE(o, untouched);
     o = untouched;
     Bytes page = randomBytes(2112, 4);
     const Bytes before = page;
@@ -467,38 +475,46 @@ TEST(BchCodes, PocketMoryCodewordsAreEvenMultiplesOfTheT4Code) {
 // ---------------- pages ----------------
 
 TEST(BchCodes, ImxBch4PackedPageIsOneStreamOfCodewords) {
-    constexpr std::size_t M = 4096, P = 4320, x = 4040;
-    Bytes page = randomBytes(P, 77);
-    Bytes out(P, 0xEE);
-    ASSERT_TRUE(ImxBch4Page::packPage(page.data(), M, P, x, out.data()));
-    const u8* data = page.data() + 10;
-    const Word s = bitsOf(out, true);
-    const refbch::Field f(13, 0x201B);
-    std::size_t at = 0;
-    for (int k = 0; k < 8; ++k) {
-        const std::size_t bits = (k ? 4096 : 4176) + 52;
-        Word chunk(s.begin() + long(at), s.begin() + long(at + bits));
-        // Where the chunk's data bytes start in the stream: byte or half-byte boundaries.
-        EXPECT_EQ(at % 8, k % 2 ? 4u : 0u) << k;
-        // The data as given, except metadata byte 0 (the marker swap byte) and, in the
-        // last chunk, the marker nibbles read as ones.
-        Bytes want = k ? Bytes(data + 512 * k, data + 512 * k + 512) : Bytes(page.begin(), page.begin() + 522);
-        if (k == 0) want[0] = u8((data[x + 1] << 4) | (data[x] >> 4));
-        if (k == 7) {
-            want[x - 3584] |= 0xF0;
-            want[x - 3584 + 1] |= 0x0F;
+    struct Case {
+        std::size_t M, P, x, streamEnd;
+    };
+    // The stream ends at 4228 + (n - 1) * 4148 bits: raw byte 4158 for 8 chunks, 2084 for 4.
+    for (const Case c : {Case{4096, 4320, 4040, 4158}, Case{2048, 2112, 2018, 2084}}) {
+        SCOPED_TRACE(c.M);
+        const std::size_t M = c.M, P = c.P, x = c.x, n = M / 512, last = 512 * (n - 1);
+        Bytes page = randomBytes(P, unsigned(77 + M));
+        Bytes out(P, 0xEE);
+        ASSERT_TRUE(ImxBch4Page::packPage(page.data(), M, P, x, out.data()));
+        const u8* data = page.data() + 10;
+        // As the part holds it: raw byte M reads 0xFF.
+        EXPECT_EQ(out[M], 0xFF);
+        const Word s = bitsOf(out, true);
+        const refbch::Field f(13, 0x201B);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t bits = (k ? 4096 : 4176) + 52;
+            Word chunk(s.begin() + long(at), s.begin() + long(at + bits));
+            // Where the chunk's data bytes start in the stream: byte or half-byte boundaries.
+            EXPECT_EQ(at % 8, k % 2 ? 4u : 0u) << k;
+            // The data as given, except metadata byte 0 (the marker swap byte) and, in the
+            // last chunk, the marker nibbles read as ones.
+            Bytes want = k ? Bytes(data + 512 * k, data + 512 * k + 512) : Bytes(page.begin(), page.begin() + 522);
+            if (k == 0) want[0] = u8((data[x + 1] << 4) | (data[x] >> 4));
+            if (k == n - 1) {
+                want[x - last] |= 0xF0;
+                want[x - last + 1] |= 0x0F;
+            }
+            EXPECT_EQ(Word(chunk.begin(), chunk.end() - 52), bitsOf(want, true)) << k;
+            SCOPED_TRACE(k);
+            expectErrorsLocated(f, codeword(chunk), 4, unsigned(k));
+            at += bits;
         }
-        EXPECT_EQ(Word(chunk.begin(), chunk.end() - 52), bitsOf(want, true)) << k;
-        SCOPED_TRACE(k);
-        expectErrorsLocated(f, codeword(chunk), 4, unsigned(k));
-        at += bits;
+        EXPECT_EQ(at, c.streamEnd * 8);
+        EXPECT_EQ(Bytes(out.begin() + long(c.streamEnd), out.end()), Bytes(P - c.streamEnd, 0xFF));
+        EXPECT_EQ(out[0], u8((data[x + 1] << 4) | (data[x] >> 4)));
+        // The marker nibbles as data: raw byte M holds data[x]'s high and data[x + 1]'s low half.
+        EXPECT_EQ(s.size(), 8 * P);
     }
-    EXPECT_EQ(at, 4158u * 8);
-    EXPECT_EQ(Bytes(out.begin() + 4158, out.end()), Bytes(P - 4158, 0xFF));
-    EXPECT_EQ(out[M], 0xFF);
-    EXPECT_EQ(out[0], u8((data[x + 1] << 4) | (data[x] >> 4)));
-    // The marker nibbles as data: raw byte M holds data[x]'s high and data[x + 1]'s low half.
-    EXPECT_EQ(s.size(), 8 * P);
 }
 
 TEST(BchCodes, ImxBch4PackerRefusesTheOpenLayouts) {
@@ -507,13 +523,33 @@ TEST(BchCodes, ImxBch4PackerRefusesTheOpenLayouts) {
     struct Case {
         std::size_t main, raw, marker;
     };
+    // Offsets inside the last chunk other than the one on raw byte M give pages
+    // that do not read back: refused as the ones outside it are.
     for (const Case c : {Case{1536, 2112, 1100}, Case{0, 64, 0}, Case{8192, 8300, 8000}, Case{4096, 4157, 4040},
-                         Case{4096, 4320, 3583}, Case{4096, 4320, 4095}, Case{2048, 2112, 100}}) {
+                         Case{4096, 4320, 3583}, Case{4096, 4320, 4095}, Case{2048, 2112, 100},
+                         Case{4096, 4320, 4000}, Case{4096, 4320, 3584}, Case{4096, 4320, 4039},
+                         Case{4096, 4320, 4041}, Case{2048, 2112, 2046}, Case{2048, 2112, 1999},
+                         Case{2048, 2112, 2017}}) {
         EXPECT_FALSE(ImxBch4Page::packPage(page.data(), c.main, c.raw, c.marker, out.data())) << c.main << " " << c.marker;
+        EXPECT_FALSE(ImxBch4Page::unpackPage(page.data(), c.main, c.raw, c.marker, out.data())) << c.main << " " << c.marker;
     }
     EXPECT_EQ(out, Bytes(8300, 0xEE));
-    EXPECT_TRUE(ImxBch4Page::packPage(page.data(), 2048, 2112, 2046, out.data()));
-    EXPECT_TRUE(ImxBch4Page::packPage(page.data(), 4096, 4158, 3584, out.data()));
+    EXPECT_TRUE(ImxBch4Page::packPage(page.data(), 2048, 2112, 2018, out.data()));
+    EXPECT_TRUE(ImxBch4Page::packPage(page.data(), 4096, 4158, 4040, out.data()));
+}
+
+// The one offset whose nibbles the stream puts on raw byte M: worked from the
+// stream's layout (chunk 0 of 4176 + 52 bits, each further one 4096 + 52; the
+// last chunk, odd, starts at bit 4 of a byte).
+TEST(BchCodes, ImxBch4MarkerOffsetIsTheOneOnTheFirstSpareByte) {
+    struct Case {
+        std::size_t main, marker;
+    };
+    // M = 4096: the last chunk starts at bit 8 * 3639 + 4; data byte 456 of it
+    // (3584 + 456) has its high half at bit 8 * 4096. M = 2048: bit 8 * 1565 + 4,
+    // byte 482. M = 1024: bit 8 * 528 + 4, byte 495.
+    for (const Case c : {Case{4096, 4040}, Case{2048, 2018}, Case{1024, 1007}, Case{1536, 0}, Case{0, 0}})
+        EXPECT_EQ(ImxBch4Page::markerOnSpare(c.main), c.marker) << c.main;
 }
 
 TEST(BchCodes, IceraPageChunksInOrder) {

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -282,6 +284,57 @@ Word bootRomCodeword(const Bytes& d, const u8* ecc) {
     for (int j = 0; j < 30; ++j)
         for (int b = 0; b < 8; ++b) w[std::size_t(8 * j + 7 - b)] = (ecc[j] >> b) & 1;
     return w;
+}
+
+// The faces check their spans and the message length once: a remainder
+// shorter than the code's (one word where t = 16 over GF(2^13) needs
+// 7), a coefficient outside 0 .. r - 1 and a message longer than a codeword
+// takes (2^13 - 1 - 52 = 8139 bits for t = 4) raise; nothing is written.
+TEST(BchEncoder, FacesRefuseShortSpansAndLongMessages) {
+    const ecc::BchEncoder& t16 = *ecc::bchCode(13, 0x201B, 16);
+    const ecc::BchEncoder& t4 = *ecc::bchCode(13, 0x201B, 4);
+    ASSERT_EQ(t16.words(), 7u);  // 208 parity bits
+    EXPECT_EQ(t4.maxMessageBits(), 8139u);
+    EXPECT_EQ(t16.maxMessageBits(), 8191u - 208u);
+    const std::vector<u8> data(1100, 0x5A);
+    std::vector<u32> one(1, 0xA5A5A5A5u);
+    std::vector<u8> out(26, 0xEE);
+    const std::vector<u32> oneBefore = one;
+    const std::vector<u8> outBefore = out;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        bool length;  // std::length_error, else std::out_of_range
+    };
+    const std::vector<Case> cases = {
+        {"update", [&] { t16.update(one, std::span<const u8>(data.data(), 512), ecc::BitOrder::LsbFirst); }, true},
+        {"zero bits", [&] { t16.updateZeroBits(one, 100); }, true},
+        {"pack", [&] { t16.pack(one, out, {}); }, true},
+        {"coefficient of a short remainder", [&] { (void)t16.coefficient(one, 0); }, true},
+        {"coefficient x^r", [&] { (void)t4.coefficient(std::vector<u32>(2), 52); }, false},
+        {"coefficient x^-1", [&] { (void)t4.coefficient(std::vector<u32>(2), -1); }, false},
+        {"encode 1018 bytes", [&] { t4.encode(std::span<const u8>(data.data(), 1018), ecc::BitOrder::MsbFirst, out); },
+         true},
+        {"imxBchParity remainder", [&] { imxBchParity(t16, one, data.data(), 512, out.data(), 26); }, true},
+        {"imxBchParity message", [&] {
+             std::vector<u32> rem(t16.words());
+             imxBchParity(t16, rem, data.data(), 998, out.data(), 26);  // 7984 bits of 7983
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.length)
+            EXPECT_THROW(c.call(), std::length_error);
+        else
+            EXPECT_THROW(c.call(), std::out_of_range);
+        EXPECT_EQ(one, oneBefore);
+        EXPECT_EQ(out, outBefore);
+    }
+    // At the limits the faces work.
+    EXPECT_NO_THROW(t4.encode(std::span<const u8>(data.data(), 1017), ecc::BitOrder::MsbFirst, out));
+    std::vector<u32> rem(t16.words());
+    EXPECT_NO_THROW(imxBchParity(t16, rem, data.data(), 997, out.data(), 26));
+    EXPECT_NO_THROW((void)t4.coefficient(std::vector<u32>(2), 51));
 }
 
 TEST(BootRomBch, WorkedValues) {

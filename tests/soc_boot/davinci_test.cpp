@@ -121,17 +121,44 @@ TEST_F(DaVinci, BootDescriptorSignatureOfBlock1) {
 
 // In place: a bad block of partitions 0 and 1 keeps its number; only its
 // socket gets no data. Partition 2 skips as the frame does.
-// The blank check asks for page 0 through a window of erased data: an erased
-// page is no descriptor to refuse (it programs nothing).
-TEST_F(DaVinci, AnErasedBlock1PageIsNotRefused) {
-    SchemeHarness& hh = built();
-    hh.editImage = [](UL block, std::vector<u8>& bytes) {
-        if (block == 1) std::fill(bytes.begin(), bytes.end(), 0xFF);
-    };
-    ASSERT_EQ(hh.powerUp(), 0);
-    const size_t before = host.errors().size();
-    hh.program();
-    EXPECT_EQ(host.errors().size(), before) << lastError();
+// An image whose block 1 page 0 is erased has no boot descriptor: refused as
+// any other without the signature. The blank check, which asks through a
+// window of erased data, still passes for an image with its descriptor.
+TEST_F(DaVinci, AnImageWithAnErasedDescriptorPageIsRefused) {
+    for (bool descriptor : {true, false}) {
+        SCOPED_TRACE(descriptor);
+        SchemeHarness::setActive(0xF);
+        host.clearEventLog();
+        SchemeHarness& hh = built();
+        if (!descriptor)
+            hh.editImage = [](UL block, std::vector<u8>& bytes) {
+                if (block == 1) std::fill(bytes.begin(), bytes.end(), 0xFF);
+            };
+        host.setImage(hh.editedImage());
+        ASSERT_EQ(hh.powerUp(), 0);
+        // The blank check's question: block 1 page 0 through an erased window.
+        std::vector<u8> scratch(std::size_t(hh.geo.pagesPerBlk) * hh.geo.pageBytes(), 0xFF);
+        ImagePageInfo w{};
+        w.beg_data_p = scratch.data();
+        w.end_data_p = scratch.data() + scratch.size() - 1;
+        w.beg_data_offset = UL(scratch.size());
+        w.num_sectors = 1;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        UC* data[4] = {};
+        std::size_t before = host.errors().size();
+        EXPECT_EQ(host.callVoid([&] { hh.scheme()->PageDataGet(1, 0, mode, data, w); }), descriptor);
+        EXPECT_EQ(host.errors().size() > before, !descriptor);
+        before = host.errors().size();
+        hh.program();
+        if (descriptor) {
+            EXPECT_EQ(host.errors().size(), before) << lastError();
+            continue;
+        }
+        ASSERT_GT(host.errors().size(), before);
+        EXPECT_EQ(host.errors().back().code, 552u);
+        EXPECT_EQ(host.errors().back().message, "Signature missing in image.");
+        EXPECT_TRUE(host.logContains("Image does not have proper Signature- FF FF FF FF!"));
+    }
 }
 
 TEST_F(DaVinci, InPlaceBlocksAreWithheldOnlyFromTheSocketWhereTheyAreBad) {

@@ -184,15 +184,24 @@ TEST_F(ImxBch4, PackerWorkBuffersMissingRaise553) {
     }
 }
 
-// The marker offset from the image: inside the last chunk with its next byte,
-// else refused.
-TEST_F(ImxBch4, MarkerOffsetOutsideTheLastChunkIsRefused) {
+// The marker offset from the image: the one whose nibbles land on raw byte M
+// (2018 on 2048 main bytes); every other one, inside the last chunk or not,
+// is refused.
+TEST_F(ImxBch4, MarkerOffsetOtherThanTheOneOnTheFirstSpareByteIsRefused) {
     struct Case {
         UL x;
         bool ok;
     };
-    for (const Case& c :
-         std::vector<Case>{{1536, true}, {2046, true}, {1535, false}, {2047, false}, {0, false}, {0xFFFF, false}}) {
+    for (const Case& c : std::vector<Case>{{2018, true},
+                                           {1536, false},
+                                           {1999, false},
+                                           {2017, false},
+                                           {2019, false},
+                                           {2046, false},
+                                           {1535, false},
+                                           {2047, false},
+                                           {0, false},
+                                           {0xFFFF, false}}) {
         SCOPED_TRACE(c.x);
         marker = marker2 = c.x;
         built(kSkip, geo(), kParts, c.ok);
@@ -207,13 +216,22 @@ TEST_F(ImxBch4, MarkerOffsetOutsideTheLastChunkIsRefused) {
     }
 }
 
-// Each class reads its own bytes of the FCB page.
+// Each class reads its own bytes of the FCB page: the Mixed class 136..137,
+// the Skip class 156..157.
 TEST_F(ImxBch4, EachClassReadsItsOwnMarkerBytes) {
-    marker = 1600, marker2 = 2000;
-    built(kMixed);
-    EXPECT_EQ(scheme().m_BBMarkerByteOffset, 1600u);
-    built(kSkip);
-    EXPECT_EQ(scheme().m_BBMarkerByteOffset, 2000u);
+    for (bool mixedRight : {true, false}) {
+        SCOPED_TRACE(mixedRight);
+        marker = mixedRight ? 2018 : 2000, marker2 = mixedRight ? 2000 : 2018;
+        const UL good = mixedRight ? kMixed : kSkip, other = mixedRight ? kSkip : kMixed;
+        built(good);
+        EXPECT_EQ(scheme().m_BBMarkerByteOffset, 2018u);
+        built(other, geo(), kParts, false);
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back().code, 552u);
+        EXPECT_NE(host.errors().back().message.find("offset 2000 (FCB bytes " + std::to_string(imxbch4::markerAt(other))),
+                  std::string::npos)
+            << host.errors().back().message;
+    }
 }
 
 TEST_F(ImxBch4, PagesTheLayoutCannotHoldAreRefused) {
@@ -285,8 +303,8 @@ TEST_F(ImxBch4, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         }
 }
 
-// Equal marker bytes: both classes give the same pages; different ones: the
-// last chunk's code differs (metadata byte 0 too where the data there differ).
+// Equal marker bytes: both classes give the same pages, the reference
+// builder's.
 TEST_F(ImxBch4, BothClassesOnOneFcbPage) {
     auto pages = [&](UL id) {
         SchemeHarness& hh = built(id);
@@ -298,20 +316,11 @@ TEST_F(ImxBch4, BothClassesOnOneFcbPage) {
         return w ? std::make_pair(w->pages[0].bytes, w->pages[4].bytes)
                  : std::make_pair(std::vector<u8>{}, std::vector<u8>{});
     };
-    marker = marker2 = 1700;
-    EXPECT_EQ(pages(kSkip), pages(kMixed));
-    marker = 1700, marker2 = 1900;
     const auto skip = pages(kSkip), mixed = pages(kMixed);
-    ASSERT_EQ(skip.first.size(), mixed.first.size());
-    EXPECT_EQ(skip.first, imxbch4::refDbbtPage(1, 2048, 2112, 1900));
-    EXPECT_EQ(mixed.first, imxbch4::refDbbtPage(1, 2048, 2112, 1700));
-    EXPECT_NE(skip.first, mixed.first);
-    // Chunks 0 .. 2 alike, the last chunk's parity differs.
-    const std::size_t lastParity = imxbch4::chunkStart(3) + 8 * 512;
-    EXPECT_TRUE(
-        std::equal(skip.first.begin(), skip.first.begin() + std::ptrdiff_t(lastParity / 8), mixed.first.begin()));
-    // The table page holds 0xFF at both offsets: the same page.
-    EXPECT_EQ(skip.second, mixed.second);
+    EXPECT_EQ(skip, mixed);
+    EXPECT_EQ(skip.first, imxbch4::refDbbtPage(1, 2048, 2112, 2018));
+    // The table page of one bad block, packed.
+    EXPECT_EQ(skip.second, imxbch4::refTablePage({30}, 2048, 2112, 2048, 2018, false));
 }
 
 // With the marker offset in the zero area, the DBBT page starts 00 FF .. FF;

@@ -362,7 +362,12 @@ TEST_F(ImxD3, OnlyTheLastPartitionIsFreeOfTheBudget) {
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0x8);
     EXPECT_TRUE(host.logContains("Not\tenough blocks in partition 2 on DUT1 \n"));
-    EXPECT_EQ((*hh.translate(39))[1], 41u);
+    // The last partition's blocks pushed past its End have no block there
+    // (40 and 41 are logical 40's and 41's own).
+    EXPECT_EQ((*hh.translate(37))[1], 39u);
+    EXPECT_EQ((*hh.translate(38))[1], kNone);
+    EXPECT_EQ((*hh.translate(39))[1], kNone);
+    EXPECT_EQ((*hh.translate(40))[1], 40u);
 }
 
 TEST_F(ImxD3, DebugTracesEveryBadBlockOfTheWalk) {

@@ -441,7 +441,11 @@ TEST_F(ImxDbbt, AnOverfullPartitionFailsTheSocketButIsMapped) {
     EXPECT_TRUE(host.logContains("Not enough blocks in partition 2 on DUT1 \n"));
     EXPECT_EQ((*hh.translate(24))[3], 24u);
     EXPECT_EQ((*hh.translate(25))[3], 26u);
-    EXPECT_EQ((*hh.translate(33))[3], 36u);  // past End by the skipped blocks
+    EXPECT_EQ((*hh.translate(30))[3], 33u);
+    // Pushed past End by the skipped blocks: no block (36 is logical 36's own).
+    EXPECT_EQ((*hh.translate(31))[3], kNone);
+    EXPECT_EQ((*hh.translate(33))[3], kNone);
+    EXPECT_EQ((*hh.translate(36))[3], 36u);
 }
 
 // The last partition's blocks pushed past the device have no block: all ones, withheld.
