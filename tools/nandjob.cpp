@@ -1607,7 +1607,9 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          every block the scheme maps
   --work-space BYTES     the host's work space for the schemes (default 64 MiB)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
-                         is not erased (factory bad blocks aside, which keep their marks);
+                         is not erased (factory bad blocks aside, which keep their marks),
+                         erased blocks before it as holes (reading 0x00) that
+                         DIR/socketS.erased lists, one range FIRST-LAST a line;
                          DIR/socketS.bad: its factory bad blocks, one a line
   --report FILE          the socket table as tab-separated values (socket, result,
                          operation, address, bad blocks found, image blocks programmed)
