@@ -28,6 +28,7 @@
 #include "FlashAlg64.h"
 #include "JobReport.h"
 #include "JobSettings.h"
+#include "JobVerdicts.h"
 #include "MassStorage.h"
 #include "SimHost.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
@@ -492,6 +493,8 @@ public:
         m_done = 0;
         m_polls = 0;
         m_quarter = 0;
+        m_posted.clear();
+        m_block.reset();
     }
     void blocksDone(u32 n) {
         if (n <= m_done) return;
@@ -514,16 +517,39 @@ public:
         unsigned skt = 0, n = 0;
         if (std::sscanf(t.c_str(), "Skt%u bad blocks= <%u>", &skt, &n) == 2 && skt >= 1 && skt <= kSockets)
             m_badFound[skt] = n;
+        else if (t.find(" bad blocks= <") == std::string::npos)  // the report is no reason
+            m_posted.push_back(t);
     }
     int SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address, u32 value) override {
+        // the socket's read-back register still holds the word that failed the compare
+        std::array<u16, kSockets> readBack{};
+        if (op == AlgorithmTypes::IDENTIFY)
+            for (u32 bit = 0; bit < kSockets; ++bit) readBack[bit] = hw::read<u16>(HWRegAddrGet(13 + bit));
         const int left = Host::SocketFailSet(op, socketMask, address, value);
         for (u32 bit = 0; bit < kSockets; ++bit) {
             if (!(socketMask & (1u << bit))) continue;
             const u32 s = kSockets - bit;
-            m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (block "
-                  << (address >> 12) << ", page " << (address & 0xFFF) << "), value " << hex(value, 4) << "\n";
-            if (!m_fail[s]) m_fail[s] = Failure{m_op, devOpName(op), address, true};
+            Failure f{m_op, devOpName(op), address, true};
+            if (op == AlgorithmTypes::IDENTIFY) {
+                f.what += ": " + idVerdict(address, value, readBack[bit]);
+                f.addressed = false;
+                m_out << "  socket " << s << ": FAIL " << f.what << "\n";
+            } else {
+                m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (block "
+                      << (address >> 12) << ", page " << (address & 0xFFF) << "), value " << hex(value, 4);
+                // a scheme's verdict on the part's bad blocks: the line it posted says why
+                const auto why = op == AlgorithmTypes::READ || op == AlgorithmTypes::BB_SCAN
+                                     ? schemeLine(m_posted, s)
+                                     : std::nullopt;
+                if (why) {
+                    f.what = *why;
+                    m_out << ": " << *why;
+                }
+                m_out << "\n";
+            }
+            if (!m_fail[s]) m_fail[s] = std::move(f);
         }
+        m_posted.clear();
         return left;
     }
     // A setting given as text that the algorithm asks for as a number reads as missing to it.
@@ -545,8 +571,18 @@ public:
         blocksDone(block + 1);
         if (kind == 1 && leftOut(block)) return 0;
         if (kind == 1 && block < m_asked.size()) m_asked[block] = true;
-        return Host::BlockEnableGet(kind, block);
+        const int on = Host::BlockEnableGet(kind, block);
+        if (on) {
+            m_block = block;
+            m_posted.clear();
+        }
+        return on;
     }
+    // The event-log lines posted in this operation since its last verdict or
+    // the last block it asked for and went on with (the bad-block report
+    // aside), and that block.
+    const std::vector<std::string>& postedSinceVerdict() const { return m_posted; }
+    std::optional<u32> lastBlock() const { return m_block; }
     // From now on, which of blocks 0 .. n - 1 the algorithm asks to program.
     void watchAsks(u32 n) { m_asked.assign(n, false); }
     bool asked(u32 block) const { return block < m_asked.size() && m_asked[block]; }
@@ -574,6 +610,8 @@ private:
     u32 m_total = 0, m_done = 0, m_polls = 0, m_quarter = 0;
     std::vector<bool> m_asked, m_leftOut;
     std::set<std::string> m_texts, m_textAsNumber;
+    std::vector<std::string> m_posted;
+    std::optional<u32> m_block;
 };
 
 // ---- image ----
@@ -814,6 +852,7 @@ private:
     int windows(Op op, u32 step);
     std::vector<u32> active() const;
     BadBlockMgr* scheme() const;
+    std::string schemeNamed() const;
     // The blocks the scheme programs and reads, and the erased image blocks it
     // writes nothing into, which the host leaves out; asked once a power-up.
     void leaveOutErased();
@@ -883,6 +922,19 @@ void Runner::buildBoard() {
         if (m_job.seeded[s]) m_board->part(kSockets - s).seedFactoryBad(m_job.seeded[s]->count, m_job.seeded[s]->seed);
     for (const Fault& f : m_job.faults) applyFault(m_board->part(kSockets - f.socket), f);
     m_board->install();
+}
+
+// The job's scheme: 'scheme 0xB6 "name"'.
+std::string Runner::schemeNamed() const {
+    for (const auto& [name, value] : m_job.settings) {
+        const u32* id = std::get_if<u32>(&value);
+        if (name != kSchemeSetting || !id) continue;
+        BadBlockMgr::BBQueryFunc q = nullptr;
+        const char* shown = nullptr;
+        const bool named = BadBlockMgr::GetBBSchemeCallBack(int(*id), &q) && BadBlockMgr::BBSchemeGetName(q, &shown);
+        return "scheme " + hex(*id, 2) + (named ? " \"" + std::string(shown) + "\"" : "");
+    }
+    return "the scheme";
 }
 
 BadBlockMgr* Runner::scheme() const {
@@ -1083,8 +1135,18 @@ void Runner::runOperation(Op op) {
             if (op == Op::Read) m_readSocket.reset();
             return;
         }
-        const std::string text = "error " + std::to_string(e.code()) + (messageOf(e).empty() ? "" : " \"" + messageOf(e) + "\"");
-        m_out << name << ": " << text << " at " << where << "\n";
+        const std::string code = "error " + std::to_string(e.code()), message = messageOf(e);
+        std::string text = code + (message.empty() ? "" : " \"" + message + "\""), at = " at " + where;
+        if (message.empty()) {
+            // an error without text: where the job stood when it came
+            const std::string in = " in " + schemeNamed() +
+                                   (m_host->lastBlock() ? ", block " + std::to_string(*m_host->lastBlock()) : "");
+            text += in;
+            at += in;
+        }
+        m_out << name << ": " << code << (message.empty() ? "" : " \"" + message + "\"") << at << "\n";
+        // the reason the algorithm posted before its error's text (the text its detail)
+        if (auto why = lineBeforeText(m_host->postedSinceVerdict(), message)) text = *why + " (" + code + ")";
         for (u32 s : active()) m_host->failSocket(s, Failure{name, text});
         if (op == Op::Program) countImage();
         return;
@@ -1275,24 +1337,50 @@ void Runner::dump() {
         const sim::NandPart& part = m_board->part(kSockets - s);
         const sim::NandGeometry& g = part.geometry();
         // Blocks up to the last one that is not erased; factory bad blocks keep
-        // their marks whatever happens and do not lengthen the dump.
+        // their marks whatever happens and do not lengthen the dump. Erased
+        // blocks before it are left as holes in the file (they read as 0x00
+        // there) and listed, as ranges, in .erased.
+        auto erased = [&](u32 b) {
+            for (u32 row = b * g.pagesPerBlock; row < (b + 1) * g.pagesPerBlock; ++row)
+                if (const u8* p = part.page(row);
+                    p && std::find_if(p, p + g.pageBytes(), [](u8 v) { return v != 0xFF; }) != p + g.pageBytes())
+                    return false;
+            return true;
+        };
         u32 end = 0;
-        for (u32 row = g.rows(); row-- > 0;)
-            if (part.page(row) && !part.isFactoryBad(row / g.pagesPerBlock)) {
-                end = row / g.pagesPerBlock + 1;
+        for (u32 b = g.totalBlocks(); b-- > 0;)
+            if (!part.isFactoryBad(b) && !erased(b)) {
+                end = b + 1;
                 break;
             }
         const std::string base = (fs::path(m_job.dumpDir) / ("socket" + std::to_string(s))).string();
-        std::ofstream bin(base + ".bin", std::ios::binary);
-        for (u32 row = 0; row < end * g.pagesPerBlock && bin; ++row) {
-            const std::vector<u8> p = part.readPage(row);
-            bin.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+        std::ofstream bin(base + ".bin", std::ios::binary | std::ios::trunc);
+        std::ofstream list(base + ".erased", std::ios::trunc);
+        u32 holes = 0;
+        for (u32 b = 0; b < end && bin; ++b) {
+            if (!part.isFactoryBad(b) && erased(b)) {
+                u32 last = b;
+                while (last + 1 < end && !part.isFactoryBad(last + 1) && erased(last + 1)) ++last;
+                list << b << "-" << last << "\n";
+                holes += last - b + 1;
+                b = last;
+                bin.seekp(std::streamoff(u64(last + 1) * PartImage::kBlockBytes));
+                continue;
+            }
+            for (u32 row = b * g.pagesPerBlock; row < (b + 1) * g.pagesPerBlock && bin; ++row) {
+                const std::vector<u8> p = part.readPage(row);
+                bin.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+            }
         }
         std::ofstream bad(base + ".bad");
         for (u32 b : part.factoryBadBlocks()) bad << b << "\n";
-        if (!bin || !bad) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".bin/.bad");
-        m_out << "dump: socket " << s << ": " << counted(end, "block") << " to " << base << ".bin, "
-              << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
+        bin.close();
+        list.close();
+        if (!bin || !bad || !list)
+            throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".bin/.erased/.bad");
+        m_out << "dump: socket " << s << ": " << counted(end, "block") << " to " << base << ".bin";
+        if (holes) m_out << " (" << holes << " erased, as holes, listed in " << base << ".erased)";
+        m_out << ", " << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
     }
 }
 
@@ -1519,7 +1607,9 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
                          every block the scheme maps
   --work-space BYTES     the host's work space for the schemes (default 64 MiB)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
-                         is not erased (factory bad blocks aside, which keep their marks);
+                         is not erased (factory bad blocks aside, which keep their marks),
+                         erased blocks before it as holes (reading 0x00) that
+                         DIR/socketS.erased lists, one range FIRST-LAST a line;
                          DIR/socketS.bad: its factory bad blocks, one a line
   --report FILE          the socket table as tab-separated values (socket, result,
                          operation, address, bad blocks found, image blocks programmed)

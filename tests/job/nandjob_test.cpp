@@ -60,6 +60,17 @@ protected:
             }
         }
     }
+    // A dump as the part holds it: the .bin file, the blocks its .erased list
+    // names (holes in the file, reading 0x00) read as erased.
+    static std::vector<u8> dumped(const fs::path& bin) {
+        std::ifstream in(bin, std::ios::binary);
+        std::vector<u8> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream list(fs::path(bin).replace_extension(".erased"));
+        for (size_t first, last; list >> first && list.get() == '-' && list >> last;)
+            std::fill(raw.begin() + std::ptrdiff_t(std::min(raw.size(), first * kBlock)),
+                      raw.begin() + std::ptrdiff_t(std::min(raw.size(), (last + 1) * kBlock)), u8(0xFF));
+        return raw;
+    }
     std::string writeFile(const std::string& name, const std::string& text) {
         const std::string path = (dir / name).string();
         std::ofstream(path) << text;
@@ -249,8 +260,7 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
         for (int s = 1; s <= 4; ++s) {
             SCOPED_TRACE("socket " + std::to_string(s));
             EXPECT_NE(row(s).find("pass"), std::string::npos) << out.str();
-            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
-            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            const std::vector<u8> raw = dumped(dir / "dump" / ("socket" + std::to_string(s) + ".bin"));
             std::set<u32> holding;
             for (u32 l = 0; l < 8; ++l) {
                 const u32 q = c.at[size_t(s - 1)][l];
@@ -300,8 +310,7 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
             SCOPED_TRACE("socket " + std::to_string(shown));
             EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
             const std::set<UL>& b = bad[size_t(4 - shown)];
-            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"), std::ios::binary);
-            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            const std::vector<u8> raw = dumped(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"));
             std::map<u32, std::vector<std::vector<u8>>> want;  // physical block -> its 64 pages
             auto imagePage = [&](u32 l, u32 p) {
                 const auto at = image.begin() + std::ptrdiff_t(l * kBlock + p * kPage);
@@ -384,8 +393,7 @@ TEST_F(JobTest, AVelocitorWindowCutByTheSchemeStaysAsTheHostHandedItOut) {
     EXPECT_NE(out.str().find("the scheme programmed 2 blocks, the image holds 3"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("changed the image window"), std::string::npos) << out.str();
     for (int s = 1; s <= 4; ++s) {
-        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
-        const std::vector<u8> part((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        const std::vector<u8> part = dumped(dir / ("socket" + std::to_string(s) + ".bin"));
         ASSERT_EQ(part.size(), 2 * kBlock) << "socket " << s;
         EXPECT_TRUE(std::equal(part.begin(), part.end(), image.begin())) << "socket " << s;
     }
@@ -541,8 +549,7 @@ TEST_F(JobTest, TheDumpHoldsEachLogicalBlockOnThePhysicalBlockOfTheSkipTranslati
         for (u32 b; badFile >> b;) got.push_back(b);
         EXPECT_EQ(got, listed);
 
-        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
-        std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+        std::vector<u8> raw = dumped(dir / ("socket" + std::to_string(s) + ".bin"));
         // logical block L lies on the L-th good block
         u32 phys = 0;
         for (u32 logical = 0; logical < 6; ++logical, ++phys) {
@@ -573,11 +580,7 @@ TEST_F(JobTest, ReadBackProgramsABlockOnEverySocketWhereItIsGood) {
                    dir.string(), "powerup", "erase", "program", "verify", "powerdown"}),
               nandjob::kPass)
         << out.str() << err.str();
-    auto dumped = [&](int s) {
-        std::ifstream bin(dir / ("socket" + std::to_string(s) + ".bin"), std::ios::binary);
-        return std::vector<u8>((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
-    };
-    const std::vector<u8> one = dumped(1), two = dumped(2);
+    const std::vector<u8> one = dumped(dir / "socket1.bin"), two = dumped(dir / "socket2.bin");
     ASSERT_EQ(one.size(), 5 * kBlock);
     EXPECT_TRUE(one == image) << "socket 1 holds every block of the image";
     ASSERT_EQ(two.size(), 5 * kBlock);
@@ -827,8 +830,7 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
             const int s = 4 - shown;
             SCOPED_TRACE("socket " + std::to_string(shown));
             EXPECT_NE(row(shown).find("pass"), std::string::npos) << out.str();
-            std::ifstream bin(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"), std::ios::binary);
-            const std::vector<u8> raw((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+            const std::vector<u8> raw = dumped(dir / "dump" / ("socket" + std::to_string(shown) + ".bin"));
             std::set<u32> holding;
             for (const auto& [l, q] : c.at(s)) {
                 holding.insert(q);
@@ -863,6 +865,20 @@ TEST_F(JobTest, TheWholeImageJobs) {
         return v;
     };
     auto erased = [](const std::vector<u8>& v) { return std::all_of(v.begin(), v.end(), [](u8 x) { return x == 0xFF; }); };
+    // img3 with a bad-block mark (0x00) in the spare area of block 2, page 0
+    std::vector<u8> marked(image16.begin(), image16.begin() + 3 * kBlock);
+    marked[2 * kBlock + 4096] = 0x00;
+    const std::string imgMark = (dir / "mark.bin").string();
+    std::ofstream(imgMark, std::ios::binary).write(reinterpret_cast<const char*>(marked.data()), marked.size());
+    std::vector<std::string> qmp21 = {"--set", "Bad block handling type=0xb6", "--set", "QMP Max Partitions=2", "--set",
+                                      "QMP Data Offset=" + std::to_string(kBlock)};
+    for (const auto& [p, field] : std::vector<std::pair<int, std::string>>{
+             {0, "Start=0"}, {0, "End=4"}, {0, "Length=3"}, {1, "Start=5"}, {1, "End=99"}, {1, "Length=2"}})
+        qmp21.insert(qmp21.end(), {"--set", "QMP Partition " + std::to_string(p) + " " + field});
+    auto args = [](std::vector<std::string> a, const std::vector<std::string>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -871,6 +887,60 @@ TEST_F(JobTest, TheWholeImageJobs) {
         std::function<void()> check;
     };
     const Row rows[] = {
+        // Verdicts an operator can act on: the reason in the socket's row.
+        {"too many bad blocks: the scheme's line",
+         {"--sockets", "1,2", "--bad", "1:1,2,3", "--bad", "2:4,5,6", "--set", "BB: max allowed=2", "powerup"},
+         nandjob::kFail, "socket 1: FAIL read at 0x00000000 (block 0, page 0), value 0x0001: To many bad blocks on Skt1",
+         [&] {
+             EXPECT_NE(row(1).find("FAIL    power-up: To many bad blocks on Skt1, need:4 blocks"), std::string::npos)
+                 << row(1);
+             EXPECT_NE(row(2).find("FAIL    power-up: To many bad blocks on Skt2, need:4 blocks"), std::string::npos)
+                 << row(2);
+         }},
+        // The part answers 0x2C 0x00 where the MT29F8G08ABBCAH answers 0x2C 0xA3.
+        {"identify: the ID read and expected", {"--sockets", "1,2", "--fault", "1:wrong-id", "powerup"}, nandjob::kFail,
+         "socket 1: FAIL identify: ID byte 1 read 0x00, expected 0xA3\n",
+         [&] {
+             EXPECT_NE(row(1).find("FAIL    power-up: identify: ID byte 1 read 0x00, expected 0xA3"), std::string::npos)
+                 << row(1);
+             EXPECT_EQ(row(1).find("0x00000001"), std::string::npos) << row(1);
+             EXPECT_NE(row(2).find("pass"), std::string::npos) << row(2);
+         }},
+        // The Velocitor stream refuses a block one socket lacks (its bad block 1), with no text.
+        {"an error without text: the scheme and the block",
+         args({"--fpga", "velocitor", "--sockets", "1,2", "--bad", "1:1", "--image", img16}, qmp21),
+         nandjob::kFail, " in scheme 0xB6 \"Helmvoy K210 0.4\", block 2\n",
+         [&] {
+             for (int s : {1, 2})
+                 EXPECT_NE(row(s).find("FAIL    program: error 40 in scheme 0xB6 \"Helmvoy K210 0.4\", block 2"),
+                           std::string::npos)
+                     << row(s);
+         }},
+        {"an image mark in the data file: the event log's line",
+         {"--sockets", "1", "--set", "Check BB Marker In DataFile=1", "--image", imgMark, "powerup", "erase", "program"},
+         nandjob::kFail, "program: error 553 \"m_DataWidth = 8, ",
+         [&] {
+             EXPECT_NE(row(1).find("FAIL    program: Datafile has invalid bad block mark: blk=2, page=0 (error 553)"),
+                       std::string::npos)
+                 << row(1);
+         }},
+        // Erased blocks are holes in the dump, listed: the map on 4094/4095 costs no gigabyte.
+        {"dump: erased blocks as listed holes",
+         {"--sockets", "1", "--set", "Bad block handling type=0x4C", "--image", img4, "--dump", dump, "powerup", "erase",
+          "program"},
+         nandjob::kPass, "dump: socket 1: 4096 blocks to " + dump + "/socket1.bin (4090 erased, as holes, listed in ",
+         [&] {
+             const std::string bin = dump + "/socket1.bin";
+             std::ifstream list(dump + "/socket1.erased");
+             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "4-4093\n");
+             EXPECT_EQ(fs::file_size(bin), 4096 * kBlock);
+             struct stat st {};
+             ASSERT_EQ(::stat(bin.c_str(), &st), 0);
+             EXPECT_LT(u64(st.st_blocks) * 512, u64(64) << 20) << "the erased blocks were written";
+             EXPECT_TRUE(file(bin, 0, 4 * kBlock) == std::vector<u8>(image16.begin(), image16.begin() + 4 * kBlock));
+             EXPECT_FALSE(erased(file(bin, 4094 * kBlock, kPage))) << "no map on 4094";
+             fs::remove_all(dump);
+         }},
         // FlashFX 3: socket 1's bad block 3 goes to 4093, the block map on 4094 and 4095.
         {"0x4C map at the part's end",
          {"--sockets", "1", "--bad", "1:3", "--set", "Bad block handling type=0x4C", "--image", img16, "--dump", dump,
