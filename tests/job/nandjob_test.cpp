@@ -906,15 +906,13 @@ TEST_F(JobTest, TheWholeImageJobs) {
              EXPECT_EQ(row(1).find("0x00000001"), std::string::npos) << row(1);
              EXPECT_NE(row(2).find("pass"), std::string::npos) << row(2);
          }},
-        // The Velocitor stream refuses a block one socket lacks (its bad block 1), with no text.
-        {"an error without text: the scheme and the block",
+        // A block one socket lacks (its bad block 1 under partition 0's fixed blocks) takes the
+        // state-machine road on the Velocitor: both sockets pass, socket 1 without that block.
+        {"velocitor: a block one socket lacks fails no socket",
          args({"--fpga", "velocitor", "--sockets", "1,2", "--bad", "1:1", "--image", img16}, qmp21),
-         nandjob::kFail, " in scheme 0xB6 \"Helmvoy K210 0.4\", block 2\n",
+         nandjob::kPass, "  | Velocitor: block 2 has no block on DUT1: blocks 0 to 7 take the state-machine road\n",
          [&] {
-             for (int s : {1, 2})
-                 EXPECT_NE(row(s).find("FAIL    program: error 40 in scheme 0xB6 \"Helmvoy K210 0.4\", block 2"),
-                           std::string::npos)
-                     << row(s);
+             for (int s : {1, 2}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
          }},
         {"an image mark in the data file: the event log's line",
          {"--sockets", "1", "--set", "Check BB Marker In DataFile=1", "--image", imgMark, "powerup", "erase", "program"},
