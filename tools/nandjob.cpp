@@ -1359,6 +1359,7 @@ void Runner::dump() {
         if (!bin || !bad) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".bin/.bad");
         m_out << "dump: socket " << s << ": " << counted(end, "block") << " to " << base << ".bin, "
               << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
+        if (m_otp.empty()) continue;  // a job without OTP pages leaves them erased
         if (!dumpOtp(part, base + ".otp")) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".otp");
         m_out << "dump: socket " << s << ": " << otpSectors() << " OTP pages to " << base << ".otp\n";
     }
@@ -1610,7 +1611,7 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks);
                          DIR/socketS.bad: its factory bad blocks, one a line;
-                         DIR/socketS.otp: its 30 OTP pages
+                         with --otp DIR/socketS.otp: its 30 OTP pages
   --report FILE          the socket table as tab-separated values (socket, result,
                          operation, address, bad blocks found, image blocks programmed)
   --list-schemes         identifier, name and file of every bad-block scheme
