@@ -256,8 +256,9 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
             bus.DataWriteBuff8(src, UL(words));
         }
         ConfirmProgram();
+        // The verdict names the page that failed, as verify and blank check do.
         const u16 mask = StatusCheck(false);
-        if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), 0, 0xE0)) result = 6;
+        if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), VerdictAddress(s), 0xE0)) result = 6;
     }
     OTPEnd(featureMode);
     return result;

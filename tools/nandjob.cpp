@@ -26,6 +26,7 @@
 #include "BadBlockMgr.h"
 #include "Board.h"
 #include "FlashAlg64.h"
+#include "JobOtp.h"
 #include "JobReport.h"
 #include "JobSettings.h"
 #include "JobVerdicts.h"
@@ -97,6 +98,7 @@ struct Job {
     bool schemeDefaulted = false;  // the scheme setting is the runner's, not the job's
     FpgaKind fpga = kFpgas[0];
     std::string image;
+    std::string otp;  // --otp FILE: the job's OTP pages
     std::vector<Op> ops;
     std::vector<Fault> faults;
     std::string readTo, dumpDir, report;
@@ -348,6 +350,9 @@ Job parse(const std::vector<std::string>& args) {
             job.fpga = *it;
         } else if (a == "--image") {
             job.image = arg();
+        } else if (a == "--otp") {
+            job.otp = arg();
+            if (job.otp.empty()) throw UsageError("--otp '': an empty path");
         } else if (a == "--fault") {
             job.faults.push_back(parseFault(arg()));
         } else if (a == "--read-to") {
@@ -406,6 +411,9 @@ Job parse(const std::vector<std::string>& args) {
     if (job.readToGiven && !has(Op::Read)) throw UsageError("--read-to needs the read operation");
     if (job.readToGiven)
         if (auto why = unwritable(job.readTo, false)) throw UsageError("--read-to '" + job.readTo + "': " + *why);
+    if (job.readToGiven && !job.otp.empty())
+        if (auto why = unwritable(job.readTo + ".otp", false))
+            throw UsageError("--read-to '" + job.readTo + ".otp': " + *why);
     if (job.reportGiven)
         if (auto why = unwritable(job.report, false)) throw UsageError("--report '" + job.report + "': " + *why);
     if (job.dumpGiven)
@@ -495,6 +503,7 @@ public:
         m_quarter = 0;
         m_posted.clear();
         m_block.reset();
+        m_otpSector.reset();
     }
     void blocksDone(u32 n) {
         if (n <= m_done) return;
@@ -529,14 +538,17 @@ public:
         for (u32 bit = 0; bit < kSockets; ++bit) {
             if (!(socketMask & (1u << bit))) continue;
             const u32 s = kSockets - bit;
-            Failure f{m_op, devOpName(op), address, true};
+            const std::string where = m_otpSector ? otpPlace(m_otpKind, *m_otpSector, address)
+                                                  : "block " + std::to_string(address >> 12) + ", page " +
+                                                        std::to_string(address & 0xFFF);
+            Failure f{m_op, (m_otpSector ? "OTP " : "") + std::string(devOpName(op)), address, true};
             if (op == AlgorithmTypes::IDENTIFY) {
                 f.what += ": " + idVerdict(address, value, readBack[bit]);
                 f.addressed = false;
                 m_out << "  socket " << s << ": FAIL " << f.what << "\n";
             } else {
-                m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (block "
-                      << (address >> 12) << ", page " << (address & 0xFFF) << "), value " << hex(value, 4);
+                m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (" << where
+                      << "), value " << hex(value, 4);
                 // a scheme's verdict on the part's bad blocks: the line it posted says why
                 const auto why = op == AlgorithmTypes::READ || op == AlgorithmTypes::BB_SCAN
                                      ? schemeLine(m_posted, s)
@@ -568,6 +580,12 @@ public:
         return Host::SysEvtChk();
     }
     int BlockEnableGet(u32 kind, u32 block) override {
+        if ((kind == 1 || kind == 2) && otpIndexOf(block)) {
+            // the algorithm is on the OTP sectors: its verdicts from now on are theirs
+            m_otpSector = block;
+            m_otpKind = kind;
+            return Host::BlockEnableGet(kind, block);
+        }
         blocksDone(block + 1);
         if (kind == 1 && leftOut(block)) return 0;
         if (kind == 1 && block < m_asked.size()) m_asked[block] = true;
@@ -612,6 +630,8 @@ private:
     std::set<std::string> m_texts, m_textAsNumber;
     std::vector<std::string> m_posted;
     std::optional<u32> m_block;
+    std::optional<u32> m_otpSector;  // the OTP sector the operation is on
+    u32 m_otpKind = 0;
 };
 
 // ---- image ----
@@ -649,25 +669,8 @@ public:
         u64 size = u64(generated) * kBlockBytes;
         int fd = -1;
         if (!path.empty()) {
-            std::error_code ec;
-            const auto type = std::filesystem::status(path, ec).type();
-            if (type == std::filesystem::file_type::not_found) throw UsageError("--image " + path + ": no such file");
-            if (type == std::filesystem::file_type::directory)
-                throw UsageError("--image " + path + ": a directory, not an image file");
-            if (type != std::filesystem::file_type::regular)
-                throw UsageError("--image " + path +
-                                 ": not a regular file (a FIFO, socket or device): the image must be a file");
-            size = std::filesystem::file_size(path, ec);
-            if (ec) throw UsageError("--image " + path + ": cannot read its size");
-            if (size == 0) throw UsageError("--image " + path + ": the image is empty");
-            if (size > partBytes)
-                throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
-                                 " bytes) is larger than the part (" + std::to_string(partBytes) + " bytes)");
-            if (size % g.pageBytes())
-                throw UsageError("--image " + path + ": the image (" + std::to_string(size) +
-                                 " bytes) is not a whole number of pages of " + std::to_string(g.pageBytes()) +
-                                 " bytes (" + std::to_string(g.mainBytes) + " main + " +
-                                 std::to_string(g.spareBytes) + " spare)");
+            if (auto why = pageFileFault(path, {"the image", "an image file", "the part"}, partBytes, size))
+                throw UsageError("--image " + path + ": " + *why);
             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
         }
@@ -850,6 +853,11 @@ private:
     void buildBoard();
     void runOperation(Op op);
     int windows(Op op, u32 step);
+    // The job's OTP pages: the operation's call over the OTP sectors, the read's
+    // compare, what a protect locked.
+    int otpCall(Op op);
+    void otpReadResult();
+    void otpProtected(const std::vector<u32>& before);
     std::vector<u32> active() const;
     BadBlockMgr* scheme() const;
     std::string schemeNamed() const;
@@ -901,6 +909,9 @@ private:
     ZLAlgorithm* m_alg = nullptr;
     std::vector<std::string> m_unsupported;
     std::vector<OpFigures> m_figures;
+    Bytes m_otp, m_otpRead;  // the job's OTP pages (empty: none), and those read
+    bool m_otpReadDone = false;
+    std::array<OtpOutcome, kSockets + 1> m_otpOutcome;
 };
 
 std::vector<u32> Runner::active() const {
@@ -1069,7 +1080,57 @@ int Runner::windows(Op op, u32 step) {
         if (r != 0) return r;
         if (active().empty()) return 0;
     }
-    return 0;
+    return m_otp.empty() ? 0 : otpCall(op);
+}
+
+// The job's OTP sectors in one window after the blocks: the program and verify
+// hand the job's pages, the read fills its own.
+int Runner::otpCall(Op op) {
+    auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
+    if (op == Op::Read) m_otpRead.assign(m_otp.size(), 0xFF);
+    ImagePageInfo w = otpWindow(op == Op::Read ? m_otpRead.data() : m_otp.data());
+    struct Done {
+        JobHost& host;
+        ~Done() { host.checkWindows(); }
+    } done{*m_host};
+    if (op != Op::Read) m_host->watchWindow(w);
+    int r = 0;
+    switch (op) {
+        case Op::Program: r = paged->Program(w); break;
+        case Op::Verify: r = paged->Verify(w); break;
+        default: r = paged->Read(w); break;
+    }
+    if (op == Op::Read) m_otpReadDone = r == 0;
+    if (op == Op::Program && r == 0)
+        for (u32 s : active()) m_otpOutcome[s].programmed = true;
+    return r;
+}
+
+// The read socket's OTP pages against the job's.
+void Runner::otpReadResult() {
+    if (!m_otpReadDone || !m_readSocket || m_host->failed(*m_readSocket)) return;
+    const u32 s = *m_readSocket;
+    u64 address = 0;
+    if (auto f = otpReadFault(m_otp, m_otpRead, address)) {
+        m_out << "read: socket " << s << ": read OTP data differs from " << *f << "\n";
+        m_host->failSocket(s, Failure{"read", "compare with the OTP file", address, true});
+    } else {
+        m_out << "read: socket " << s << " OTP pages match the OTP file (" << m_otp.size() << " bytes)\n";
+    }
+}
+
+void Runner::otpProtected(const std::vector<u32>& before) {
+    if (m_otp.empty()) {
+        m_out << "protect: the job has no OTP pages (--otp FILE): nothing to lock\n";
+        return;
+    }
+    for (u32 s : before) {
+        if (m_host->failed(s)) {
+            if (m_host->failure(s)->during == label(Op::Protect)) m_otpOutcome[s].lockFailed = true;
+        } else {
+            m_otpOutcome[s].locked = true;
+        }
+    }
 }
 
 void Runner::runOperation(Op op) {
@@ -1187,6 +1248,8 @@ void Runner::runOperation(Op op) {
             m_out << ")\n";
         }
     }
+    if (op == Op::Read && result == 0) otpReadResult();
+    if (op == Op::Protect) otpProtected(before);
     std::vector<u32> now = active();
     if (now.size() == before.size()) m_out << name << ": pass, sockets in the job:";
     else m_out << name << ": " << before.size() - now.size() << " failed, sockets left in the job:";
@@ -1214,6 +1277,8 @@ void Runner::readStart(u32 socket) {
     m_readBytes = u64(blocks) * PartImage::kBlockBytes;
     m_readDone = 0;
     m_tally = ReadTally{};
+    m_otpRead.assign(m_otp.size(), 0xFF);  // what the read does not reach reads as erased
+    m_otpReadDone = false;
     if (m_readFile.is_open()) m_readFile.close();
     m_readToFile = !m_job.readTo.empty();
     if (m_readToFile) m_readFile.open(m_job.readTo, std::ios::binary | std::ios::trunc);
@@ -1381,6 +1446,9 @@ void Runner::dump() {
         m_out << "dump: socket " << s << ": " << counted(end, "block") << " to " << base << ".bin";
         if (holes) m_out << " (" << holes << " erased, as holes, listed in " << base << ".erased)";
         m_out << ", " << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
+        if (m_otp.empty()) continue;  // a job without OTP pages leaves them erased
+        if (!dumpOtp(part, base + ".otp")) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".otp");
+        m_out << "dump: socket " << s << ": " << otpSectors() << " OTP pages to " << base << ".otp\n";
     }
 }
 
@@ -1434,6 +1502,8 @@ void Runner::summary(double cpuSeconds, u64 deviceNs) {
         m_out << line;
     }
     if (m_counts.counted) m_out << imageLine(m_counts) << "\n";
+    if (!m_otp.empty())
+        for (u32 s : m_job.sockets) m_out << otpLine(s, m_otpOutcome[s], m_otp) << "\n";
     char times[160];
     std::snprintf(times, sizeof times, "virtual device time %.3f s, host CPU time %.3f s\n", double(deviceNs) / 1e9,
                   cpuSeconds);
@@ -1454,6 +1524,8 @@ int Runner::run() {
     // The part's whole image: the data file's blocks (or the demo's), then erased pages.
     m_image = std::make_unique<PartImage>(m_job.image, m_job.image.empty() && m_job.defaultJob ? kDemoImageBlocks : 0);
     m_hasImage = m_image->fileBlocks() > 0;
+    if (!m_job.otp.empty())
+        if (auto why = readOtpFile(m_job.otp, m_otp)) throw UsageError("--otp " + m_job.otp + ": " + *why);
 
     // A fresh load of the module: its module-wide state at load-time values.
     testreset::resetAll();
@@ -1466,6 +1538,7 @@ int Runner::run() {
     if (m_hasImage)
         m_out << ", image " << (m_job.image.empty() ? std::string("generated") : m_job.image) << " ("
               << counted(m_image->fileBlocks(), "block") << ")";
+    if (!m_otp.empty()) m_out << ", OTP pages " << m_job.otp;
     m_out << "\n";
 
     buildBoard();
@@ -1475,6 +1548,10 @@ int Runner::run() {
         else m_host->setText(name, std::get<std::string>(value));
     }
     m_host->setWorkSpaceSize(m_job.workSpace);
+    // Without OTP pages the job presents no OTP sector: none is blank-checked, programmed or locked.
+    if (m_otp.empty())
+        for (u32 n = 0; n < otpSectors(); ++n)
+            for (u32 kind : {1u, 2u}) m_host->select(kind, otpSector(n), false);
     // Windows, byte-offset reads and the mass-storage stream see the whole
     // image, every block selected; the user data are the file's blocks.
     m_host->setImageView(m_image->bytes());
@@ -1514,6 +1591,14 @@ int Runner::run() {
         if (m_readFile.is_open()) m_readFile.close();
         if (!m_readFile) writeErrors.push_back("--read-to " + m_job.readTo + ": cannot write the file");
         else m_out << "read data: " << m_readBytes << " bytes to " << m_job.readTo << "\n";
+        if (!m_otp.empty()) {
+            const std::string path = m_job.readTo + ".otp";
+            std::ofstream otp(path, std::ios::binary);
+            otp.write(reinterpret_cast<const char*>(m_otpRead.data()), std::streamsize(m_otpRead.size()));
+            otp.close();
+            if (!otp) writeErrors.push_back("--read-to " + path + ": cannot write the file");
+            else m_out << "read OTP data: " << m_otpRead.size() << " bytes to " << path << "\n";
+        }
     }
     if (m_job.dumpGiven) {
         try {
@@ -1598,19 +1683,24 @@ MT29F8G08ABBCAH in each). With no operation it runs the default job.
   --fpga KIND            standard (default), accelerated or velocitor
   --image FILE           the image: pages of 4096 + 224 bytes (main then spare), block
                          after block; padded with 0xFF to whole blocks
+  --otp FILE             the job's OTP pages: up to 30 pages of 4096 + 224 bytes (padded
+                         with 0xFF pages), sectors 0x1000 to 0x101D; blank, program,
+                         verify and read include them, protect locks them
   --fault S:KIND[:ARGS]  a fault of the part in socket S: program-fail:BLOCK,
                          program-page-fail:BLOCK:PAGE, erase-fail:BLOCK,
                          bit-flips:BLOCK:PAGE:BIT[,BIT...], grow-bad:BLOCK:ERASES,
                          stuck-busy, wrong-id, write-protect, otp-locked
   --read-to FILE         where read data goes; read reads the first socket of the job
                          still in it (that has not failed); without --image it reads
-                         every block the scheme maps
+                         every block the scheme maps; with --otp the OTP pages read go
+                         to FILE.otp
   --work-space BYTES     the host's work space for the schemes (default 64 MiB)
   --dump DIR             DIR/socketS.bin: each part's raw pages up to its last block that
                          is not erased (factory bad blocks aside, which keep their marks),
                          erased blocks before it as holes (reading 0x00) that
                          DIR/socketS.erased lists, one range FIRST-LAST a line;
-                         DIR/socketS.bad: its factory bad blocks, one a line
+                         DIR/socketS.bad: its factory bad blocks, one a line;
+                         with --otp DIR/socketS.otp: its 30 OTP pages
   --report FILE          the socket table as tab-separated values (socket, result,
                          operation, address, bad blocks found, image blocks programmed)
   --list-schemes         identifier, name and file of every bad-block scheme

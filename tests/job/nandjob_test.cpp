@@ -473,6 +473,11 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
     std::ofstream(mainOnly, std::ios::binary) << std::string(64 * 4096, '\x5A');
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string otpLong = (dir / "otp-long.bin").string();  // one byte more than the 30 OTP pages
+    std::ofstream(otpLong, std::ios::binary) << std::string(30 * kPage + 1, '\xFF');
+    const std::string otpPart = (dir / "otp-part.bin").string();  // part of a page
+    std::ofstream(otpPart, std::ios::binary) << std::string(4096, '\x5A');
+    fs::create_directories(dir / "r.otp");  // where --read-to r puts its OTP pages
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -491,6 +496,10 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
         {{"program"}, "program needs an image"},
         {{"--image", img, "--read-to", "x", "program"}, "--read-to needs the read operation"},
         {{"--image", (dir / "missing.bin").string(), "powerup", "program"}, "missing.bin: no such file"},
+        {{"--otp", otpLong, "powerup"}, "the OTP file (129601 bytes) is larger than the OTP area of 30 pages (129600 bytes)"},
+        {{"--otp", otpPart, "powerup"}, "the OTP file (4096 bytes) is not a whole number of pages of 4320 bytes"},
+        {{"--otp", dir.string(), "powerup"}, "a directory, not an OTP file"},
+        {{"--image", img, "--otp", img, "--read-to", (dir / "r").string(), "powerup", "read"}, "r.otp': a directory"},
         {{"--image", big, "powerup", "program"}, "is larger than the part"},
         {{"--image", mainOnly, "powerup", "program"},
          "the image (262144 bytes) is not a whole number of pages of 4320 bytes (4096 main + 224 spare)"},
@@ -879,6 +888,22 @@ TEST_F(JobTest, TheWholeImageJobs) {
         a.insert(a.end(), more.begin(), more.end());
         return a;
     };
+    // The job's OTP pages: two pages of data in the file, the other 28 of the 30 erased.
+    std::vector<u8> otp(30 * kPage, 0xFF);
+    for (size_t i = 0; i < 2 * kPage; ++i) otp[i] = u8((i * 11 + (i >> 9)) & 0xFF);
+    const std::string otpFile = (dir / "otp.bin").string();
+    std::ofstream(otpFile, std::ios::binary).write(reinterpret_cast<const char*>(otp.data()), 2 * kPage);
+    auto otpFailed = [&](std::initializer_list<int> sockets) {
+        for (int s = 1; s <= 4; ++s) {
+            const bool failed = std::count(sockets.begin(), sockets.end(), s) > 0;
+            EXPECT_EQ(row(s).find("FAIL    program: OTP program           0x00000002") != std::string::npos, failed)
+                << row(s);
+            EXPECT_EQ(out.str().find("socket " + std::to_string(s) +
+                                     ": FAIL program at 0x00000002 (OTP sector 0x1000, page 2)") != std::string::npos,
+                      failed)
+                << out.str();
+        }
+    };
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -974,6 +999,48 @@ TEST_F(JobTest, TheWholeImageJobs) {
          [&] {
              EXPECT_EQ(fs::file_size(readTo), 6 * kBlock);
              EXPECT_TRUE(erased(file(readTo, 0, 6 * kBlock)));
+         }},
+        // The OTP pages as sectors 0x1000 to 0x101D after the blocks, on four sockets.
+        {"OTP pages programmed, verified and read back",
+         {"--image", img3, "--otp", otpFile, "--read-to", readTo, "--dump", dump, "powerup", "erase", "blank",
+          "program", "verify", "read", "powerdown"},
+         nandjob::kPass, "read: socket 1 OTP pages match the OTP file (129600 bytes)",
+         [&] {
+             EXPECT_TRUE(file(readTo + ".otp", 0, 31 * kPage) == otp);
+             EXPECT_TRUE(file(readTo, 0, 4 * kBlock) == std::vector<u8>(image16.begin(), image16.begin() + 3 * kBlock));
+             for (int s = 1; s <= 4; ++s) {
+                 EXPECT_TRUE(file(dump + "/socket" + std::to_string(s) + ".otp", 0, 31 * kPage) == otp) << s;
+                 EXPECT_NE(out.str().find("otp: socket " + std::to_string(s) +
+                                          ": sectors 0x1000 to 0x101D programmed (2 holding data), not locked by the job"),
+                           std::string::npos)
+                     << out.str();
+             }
+             fs::remove_all(dump);
+         }},
+        // After the lock the parts refuse OTP programs, and the module fails every socket at the first page
+        // (in OTP operation mode here, the legacy OTP commands elsewhere).
+        {"OTP pages locked, then programmed again",
+         {"--set", "MT29FCMD=1", "--image", img3, "--otp", otpFile, "powerup", "erase", "program", "protect", "erase", "program"},
+         nandjob::kFail, "protect: pass, sockets in the job: 1 2 3 4",
+         [&] {
+             otpFailed({1, 2, 3, 4});
+             EXPECT_NE(out.str().find("| MT29OTP pages are protected."), std::string::npos) << out.str();
+             EXPECT_NE(out.str().find("otp: socket 4: sectors 0x1000 to 0x101D programmed (2 holding data), locked"),
+                       std::string::npos)
+                 << out.str();
+         }},
+        // A part whose OTP area was locked before fails its socket alone, at the OTP page's address.
+        {"an OTP-locked part on one socket of four",
+         {"--image", img3, "--otp", otpFile, "--fault", "2:otp-locked", "powerup", "erase", "program", "verify",
+          "protect"},
+         nandjob::kFail, "program: 1 failed, sockets left in the job: 1 3 4",
+         [&] {
+             otpFailed({2});
+             EXPECT_NE(out.str().find("otp: socket 2: not programmed, not locked by the job"), std::string::npos)
+                 << out.str();
+             EXPECT_NE(out.str().find("otp: socket 3: sectors 0x1000 to 0x101D programmed (2 holding data), locked"),
+                       std::string::npos)
+                 << out.str();
          }},
     };
     for (const Row& r : rows) {

@@ -287,6 +287,7 @@ TEST_P(OtpCommandSetTest, ProtectLocksOnceAndLaterOtpProgramsFail) {
     const auto v = verdictsOf(AlgorithmTypes::PROGRAM);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].mask, 0xFu);
+    EXPECT_EQ(v[0].address, 2u);  // block 0, page 2: the page refused
     EXPECT_EQ(v[0].value, 0xE0u);
     EXPECT_TRUE(host.logContains("MT29OTP pages are protected."));
     EXPECT_EQ(part(0).readOtpPage(2), std::vector<u8>(kPageBytes, 0xFF));
