@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LayoutChecker.h"
+#include "RowJob.h"
 #include "RowNames.h"
 #include "nandjob.h"
 
@@ -43,39 +44,6 @@ const std::map<UL, const char*> kOwnedElsewhere = {
     {0xAD, "\"Generic MPF NFC_IMX_ECC & BBT\" needs its Bbt0 signature in the image, which its row's image lacks"},
     {0xB1, "\"Skip_MX51\" raises 40 at initialisation: its boot data are not in the row's image"},
 };
-
-// The row's settings on geometry g as the --set arguments of a job; nullopt
-// (with the reason) when one cannot be given on the command line.
-std::optional<std::vector<std::string>> settingArgs(const SchemeRow& row, const Geometry& g, std::string& why) {
-    sim::Host h;
-    if (row.setup) row.setup(h, g);
-    std::vector<std::string> args;
-    bool markCheck = false;
-    for (const auto& [name, value] : h.settings()) {
-        std::string text;
-        if (auto v = std::get_if<u32>(&value)) text = std::to_string(*v);
-        else if (auto t = std::get_if<std::string>(&value)) text = "\"" + *t + "\"";
-        else {
-            why = "the setting \"" + name + "\" is binary data, which a job cannot set";
-            return std::nullopt;
-        }
-        markCheck = markCheck || name == "Check BB Marker In DataFile";
-        args.insert(args.end(), {"--set", name + "=" + text});
-    }
-    // The pattern's spare bytes are not bad-block marks.
-    if (!markCheck) args.insert(args.end(), {"--set", "Check BB Marker In DataFile=0"});
-    return args;
-}
-
-// The pattern image of the harness with the row's image edit, on geometry g.
-std::string writeRowImage(const SchemeRow& row, const Geometry& g, const fs::path& path) {
-    sim::Host h;
-    SchemeHarness hh(h, g);
-    useRowImage(hh, row);
-    const std::vector<u8> img = hh.editedImage();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
-    return path.string();
-}
 
 // "image: N blocks holding data, P programmed[, L left out by the scheme][, C never programmed]".
 struct ImageLine {
@@ -110,11 +78,11 @@ TEST_P(JobSweep, TheWholeJobOnThisPart) {
     Geometry g = partGeometry();
     g.imgBlocks = kImageBlocks;
     std::string why;
-    const auto settings = settingArgs(row, g, why);
+    const auto settings = rowSettingArgs(row, g, why);
     if (!settings) GTEST_SKIP() << why;
     std::vector<std::string> args = {"--set", "Bad block handling type=" + std::to_string(row.id)};
     args.insert(args.end(), settings->begin(), settings->end());
-    const std::string img = writeRowImage(row, g, dir / "image.bin");
+    const std::string img = writeRowImage(row, g, (dir / "image.bin").string());
     // A bad block inside the image on two sockets, a different one on each
     // (none for a scheme that writes image data into bad blocks by design).
     if (!row.dataOnBadBlocks) args.insert(args.end(), {"--bad", "2:3", "--bad", "3:5"});
