@@ -872,6 +872,7 @@ private:
     void readFinish();
     std::optional<std::string> pageFault(u64 row, const u8* got);
     void countImage();
+    void countWithheld(u32 block);
     void dump();
     void summary(double cpuSeconds, u64 deviceNs);
     SocketRow rowOf(u32 socket) const;
@@ -1387,8 +1388,30 @@ void Runner::countImage() {
         if (!m_image->holdsData(b)) continue;
         ++m_counts.holdingData;
         if (!m_host->Host::selected(1, b)) ++m_counts.leftOut;
-        else if (m_host->asked(b)) ++m_counts.programmed;
+        else if (m_host->asked(b)) ++m_counts.programmed, countWithheld(b);
         else ++m_counts.cutShort;
+    }
+}
+
+// A programmed image block the scheme translates to no block, or onto a
+// factory bad block, on some sockets still in the job: withheld there.
+void Runner::countWithheld(u32 block) {
+    BadBlockMgr* s = scheme();
+    if (!s) return;
+    UL phys[MAX_SOCKET_NUM] = {block, block, block, block};
+    const u32 step = m_host->OpInfoGet()->step;
+    m_host->setStep(3);  // asked as the program asks
+    try {
+        s->BlockNumTranslate(block, phys);
+    } catch (const HostError&) {
+        m_host->setStep(step);
+        return;  // the program met the scheme's error
+    }
+    m_host->setStep(step);
+    for (u32 k : active()) {
+        const UL q = phys[kSockets - k];
+        if (q >= sim::NandGeometry().totalBlocks() || m_board->part(kSockets - k).isFactoryBad(u32(q)))
+            m_counts.withheld[k].push_back(block);
     }
 }
 
@@ -1481,7 +1504,23 @@ SocketRow Runner::rowOf(u32 s) const {
             bad ? std::to_string(*bad) : "-", imageBlocksProgrammed(s)};
 }
 
-u64 Runner::imageBlocksProgrammed(u32) const { return m_counts.counted ? m_counts.programmed : 0; }
+u64 Runner::imageBlocksProgrammed(u32 socket) const {
+    return m_counts.counted ? m_counts.programmed - m_counts.withheld[socket].size() : 0;
+}
+
+// "socket 2: image blocks 62-63 withheld by the scheme": a socket's withheld blocks, runs joined.
+std::string withheldLine(u32 socket, const std::vector<unsigned>& blocks) {
+    std::string runs;
+    for (size_t i = 0; i < blocks.size();) {
+        size_t j = i;
+        while (j + 1 < blocks.size() && blocks[j + 1] == blocks[j] + 1) ++j;
+        runs += (runs.empty() ? "" : ", ") + std::to_string(blocks[i]) +
+                (j > i ? "-" + std::to_string(blocks[j]) : "");
+        i = j + 1;
+    }
+    return "socket " + std::to_string(socket) + ": image block" + (blocks.size() == 1 ? " " : "s ") + runs +
+           " withheld by the scheme";
+}
 
 // The summary's line of a program's image blocks.
 std::string imageLine(const ImageBlockCounts& c) {
@@ -1501,7 +1540,11 @@ void Runner::summary(double cpuSeconds, u64 deviceNs) {
                       r.address.c_str(), r.badBlocksFound.c_str());
         m_out << line;
     }
-    if (m_counts.counted) m_out << imageLine(m_counts) << "\n";
+    if (m_counts.counted) {
+        m_out << imageLine(m_counts) << "\n";
+        for (u32 s : m_job.sockets)
+            if (!m_counts.withheld[s].empty()) m_out << withheldLine(s, m_counts.withheld[s]) << "\n";
+    }
     if (!m_otp.empty())
         for (u32 s : m_job.sockets) m_out << otpLine(s, m_otpOutcome[s], m_otp) << "\n";
     char times[160];

@@ -3,6 +3,7 @@
 // the module over the hand-shake signals, runs the operations in order and
 // reports verdicts and a summary.
 #pragma once
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct ImageBlockCounts {
     unsigned programmed = 0;   // of those, the blocks the scheme programmed
     unsigned leftOut = 0;      // deselected by the scheme: not on the parts
     unsigned cutShort = 0;     // selected but never programmed: the job fails
+    // Per socket (1 to 4): programmed image blocks holding data that the
+    // scheme translates to no block on that socket's part (withheld there).
+    std::array<std::vector<unsigned>, 5> withheld;
 };
 
 // Runs one job from its arguments (without the program name). The job's

@@ -27,11 +27,14 @@ public:
 
     // ---- job set-up ----
     using Bytes = std::vector<u8>;
+    using Setting = std::variant<u32, std::string, Bytes>;
     void setValue(const std::string& name, u32 value) { m_settings[name] = value; }
     void setString(const std::string& name, const std::string& text) { m_settings[name] = text; }
     void setData(const std::string& name, Bytes data) { m_settings[name] = std::move(data); }
     void removeSetting(const std::string& name) { m_settings.erase(name); }
     void clearSettings() { m_settings.clear(); }
+    // The settings as set (a job's settings as a test sets them up).
+    const std::map<std::string, Setting>& settings() const { return m_settings; }
     // Names asked for through SFValueGet / SFDataGet, in order.
     const std::vector<std::string>& settingQueries() const { return m_queries; }
 
@@ -208,7 +211,6 @@ private:
     std::vector<Watched> m_watched;
     std::vector<std::string> m_windowErrors;
 
-    using Setting = std::variant<u32, std::string, Bytes>;
     std::map<std::string, Setting> m_settings;
     std::vector<std::string> m_queries;
     std::map<u32, std::string> m_jobInfo;

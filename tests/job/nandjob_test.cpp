@@ -18,6 +18,7 @@
 
 #include "ListPageRows.h"
 #include "MixedPairRows.h"
+#include "RowJob.h"
 #include "SchemeHarness.h"
 #include "nandjob.h"
 #include "types.h"
@@ -862,9 +863,42 @@ TEST_F(JobTest, TheWholeImageJobs) {
     const std::vector<u8> image16 = image;
     const std::string img3 = (dir / "img3.bin").string();
     std::ofstream(img3, std::ios::binary).write(reinterpret_cast<const char*>(image16.data()), 3 * kBlock);
+    const std::string img8path = (dir / "img8.bin").string();
+    std::ofstream(img8path, std::ios::binary).write(reinterpret_cast<const char*>(image16.data()), 8 * kBlock);
+    auto img8 = [&] { return img8path; };
     const std::string img4 = (dir / "img4.bin").string();
     std::ofstream(img4, std::ios::binary).write(reinterpret_cast<const char*>(image16.data()), 4 * kBlock);
     const std::string readTo = (dir / "read.bin").string(), dump = (dir / "dump").string();
+    // 4016 blocks of which the first 4 hold data, the rest erased.
+    const std::string img4016 = (dir / "img4016.bin").string();
+    {
+        std::ofstream f(img4016, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(image16.data()), 4 * kBlock);
+        const std::vector<u8> erasedBlock(kBlock, 0xFF);
+        for (int b = 4; b < 4016; ++b) f.write(reinterpret_cast<const char*>(erasedBlock.data()), kBlock);
+    }
+    // "Generic Multiple Partition": partition 1 of blocks 0-5 holds 4 image blocks, the others unused.
+    std::vector<std::string> gmp = {"--set", "Bad block handling type=0x74", "--set", "QMP Partition 1 Start=0",
+                                    "--set", "QMP Partition 1 End=5", "--set", "QMP Partition 1 Length=4"};
+    for (int n = 2; n <= 16; ++n)
+        for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0"})
+            gmp.insert(gmp.end(), {"--set", "QMP Partition " + std::to_string(n) + f});
+    const std::vector<std::string> inPlace = {
+        "--set", "Bad block handling type=0x151", "--set", "QMP Partition 1 Start=0", "--set", "QMP Partition 1 End=3",
+        "--set", "QMP Partition 1 Length=4", "--set", "QMP Partition 1 Attribute=0", "--set", "QMP Partition 2 Start=4",
+        "--set", "QMP Partition 2 End=99", "--set", "QMP Partition 2 Length=4", "--set", "QMP Partition 2 Attribute=1"};
+    // 0x13F with its sweep row's partitions on this part.
+    std::vector<std::string> bbt18;
+    {
+        testkit::Geometry g = testkit::partGeometry();
+        g.imgBlocks = 4;
+        std::string why;
+        bbt18 = *testkit::rowSettingArgs(*testkit::findRow(0x13F), g, why);
+    }
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
     auto file = [](const std::string& path, u64 from, u64 n) {
         std::ifstream in(path, std::ios::binary);
         in.seekg(std::streamoff(from));
@@ -1042,6 +1076,35 @@ TEST_F(JobTest, TheWholeImageJobs) {
                        std::string::npos)
                  << out.str();
          }},
+        // An in-place partition withholds a bad block's image block on that socket only: said per socket.
+        {"0x151 in place withheld per socket",
+         with(inPlace, {"--bad", "2:2", "--bad", "3:1,3", "--image", img8(), "--report", dir.string() + "/r.tsv",
+                        "powerup", "erase", "program", "verify", "read"}),
+         nandjob::kPass, "image: 8 blocks holding data, 8 programmed\nsocket 2: image block 2 withheld by the scheme\n"
+                         "socket 3: image blocks 1, 3 withheld by the scheme\n",
+         [&] {
+             std::ifstream in(dir / "r.tsv");
+             const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             EXPECT_NE(tsv.find("\n1\tpass\t\t\t0\t8\n2\tpass\t\t\t1\t7\n3\tpass\t\t\t2\t6\n"), std::string::npos) << tsv;
+         }},
+        // The cut-short check counts image blocks holding data only.
+        {"0x4C 4016-block image mostly erased",
+         {"--sockets", "1", "--set", "Bad block handling type=0x4C", "--image", img4016, "powerup", "erase", "program",
+          "verify", "read"},
+         nandjob::kPass, "image: 4 blocks holding data, 4 programmed\n", [] {}},
+        {"0x74 partition shorter than the image",
+         with(gmp, {"--sockets", "1", "--image", img8(), "powerup", "erase", "program", "verify", "read"}), nandjob::kPass,
+         "image: 8 blocks holding data, 4 programmed, 4 left out by the scheme\n", [] {}},
+        // The host's work space: the default takes 0x13F's need, 1 MiB does not.
+        {"0x13F default work space",
+         with(bbt18, {"--sockets", "1", "--set", "Bad block handling type=0x13F", "--image", img4, "powerup", "erase",
+                      "program", "verify", "read"}),
+         nandjob::kPass, "read: socket 1 matches the image", [] {}},
+        {"0x13F small work space",
+         with(bbt18, {"--sockets", "1", "--set", "Bad block handling type=0x13F", "--work-space", "1048576", "--image",
+                      img4, "powerup"}),
+         nandjob::kJobError, "",
+         [&] { EXPECT_NE(err.str().find("initialisation failed: error 545"), std::string::npos) << err.str(); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
