@@ -77,13 +77,8 @@ std::set<UL> markedByFormat(const SchemeRow& row, const Geometry& g) {
 std::string reprogram(const SchemeRow& row, const Geometry& g, std::string& note, UL detection = 0) {
     testreset::resetAll();
     sim::Host h;
-    if (row.setup) row.setup(h, g);
-    h.setValue("Check BB Marker In DataFile", 0);
     BoardHarness hh(h, g);
-    hh.windowBlocks = std::min<UL>(row.windowBlocks ? row.windowBlocks : 8, g.imgBlocks);
-    hh.bad = repowerBadBlocks(row, g);
-    hh.markOffset = row.partMarkOffset;
-    hh.useRowImage(row);
+    repowerJob(hh, row);
     if (!hh.start(row.id)) return "Initialize raised " + lastError(h);
     note.clear();
     for (const std::string& line : h.eventLog())
