@@ -162,6 +162,18 @@ u16 BadBlockMgr::FactoryMarkRead(const US* result) const {
     return u16(~result[FactoryMarkWord()] & LM_Phapi::ActiveDUTMaskGet() & 0xF);
 }
 
+void BadBlockMgr::PostOwnMarkNote(const char* scheme, const char* what, const char* where, const char* detection,
+                                  const char* reads) {
+    std::string line = std::string(scheme) + " writes " + what + " the bad-block mark of " + where + ": ";
+    if (detection)
+        line += std::string("power up a part it programmed with \"bad block detection\" ") + detection + ", which " +
+                reads;
+    else
+        line += "a part it programmed lists those blocks as bad at its next power-up, whatever its "
+                "\"bad block detection\"";
+    m_flashapi_p->EvtLogPost((line + "\n").c_str());
+}
+
 int BadBlockMgr::ReportBackBadBlock(UC*) { return 0; }
 
 void BadBlockMgr::NewDevicesNotify() {

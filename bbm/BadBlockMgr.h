@@ -230,6 +230,15 @@ protected:
     UL FactoryMarkWord() const { return m_mainarea_sz_words; }
     void FactoryMarkExpect(US* data, US* mask) const;
     u16 FactoryMarkRead(const US* result) const;
+public:
+    // For a format that puts a byte other than 0xFF on the factory mark: the
+    // line a job posts at its start, before anything is written, saying what a
+    // part it programmed needs at its next power-up. "<scheme> writes <what>
+    // the bad-block mark of <where>: " then, with a `detection`, "power up a
+    // part it programmed with "bad block detection" <detection>, which
+    // <reads>"; without one, that such a part lists those blocks as bad.
+    void PostOwnMarkNote(const char* scheme, const char* what, const char* where, const char* detection = nullptr,
+                         const char* reads = nullptr);
 
 public:
     // Members, in declaration order.

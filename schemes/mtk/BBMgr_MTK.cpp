@@ -13,6 +13,7 @@ BadBlockMgr* BBMgr_MTK::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMg
 void BBMgr_MTK::Initialize() {
     BadBlockMgr::Initialize();
     m_mtk.Initialize();
+    if (m_mtk.FsCodeOnMark()) PostOwnMarkNote("MTK File Trans format", "its code on", "its file-system pattern pages");
 }
 
 void BBMgr_MTK::BlockNumTranslate(UL block, UL* phys) { m_mtk.BlockNumTranslate(block, phys); }

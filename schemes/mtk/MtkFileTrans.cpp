@@ -372,6 +372,10 @@ void MtkFileTrans::BlockNumTranslate(UL block, UL* phys) const {
 
 // ---- pages ----
 
+bool MtkFileTrans::FsCodeOnMark() const {
+    return m_bFSArea && !(m_fdm45 && m_Version == 2) && FsCodeOnFirstSpareByte(Spare());
+}
+
 void MtkFileTrans::PlaceSpare(std::span<u8> bytes, bool fsPage, u32 value) const {
     if (m_fdm45 && m_Version == 2)
         SetSpareAreaValues_Ver2(bytes, Spare(), fsPage);

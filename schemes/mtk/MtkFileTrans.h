@@ -40,6 +40,8 @@ public:
 
     // Physical block of a logical block on socket s, or all ones.
     UL Phys(int s, u64 logical) const;
+    // The file-system pages put their code on the factory-mark byte.
+    bool FsCodeOnMark() const;
     // Feature bit 0 of FDM 4.5 (always 1 for the file-transfer format).
     bool Compatible() const { return !m_fdm45 || (m_FeatureSet & 1); }
 

@@ -40,6 +40,10 @@ bool SetSpareAreaValues(std::span<u8> page, const SpareLayout& layout, bool fsPa
 // spare + 16k + 14. No sum, no value.
 bool SetSpareAreaValues_Ver2(std::span<u8> page, const SpareLayout& layout, bool fsPage);
 
+// True when the file-system pages of the first layout put their code on the
+// first spare byte (one sector), where the part keeps its factory mark.
+inline bool FsCodeOnFirstSpareByte(const SpareLayout& l) { return !l.fourSectors; }
+
 // The spare sum alone: the u16 sum of the first (spare bytes / 2) - 1
 // little-endian words of `spare`.
 u16 SpareSum(std::span<const u8> spare);

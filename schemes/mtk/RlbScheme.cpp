@@ -253,6 +253,9 @@ void RlbScheme::Initialize() {
         }
     }
     CheckPages();
+    if (m_EccVersion != 2 && m_region_num && FsCodeOnFirstSpareByte(m_spare))
+        o.PostOwnMarkNote(m_v306 ? "MTK RLB/TF4/JM8 Style V306" : "MTK RLB/TF4/JM8 Style", "its code on",
+                          "its file-system pages");
     Trace("end of BBMgr_MTK_RLB: Initialize\n");
 }
 

@@ -81,6 +81,12 @@ struct QmpRecodeRule {
         return s.BBMgr_Qualcomm::BadBlocksReadNotify();
     }
     template <class S>
+    static void NewDevices(S&) {}  // after the base NewDevicesNotify
+    template <class S>
+    static int DisturbBlankCheck(S& s) {
+        return s.BBMgr_Qualcomm::BBMDisturbBlankCheck();
+    }
+    template <class S>
     static int OnChipEcc(S& s, int block) {
         return s.BBMgr_Qualcomm::QueryExpOnChipECCState(block);
     }
@@ -135,6 +141,10 @@ public:
     int ReportBadBlock(US socketMask, UL block) override {  // 9
         return Rule::ReportBadBlock(*this, socketMask, block);
     }
+    void NewDevicesNotify() override {  // 11
+        BBMgr_Qualcomm::NewDevicesNotify();
+        Rule::NewDevices(*this);
+    }
     // 12: the checks, then the maps when they pass.
     int BadBlocksReadNotify() override {
         const int result = Rule::Checks(*this);
@@ -145,6 +155,7 @@ public:
         return qmprecode::HasDescriptor(Rule::kMarks) ? Rule::HasMark(*this) : BBMgr_Qualcomm::HasSpecialBBmark();
     }
     US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }  // 21
+    int BBMDisturbBlankCheck() override { return Rule::DisturbBlankCheck(*this); }  // 27
     int QueryExpOnChipECCState(int block) override { return Rule::OnChipEcc(*this, block); }  // 39
     ~BBMgr_QmpRecode() override { dbgprintf("%s", Rule::kDtor); }                          // 44
 

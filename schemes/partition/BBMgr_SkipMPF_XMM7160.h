@@ -17,8 +17,18 @@ struct BBMgr_SkipMPFXMM7160_Rule : qmprecode::QmpRecodeRule {
     static constexpr BadBlockCheckTexts kChecks{.tooMany = "To many bad blocks on\tSkt%d, need:%d blocks",
                                                 .goodArea = "Bad block\tin Required\tgood block area\ton Skt%d"};
 
+    // The sockets whose block 0 the power-up scan found factory-bad.
+    struct Extra {
+        US block0Bad = 0;
+    };
+
     // 9: every bad block but block 0 is listed; no test that Initialize has run.
     static int ReportBadBlock(BBMgr_SkipMPFXMM7160& s, US mask, UL block);
+    static void NewDevices(BBMgr_SkipMPFXMM7160& s) { s.m_x.block0Bad = 0; }
+    // A factory-bad block 0 keeps its mark: the pages mapped there are
+    // withheld on its sockets, and the blank check leaves it out there.
+    static void PageHanded(BBMgr_SkipMPFXMM7160& s, UL block, BadBlockMgr::DATA_MODE_E& mode, UC** buf);
+    static int DisturbBlankCheck(BBMgr_SkipMPFXMM7160& s) { return s.m_x.block0Bad ? 1 : 0; }
     // 12: the base checks with the messages above and without the block-0 test.
     static int Checks(BBMgr_SkipMPFXMM7160& s);
 };

@@ -111,6 +111,12 @@ void BBMgr_BBM_YQLT::Initialize() {
         if (fresh1) std::memset(h1, 0, kHeadBytes);
     }
     m_readback.Allocate(__LINE__, kAlloc);
+    // Each sector code begins at spare byte 0, the factory mark; on 16-bit
+    // parts the tables are not recognised when read back.
+    if (m_bytes_per_word == 1)
+        PostOwnMarkNote("BBM YQLT", "its sector code on", "its table and block-head pages", "1", "reads its tables");
+    else
+        PostOwnMarkNote("BBM YQLT", "its sector code on", "its table and block-head pages");
 }
 
 void BBMgr_BBM_YQLT::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(block, phys); }

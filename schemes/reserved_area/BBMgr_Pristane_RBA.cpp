@@ -21,9 +21,6 @@ namespace {
 const char* const kFile = "..\\BBMgr_Pristane_RBA";
 constexpr const char* kNoMemory = "No Enough memory allocated\n";
 constexpr const char* kRsvOverRange = "the value of 'Tql: Number of Reserved blocks' is over range!";
-constexpr const char* kOwnMark =
-    "Pristane RBA style writes over the bad-block mark of block 0: power up a part it programmed with "
-    "\"bad block detection\" 1 or 2, which takes the bad blocks from its table\n";
 }  // namespace
 
 BBMgrPristaneRBA::BBMgrPristaneRBA(BBM_CTOR_PARAMS)
@@ -67,7 +64,7 @@ void BBMgrPristaneRBA::Initialize() {
                   int(m_NoErrStart));
     m_flashapi_p->EvtLogPost(line);
     // Page 0's spare slot begins with 0x00 where the part keeps its factory mark.
-    m_flashapi_p->EvtLogPost(kOwnMark);
+    PostOwnMarkNote("Pristane RBA style", "over", "block 0", "1 or 2", "takes the bad blocks from its table");
 
     // Another main area would remap blocks with no table to find them by.
     if (m_mainarea_sz_bytes != 512 && m_mainarea_sz_bytes != 2048)

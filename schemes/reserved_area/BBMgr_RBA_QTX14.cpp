@@ -62,9 +62,7 @@ void BBMgrRBAQTX14::Initialize() {
     // from a factory mark: the job says so before it writes.
     const UL mark = m_mainarea_sz_bytes + m_BadBlkmarkOffset;
     if (m_rba.m_PBankpage[0] && mark < m_page_sz_bytes && m_rba.m_PBankpage[0][mark] != 0xFF)
-        m_flashapi_p->EvtLogPost("RBAQTX14 writes 0x00 on the bad-block mark of block 0: power up a part it "
-                                 "programmed with \"bad block detection\" 2, which tells its table from a factory "
-                                 "mark\n");
+        PostOwnMarkNote("RBAQTX14", "0x00 on", "block 0", "2", "tells its table from a factory mark");
 }
 
 // The table page is read first; the factory marks are read after it (the

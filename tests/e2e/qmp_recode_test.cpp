@@ -110,6 +110,35 @@ INSTANTIATE_TEST_SUITE_P(Recodes, RecodeBoardJob, ::testing::ValuesIn(kJobs),
                              return std::string(t);
                          });
 
+using Xmm7160Job = e2e::PartitionJob;
+
+// "SKip MPF XMM7160" takes block 0 as good: on a socket whose block 0 is
+// factory-bad, image block 0 stays mapped there and is withheld (the block
+// keeps its mark, untouched); the socket passes every step and holds every
+// other image block in place.
+TEST_F(Xmm7160Job, AFactoryBadBlock0KeepsItsMarkAndTheSocketPasses) {
+    geometry(48, 8, 8);
+    const std::vector<Partition> parts = {{0, 9, 7}, {10, 21, 8}};
+    bad = {{{}, {0}, {0, 3, 12}, {5}}};
+    settings(0x154, parts);
+    start(patternImage(22));
+    ASSERT_TRUE(host.verdicts().empty()) << lastError();
+
+    eraseProgramVerify();
+    EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";
+    for (u32 s = 0; s < 4; ++s) {
+        std::set<u32> skipped = bad[s];
+        skipped.erase(0);
+        std::map<u32, u32> at = placeOver(skipped, parts);
+        if (bad[s].count(0)) {
+            EXPECT_EQ(at.at(0), 0u);
+            at.erase(0);
+        }
+        expectPartsAndRead(s, at, [&](u32 l, u32 p) { return imagePage(l, p); });
+    }
+    finish();
+}
+
 using UbiAreaJob = e2e::PartitionJob;
 
 // "BBM_Dunmark_UBI" with its UBI area from partition 3 on: a socket with bad

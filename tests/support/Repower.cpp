@@ -1,5 +1,7 @@
 #include "Repower.h"
 
+#include <algorithm>
+
 #include "RowNames.h"
 
 namespace testkit {
@@ -19,6 +21,15 @@ BadSets repowerBadBlocks(const SchemeRow& row, const Geometry& g) {
     for (auto& s : bad)  // within the allowance
         while (s.size() + 1 > g.maxBadBlks && !s.empty()) s.erase(std::prev(s.end()));
     return bad;
+}
+
+void repowerJob(BoardHarness& hh, const SchemeRow& row) {
+    if (row.setup) row.setup(hh.host, hh.geo);
+    hh.host.setValue("Check BB Marker In DataFile", 0);
+    hh.windowBlocks = std::min<UL>(row.windowBlocks ? row.windowBlocks : 8, hh.geo.imgBlocks);
+    hh.bad = repowerBadBlocks(row, hh.geo);
+    hh.markOffset = row.partMarkOffset;
+    hh.useRowImage(row);
 }
 
 std::optional<int> powerUpAgain(BoardHarness& hh, UL detection, std::string& why) {

@@ -16,6 +16,11 @@ namespace testkit {
 // another case).
 BadSets repowerBadBlocks(const SchemeRow& row, const Geometry& g);
 
+// The board harness's job of a row for a re-power on the harness's geometry:
+// the row's settings (then "Check BB Marker In DataFile" 0), its window, the
+// bad blocks above, the parts' mark offset and the row's image. Call before start.
+void repowerJob(BoardHarness& hh, const SchemeRow& row);
+
 // Powers the harness's parts up again with `detection`. The scheme's scan
 // style (BB_QueryStyle) after the new initialisation, or nullopt with a text
 // in `why` when a call raised.

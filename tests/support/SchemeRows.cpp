@@ -579,9 +579,7 @@ const std::vector<SchemeRow>& schemeRows() {
         };
         r.push_back(ubi);
         r.push_back(recoded(0x14e, "QMP Partition ", 256, true));
-        SchemeRow xmm = recoded(0x154);
-        xmm.dataOnBadBlock0 = true;  // block 0 is taken as good
-        r.push_back(xmm);
+        r.push_back(recoded(0x154));
         // Stand-alone partition layouts.
         SchemeRow cedrix(0x5d);
         cedrix.setup = cedrixRowSettings;

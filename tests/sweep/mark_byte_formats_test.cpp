@@ -10,10 +10,17 @@
 #include "HostFixture.h"
 #include "LM_Phapi.h"
 #include "LayoutChecker.h"
+#include "Repower.h"
+#include "RowNames.h"
 
 using namespace testkit;
 
 namespace {
+
+// The common part of the line a job of such a scheme posts at its start, and
+// of the detection it names.
+const char* const kNoteText = " the bad-block mark of ";
+const std::string kDetection = "with \"bad block detection\" ";
 
 // Scheme -> where its generated pages cover the factory-mark byte.
 const std::map<UL, const char*>& known() {
@@ -61,6 +68,48 @@ std::set<UL> markedByFormat(const SchemeRow& row, const Geometry& g) {
     return out;
 }
 
+// A part programmed by the scheme on geometry g, then programmed again as the
+// next job would: power-up with the job's default "bad block detection" (0:
+// the factory marks), erase, program. Empty when every socket that passed the
+// first job passes the second with the same bad blocks, the same map and
+// every page in place; else what went wrong. `note`: the line the job's start
+// posted, before anything was written, on what such a part needs (empty: none).
+std::string reprogram(const SchemeRow& row, const Geometry& g, std::string& note, UL detection = 0) {
+    testreset::resetAll();
+    sim::Host h;
+    BoardHarness hh(h, g);
+    repowerJob(hh, row);
+    if (!hh.start(row.id)) return "Initialize raised " + lastError(h);
+    note.clear();
+    for (const std::string& line : h.eventLog())
+        if (line.find(kNoteText) != std::string::npos) note = line;
+    if (!hh.powerUp()) return "power-up raised " + lastError(h);
+    const BadSets first = hh.listedBad();
+    const u16 passed = u16(~hh.failedMask() & 0xF);
+    Layout L;
+    for (const auto& f : hh.walkAndCheck(row, L)) return "first program: " + f;
+    std::string why;
+    if (!powerUpAgain(hh, detection, why)) return why;
+    const BadSets now = hh.listedBad();
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (!(passed & (1u << s))) continue;
+        const std::string at = "socket index " + std::to_string(s) + ": ";
+        if (hh.failedMask() & (1u << s)) return at + "fails the second power-up: " + lastError(h);
+        if (now[size_t(s)] != first[size_t(s)]) return at + "other bad blocks listed";
+    }
+    h.setStep(0);
+    if (h.call([&] { return hh.nand()->Erase(); }) != 0) return "second erase failed: " + lastError(h);
+    Layout again;
+    for (const auto& f : hh.walkAndCheck(row, again)) return "second program: " + f;
+    for (const auto& [b, phys] : L.translation)
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            auto it = again.translation.find(b);
+            if ((passed & (1u << s)) && (it == again.translation.end() || it->second[size_t(s)] != phys[size_t(s)]))
+                return "socket index " + std::to_string(s) + ": logical " + std::to_string(b) + " placed elsewhere";
+        }
+    return "";
+}
+
 }  // namespace
 
 class MarkByteFormats : public HostFixture {};
@@ -85,4 +134,32 @@ TEST_F(MarkByteFormats, EveryRegisteredSchemeWhosePagesCoverTheFactoryMark) {
     for (const auto& [id, w] : found) ids.insert(id);
     for (const auto& [id, w] : known()) want.insert(id);
     EXPECT_EQ(ids, want);
+}
+
+// Each of them on the geometries where its pages cover the mark: a part it
+// programmed is programmed again by the next job with the default detection,
+// or the job says at its start what such a part needs; where that is a
+// detection, a part programmed again with it keeps its bad blocks and map.
+TEST_F(MarkByteFormats, APartTheyProgrammedIsProgrammedAgainOrTheJobSaysWhatItNeeds) {
+    Geometry part = partGeometry();
+    part.imgBlocks = 16;
+    for (const auto& [id, what] : known()) {
+        const SchemeRow* row = findRow(id);
+        ASSERT_NE(row, nullptr) << std::hex << id;
+        SCOPED_TRACE(what);
+        std::vector<Geometry> geometries = {row->geo};
+        if (part.mainWords != row->geo.mainWords || part.devBlocks != row->geo.devBlocks) geometries.push_back(part);
+        for (const Geometry& g : geometries) {
+            if (markedByFormat(*row, g).empty()) continue;
+            SCOPED_TRACE(std::to_string(g.mainWords) + "-word pages");
+            std::string note;
+            const std::string fault = reprogram(*row, g, note);
+            if (fault.empty()) continue;
+            EXPECT_FALSE(note.empty()) << "re-program: " << fault;
+            const std::size_t at = note.find(kDetection);
+            if (at == std::string::npos) continue;
+            const UL detection = UL(note[at + kDetection.size()] - '0');
+            EXPECT_EQ(reprogram(*row, g, note, detection), "") << note;
+        }
+    }
 }

@@ -61,13 +61,8 @@ TEST_P(Repower, KeepsTheFactoryBadBlocksAndTheMap) {
     // The row's geometry: its image reaches every table the scheme writes.
     const Geometry g = row.geo;
     sim::Host h;
-    if (row.setup) row.setup(h, g);
-    h.setValue("Check BB Marker In DataFile", 0);
     BoardHarness hh(h, g);
-    hh.windowBlocks = std::min<UL>(row.windowBlocks ? row.windowBlocks : 8, g.imgBlocks);
-    hh.bad = repowerBadBlocks(row, g);
-    hh.markOffset = row.partMarkOffset;
-    hh.useRowImage(row);
+    repowerJob(hh, row);
     ASSERT_TRUE(hh.start(row.id)) << lastError(h);
     const int style = hh.scheme()->BB_QueryStyle();
     if (style == BBMARK_DEFAULT) return;  // the factory-mark scan itself
