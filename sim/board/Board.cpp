@@ -207,11 +207,15 @@ u16 Board::read16(hw::addr_t a) {
         ++m_accesses;
         return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
     }
+    if (m_portsDirect && (a == amap::kCmpDataReg || a == amap::kCmpMaskReg)) {
+        ++m_accesses;
+        return u16(m_fpga->ports().RegisterFile::read(a - amap::kPortBase, 16));
+    }
     return u16(access(a, 16, false, 0));
 }
 
 void Board::write16(hw::addr_t a, u16 v) {
-    if (m_portsDirect && (a == amap::kGangPort || a == amap::kCmpDataReg)) {
+    if (m_portsDirect && (a == amap::kGangPort || a == amap::kCmpDataReg || a == amap::kCmpMaskReg)) {
         ++m_accesses;
         if (a == amap::kGangPort) return m_fpga->gangWrite(v);
         m_fpga->compareWriting();

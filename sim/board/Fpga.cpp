@@ -83,9 +83,7 @@ void Fpga::settleStreamNow() {
     m_stream = Stream{};
 }
 
-bool Fpga::openStream(const Decoded& d, bool in) {
-    settleStream();
-    if (!d.mask || d.direct || (in && (d.kind != 0 || (d.sel & 0xF)))) return false;
+bool Fpga::openPartStreams(const Decoded& d, bool in) {
     Stream st;
     st.in = in;
     st.epoch = m_epoch;

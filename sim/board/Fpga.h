@@ -190,7 +190,15 @@ private:
         return m_stream.mask && m_stream.mask == d.mask && m_stream.in == in && m_stream.epoch == m_epoch &&
                m_stream.done < m_stream.left;
     }
-    bool openStream(const Decoded& d, bool in);
+    bool openStream(const Decoded& d, bool in) {
+        settleStream();
+        // Command and address cycles, and data cycles with a socket's own
+        // data selected, move no page bytes.
+        if (!d.mask || d.direct || (in && (d.kind != 0 || (d.sel & 0xF)))) return false;
+        return openPartStreams(d, in);
+    }
+    // The stream over the parts' page bytes, when every part has them.
+    bool openPartStreams(const Decoded& d, bool in);
     void settleStreamNow();
     // k data cycles of the open input stream (k at most what it has left).
     template <class E>
