@@ -2,9 +2,11 @@
 // every operation shares (address sequence, status wait, resets), identify,
 // the module's own image windows and the on-die ECC switch.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostBuffer.h"
@@ -35,6 +37,23 @@ struct MarkPages {
 MarkPages s_markPages;
 void resetMarkPages() { s_markPages = MarkPages{}; }
 [[maybe_unused]] const bool s_markPagesHook = testreset::add(&resetMarkPages);
+
+// The lead of an identify failure line made for every block scanned: head,
+// the decimal n and tail, as "%s%d%s" formats them into out (cut to fit),
+// without a formatter call per block.
+template <std::size_t N>
+const char* NumberedPrefix(char (&out)[N], std::string_view head, int n, std::string_view tail) {
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    std::size_t at = 0;
+    for (std::string_view part : {head, std::string_view(digits, std::size_t(end - digits)), tail}) {
+        const std::size_t k = std::min(part.size(), N - 1 - at);
+        std::memcpy(out + at, part.data(), k);
+        at += k;
+    }
+    out[at] = 0;
+    return out;
+}
 
 constexpr u8 kReadMainArray = 0x00;
 constexpr u8 kReadConfirm = 0x30;
@@ -507,9 +526,8 @@ void StdNand::ScanTableStyle() {
         SwitchToDie(dieIndex[0], dieIndex);
         if (!m_bNoSafetyIDCheck) {
             char prefix[128];
-            std::snprintf(prefix, sizeof prefix,
-                          "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=%d on socket(s): ",
-                          i);
+            NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=", i,
+                           " on socket(s): ");
             if (!IDCheckNoDieSwitch(prefix)) return;
         }
         if (!ScanReadPage(UL(block), dieBlocks, UL(page))) return;
@@ -544,9 +562,8 @@ void StdNand::ScanPageCheckStyle() {
             if (m_DevParms_p->reserved2 & 0x20000) PulseCE();
             if (!m_bNoSafetyIDCheck) {
                 char prefix[128];
-                std::snprintf(prefix, sizeof prefix,
-                              "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=%d on socket(s): ",
-                              int(b));
+                NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", int(b),
+                               " on socket(s): ");
                 if (!IDCheckNoDieSwitch(prefix)) return;
             }
             UL dieBlocks[MAX_SOCKET_NUM];
@@ -631,8 +648,8 @@ int StdNand::BadBlockMemUpdate(u8* info) {
                     markSinceId = false;
                 } else if (!m_bNoSafetyIDCheck) {
                     char prefix[96];
-                    std::snprintf(prefix, sizeof prefix,
-                                  "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ", int(b));
+                    NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate(): ID read failed at blk=", int(b),
+                                   " on socket(s): ");
                     if (!IDCheckNoDieSwitch(prefix)) {
                         failed = true;
                         break;
