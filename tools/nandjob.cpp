@@ -169,7 +169,7 @@ u32 socketNumber(const std::string& text, const std::string& what) {
 std::pair<std::string, Setting> parseSetting(const std::string& text, const std::string& where) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos) throw UsageError(where + ": expected NAME=VALUE, got '" + text + "'");
-    const std::string name = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
+    const std::string name = askedName(trim(text.substr(0, eq))), value = trim(text.substr(eq + 1));
     if (name.empty()) throw UsageError(where + ": setting without a name in '" + text + "'");
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return {name, value.substr(1, value.size() - 2)};

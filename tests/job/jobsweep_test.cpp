@@ -33,7 +33,6 @@ constexpr UL kImageBlocks = 16;
 // Rows whose job fails on this part for a case still open elsewhere.
 const std::map<UL, const char*> kOwnedElsewhere = {
     {0x10, "\"Samsung Windows CE style\" reads its blocks back a page apart from where the image has them"},
-    {0x11F, "the setting names \"ARMDSP Checksum N \" end in a space, which a settings line trims"},
     {0x8C, "\"BBM_ReadBack\": socket 1 reads block 3 otherwise than the image when socket 2's block 3 is bad"},
     {0x96, "\"Brevisk Navigation large blocks\" verifies bad blocks 3 and 5 as image blocks"},
     {0xD7, "\"Skip with Partition V21 style\" fails socket 3 (bad block 5) at power-up with the row's partitions"},
