@@ -1334,6 +1334,8 @@ std::optional<std::string> Runner::pageFault(u64 row, const u8* got) {
             } else if (!m_image->contains(d)) {
                 ++m_tally.own;  // the scheme's own page: its format is the scheme's tests' to check
                 return std::nullopt;
+            } else {
+                want = d;  // the image page the scheme programmed here, which may be another than this one
             }
         } catch (const HostError&) {
             m_tally.askScheme = false;  // the rest compares with the image

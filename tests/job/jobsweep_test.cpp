@@ -32,14 +32,10 @@ constexpr UL kImageBlocks = 16;
 
 // Rows whose job fails on this part for a case still open elsewhere.
 const std::map<UL, const char*> kOwnedElsewhere = {
-    {0x10, "\"Samsung Windows CE style\" reads its blocks back a page apart from where the image has them"},
-    {0x8C, "\"BBM_ReadBack\": socket 1 reads block 3 otherwise than the image when socket 2's block 3 is bad"},
-    {0x96, "\"Brevisk Navigation large blocks\" verifies bad blocks 3 and 5 as image blocks"},
     {0xD7, "\"Skip with Partition V21 style\" fails socket 3 (bad block 5) at power-up with the row's partitions"},
     {0x12C, "\"BBM JQR\" fails socket 3 at power-up: its row's blocks 27/28 rule meets bad block 5"},
     {0x98, "\"BBM ICERA\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
     {0xF0, "\"BBM ICERA 4bit ECC\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
-    {0x9C, "\"Mixed style Multiple Partition\" raises 40 at read with its row's partitions"},
     {0xAD, "\"Generic MPF NFC_IMX_ECC & BBT\" needs its Bbt0 signature in the image, which its row's image lacks"},
     {0xB1, "\"Skip_MX51\" raises 40 at initialisation: its boot data are not in the row's image"},
 };
