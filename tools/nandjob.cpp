@@ -1027,18 +1027,30 @@ int Runner::windows(Op op, u32 step) {
     const u32 end = op == Op::Read ? u32(m_readBytes / blockBytes) : m_progEnd;
     auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
     m_host->setStep(step);
-    for (u32 first = 0; first < end; first += kWindowBlocks) {
-        const u32 n = std::min(kWindowBlocks, end - first);
+    // A block the operation is to reach: one in the job the scheme does not
+    // leave out (and, for a read, below the read's end).
+    auto handed = [&](u32 b) {
+        return !m_host->leftOut(b) && m_host->Host::selected(1, b) && (op != Op::Read || b < m_readEnd);
+    };
+    for (u32 first = 0, n = 0; first < end; first += n) {
+        n = std::min(kWindowBlocks, end - first);
         const u64 off = u64(first) * blockBytes;
-        bool handed = false;
-        for (u32 b = first; b < first + n && !handed; ++b)
-            handed = !m_host->leftOut(b) && (op == Op::Read ? b < m_readEnd : m_host->Host::selected(1, b));
-        if (!handed) {
-            if (op == Op::Read) {
+        if (op == Op::Read) {
+            // The read asks no block whether it is in the job: its windows
+            // hold only such blocks, and the others read as erased.
+            u32 run = 0;
+            const bool in = handed(first);
+            while (run < n && handed(first + run) == in) ++run;
+            n = run;
+            if (!in) {
                 std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
                 readData(off, u64(n) * blockBytes);
+                continue;
             }
-            continue;
+        } else {
+            bool any = false;
+            for (u32 b = first; b < first + n && !any; ++b) any = handed(b);
+            if (!any) continue;
         }
         // A read fills one window's buffer at a time.
         u8* const at = op == Op::Read ? m_readWindow.data() : m_image->data() + off;
@@ -1334,8 +1346,6 @@ std::optional<std::string> Runner::pageFault(u64 row, const u8* got) {
             } else if (!m_image->contains(d)) {
                 ++m_tally.own;  // the scheme's own page: its format is the scheme's tests' to check
                 return std::nullopt;
-            } else {
-                want = d;  // the image page the scheme programmed here, which may be another than this one
             }
         } catch (const HostError&) {
             m_tally.askScheme = false;  // the rest compares with the image

@@ -32,6 +32,8 @@ constexpr UL kImageBlocks = 16;
 
 // Rows whose job fails on this part for a case still open elsewhere.
 const std::map<UL, const char*> kOwnedElsewhere = {
+    {0x10, "\"Samsung Windows CE style\" programs image page g + 1 at page g and image page 0 on its BBFI block, but reads each page back at its own place: the read is the image a page apart, without its page 0"},
+    {0x96, "\"Brevisk Navigation large blocks\" scans for factory marks at spare byte 5 only, this part has them at byte 0 (where --bad puts them): it sees no bad block and programs into bad blocks 3 and 5, which verify fails"},
     {0xD7, "\"Skip with Partition V21 style\" fails socket 3 (bad block 5) at power-up with the row's partitions"},
     {0x12C, "\"BBM JQR\" fails socket 3 at power-up: its row's blocks 27/28 rule meets bad block 5"},
     {0x98, "\"BBM ICERA\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
