@@ -51,6 +51,15 @@ std::string shown(const std::string& form) {
 
 }  // namespace
 
+std::string askedName(const std::string& name) {
+    if (name.empty() || setting_names::known(name)) return name;
+    for (const std::string& form : setting_names::all()) {
+        const size_t end = form.find_last_not_of(' ') + 1;
+        if (end < form.size() && setting_names::matches(form.substr(0, end), name)) return name + form.substr(end);
+    }
+    return name;
+}
+
 std::optional<std::string> unknownSetting(const std::string& name) {
     if (setting_names::known(name)) return std::nullopt;
     std::vector<std::pair<size_t, std::string>> near;

@@ -17,6 +17,12 @@ using Setting = std::variant<u32, std::string>;
 // Edit distance of two names, letter case aside.
 size_t distance(const std::string& a, const std::string& b);
 
+// The name as the module asks for it: name itself when the module can ask for
+// it; otherwise the declared name that is name with blanks at its end (which a
+// settings line trims), as "ARMDSP Checksum 1 " for "ARMDSP Checksum 1";
+// otherwise name.
+std::string askedName(const std::string& name);
+
 // Why the module cannot ask for name, with the closest names it can ask for;
 // nullopt when some code of the module looks it up.
 std::optional<std::string> unknownSetting(const std::string& name);

@@ -169,7 +169,7 @@ u32 socketNumber(const std::string& text, const std::string& what) {
 std::pair<std::string, Setting> parseSetting(const std::string& text, const std::string& where) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos) throw UsageError(where + ": expected NAME=VALUE, got '" + text + "'");
-    const std::string name = trim(text.substr(0, eq)), value = trim(text.substr(eq + 1));
+    const std::string name = askedName(trim(text.substr(0, eq))), value = trim(text.substr(eq + 1));
     if (name.empty()) throw UsageError(where + ": setting without a name in '" + text + "'");
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return {name, value.substr(1, value.size() - 2)};
@@ -1027,18 +1027,30 @@ int Runner::windows(Op op, u32 step) {
     const u32 end = op == Op::Read ? u32(m_readBytes / blockBytes) : m_progEnd;
     auto* paged = static_cast<AlgImagePaging*>(static_cast<FlashAlg64*>(m_alg));
     m_host->setStep(step);
-    for (u32 first = 0; first < end; first += kWindowBlocks) {
-        const u32 n = std::min(kWindowBlocks, end - first);
+    // A block the operation is to reach: one in the job the scheme does not
+    // leave out (and, for a read, below the read's end).
+    auto handed = [&](u32 b) {
+        return !m_host->leftOut(b) && m_host->Host::selected(1, b) && (op != Op::Read || b < m_readEnd);
+    };
+    for (u32 first = 0, n = 0; first < end; first += n) {
+        n = std::min(kWindowBlocks, end - first);
         const u64 off = u64(first) * blockBytes;
-        bool handed = false;
-        for (u32 b = first; b < first + n && !handed; ++b)
-            handed = !m_host->leftOut(b) && (op == Op::Read ? b < m_readEnd : m_host->Host::selected(1, b));
-        if (!handed) {
-            if (op == Op::Read) {
+        if (op == Op::Read) {
+            // The read asks no block whether it is in the job: its windows
+            // hold only such blocks, and the others read as erased.
+            u32 run = 0;
+            const bool in = handed(first);
+            while (run < n && handed(first + run) == in) ++run;
+            n = run;
+            if (!in) {
                 std::fill(m_readWindow.begin(), m_readWindow.end(), u8(0xFF));
                 readData(off, u64(n) * blockBytes);
+                continue;
             }
-            continue;
+        } else {
+            bool any = false;
+            for (u32 b = first; b < first + n && !any; ++b) any = handed(b);
+            if (!any) continue;
         }
         // A read fills one window's buffer at a time.
         u8* const at = op == Op::Read ? m_readWindow.data() : m_image->data() + off;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "LM_Phapi.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -128,12 +129,6 @@ bool BBMgr_ReadBack::BadOnSocket(int s, UL phys) const {
     return false;
 }
 
-int BBMgr_ReadBack::BadOn(UL phys) const {
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (BadOnSocket(s, phys)) return s;
-    return -1;
-}
-
 void BBMgr_ReadBack::BlockNumTranslate(UL block, UL* phys) {
     const UL chip = PhysBlock(block);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -165,12 +160,16 @@ UC* BBMgr_ReadBack::PageInRange(UL block, UL page, ImagePageInfo& impi) {
     return impi.beg_data_p + dist;
 }
 
+// A read takes one socket's part: a block bad there is not read (it
+// translates to block 0); a block bad on other sockets only is.
 void BBMgr_ReadBack::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {
     buf = PageInRange(block, page, impi);
     if (!buf || m_bReadBadBlocks) return;
     const UL chip = PhysBlock(block);
-    const int s = BadOn(chip);
-    if (s < 0) return;
+    u16 dut = 1;
+    LM_Phapi::ActiveReadDUTGet(&dut);
+    const int s = int(dut) - 1;
+    if (!BadOnSocket(s, chip)) return;
     if (page == 0) dbgprintf("PageDataGetRead Bad block at dut #%d, block #%d\n", s, int(chip));
     buf = nullptr;
 }

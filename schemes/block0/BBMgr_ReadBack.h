@@ -33,8 +33,6 @@ private:
     UL PhysBlock(UL block) const { return m_bMoveReadBlocks ? block + m_ReadStartBlk : block; }
     // True when socket s lists the chip block as bad.
     bool BadOnSocket(int s, UL phys) const;
-    // The first socket whose list holds the chip block, or -1.
-    int BadOn(UL phys) const;
     // The page's place in the window, or NULL for a block outside the range
     // read; a page outside the window raises 40.
     UC* PageInRange(UL block, UL page, ImagePageInfo& impi);

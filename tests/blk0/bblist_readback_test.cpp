@@ -175,11 +175,18 @@ TEST_F(ReadBack, BadBlocksOfTheChipAreNotReadUnlessAsked) {
         const auto t = *hh.translate(c.logical);
         EXPECT_EQ(t[1], c.readBad ? chip : 0u);
         EXPECT_EQ(t[0], chip);
-        std::map<UL, PageSource::Kind> dest;
-        for (const auto& r : hh.read()) dest[r.block] = r.dest.kind;
-        EXPECT_EQ(dest.at(c.logical), c.readBad ? PageSource::Image : PageSource::None);
-        if (c.otherLogical != c.logical) {
-            EXPECT_EQ(dest.at(c.otherLogical), PageSource::Image);
+        // A read of socket index 1 leaves its bad block out (unless asked);
+        // a read of socket index 0, where the block is good, reads it (it
+        // once left it out too, and the read lacked the block).
+        for (int readSocket : {1, 0}) {
+            SCOPED_TRACE("read socket index " + std::to_string(readSocket));
+            SchemeHarness::setReadSocket(readSocket);
+            std::map<UL, PageSource::Kind> dest;
+            for (const auto& r : hh.read()) dest[r.block] = r.dest.kind;
+            EXPECT_EQ(dest.at(c.logical), c.readBad || readSocket == 0 ? PageSource::Image : PageSource::None);
+            if (c.otherLogical != c.logical) {
+                EXPECT_EQ(dest.at(c.otherLogical), PageSource::Image);
+            }
         }
         // Program and verify skip the same pages, on the socket where the
         // block is bad only: the good socket gets the image's page.

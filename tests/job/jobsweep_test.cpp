@@ -32,15 +32,12 @@ constexpr UL kImageBlocks = 16;
 
 // Rows whose job fails on this part for a case still open elsewhere.
 const std::map<UL, const char*> kOwnedElsewhere = {
-    {0x10, "\"Samsung Windows CE style\" reads its blocks back a page apart from where the image has them"},
-    {0x11F, "the setting names \"ARMDSP Checksum N \" end in a space, which a settings line trims"},
-    {0x8C, "\"BBM_ReadBack\": socket 1 reads block 3 otherwise than the image when socket 2's block 3 is bad"},
-    {0x96, "\"Brevisk Navigation large blocks\" verifies bad blocks 3 and 5 as image blocks"},
+    {0x10, "\"Samsung Windows CE style\" programs image page g + 1 at page g and image page 0 on its BBFI block, but reads each page back at its own place: the read is the image a page apart, without its page 0"},
+    {0x96, "\"Brevisk Navigation large blocks\" scans for factory marks at spare byte 5 only, this part has them at byte 0 (where --bad puts them): it sees no bad block and programs into bad blocks 3 and 5, which verify fails"},
     {0xD7, "\"Skip with Partition V21 style\" fails socket 3 (bad block 5) at power-up with the row's partitions"},
     {0x12C, "\"BBM JQR\" fails socket 3 at power-up: its row's blocks 27/28 rule meets bad block 5"},
     {0x98, "\"BBM ICERA\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
     {0xF0, "\"BBM ICERA 4bit ECC\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
-    {0x9C, "\"Mixed style Multiple Partition\" raises 40 at read with its row's partitions"},
     {0xAD, "\"Generic MPF NFC_IMX_ECC & BBT\" needs its Bbt0 signature in the image, which its row's image lacks"},
     {0xB1, "\"Skip_MX51\" raises 40 at initialisation: its boot data are not in the row's image"},
 };

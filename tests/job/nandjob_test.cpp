@@ -648,6 +648,20 @@ TEST_F(JobTest, ASettingTheAlgorithmNeverAskedForIsWarnedAboutWithTheClosestName
     EXPECT_EQ(err.str().find("warning"), std::string::npos) << err.str();
 }
 
+// A declared name that ends in blanks ("ARMDSP Checksum N ") is given without
+// them, as a settings line trims them, and is the same name either way.
+TEST_F(JobTest, ANameDeclaredWithTrailingBlanksIsGivenTrimmed) {
+    const std::string file = writeFile("dsp.txt", "ARMDSP Checksum 1 = 6\n");
+    EXPECT_EQ(run({"--list-settings", "0x11F", "--set", "ARMDSP Checksum 0=5", "--settings", file}), nandjob::kPass)
+        << err.str();
+    const std::string twice = writeFile("twice.txt", "ARMDSP Checksum 1=6\nARMDSP Checksum 1 =7\n");
+    EXPECT_EQ(run({"--list-settings", "0x11F", "--settings", twice}), nandjob::kJobError);
+    EXPECT_NE(err.str().find("the setting 'ARMDSP Checksum 1 ' is given twice, on lines 1 and 2"), std::string::npos)
+        << err.str();
+    // a trimmed name the algorithm asks for as it is keeps its form
+    EXPECT_EQ(run({"--list-settings", "0x11F", "--set", " Verify Level =2"}), nandjob::kPass) << err.str();
+}
+
 // What the job was to write fails only after the job: the table still shows the
 // sockets, and the status is a job error.
 TEST_F(JobTest, OutputThatCannotBeWrittenAfterTheJobStillPrintsTheTable) {
