@@ -34,12 +34,15 @@ constexpr UL kImageBlocks = 16;
 const std::map<UL, const char*> kOwnedElsewhere = {
     {0x10, "\"Samsung Windows CE style\" programs image page g + 1 at page g and image page 0 on its BBFI block, but reads each page back at its own place: the read is the image a page apart, without its page 0"},
     {0x96, "\"Brevisk Navigation large blocks\" scans for factory marks at spare byte 5 only, this part has them at byte 0 (where --bad puts them): it sees no bad block and programs into bad blocks 3 and 5, which verify fails"},
-    {0xD7, "\"Skip with Partition V21 style\" fails socket 3 (bad block 5) at power-up with the row's partitions"},
-    {0x12C, "\"BBM JQR\" fails socket 3 at power-up: its row's blocks 27/28 rule meets bad block 5"},
-    {0x98, "\"BBM ICERA\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
-    {0xF0, "\"BBM ICERA 4bit ECC\" allows no bad block in its header copy area (bad block 3 on socket 2)"},
-    {0xAD, "\"Generic MPF NFC_IMX_ECC & BBT\" needs its Bbt0 signature in the image, which its row's image lacks"},
-    {0xB1, "\"Skip_MX51\" raises 40 at initialisation: its boot data are not in the row's image"},
+};
+
+// Rows whose layout allows no bad block where the sweep puts one (blocks 3 and
+// 5: a socket then fails at power-up, as it should): their own, inside the image.
+const std::map<UL, std::pair<UL, UL>> kRowBadBlocks = {
+    {0xD7, {3, 9}},   // the special range goes by pairs: bad block 5 leaves partition 2 a pair short
+    {0x12C, {3, 7}},  // the two blocks after the table partition, 4 and 5, are to be good
+    {0x98, {6, 5}},   // no bad block in the header copies, blocks 0-3
+    {0xF0, {6, 5}},
 };
 
 // "image: N blocks holding data, P programmed[, L left out by the scheme][, C never programmed]".
@@ -82,7 +85,11 @@ TEST_P(JobSweep, TheWholeJobOnThisPart) {
     const std::string img = writeRowImage(row, g, (dir / "image.bin").string());
     // A bad block inside the image on two sockets, a different one on each
     // (none for a scheme that writes image data into bad blocks by design).
-    if (!row.dataOnBadBlocks) args.insert(args.end(), {"--bad", "2:3", "--bad", "3:5"});
+    if (!row.dataOnBadBlocks) {
+        const auto own = kRowBadBlocks.find(row.id);
+        const auto [two, three] = own == kRowBadBlocks.end() ? std::pair<UL, UL>{3, 5} : own->second;
+        args.insert(args.end(), {"--bad", "2:" + std::to_string(two), "--bad", "3:" + std::to_string(three)});
+    }
     args.insert(args.end(), {"--image", img, "powerup", "erase", "program", "verify", "read"});
     std::ostringstream out, err;
     const int status = nandjob::run(args, out, err);

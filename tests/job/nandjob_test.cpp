@@ -909,6 +909,25 @@ TEST_F(JobTest, TheWholeImageJobs) {
         std::string why;
         bbt18 = *testkit::rowSettingArgs(*testkit::findRow(0x13F), g, why);
     }
+    // "SKIP MPF OMAP V3" with on-die ECC (attribute 4) over partition 1 of blocks 0-7, the others unused.
+    std::vector<std::string> omap = {"--set", "Bad block handling type=0x14E", "--set", "QMP Partition 1 Start=0",
+                                     "--set", "QMP Partition 1 End=7", "--set", "QMP Partition 1 Length=6",
+                                     "--set", "QMP Partition 1 Attribute=4"};
+    for (int n = 2; n <= 256; ++n)
+        for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0", " Attribute=0xFFFFFFFF"})
+            omap.insert(omap.end(), {"--set", "QMP Partition " + std::to_string(n) + f});
+    // "Skip DBBT MPF BCH8 iMX6" with its sweep row's settings and image (FCB and DBBT template).
+    std::vector<std::string> dbbt;
+    const std::string imgDbbt = (dir / "dbbt.bin").string();
+    {
+        testkit::Geometry g = testkit::partGeometry();
+        g.imgBlocks = 16;
+        std::string why;
+        dbbt = {"--set", "Bad block handling type=0x145"};
+        const auto row = *testkit::rowSettingArgs(*testkit::findRow(0x145), g, why);
+        dbbt.insert(dbbt.end(), row.begin(), row.end());
+        testkit::writeRowImage(*testkit::findRow(0x145), g, imgDbbt);
+    }
     auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
         a.insert(a.end(), more.begin(), more.end());
         return a;
@@ -1114,6 +1133,21 @@ TEST_F(JobTest, TheWholeImageJobs) {
          with(bbt18, {"--sockets", "1", "--set", "Bad block handling type=0x13F", "--image", img4, "powerup", "erase",
                       "program", "verify", "read"}),
          nandjob::kPass, "read: socket 1 matches the image", [] {}},
+        // The part writes its on-die ECC into the spare area: read compares the main bytes there.
+        {"0x14E on-die ECC partition read back",
+         with(omap, {"--sockets", "1,2", "--bad", "2:2", "--image", img8(), "--dump", dump, "powerup", "erase",
+                     "program", "verify", "read"}),
+         nandjob::kPass, "read: socket 1 matches the image",
+         [&] {
+             const std::vector<u8> spare = file(dump + "/socket1.bin", 4096, kPage - 4096);
+             EXPECT_FALSE(std::equal(spare.begin(), spare.end(), image16.begin() + 4096)) << "no on-die ECC";
+             fs::remove_all(dump);
+         }},
+        // A factory bad block among the FCB copies: its withheld pages read as the bad block holds.
+        {"0x145 bad block in the boot area read back",
+         with(dbbt, {"--sockets", "1,2", "--bad", "1:2", "--bad", "2:5", "--image", imgDbbt, "powerup", "erase",
+                     "program", "verify", "read"}),
+         nandjob::kPass, "pages withheld on bad blocks read as the bad block holds", [] {}},
         {"0x13F small work space",
          with(bbt18, {"--sockets", "1", "--set", "Bad block handling type=0x13F", "--work-space", "1048576", "--image",
                       img4, "powerup"}),

@@ -70,7 +70,7 @@ testkit::SchemeRow row(UL id) {
     r.pageRefusal = testkit::SchemeRow::Refusal{40, ""};
     if (id == kImxEcc)
         r.image = [](const testkit::Geometry& g, UL block, std::vector<u8>& bytes) {
-            if (block == g.imgBlocks - 1) putImageTableHead(bytes);
+            if (block == g.devBlocks - 1) putImageTableHead(bytes);
         };
     r.tables = [id](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
         const testkit::BadSets listed = h.listedBad();

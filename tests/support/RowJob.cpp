@@ -1,9 +1,16 @@
 #include "RowJob.h"
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <variant>
 
 namespace testkit {
+
+namespace {
+// How far down from the part's top a row's edit is looked for past the image.
+constexpr UL kTopBlocks = 16;
+}  // namespace
 
 std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why) {
     sim::Host h;
@@ -30,7 +37,29 @@ std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::st
     SchemeHarness hh(h, g);
     useRowImage(hh, row);
     const std::vector<u8> img = hh.editedImage();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
+    // The row's boot data in the part's top blocks, past the image (what its
+    // edit puts into an erased block): the file runs on to them (the pattern
+    // with the edit there), erased in between.
+    if (!hh.editImage) return path;
+    const std::size_t blockBytes = std::size_t(g.pagesPerBlk) * g.pageBytes();
+    const std::vector<u8> erased(blockBytes, 0xFF);
+    std::map<UL, std::vector<u8>> top;
+    for (UL b = std::max<UL>(g.imgBlocks, g.devBlocks > kTopBlocks ? g.devBlocks - kTopBlocks : 0); b < g.devBlocks;
+         ++b) {
+        std::vector<u8> one(blockBytes, 0xFF);
+        hh.editImage(b, one);
+        if (one == erased) continue;
+        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(b) * blockBytes + i);
+        hh.editImage(b, one);
+        top.emplace(b, std::move(one));
+    }
+    for (UL b = g.imgBlocks; !top.empty() && b <= top.rbegin()->first; ++b) {
+        const auto at = top.find(b);
+        const std::vector<u8>& one = at == top.end() ? erased : at->second;
+        f.write(reinterpret_cast<const char*>(one.data()), std::streamsize(one.size()));
+    }
     return path;
 }
 

@@ -15,7 +15,9 @@ namespace testkit {
 // cannot be given on the command line.
 std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why);
 
-// Writes the row's image of g.imgBlocks blocks on geometry g to path; returns the path.
+// Writes the row's image of g.imgBlocks blocks on geometry g to path; returns
+// the path. Where the row's edit puts data in the part's top blocks (boot data
+// a scheme reads there), the file runs on to them, erased in between.
 std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::string& path);
 
 }  // namespace testkit
