@@ -69,20 +69,24 @@ protected:
         fs::create_directories(dir);
     }
     ~JobSweep() override { fs::remove_all(dir); }
+    void runJob(bool markCheck);
     fs::path dir;
 };
 
-TEST_P(JobSweep, TheWholeJobOnThisPart) {
+// The row's whole job; with markCheck the image's pattern has erased spare
+// bytes and "Check BB Marker In DataFile" keeps its default (on), so a scheme
+// whose own pages trip the image mark check is seen.
+void JobSweep::runJob(bool markCheck) {
     const SchemeRow& row = GetParam();
     if (auto it = kOwnedElsewhere.find(row.id); it != kOwnedElsewhere.end()) GTEST_SKIP() << it->second;
     Geometry g = partGeometry();
     g.imgBlocks = kImageBlocks;
     std::string why;
-    const auto settings = rowSettingArgs(row, g, why);
+    const auto settings = rowSettingArgs(row, g, why, !markCheck);
     if (!settings) GTEST_SKIP() << why;
     std::vector<std::string> args = {"--set", "Bad block handling type=" + std::to_string(row.id)};
     args.insert(args.end(), settings->begin(), settings->end());
-    const std::string img = writeRowImage(row, g, (dir / "image.bin").string());
+    const std::string img = writeRowImage(row, g, (dir / "image.bin").string(), markCheck);
     // A bad block inside the image on two sockets, a different one on each
     // (none for a scheme that writes image data into bad blocks by design).
     if (!row.dataOnBadBlocks) {
@@ -128,6 +132,10 @@ TEST_P(JobSweep, TheWholeJobOnThisPart) {
     EXPECT_EQ(counts->programmed + counts->leftOut, counts->holding) << said;
     EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << said;
 }
+
+TEST_P(JobSweep, TheWholeJobOnThisPart) { runJob(false); }
+
+TEST_P(JobSweep, TheWholeJobWithTheImageMarkCheckOn) { runJob(true); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, JobSweep, ::testing::ValuesIn(schemeRows()), rowName);
 

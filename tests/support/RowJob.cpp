@@ -10,9 +10,19 @@ namespace testkit {
 namespace {
 // How far down from the part's top a row's edit is looked for past the image.
 constexpr UL kTopBlocks = 16;
+// The pattern's spare bytes of the block image at `base` erased; bytes the
+// row's edit put there are kept.
+void eraseSpare(const Geometry& g, u64 base, std::vector<u8>& bytes) {
+    const std::size_t page = g.pageBytes(), main = std::size_t(g.mainWords) * (g.dataWidth / 8);
+    for (std::size_t p = 0; p + page <= bytes.size(); p += page)
+        for (std::size_t i = p + main; i < p + page; ++i)
+            if (bytes[i] == SchemeHarness::imageByte(base + i)) bytes[i] = 0xFF;
+}
+
 }  // namespace
 
-std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why) {
+std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why,
+                                                      bool markCheckOff) {
     sim::Host h;
     if (row.setup) row.setup(h, g);
     std::vector<std::string> args;
@@ -28,15 +38,16 @@ std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, con
         markCheck = markCheck || name == "Check BB Marker In DataFile";
         args.insert(args.end(), {"--set", name + "=" + text});
     }
-    if (!markCheck) args.insert(args.end(), {"--set", "Check BB Marker In DataFile=0"});
+    if (!markCheck && markCheckOff) args.insert(args.end(), {"--set", "Check BB Marker In DataFile=0"});
     return args;
 }
 
-std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::string& path) {
+std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::string& path, bool erasedSpare) {
     sim::Host h;
     SchemeHarness hh(h, g);
     useRowImage(hh, row);
-    const std::vector<u8> img = hh.editedImage();
+    std::vector<u8> img = hh.editedImage();
+    if (erasedSpare) eraseSpare(g, 0, img);
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
     // The row's boot data in the part's top blocks, past the image (what its
@@ -53,6 +64,7 @@ std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::st
         if (one == erased) continue;
         for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(b) * blockBytes + i);
         hh.editImage(b, one);
+        if (erasedSpare) eraseSpare(g, u64(b) * blockBytes, one);
         top.emplace(b, std::move(one));
     }
     for (UL b = g.imgBlocks; !top.empty() && b <= top.rbegin()->first; ++b) {
