@@ -1574,7 +1574,6 @@ void Runner::summary(double cpuSeconds, u64 deviceNs) {
 int Runner::run() {
     const std::clock_t cpu0 = std::clock();
     const u64 ns0 = ose::VirtualClock::instance().nowNs();
-    const sim::NandGeometry g;
 
     // The part's whole image: the data file's blocks (or the demo's), then erased pages.
     m_image = std::make_unique<PartImage>(m_job.image, m_job.image.empty() && m_job.defaultJob ? kDemoImageBlocks : 0);
