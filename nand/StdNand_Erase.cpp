@@ -4,6 +4,7 @@
 
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
 #include "plat.h"
@@ -103,7 +104,8 @@ void ForEachFactoryBadBlock(StdNand& n, Write&& write) {
 
 int StdNand::Erase() {
     SwitchToDie(0, nullptr);
-    if ((m_DevParms_p->reserved4 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
+    if ((m_DevParms_p->reserved4 & dev_opt::r4::kEraseByScheme) || m_bb_mgr_p->NeedBBMStyleErase())
+        return EraseUsingBBM();
     return EraseFullDevice();
 }
 
@@ -140,7 +142,7 @@ int StdNand::EraseFullDevice() {
                 if (off[s]) m_flashapi_p->DutStateSet(1, BadBlockMgr::SocketNumChange(UL(s) + 1));
         }
     }
-    if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
+    if ((m_DevParms_p->reserved3 & dev_opt::r3::kResetDeviceAfterErase) && ResetDevice() != 0) result = 10;
     SwitchToDie(0, nullptr);
     return result;
 }
@@ -163,18 +165,18 @@ int StdNand::EraseUsingBBM() {
             result = OnEveryDie(dieIndex, [&] { return EraseBlock(i, dieBlocks, phys) != 0 ? 10 : 0; });
         if (sitOut) SetDutsState(0xFF);
     }
-    if ((m_DevParms_p->reserved3 & 0x8) && ResetDevice() != 0) result = 10;
+    if ((m_DevParms_p->reserved3 & dev_opt::r3::kResetDeviceAfterErase) && ResetDevice() != 0) result = 10;
     return result;
 }
 
 int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
     PulseCE();
-    if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return 10;
-    CmdWrite(0xD0);
+    if (BlkAddSet(nand_cmd::kEraseBlock, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return 10;
+    CmdWrite(nand_cmd::kEraseBlockConfirm);
     plat::IdleRounds(10);
-    CmdWrite(0x70);
-    CmpDataReg() = u16(m_ReadyBit | 0x80);
-    CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+    CmdWrite(nand_cmd::kReadStatus);
+    CmpDataReg() = u16(m_ReadyBit | nand_status::kNotWriteProtected);
+    CmpMaskReg() = u16(~(m_ReadyBit | nand_status::kNotWriteProtected | nand_status::kFail));
     u16 mask = 0;
     for (UL n = 0; n < m_DevParms_p->erase_timeout; ++n) {
         mask = *m_nand_api_p->m_pGangPort;
@@ -187,7 +189,7 @@ int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
                   int(block), int(shownBlocks[0]), int(shownBlocks[1]), int(shownBlocks[2]), int(shownBlocks[3]));
         if (!MisCompare(ERASE, u8(mask & 0xFF), block << 12, CmpDataReg().get())) return 10;
     }
-    if (!(m_DevParms_p->reserved3 & 0x8) && ResetDie() != 0) return 10;
+    if (!(m_DevParms_p->reserved3 & dev_opt::r3::kResetDeviceAfterErase) && ResetDie() != 0) return 10;
     return 0;
 }
 
@@ -195,8 +197,7 @@ int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
 
 int StdNand::BlankCheck() {
     SwitchToDie(0, nullptr);
-    const int r = ((m_DevParms_p->reserved4 & 0x4) || !m_nand_api_p->SpeedUpInstalled()) ? BlankCheck_Std()
-                                                                                           : BlankCheck_SM();
+    const int r = StdRoad() ? BlankCheck_Std() : BlankCheck_SM();
     if (r) return r;
     if (m_otp_info_p) {
         if (const int o = BlankCheckOTP()) return o;
@@ -211,17 +212,17 @@ int StdNand::BlankCheck_Std() {
     SwitchToDie(0, nullptr);
     const UL words = m_MainWords + m_SpareWords;
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-    const bool twoByteRead = (m_DevParms_p->reserved2 & 0x11) != 0;
+    const bool twoByteRead = (m_DevParms_p->reserved2 & dev_opt::r2::kTwoByteRead) != 0;
     int result = BlankCheckBlocks(*this, scratch, count, m_BlkOffset, [&](UL b, UL* dieBlocks) {
         for (UL p = 0; p < m_PagesPerBlk; ++p) {
             const UL addr = (b << 12) | p;
             if (twoByteRead) {
-                if (BlkAddSet(0x00, false, b, dieBlocks, p, m_read_timeout, false) != 0) return 3;
-                CmdWrite(0x30);
+                if (BlkAddSet(nand_cmd::kReadPage, false, b, dieBlocks, p, m_read_timeout, false) != 0) return 3;
+                CmdWrite(nand_cmd::kReadPageConfirm);
                 if (BusyWait(int(m_read_timeout), READ, addr, true) != 0) return 3;
-                CmdWrite(0x00);
+                CmdWrite(nand_cmd::kReadMode);
                 plat::IdleRounds(10);
-            } else if (BlkAddSet(0x00, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
+            } else if (BlkAddSet(nand_cmd::kReadPage, true, b, dieBlocks, p, m_read_timeout, false) != 0) {
                 return 3;
             }
             CmpMaskReg() = m_BBMarkCompMask;
@@ -315,7 +316,8 @@ void StdNand::WriteNewBadBlocks() {
                     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
                     DisableAllDutsExcept(s, off);
                     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-                    if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
+                    if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout,
+                                  false) == 0) {
                         PageProgramGang(m_FFPage_p, m_PageWords);
                         ConfirmProgram();
                         BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);
@@ -351,8 +353,8 @@ void StdNand::FillBadBlock() {
                     off[s] = true;
                 }
             }
-            if (any && BlkAddSet(0x60, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
-                CmdWrite(0xD0);
+            if (any && BlkAddSet(nand_cmd::kEraseBlock, false, j, dieBlocks, 0, m_read_timeout, true) == 0) {
+                CmdWrite(nand_cmd::kEraseBlockConfirm);
                 plat::IdleRounds(100);
                 // The pages below are written only once the erase has ended.
                 BusyWait(int(m_DevParms_p->erase_timeout), ERASE, j << 12, true);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -140,9 +141,9 @@ void StdNand::CtorInit() {
     m_ChipECCState = 0xF0;
 
     const UL r1 = m_DevParms_p->reserved1;
-    if (r1 & 0x8000) {
+    if (r1 & dev_opt::r1::kMarkOffsetGiven) {
         m_BBMarkCompMask = m_DataWidth == 8 ? 0xFF00 : 0;
-        m_BadBlkmarkOffset = r1 & 0x7FFF;
+        m_BadBlkmarkOffset = r1 & dev_opt::r1::kMarkOffset;
     } else if (m_DataWidth == 8) {
         m_BBMarkCompMask = 0xFF00;
         m_BadBlkmarkOffset = 5;
@@ -152,8 +153,8 @@ void StdNand::CtorInit() {
     }
     m_BBMarkMask = m_BBMarkCompMask;
 
-    m_bResetBeforeProg = (m_DevParms_p->reserved3 & 0x1) ? 1 : 0;
-    m_bResetBeforeRead = (m_DevParms_p->reserved3 & 0x4) ? 1 : 0;
+    m_bResetBeforeProg = (m_DevParms_p->reserved3 & dev_opt::r3::kResetBeforeProgram) ? 1 : 0;
+    m_bResetBeforeRead = (m_DevParms_p->reserved3 & dev_opt::r3::kResetBeforeRead) ? 1 : 0;
 
     m_bAdapterFlag = 0;
     for (u32 a : kAdapters)
@@ -170,7 +171,7 @@ void StdNand::CtorInit() {
     for (auto& v : m_pdwErrorBitsAllowLeftInBlock) v = -1;
     for (auto& v : m_pErrorBitsAllowLeftPerChip) v = m_ErrBitsPerChip;
     std::memset(m_BitErrCount, 0, sizeof m_BitErrCount);
-    m_ReadyBit = 0x40;
+    m_ReadyBit = nand_status::kReady;
     m_MarkBadResult = 2;
     m_FFPage_p = nullptr;
     m_MarkBadExtra = 0;
@@ -326,7 +327,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     }
     p->DataWidth = m_DataWidth;
     p->WaitStates = m_WaitStates;
-    p->TwoByteReadCmd = (m_DevParms_p->reserved2 & 0x11) != 0;
+    p->TwoByteReadCmd = (m_DevParms_p->reserved2 & dev_opt::r2::kTwoByteRead) != 0;
     p->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
@@ -367,7 +368,7 @@ int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 
             return 1;
         }
     }
-    const bool subtract = (m_DevParms_p->reserved4 & 0x1000) != 0;
+    const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
     const UL dies = m_DieInfo_p ? DieCount() : 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (phys) phys[s] = work[s];
@@ -420,7 +421,7 @@ int StdNand::SwitchToDie(UL die, UL* dieIndex) {
 }
 
 int StdNand::SetDutsState(UL socketMask) {
-    if (m_DevParms_p->reserved3 & 0x20) *m_nand_api_p->m_pGangPort = 0xFF;
+    if (m_DevParms_p->reserved3 & dev_opt::r3::kDataFFBeforeSocketSwitch) *m_nand_api_p->m_pGangPort = 0xFF;
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     UL on = 0;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -532,7 +533,7 @@ void StdNand::Initialize() {
     dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n", int(m_BlkBadMax),
               int(m_BadBlkmarkOffset), unsigned(m_BBMarkMask));
 
-    const UL n = (m_DevParms_p->reserved3 >> 8) & 0xF;
+    const UL n = dev_opt::r3::PollDelayExponent(m_DevParms_p->reserved3);
     m_uSdelayBusyPoll = 50 * ((1u << n) - 1);
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", int(m_uSdelayBusyPoll));
 
@@ -618,9 +619,9 @@ void StdNand::Initialize() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         m_SktStatusReg[s] = hw::Reg<u16>(m_flashapi_p->HWRegAddrGet(u32(13 + s)));
 
-    m_ReadyBit = 0x40;
-    if (m_DevParms_p->reserved2 & 0x00800000) {
-        m_ReadyBit = u16(1u << ((m_DevParms_p->reserved2 >> 20) & 0x7));
+    m_ReadyBit = nand_status::kReady;
+    if (m_DevParms_p->reserved2 & dev_opt::r2::kReadyBitGiven) {
+        m_ReadyBit = u16(1u << dev_opt::r2::ReadyBitIndex(m_DevParms_p->reserved2));
         dbgprintf("Ready Bit status is 0x%X\n", unsigned(m_ReadyBit));
     }
 
@@ -692,7 +693,8 @@ void StdNand::Initialize() {
                 break;
             case BBMARK_DEFAULT:
                 Log("BBM Use BBMARK_DEFAULT BB mark style\n");
-                if (m_DevParms_p->reserved4 & 0x80) Log("value 0x00 of BB mark means bad block, otherwise good block\n");
+                if (m_DevParms_p->reserved4 & dev_opt::r4::kOnlyZeroMarkBad)
+                    Log("value 0x00 of BB mark means bad block, otherwise good block\n");
                 break;
             default:
                 Raise(553, __LINE__, "Error: Unknown BB MARK STYLE");
@@ -717,8 +719,9 @@ void StdNand::Initialize() {
 
     dbgprintf("bad block detection is #%d\n", int(m_BBDetection));
     dbgprintf("StdNand::Initialize DieNumber = #%d\n", int(dies));
-    if (m_DevParms_p->reserved4 & 0x1000) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-    if (m_DevParms_p->reserved4 & 0x4) dbgprintf("Force PXBII to use std mode\n");
+    if (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart)
+        dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+    if (m_DevParms_p->reserved4 & dev_opt::r4::kProcessorRoad) dbgprintf("Force PXBII to use std mode\n");
     if (m_PageBytes % 4) dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
 
     if (m_bb_mgr_p->BBMDisturbBlankCheck())

@@ -119,7 +119,7 @@ public:
     void BusSetUp();
     // The scheme's on-die ECC state for the block, low four bits forced on with "Hardware ECC".
     int QueryExpOnChipECCState(int block);
-    UL DieCount() const { return ((m_DevParms_p->reserved4 >> 8) & 0xF) + 1; }
+    UL DieCount() const { return dev_opt::r4::DiesLessOne(m_DevParms_p->reserved4) + 1; }
     // Runs `work` on every die a translated block lives on (those CheckDieExist
     // and SwitchToDie accept); the first non-zero result of `work` ends the
     // walk and is returned.
@@ -266,8 +266,8 @@ public:
     // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
     int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
     // Up to polls reads of the gang port after a read status, idling between
-    // them, until one shows no socket in mask (with reserved4 bit 1 each
-    // poll gives read status again): the sockets of mask still flagged, 0 when none.
+    // them, until one shows no socket in mask (with dev_opt::r4::kResendStatus
+    // each poll gives read status again): the sockets of mask still flagged, 0 when none.
     u16 PollStatus(int polls, u16 mask);
     int ResetDevice();  // 0 ok
     int ResetDie();     // 0 ok
@@ -291,14 +291,14 @@ protected:
     void CmdWrite(u8 cmd);
     void AddrWrite(u8 addr);
     void PulseCE();
-    // The page program confirm 0x10 and the short wait after it.
+    // The PROGRAM PAGE confirm and the short wait after it.
     void ConfirmProgram();
     // The verdict address of the last page a pass started (0 when none), whose
     // status the last status check collects.
     UL LastPageAddress();
     hw::Ref<u16> CmpMaskReg() const;
     hw::Ref<u16> CmpDataReg() const;
-    bool TwoByteRead() const { return (m_DevParms_p->reserved2 & 0x11) != 0; }
+    bool TwoByteRead() const { return (m_DevParms_p->reserved2 & dev_opt::r2::kTwoByteRead) != 0; }
     // The scheme's scan styles (BBMARK_TABLE, BBMARK_PAGECHECK).
     void ScanTableStyle();
     void ScanPageCheckStyle();

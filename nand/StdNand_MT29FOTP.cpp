@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "plat.h"
@@ -59,32 +60,35 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info) { return ReadOTP(info, false)
 // ---------------------------------------------------------------- bus sequences
 
 namespace {
-constexpr u8 kSetFeatures = 0xEF;
-constexpr u8 kFeatureOperationMode = 0x90;
+// A finished program: not write-protected, ready, array ready; FAIL and
+// FAILC are compared as well and must be clear.
+constexpr u16 kOtpStatusPassed =
+    nand_status::kNotWriteProtected | nand_status::kReady | nand_status::kArrayReady;
+constexpr u16 kOtpStatusCompared = kOtpStatusPassed | nand_status::kFail | nand_status::kFailPrevious;
 }  // namespace
 
 void StdNand_MT29FOTP::SetOperationMode(const u8 (&params)[4]) {
-    CmdWrite(kSetFeatures);
-    AddrWrite(kFeatureOperationMode);
+    CmdWrite(nand_cmd::kSetFeatures);
+    AddrWrite(nand_feature::kArrayOperationMode);
     m_nand_api_p->DataWriteBuff8(params, 4);
     // The part is busy setting the feature and takes no command before it is ready.
     BusyWait(int(m_reset_timeout), AlgorithmTypes::PROGRAM, 0, false);
 }
 
 void StdNand_MT29FOTP::EnterOTPMode() {
-    static const u8 kOn[4] = {0x01, 0, 0, 0};
+    static const u8 kOn[4] = {nand_feature::kModeOtp, 0, 0, 0};
     SetOperationMode(kOn);
 }
 
 void StdNand_MT29FOTP::ExitOTPMode() {
-    static const u8 kOff[4] = {0, 0, 0, 0};
+    static const u8 kOff[4] = {nand_feature::kModeNormal, 0, 0, 0};
     SetOperationMode(kOff);
 }
 
 void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US column, bool rowOnly) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     CmdWrite(command);
-    if (m_DevParms_p->reserved2 & 0x10000) {
+    if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEAfterCommand) {
         bus.PinSet(m_pinCE, PIN_HIGH);
         bus.PinSet(m_pinCE, PIN_LOW);
     }
@@ -101,7 +105,7 @@ void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US 
             if (i < columnBytes) v[s] = u16((column >> (8 * i)) & 0xFF);
             else v[s] = u16((rows[s] >> (8 * (i - columnBytes))) & 0xFF);
         }
-        if (m_DevParms_p->reserved2 & 0x100) {
+        if (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedAddressCycles) {
             plat::IntMaskGuard masked;
             bus.AddrWriteSet(v);
         } else {
@@ -113,12 +117,12 @@ void StdNand_MT29FOTP::CmdAddrLatch(UC command, const UL blocks[4], US page, US 
 u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
     NANDHardwareAPI& bus = *m_nand_api_p;
     const hw::Ref<u16> cmpMask(m_CmpMaskAddr);
-    CmdWrite(0x70);
+    CmdWrite(nand_cmd::kReadStatus);
     // Bits 7, 6, 5, 1 and 0: not write-protected, ready, array ready, no
     // failure. The lock too: a write-protected part ignores it, and its
     // status (bit 7 clear) is all that tells the lock did not take.
-    *bus.m_pCmpDataReg = u16(0xE0);
-    cmpMask = u16(0xFF1C);
+    *bus.m_pCmpDataReg = kOtpStatusPassed;
+    cmpMask = u16(~kOtpStatusCompared);
     u16 mask = 0;
     const UL polls = m_DevParms_p->prog_timeout;
     bool passed = false;
@@ -139,7 +143,7 @@ u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
 int StdNand_MT29FOTP::ProgStatusCheck() {
     const UL addr = LastPageAddress();
     const u16 mask = StatusCheck(false);
-    if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), addr, 0xE0)) return 6;
+    if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), addr, kOtpStatusPassed)) return 6;
     return 0;
 }
 
@@ -160,8 +164,8 @@ void StdNand_MT29FOTP::OTPEnd(bool featureMode) {
 
 void StdNand_MT29FOTP::OTPReadStart(bool featureMode, const NAND_OTP_SECTOR& s) {
     const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
-    CmdAddrLatch(featureMode ? 0x00 : 0xAF, blocks, US(s.page), US(s.column), false);
-    CmdWrite(0x30);
+    CmdAddrLatch(featureMode ? nand_cmd::kReadPage : nand_cmd::kOtpDataRead, blocks, US(s.page), US(s.column), false);
+    CmdWrite(nand_cmd::kReadPageConfirm);
     plat::IdleRounds(m_read_timeout * 10 + 200);  // the ready line is not polled
 }
 
@@ -247,7 +251,8 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
         const u8* src = SectorInWindow("ProgramOTP", n, info, featureMode, words, __LINE__);
         if (!src) return 40;
         const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
-        CmdAddrLatch(featureMode ? 0x80 : 0xA0, blocks, US(s.page), US(s.column), false);
+        CmdAddrLatch(featureMode ? nand_cmd::kProgramPage : nand_cmd::kOtpDataProgram, blocks, US(s.page),
+                     US(s.column), false);
         if (m_DataWidth == 16) {
             std::vector<u16> w(words);
             for (u64 j = 0; j < words; ++j) w[j] = bo::load_be16(src + 2 * j);
@@ -258,7 +263,8 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
         ConfirmProgram();
         // The verdict names the page that failed, as verify and blank check do.
         const u16 mask = StatusCheck(false);
-        if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), VerdictAddress(s), 0xE0)) result = 6;
+        if (mask && !MisCompare(AlgorithmTypes::PROGRAM, u8(mask & 0xFF), VerdictAddress(s), kOtpStatusPassed))
+            result = 6;
     }
     OTPEnd(featureMode);
     return result;
@@ -304,11 +310,11 @@ int StdNand_MT29FOTP::Protect() {
     if (n < otp.num_otp_sectors) {
         // One lock covers the whole area.
         const UL blocks[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-        CmdAddrLatch(featureMode ? 0x80 : 0xA5, blocks, 1, 0, false);
+        CmdAddrLatch(featureMode ? nand_cmd::kProgramPage : nand_cmd::kOtpDataProtect, blocks, 1, 0, false);
         if (featureMode) *bus.m_pGangPort = u16(0x00);
         ConfirmProgram();
         const u16 mask = StatusCheck(true);
-        if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, 0xE0)) result = 7;
+        if (mask && !MisCompare(AlgorithmTypes::PROTECT, u8(mask & 0xFF), 0, kOtpStatusPassed)) result = 7;
         dbgprintf("StdNand_MT29FOTP::Protect() Done\n");
     }
     OTPEnd(featureMode);
@@ -322,8 +328,8 @@ int StdNand_MT29FOTP::ReadUniqueID() {
     SwitchToDie(0, nullptr);
     NANDHardwareAPI& bus = *m_nand_api_p;
     bus.PinSet(m_pinCE, PIN_LOW);
-    CmdWrite(0xED);
-    AddrWrite(0x00);
+    CmdWrite(nand_cmd::kReadUniqueId);
+    AddrWrite(nand_addr::kReadUniqueId);
     m_flashapi_p->Delay(100);
     for (int c = 0; c < 16; ++c) {
         u8 copy[MAX_SOCKET_NUM][32];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "byteorder.h"
 #include "dbg.h"
@@ -21,10 +22,12 @@ int GetNum512bPages(int bytes) { return bytes > 0 ? (bytes + 511) / 512 : 0; }
 
 // ---------------------------------------------------------------- small helpers
 
-bool StdNand::StdRoad() const { return (m_DevParms_p->reserved4 & 0x4) || !m_nand_api_p->SpeedUpInstalled(); }
+bool StdNand::StdRoad() const {
+    return (m_DevParms_p->reserved4 & dev_opt::r4::kProcessorRoad) || !m_nand_api_p->SpeedUpInstalled();
+}
 
 void StdNand::ConfirmProgram() {
-    CmdWrite(0x10);
+    CmdWrite(nand_cmd::kProgramPageConfirm);
     plat::IdleRounds(10);
 }
 
@@ -146,10 +149,10 @@ void StdNand::CheckMarkPage(UL words, UC* const* data, BadBlockMgr::DATA_MODE_E 
 // Polls the status of every socket: the mask of sockets still busy, failed or
 // write-protected after prog_timeout polls (0 = all passed).
 u16 StdNand::PollProgStatus(bool preDelay) {
-    *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | 0x80);
-    CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+    *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | nand_status::kNotWriteProtected);
+    CmpMaskReg() = u16(~(m_ReadyBit | nand_status::kNotWriteProtected | nand_status::kFail));
     if (preDelay && m_uSdelayBusyPoll) plat::IdleRounds(m_uSdelayBusyPoll * 10);
-    CmdWrite(0x70);
+    CmdWrite(nand_cmd::kReadStatus);
     const int polls = int(m_DevParms_p->prog_timeout);
     if (polls <= 0) return 0;
     return PollStatus(polls, 0xFF);
@@ -164,8 +167,8 @@ int StdNand::CollectProgStatus(bool stateMachine) {
     u16 mask;
     u8 compare = 0;
     if (stateMachine) {
-        *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | 0x80);
-        CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+        *m_nand_api_p->m_pCmpDataReg = u16(m_ReadyBit | nand_status::kNotWriteProtected);
+        CmpMaskReg() = u16(~(m_ReadyBit | nand_status::kNotWriteProtected | nand_status::kFail));
         mask = m_nand_api_p->SM_ProgData_GetResult();
         if (m_bVerifyAfterProg) compare = m_nand_api_p->SM_InterleavedVerifyResultGet();
     } else {
@@ -268,7 +271,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
         if (!ProgramPageGet(info, b, p, img)) continue;
         result = img.flightResult ? img.flightResult : GetProgResult(b, dieBlocks, p);
         if (result == 0) {
-            if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
+            if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false)) {
                 // Sockets switched off for this page do not stay off.
                 if (img.switched) SetDutsState(0xFF);
                 return 2;
@@ -277,7 +280,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
             else PageProgramSet(img.data, img.words);
             ConfirmProgram();
             StartFlight(b, p);
-            if (m_DevParms_p->reserved2 & 0x1000) result = GetProgResult(b, dieBlocks, p);
+            if (m_DevParms_p->reserved2 & dev_opt::r2::kStatusAfterEachPage) result = GetProgResult(b, dieBlocks, p);
         }
         if (img.switched) SetDutsState(0xFF);
     }
@@ -347,7 +350,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
             result = img.flightResult ? img.flightResult : GetProgResult(b, dieBlocks, p);
             if (result == 0) {
                 bus.SM_ResetSwitchMask();
-                if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
+                if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
                     PageProgramSet(img.data, img.words);
                     ConfirmProgram();
                     // Written by the processor: its status (ready and pass) is read here.

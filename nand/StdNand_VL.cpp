@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
 
@@ -225,15 +226,16 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                         // The state machine checks a programmed page's status against the
                         // compare registers: ready, not write-protected, not failed.
                         if (!verify) {
-                            CmpDataReg() = u16(m_ReadyBit | 0x80);
-                            CmpMaskReg() = u16(~(m_ReadyBit | 0x81));
+                            CmpDataReg() = u16(m_ReadyBit | nand_status::kNotWriteProtected);
+                            CmpMaskReg() = u16(~(m_ReadyBit | nand_status::kNotWriteProtected | nand_status::kFail));
                         }
                         bus.VL_StartOp(op, n, pageAddr, true, newStream, half);
                         inFlight = true;
                     } else {
                         bus.SM_ResetSwitchMask();
                         if (!verify) {
-                            if (BlkAddSet(0x80, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) == 0) {
+                            if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p,
+                                          m_DevParms_p->prog_timeout, false) == 0) {
                                 PageProgramSet(scratch, words);
                                 ConfirmProgram();
                                 if (BusyWait(int(m_DevParms_p->prog_timeout), AlgorithmTypes::PROGRAM,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "byteorder.h"
 #include "dbg.h"
@@ -43,20 +44,20 @@ UL StdNand::ExcludedSpareWords(UL block) { return QueryExpOnChipECCState(int(blo
 // Read command and address of one page, the page loaded into the part's
 // register and the part back at data output. Non-zero: the set-up failed.
 int StdNand::PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts) {
-    if (m_DevParms_p->reserved2 & 0x11) {
+    if (m_DevParms_p->reserved2 & dev_opt::r2::kTwoByteRead) {
         {
             std::optional<plat::IntMaskGuard> noInterrupts;
             if (maskInterrupts) noInterrupts.emplace();
-            if (BlkAddSet(0x00, false, block, dieBlocks, page, m_read_timeout, false)) return 1;
-            CmdWrite(0x30);
+            if (BlkAddSet(nand_cmd::kReadPage, false, block, dieBlocks, page, m_read_timeout, false)) return 1;
+            CmdWrite(nand_cmd::kReadPageConfirm);
         }
         if (BusyWait(int(m_read_timeout), READ, DeviceAddrCompute(block, page), true)) return 1;
-        CmdWrite(0x00);
-        if (m_DevParms_p->reserved2 & 0x10) CmdWrite(0x30);
+        CmdWrite(nand_cmd::kReadMode);
+        if (m_DevParms_p->reserved2 & dev_opt::r2::kReadConfirmAgain) CmdWrite(nand_cmd::kReadPageConfirm);
         plat::IdleRounds(10);
         return 0;
     }
-    return BlkAddSet(0x00, true, block, dieBlocks, page, m_read_timeout, false) ? 1 : 0;
+    return BlkAddSet(nand_cmd::kReadPage, true, block, dieBlocks, page, m_read_timeout, false) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- allowances
@@ -254,7 +255,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
         return 11;
     }
     const UL excluded = ExcludedSpareWords(b);
-    const bool maskInts = (m_DevParms_p->reserved4 & (1u << 30)) != 0;
+    const bool maskInts = (m_DevParms_p->reserved4 & dev_opt::r4::kMaskedVerifyRead) != 0;
     int result = 0;
     for (UL p = 0; p < m_PagesPerBlk && result == 0; ++p) {
         PageImage img;
@@ -268,7 +269,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, UL b, UL* dieBlocks) {
         }
         if (img.switched) SetDutsState(0xFF);
     }
-    if (result == 0 && (m_DevParms_p->reserved3 & 0x10) && ResetDie()) result = 11;
+    if (result == 0 && (m_DevParms_p->reserved3 & dev_opt::r3::kResetDieAfterVerify) && ResetDie()) result = 11;
     return result;
 }
 
@@ -327,7 +328,7 @@ int StdNand::CollectVerify(UL b, UL p) {
 int StdNand::VerifySocketPage(UL b, UL* dieBlocks, UL p, UC* const* data, UL words) {
     const UL excluded = ExcludedSpareWords(b);
     const UL n = words > excluded ? words - excluded : 0;
-    if (PageReadSetup(b, dieBlocks, p, (m_DevParms_p->reserved4 & (1u << 30)) != 0)) return 2;
+    if (PageReadSetup(b, dieBlocks, p, (m_DevParms_p->reserved4 & dev_opt::r4::kMaskedVerifyRead) != 0)) return 2;
     return PageVerifySet(b, p, data, n);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <ostream>
 
 #include "ose.h"
@@ -35,6 +37,16 @@ bool writeReport(const std::string& path, const std::vector<SocketRow>& rows) {
           << r.badBlocksFound << '\t' << r.imageBlocksProgrammed << '\n';
     f.close();
     return bool(f);
+}
+
+std::string counted(u64 n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+std::string hex(u64 v, int width) {
+    std::ostringstream s;
+    s << "0x" << std::uppercase << std::hex << std::setw(width) << std::setfill('0') << v;
+    return s.str();
 }
 
 }  // namespace nandjob

@@ -48,4 +48,10 @@ struct SocketRow {
 // The rows as tab-separated values with a header line; false when the file cannot be written.
 bool writeReport(const std::string& path, const std::vector<SocketRow>& rows);
 
+// "1 block", "3 blocks".
+std::string counted(u64 n, const std::string& noun);
+
+// "0x0000500A": v in hex, zero-padded to width digits.
+std::string hex(u64 v, int width = 8);
+
 }  // namespace nandjob

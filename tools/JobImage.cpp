@@ -1,0 +1,138 @@
+#include "JobImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "JobArguments.h"
+#include "JobOtp.h"
+
+namespace nandjob {
+namespace {
+
+// The demo's data: distinct main bytes per page, the spare area erased (no
+// bad-block marks in the image).
+void generateImage(u8* img, u32 blocks) {
+    const sim::NandGeometry g;
+    u64 x = 0x9E3779B97F4A7C15ull;
+    for (u64 row = 0; row < u64(blocks) * g.pagesPerBlock; ++row) {
+        u8* page = img + row * g.pageBytes();
+        for (u32 i = 0; i < g.mainBytes; ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            page[i] = u8(x >> 24);
+        }
+        std::memset(page + g.mainBytes, 0xFF, g.spareBytes);
+    }
+}
+
+}  // namespace
+
+PartImage::PartImage(const std::string& path, u32 generated) {
+    const sim::NandGeometry g;
+    const u64 partBytes = kBlockBytes * g.totalBlocks();
+    u64 size = u64(generated) * kBlockBytes;
+    int fd = -1;
+    if (!path.empty()) {
+        if (auto why = pageFileFault(path, {"the image", "an image file", "the part"}, partBytes, size))
+            throw UsageError("--image " + path + ": " + *why);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw UsageError("--image " + path + ": cannot open the file");
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
+    m_fileBlocks = u32((size + kBlockBytes - 1) / kBlockBytes);
+    const u64 dataBytes = u64(m_fileBlocks) * kBlockBytes;
+    void* base = ::mmap(nullptr, partBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) throw JobError("cannot map the part's image");
+    m_base = static_cast<u8*>(base);
+    m_size = partBytes;
+    const u64 os = u64(::sysconf(_SC_PAGESIZE));
+    if (fd >= 0) {
+        // The file's whole memory pages are mapped from the file; its last
+        // partial page is copied into the memory behind them.
+        m_fileMapped = size / os * os;
+        if (m_fileMapped &&
+            ::mmap(m_base, m_fileMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+            unmap();
+            throw UsageError("--image " + path + ": cannot map the image");
+        }
+        for (u64 at = m_fileMapped; at < size;) {
+            const ssize_t n = ::pread(fd, m_base + at, size - at, off_t(at));
+            if (n <= 0) {
+                unmap();
+                throw UsageError("--image " + path + ": read failed");
+            }
+            at += u64(n);
+        }
+    } else if (generated) {
+        generateImage(m_base, generated);
+    }
+    // The padding up to the first whole memory page of the erased pages.
+    m_erasedFrom = std::min(partBytes, (dataBytes + os - 1) / os * os);
+    std::memset(m_base + size, 0xFF, m_erasedFrom - size);
+    mapErased();
+    // Which of the file's blocks hold data.
+    m_holds.assign(g.totalBlocks(), false);
+    for (u32 b = 0; b < m_fileBlocks; ++b) {
+        const u8* at = m_base + u64(b) * kBlockBytes;
+        m_holds[b] = std::find_if(at, at + kBlockBytes, [](u8 v) { return v != 0xFF; }) != at + kBlockBytes;
+        release(u64(b) * kBlockBytes, kBlockBytes);
+        if (m_holds[b]) ++m_dataBlocks;
+    }
+}
+
+bool PartImage::erasedAt(const u8* p, u64 n) const {
+    if (p < m_base || p + n > m_base + m_size) return false;
+    const u64 off = u64(p - m_base);
+    for (u64 b = off / kBlockBytes; b <= (off + n - 1) / kBlockBytes; ++b)
+        if (m_holds[b]) return false;
+    return true;
+}
+
+void PartImage::release(u64 off, u64 n) {
+    const u64 os = u64(::sysconf(_SC_PAGESIZE));
+    const u64 b = (off + os - 1) / os * os, e = std::min(off + n, m_size) / os * os;
+    if (b < std::min(e, m_fileMapped)) ::madvise(m_base + b, std::min(e, m_fileMapped) - b, MADV_DONTNEED);
+    const u64 eb = std::max(b, m_erasedFrom);
+    if (eb < e) ::madvise(m_base + eb, e - eb, MADV_DONTNEED);
+}
+
+void PartImage::mapErased() {
+    constexpr u64 kChunk = 2u << 20;
+    if (m_erasedFrom >= m_size) return;
+    const int fd = ::memfd_create("nandjob-erased", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, off_t(kChunk)) != 0) {
+        if (fd >= 0) ::close(fd);
+        unmap();
+        throw JobError("cannot map the part's erased pages");
+    }
+    bool ok = true;
+    if (void* fill = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); fill != MAP_FAILED) {
+        std::memset(fill, 0xFF, kChunk);
+        ::munmap(fill, kChunk);
+    } else {
+        ok = false;
+    }
+    for (u64 at = m_erasedFrom; ok && at < m_size; at += kChunk)
+        ok = ::mmap(m_base + at, std::min(kChunk, m_size - at), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
+                    fd, 0) != MAP_FAILED;
+    ::close(fd);
+    if (!ok) {
+        unmap();
+        throw JobError("cannot map the part's erased pages");
+    }
+}
+
+void PartImage::unmap() {
+    if (m_base) ::munmap(m_base, m_size);
+    m_base = nullptr;
+}
+
+}  // namespace nandjob

@@ -1,0 +1,53 @@
+// The host's image of the part for one job, mapped from the job's data file.
+#pragma once
+#include <span>
+#include <string>
+#include <vector>
+
+#include "NandPart.h"
+#include "types.h"
+
+namespace nandjob {
+
+// The part's whole image as the host holds it: the data file's blocks (the
+// last one padded with 0xFF), then erased pages to the part's end. The file is
+// mapped privately (a window the module writes into changes nothing in the
+// file); the erased pages are one small erased buffer mapped over and over, so
+// that they take no memory of their own. The job drops the pages of each
+// window it is done with, so that the image takes memory only for the windows
+// in use.
+class PartImage {
+public:
+    // path empty: no data file (the image is erased); generated: the demo's blocks.
+    PartImage(const std::string& path, u32 generated);
+    ~PartImage() { unmap(); }
+    PartImage(const PartImage&) = delete;
+    PartImage& operator=(const PartImage&) = delete;
+
+    std::span<const u8> bytes() const { return {m_base, m_size}; }
+    u8* data() const { return m_base; }  // programs and verifies only read it
+    // The data file's blocks (0 without a file), and how many of them hold data.
+    u32 fileBlocks() const { return m_fileBlocks; }
+    u32 dataBlocks() const { return m_dataBlocks; }
+    // Whether image block b holds data (a byte that is not 0xFF).
+    bool holdsData(u32 b) const { return b < m_holds.size() && m_holds[b]; }
+    bool contains(const u8* p) const { return p >= m_base && p < m_base + m_size; }
+    // Whether [p, p + n) lies in the image on blocks that hold no data.
+    bool erasedAt(const u8* p, u64 n) const;
+    // The job is done with [off, off + n): those pages read from the file (or
+    // the erased buffer) again when next used.
+    void release(u64 off, u64 n);
+
+    static inline const u64 kBlockBytes = u64(sim::NandGeometry().pagesPerBlock) * sim::NandGeometry().pageBytes();
+
+private:
+    // One erased buffer, mapped privately over [m_erasedFrom, m_size).
+    void mapErased();
+    void unmap();
+    u8* m_base = nullptr;
+    u64 m_size = 0, m_fileMapped = 0, m_erasedFrom = 0;
+    u32 m_fileBlocks = 0, m_dataBlocks = 0;
+    std::vector<bool> m_holds;
+};
+
+}  // namespace nandjob
