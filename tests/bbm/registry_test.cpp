@@ -79,7 +79,7 @@ TEST_F(Registry, EverySchemeIsWellFormedHasARowAndConstructs) {
         EXPECT_EQ(none, reinterpret_cast<void*>(1)) << "an unknown question writes nothing";
 
         const SchemeRow* row = findRow(id);
-        ASSERT_NE(row, nullptr) << "no row in tests/support/SchemeRows.cpp";
+        ASSERT_NE(row, nullptr) << "no row in tests/support/kit/SchemeRows.cpp";
         SchemeHarness& hh = harness(row->geo);
         host.clearSettings();  // each row's own settings only, whatever the order
         if (row->setup) row->setup(host, row->geo);

@@ -2,7 +2,7 @@
 // on this part's pages (4096 + 224 bytes) in layout modes 1 to 3 with FMD 4
 // and FMD 5 images: every page of every part against the placement worked
 // from the layout's rules and the generated pages worked from their format
-// (tests/support/RlbRows), verified, then read back.
+// (tests/mtk/support/RlbRows), verified, then read back.
 #include <gtest/gtest.h>
 
 #include <map>

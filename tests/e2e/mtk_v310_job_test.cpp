@@ -1,7 +1,7 @@
 // "MTK RLB/TF4/JM8 Style V310" (0xe8) in a whole job on this part's pages
 // (4096 + 224 bytes, eight 528-byte sectors and a 96-byte tail) with an IM-file
 // image built here: every page of every part against the placement and pages
-// worked from the layout rules (tests/support/V310Rows; generated sectors
+// worked from the layout rules (tests/mtk/support/V310Rows; generated sectors
 // checked by the reference BCH decoder), the read-back, and a second power-up
 // that finds each part's re-mark block by the page-check scan and keeps the
 // layout (erased and programmed again).

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "../tables/BbtSkipRef.h"
+#include "BbtSkipRef.h"
 #include "BoardJob.h"
 
 namespace {

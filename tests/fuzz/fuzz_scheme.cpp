@@ -1,6 +1,6 @@
 // libFuzzer target: any registered scheme, driven through the board harness
 // with fuzzed settings and fuzzed part contents for its read-back. Every row
-// of tests/support/SchemeRows.cpp is a target, so a scheme registered later
+// of tests/support/kit/SchemeRows.cpp is a target, so a scheme registered later
 // is fuzzed without new code.
 //
 // Input: the scheme's identifier (2 bytes, little-endian; an identifier

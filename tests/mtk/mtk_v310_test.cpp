@@ -1,6 +1,6 @@
 // "MTK RLB/TF4/JM8 Style V310" (0xe8) through the scheme harness: the IM
 // header's checks, the layout worked by hand and by the rules of
-// tests/support/V310Rows, the generated pages (each sector a codeword by the
+// tests/mtk/support/V310Rows, the generated pages (each sector a codeword by the
 // reference decoder), the re-mark page and the page-check scan for re-marked
 // parts, on 8- and 16-bit parts.
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../blk0/BlockZero.h"
+#include "../block0/BlockZero.h"
 #include "LayoutChecker.h"
 #include "SkipTableRows.h"
 #include "skip_table/BBMgr_Skip_BBT_with_7ByteECC.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "ImxDbbtRows.h"
 
 namespace imxtest {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "soc_boot/BBMgr_MPF_DaVinci.h"
 
 using namespace testkit;

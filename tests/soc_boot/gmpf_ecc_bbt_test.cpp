@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "GmpfEccBbtRows.h"
 #include "soc_boot/QmpTableFrame.h"
 

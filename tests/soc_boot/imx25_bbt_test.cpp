@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "Imx25BbtRows.h"
 #include "RefRs9.h"
 #include "ImxNfcRsEcc.h"

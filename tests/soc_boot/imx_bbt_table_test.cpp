@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.h"

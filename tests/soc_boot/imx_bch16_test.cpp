@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "ImxBch16Rows.h"
 #include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"

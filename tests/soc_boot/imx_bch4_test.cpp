@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "BchCodes.h"
 #include "ImxBch4Rows.h"
 #include "soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.h"

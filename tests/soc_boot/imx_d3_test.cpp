@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "ImxD3Rows.h"
 #include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "BchCodes.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "ImxNfcRows.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX27_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"

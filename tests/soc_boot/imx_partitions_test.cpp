@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 
 using namespace testkit;
 using mpftest::Part;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "LinBbtRows.h"
 #include "soc_boot/BBMgr_NFC_GMPF_LinBBT.h"
 

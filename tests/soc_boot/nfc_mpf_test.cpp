@@ -1,6 +1,6 @@
 // "NFC MPF" (0x81): the "Generic Multiple Partition" layout with its own mark
 // descriptor, handed out on every page size, and bad blocks filled with zeros.
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "soc_boot/BBMgr_NFC_ECC_Multiple_Partition.h"
 
 using namespace testkit;

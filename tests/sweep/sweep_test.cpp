@@ -1,4 +1,4 @@
-// One sweep over every registered scheme, one row each (tests/support/SchemeRows.cpp):
+// One sweep over every registered scheme, one row each (tests/support/kit/SchemeRows.cpp):
 //  - on the row's own geometry, on the board through the harness: the real
 //    scan, the program walk writing the parts, the read walk reading them,
 //    a second power-up over what was written, over the standard bad-block

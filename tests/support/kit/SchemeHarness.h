@@ -4,7 +4,7 @@
 // translation per socket and page sources of the program and read walks.
 //
 // Adding a scheme:
-//  1. Add one row for it to schemeRows() in tests/support/SchemeRows.cpp: its
+//  1. Add one row for it to schemeRows() in tests/support/kit/SchemeRows.cpp: its
 //     identifier, the settings it needs (`setup`), its geometry if the default
 //     does not suit it, the allowances it has by design (data on bad
 //     blocks, a bad block 0 that still takes block 0), and, when it writes

@@ -1,6 +1,6 @@
 // Settings of the MTK file-transfer schemes ("MTK File Trans format" 0x63,
 // "MTK NAND FDM 4.5" 0x9D), the image's FS region table, the reference
-// spare codes worked bit by bit (tests/support/RefParity), and the layout of
+// spare codes worked bit by bit (tests/support/kit/RefParity), and the layout of
 // their sweep rows with the check of their generated pages.
 #pragma once
 #include <map>

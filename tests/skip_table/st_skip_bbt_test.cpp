@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "BbtSkipRef.h"
 #include "skip_table/BBMgr_ST_SKIP_BBT.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../../partition/MpfTestKit.h"
 #include "TableProbe.h"
 
 using namespace testkit;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "BbtSkipRef.h"
 #include "skip_table/BBMgr_Skip_BBT_MPF_BCH18_STM.h"
 #include "skip_table/BBMgr_Skip_BBT_MPF_RW48ECC_HCC.h"

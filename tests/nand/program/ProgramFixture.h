@@ -48,7 +48,7 @@ struct RoadName {
 class ProgramFixture : public testkit::HostFixture {
 protected:
     // The images are pseudo-random and do not keep their mark positions clear:
-    // the check of the image's bad-block marks is off here (tests/erase covers it).
+    // the check of the image's bad-block marks is off here (tests/nand/erase covers it).
     ProgramFixture() { host.setValue("Check BB Marker In DataFile", 0); }
     ~ProgramFixture() override;
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "IceraRows.h"
 
 using namespace testkit;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "KzBbtRows.h"
 #include "skip_table/KzBbtFamily.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../mpf/MpfTestKit.h"
+#include "../partition/MpfTestKit.h"
 #include "IceraRows.h"
 #include "skip_table/IceraFamily.h"
 
