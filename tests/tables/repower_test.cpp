@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TableRepower,
                                            RepowerRow{0x143, 2}, RepowerRow{0x14F, 2}, RepowerRow{0x11D, 2},
                                            RepowerRow{0xEA, 2}, RepowerRow{0xF9, 2}, RepowerRow{0x139, 2},
                                            RepowerRow{0x9C, 2}, RepowerRow{0x98, 2}, RepowerRow{0xF0, 2},
-                                           RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}),
+                                           RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2}),
                          [](const auto& i) {
                              char b[16];
                              std::snprintf(b, sizeof b, "x%lX", static_cast<unsigned long>(i.param.id));
