@@ -16,6 +16,10 @@ namespace {
 struct RepowerRow {
     UL id;
     UL detection;  // the job's "bad block detection" for the second power-up
+    // The scheme's table style reads nothing back (no table, or one it never
+    // reads): the scan refuses the parts with detection 1, and with 2 the
+    // factory marks, which the program walk left alone, give the bad blocks.
+    bool readsNoTable = false;
 };
 void PrintTo(const RepowerRow& r, std::ostream* os) { *os << "scheme 0x" << std::hex << r.id; }
 
@@ -35,6 +39,7 @@ TEST_P(TableRepower, TheLastBlockAndTheOneBelowItBad) {
     const BadSets original{{{5, d - 2, d - 1}, {}, {d - 1}, {d - 2}}};
     if (row->setup) row->setup(host, g);
     SchemeHarness& hh = harness(g);
+    useRowImage(hh, *row);
     ASSERT_TRUE(hh.build(row->id)) << (host.errors().empty() ? "" : host.errors().back().message);
     hh.keepParts = true;
     hh.bad = original;
@@ -44,8 +49,21 @@ TEST_P(TableRepower, TheLastBlockAndTheOneBelowItBad) {
     ASSERT_TRUE(L.errors.empty()) << L.errors.front();
     for (const auto& f : checkLayout(hh, L, *row)) ADD_FAILURE() << f;
 
-    // From now on only the tables tell.
-    hh.bad = {};
+    if (GetParam().readsNoTable) {
+        // Every socket fails the bad-block scan: there is nothing to take.
+        hh.detection = 1;
+        host.clearVerdicts();
+        EXPECT_FALSE(hh.powerUp());
+        EXPECT_EQ(hh.failedMask(), 0xF);
+        for (int s = 0; s < 4; ++s) {
+            const auto v = host.socketVerdict(s);
+            ASSERT_TRUE(v) << "socket index " << s;
+            EXPECT_EQ(v->op, AlgorithmTypes::BB_SCAN);
+        }
+        SchemeHarness::setActive(0xF);  // the parts in the job again
+    } else {
+        hh.bad = {};  // from now on only the tables tell
+    }
     hh.detection = GetParam().detection;
     host.clearVerdicts();
     ASSERT_EQ(hh.powerUp(), 0);
@@ -61,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TableRepower,
                                            RepowerRow{0x143, 2}, RepowerRow{0x14F, 2}, RepowerRow{0x11D, 2},
                                            RepowerRow{0xEA, 2}, RepowerRow{0xF9, 2}, RepowerRow{0x139, 2},
                                            RepowerRow{0x9C, 2}, RepowerRow{0x98, 2}, RepowerRow{0xF0, 2},
-                                           RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2}),
+                                           RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2},
+                                           RepowerRow{0x131, 2}, RepowerRow{0x101, 2, true},
+                                           RepowerRow{0x121, 2, true}, RepowerRow{0x123, 2, true},
+                                           RepowerRow{0x11C, 2, true}),
                          [](const auto& i) {
                              char b[16];
                              std::snprintf(b, sizeof b, "x%lX", static_cast<unsigned long>(i.param.id));
