@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TableRepower,
                                            RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2},
                                            RepowerRow{0x131, 2}, RepowerRow{0x101, 2, true},
                                            RepowerRow{0x121, 2, true}, RepowerRow{0x123, 2, true},
-                                           RepowerRow{0x11C, 2, true}),
+                                           RepowerRow{0x11C, 2, true}, RepowerRow{0x10E, 2}, RepowerRow{0x145, 2},
+                                           RepowerRow{0xDE, 2}, RepowerRow{0x119, 2}, RepowerRow{0x152, 2},
+                                           RepowerRow{0x15A, 2}, RepowerRow{0x156, 2}, RepowerRow{0x14D, 2}),
                          [](const auto& i) {
                              char b[16];
                              std::snprintf(b, sizeof b, "x%lX", static_cast<unsigned long>(i.param.id));
