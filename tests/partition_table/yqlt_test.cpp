@@ -21,6 +21,15 @@ constexpr const char* kRefusal =
 
 Geometry part64(UL blocks) { return page2k(blocks, 8, 64); }
 
+// An erased page with a table signature (version 1) and byte `at` of its map set to v.
+Bytes tablePage(const char* sig, UL at, u8 v) {
+    Bytes p(2112, 0xFF);
+    std::memcpy(&p[2056], sig, 4);
+    p[2060] = 0x01;
+    p[at] = v;
+    return p;
+}
+
 class Yqlt : public SchemeFixture {
 protected:
     // Partitions 1 .. 3 as the row's on `blocks` blocks; block heads in 2 and 3.
@@ -244,13 +253,6 @@ TEST_F(Yqlt, TablesGiveTheBadBlocksBack) {
 // "1tbB" only where no table was found yet.
 TEST_F(Yqlt, BothBlocksMayBeTaken) {
     SchemeHarness& hh = built();
-    auto tablePage = [](const char* sig, UL at, u8 v) {
-        Bytes p(2112, 0xFF);
-        std::memcpy(&p[2056], sig, 4);
-        p[2060] = 0x01;
-        p[at] = v;
-        return p;
-    };
     hh.putPage(1, 63, 0, tablePage("Bbt0", 2, 0xF3));  // block 9
     hh.putPage(2, 63, 0, tablePage("Bbt0", 2, 0xF3));
     hh.putPage(3, 63, 0, tablePage("Bbt0", 2, 0xF3));
@@ -272,13 +274,6 @@ TEST_F(Yqlt, BothBlocksMayBeTaken) {
 // four blocks; below the top two only a socket still without a table takes one.
 TEST_F(Yqlt, TablesBelowTheTwoTopBlocks) {
     SchemeHarness& hh = built();
-    auto tablePage = [](const char* sig, UL at, u8 v) {
-        Bytes p(2112, 0xFF);
-        std::memcpy(&p[2056], sig, 4);
-        p[2060] = 0x01;
-        p[at] = v;
-        return p;
-    };
     for (int s : {0, 2, 3}) hh.putPage(s, 63, 0, tablePage("Bbt0", 1, 0xFC));  // block 4
     hh.putPage(0, 61, 0, tablePage("Bbt0", 2, 0xFC));  // block 8: socket index 0 has its table
     hh.putPage(1, 61, 0, tablePage("Bbt0", 15, 0x0F));  // blocks 62, 63
