@@ -81,6 +81,15 @@ void TableReadback::Analyze(int index, US** data, UL block, const Rule& rule) {
     }
 }
 
+int TableReadback::QueryTopPage(UL devBlocks, UL blocks, std::span<const UL> pages, int index, int& block,
+                                int& page) {
+    if (pages.empty() || index < 0 || u64(index) >= u64(blocks) * pages.size() || UL(index) / pages.size() >= devBlocks)
+        return 0;
+    block = int(TopBlock(devBlocks, pages.size(), index));
+    page = int(pages[size_t(index) % pages.size()]);
+    return 1;
+}
+
 int TableReadback::GetBadBlockInfo(UC* info, const char* mixed) {
     if (!info || m_FoundMask == 0 || !m_BadBlockInfo_p) return 0;
     const u16 active = ActiveSockets();

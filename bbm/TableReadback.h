@@ -48,6 +48,15 @@ public:
     };
     void Analyze(int index, US** data, UL block, const Rule& rule);
 
+    // BB_TableQueryPage of a scheme whose tables lie in a socket's highest
+    // good blocks: the last `blocks` blocks of the part from the top down,
+    // `pages` of each block in turn. 0 past the search, else 1.
+    static int QueryTopPage(UL devBlocks, UL blocks, std::span<const UL> pages, int index, int& block, int& page);
+    // The block that page index reads.
+    static UL TopBlock(UL devBlocks, std::size_t pagesPerBlock, int index) {
+        return devBlocks - 1 - UL(index) / UL(pagesPerBlock);
+    }
+
     // BB_GetBadBlockInfo: 0 when `info` is null or no socket had a table;
     // else every active socket without one gets `mixed` (with the last index)
     // and fails (operation 6, address 0x4242, flag 1), the array is copied to

@@ -278,21 +278,22 @@ int BBMgr_BBM_YQLT::BB_InitialHandleBBMark() {
 }
 
 int BBMgr_BBM_YQLT::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index > 1) return 0;
-    block = int(m_dev_blocks - 1 - UL(index));
-    page = 0;
-    return 1;
+    static constexpr UL kPage[] = {0};
+    return TableReadback::QueryTopPage(m_dev_blocks, UL(BB_TableGetNumPages()), kPage, index, block, page);
 }
 
 int BBMgr_BBM_YQLT::BB_TableAnalyzeResult(int index, US** data) {
     m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &alg_debug);
-    if (index < 0 || index >= 2) return 0;
-    const UL block = m_dev_blocks - 1 - UL(index);
+    if (index < 0 || index >= BB_TableGetNumPages()) return 0;
+    const UL block = TableReadback::TopBlock(m_dev_blocks, 1, index);
     TableReadback::Rule rule;
     rule.reader.layout = MtdBbtPage::Plain();
     rule.reader.tableBytes = m_mainarea_sz_bytes;
     rule.reader.blocks = m_dev_blocks;
     rule.accept = [&](int s, std::span<const UC> page) {
+        // Below the two top blocks only a socket still without a table looks:
+        // its copies lie on its highest good blocks.
+        if (index >= 2 && m_readback.m_TableFoundBlock[s] != 0) return false;
         const int copy = MtdBbtPage::DescriptorAt(page, m_mainarea_sz_bytes + kSigAt);
         // The mirror counts only while no table was taken on the socket.
         if (copy != MtdBbtPage::COPY_MAIN && !(copy == MtdBbtPage::COPY_MIRROR && m_readback.m_TableFoundBlock[s] == 0))

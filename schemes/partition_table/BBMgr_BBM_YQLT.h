@@ -6,7 +6,8 @@
 // the socket's bad blocks gave it, a word CRC last), each written whole into
 // the first three blocks of a partition; and in the spare of every generated
 // page a 3-byte Hamming code per 512 bytes with "AFM" and two line parities.
-// The tables are read back at power-up. Made for 2048-byte pages, 64 pages a
+// The tables are read back at power-up from the highest good of the last
+// four blocks. Made for 2048-byte pages, 64 pages a
 // block, at most 8192 blocks.
 #pragma once
 #include "BBMgr_Qualcomm.h"
@@ -37,7 +38,8 @@ public:
     int BB_InitialHandleBBMark() override;                                                           // 30
     int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
     int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
-    int BB_TableGetNumPages() override { return 2; }                                                 // 36
+    // Page 0 of the last four blocks, where GETBBTBLOCK puts the two copies.
+    int BB_TableGetNumPages() override { return 4; }                                                 // 36
     int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
     ~BBMgr_BBM_YQLT() override;                                                                      // 44
 

@@ -43,11 +43,9 @@ void BBMgr_Skip_BBT_MPF_BCH18_STM::PageDataGet(UL block, UL page, DATA_MODE_E& m
 }
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index < 0 || index > 7) return 0;
-    block = int(m_dev_blocks) - 1 - index / 2;
     // The signature lies in the block's last page, where it is written.
-    page = index % 2 == 0 ? int(m_pages_per_blk) - 1 : 0;
-    return 1;
+    const UL pages[] = {m_pages_per_blk - 1, 0};
+    return TableReadback::QueryTopPage(m_dev_blocks, 4, pages, index, block, page);
 }
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, US** data) {
@@ -58,7 +56,7 @@ int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, US** data) {
             if (EntriesAre(w, MtdBbtPage::kMirrorSignature)) m_MirrorSigFound[s] = 1;
         } else if (m_MainSigFound[s] || m_MirrorSigFound[s]) {
             DecodeMap(s, w);
-            m_readback.Found(s, m_dev_blocks - 1 - UL(index) / 2, index);
+            m_readback.Found(s, TableReadback::TopBlock(m_dev_blocks, 2, index), index);
         }
     });
 }

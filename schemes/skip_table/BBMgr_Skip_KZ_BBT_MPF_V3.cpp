@@ -113,12 +113,10 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::GetPreProgBlock(UL /*index*/, UL* phys) {
 }
 
 int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableQueryPage(int index, int& block, int& page) {
-    if (index < 0 || index >= BB_TableGetNumPages() || UL(index) / 2 >= m_dev_blocks) return 0;
     // The main copy lies in the highest good block: the top blocks are
     // searched, the header page first.
-    block = int(m_dev_blocks) - 1 - index / 2;
-    page = index % 2 == 0 ? int(kHeaderPage) : 0;
-    return 1;
+    static constexpr UL kPages[] = {kHeaderPage, 0};
+    return TableReadback::QueryTopPage(m_dev_blocks, UL(BB_TableGetNumPages()) / 2, kPages, index, block, page);
 }
 
 int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
@@ -126,7 +124,7 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
         PartitionEngine::Postf(*this, "- Searching BBTABLE pageindex:  %d %x", index, unsigned(m_mainarea_sz_words));
     if (index < 0 || index > 19) return 0;
     if (index >= BB_TableGetNumPages()) return EachSocketToRead(data, [](int, const US*) {});
-    const UL block = m_dev_blocks - 1 - UL(index) / 2;
+    const UL block = TableReadback::TopBlock(m_dev_blocks, 2, index);
     return EachSocketToRead(data, [&](int s, const US* w) {
         if (index % 2 == 0) {
             // The header of this block: its table page follows.

@@ -262,10 +262,9 @@ int BBMgr_KzBbt<Tag>::BB_InitialHandleBBMark() {
 
 template <class Tag>
 int BBMgr_KzBbt<Tag>::BB_TableQueryPage(int index, int& block, int& page) {
-    if (!kMember.tableOps || index < 0 || index >= BB_TableGetNumPages() || UL(index) / 2 >= m_dev_blocks) return 0;
-    block = int(m_dev_blocks - 1 - UL(index) / 2);
-    page = index % 2;
-    return 1;
+    static constexpr UL kPages[] = {0, 1};  // header, map
+    if (!kMember.tableOps) return 0;
+    return TableReadback::QueryTopPage(m_dev_blocks, UL(BB_TableGetNumPages()) / 2, kPages, index, block, page);
 }
 
 template <class Tag>
@@ -284,7 +283,7 @@ int BBMgr_KzBbt<Tag>::BB_TableAnalyzeResult(int index, US** data) {
             continue;
         }
         if (!found[s]) continue;
-        const UL own = dev - 1 - UL(index) / 2;
+        const UL own = TableReadback::TopBlock(dev, 2, index);
         const UC* page = m_readback.CopyOut(s, e, false);
         if (!page) continue;
         // Only the block the map was read from is passed over: a bad top block

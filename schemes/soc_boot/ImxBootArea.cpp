@@ -659,7 +659,8 @@ int ImxBootArea::BB_InitialHandleBBMark() {
 int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
     if (index < 0 || index >= kQueries) return 0;
     block = 4 + index / 4;
-    page = index % 5;
+    // Pages 0 to 4 from the DBBT page, where the DBBT and its table page are written.
+    page = int(m_DbbtPage + 4 < m_pages_per_blk ? m_DbbtPage : 0) + index % 5;
     if (DebugLevel() > m_boot.tableQueryAbove)
         PartitionEngine::Postf(*this, m_boot.texts.tableQuery, index, block, page);
     return 1;

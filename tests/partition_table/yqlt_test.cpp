@@ -21,6 +21,15 @@ constexpr const char* kRefusal =
 
 Geometry part64(UL blocks) { return page2k(blocks, 8, 64); }
 
+// An erased page with a table signature (version 1) and byte `at` of its map set to v.
+Bytes tablePage(const char* sig, UL at, u8 v) {
+    Bytes p(2112, 0xFF);
+    std::memcpy(&p[2056], sig, 4);
+    p[2060] = 0x01;
+    p[at] = v;
+    return p;
+}
+
 class Yqlt : public SchemeFixture {
 protected:
     // Partitions 1 .. 3 as the row's on `blocks` blocks; block heads in 2 and 3.
@@ -99,7 +108,7 @@ TEST_F(Yqlt, SelectionAndPreProgramBlocks) {
         EXPECT_EQ(host.selected(1, b), b < 6 || (b >= 10 && b < 24) || (b >= 32 && b < 48) || b >= 62) << b;
     EXPECT_EQ(scheme().GetNumBlocksPreProg(), 2u);
     EXPECT_EQ(scheme().BB_QueryStyle(), int(BBMARK_TABLE));
-    EXPECT_EQ(scheme().BB_TableGetNumPages(), 2);
+    EXPECT_EQ(scheme().BB_TableGetNumPages(), 4);  // the last four blocks
     hh.bad = BadSets{{{63}, {}, {}, {}}};
     ASSERT_EQ(hh.powerUp(), 0);
     UL phys[4] = {};
@@ -244,13 +253,6 @@ TEST_F(Yqlt, TablesGiveTheBadBlocksBack) {
 // "1tbB" only where no table was found yet.
 TEST_F(Yqlt, BothBlocksMayBeTaken) {
     SchemeHarness& hh = built();
-    auto tablePage = [](const char* sig, UL at, u8 v) {
-        Bytes p(2112, 0xFF);
-        std::memcpy(&p[2056], sig, 4);
-        p[2060] = 0x01;
-        p[at] = v;
-        return p;
-    };
     hh.putPage(1, 63, 0, tablePage("Bbt0", 2, 0xF3));  // block 9
     hh.putPage(2, 63, 0, tablePage("Bbt0", 2, 0xF3));
     hh.putPage(3, 63, 0, tablePage("Bbt0", 2, 0xF3));
@@ -266,6 +268,24 @@ TEST_F(Yqlt, BothBlocksMayBeTaken) {
     EXPECT_TRUE(host.logContains("BB-Signature found in device: 4  block: 62  index: 1"));
     EXPECT_FALSE(host.logContains("BB-Signature found in device: 2  block: 62  index: 1"));
     host.setValue("Debug Messages in Eventlog", 0);
+}
+
+// With both top blocks bad the copies lie lower: the scan reads down the last
+// four blocks; below the top two only a socket still without a table takes one.
+TEST_F(Yqlt, TablesBelowTheTwoTopBlocks) {
+    SchemeHarness& hh = built();
+    for (int s : {0, 2, 3}) hh.putPage(s, 63, 0, tablePage("Bbt0", 1, 0xFC));  // block 4
+    hh.putPage(0, 61, 0, tablePage("Bbt0", 2, 0xFC));  // block 8: socket index 0 has its table
+    hh.putPage(1, 61, 0, tablePage("Bbt0", 15, 0x0F));  // blocks 62, 63
+    hh.putPage(1, 60, 0, tablePage("1tbB", 15, 0x0F));  // not taken: the main copy is
+    hh.putPage(2, 60, 0, tablePage("1tbB", 3, 0xFC));  // block 12: not taken either
+    hh.detection = 1;
+    ASSERT_EQ(hh.powerUp(), 0);
+    EXPECT_EQ(hh.failedMask(), 0);
+    EXPECT_EQ(hh.listedBad(), (BadSets{{{4}, {62, 63}, {4}, {4}}}));
+    const std::vector<std::array<int, 3>> asked{{0, 63, 0}, {1, 62, 0}, {2, 61, 0}};
+    EXPECT_EQ(hh.tableQueries, asked);
+    EXPECT_EQ(scheme().m_readback.m_TableFoundIndex, 2);
 }
 
 // A table that marks its own block bad: not listed; with debug 1 the block

@@ -22,12 +22,11 @@ namespace {
 UL detectionNeeded(UL id) {
     switch (id) {
         case 0x101:  // "MPF IECC": its table style reads no table
-        case 0x130:
+        case 0x130:  // these four never read back the table they write
         case 0x13E:
-        case 0x121:  // the table frames with "BBT Enabled" 0 in their rows
+        case 0x121:
         case 0x123:
         case 0x11C:  // "MPF - Davinci": its descriptor block is not a bad-block table
-        case 0x146:
         case 0x115:  // RBAQTX14: its block-0 table tells its own mark from a factory mark at 2 only
             return 2;
         default:
