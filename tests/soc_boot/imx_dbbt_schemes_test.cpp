@@ -41,11 +41,11 @@ struct Row {
 
     // ---- read-back ----
     // Further settings and image edit of the parts programmed for the read-back.
-    std::function<void(sim::Host&)> readBackMore;
-    std::function<void(UL, std::vector<u8>&)> readBackEdit;
+    std::function<void(sim::Host&)> readBackMore{};
+    std::function<void(UL, std::vector<u8>&)> readBackEdit{};
     // Lines of the read-back power-up, its table queries (0: not counted) and
     // one socket's count of table entries (socket index -1: not checked).
-    std::vector<const char*> readBackLines;
+    std::vector<const char*> readBackLines{};
     UL tableQueries = 0;
     int countSocket = -1;
     UL count = 0;
@@ -59,7 +59,7 @@ struct Row {
         // Socket index 1 with n entries (30, 32, ...), its pages written.
         std::function<void(const Layout& L, UL n)> fits;
     };
-    std::optional<Limit> limit;
+    std::optional<Limit> limit{};
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.name; }
