@@ -4,8 +4,8 @@
 
 #include "HammingEcc.h"
 #include "byteorder.h"
-#include "crc.h"
-#include "hamming.h"
+#include "Crc.h"
+#include "LineColumnParity.h"
 
 using ecc::AddrBit;
 using ecc::bt;

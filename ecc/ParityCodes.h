@@ -1,5 +1,5 @@
 // The line/column parity codes of the table and boot formats, one namespace per
-// code, each a layout of the parities that ecc/hamming.h gives, grouped by the
+// code, each a layout of the parities that ecc/LineColumnParity.h gives, grouped by the
 // kind of code. Pure functions: no state, no host memory; callers place the
 // bytes.
 #pragma once
