@@ -14,6 +14,7 @@
 #include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
+#include "soc_boot/ImxBch8Coder.h"
 
 using namespace testkit;
 using imxdbbt::kScheme;
