@@ -14,7 +14,7 @@
 #include "BrcmBch.h"
 #include "HammingEcc.h"
 #include "SimHost.h"
-#include "bch.h"
+#include "BchEncoder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "crc.h"
-#include "hamming.h"
+#include "Crc.h"
+#include "LineColumnParity.h"
 
 namespace {
 

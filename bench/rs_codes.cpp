@@ -11,7 +11,7 @@
 #include "Rs10Ecc512.h"
 #include "Rs9Ecc519.h"
 #include "RuskaraRs.h"
-#include "gf.h"
+#include "GaloisField.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bch.h"
+#include "BchEncoder.h"
 #include "dbg.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "FlashProgAPI.h"
-#include "bch.h"
+#include "BchEncoder.h"
 #include "types.h"
 
 // The controller's parity of len bytes into ecc[0 .. eccBytes-1] with the running

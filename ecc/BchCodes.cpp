@@ -6,7 +6,7 @@
 
 #include "BCH_ECC_iMX.h"
 #include "BrcmBch.h"
-#include "bch.h"
+#include "BchEncoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The schemes' binary BCH codes, one namespace per code, each routine under the
 // name (and argument order) its schemes call it by. All of them run on the one
-// table encoder of bch.h and take no host memory; the routines whose schemes give
+// table encoder of BchEncoder.h and take no host memory; the routines whose schemes give
 // them host buffers have faces in BchHostFaces.h.
 //
 // "MSB stream": the message from bit 7 of each byte, the parity highest

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "HostBuffer.h"
-#include "bch.h"
+#include "BchEncoder.h"
 
 namespace Bch4Ecc7 {
 int ecc_caculator(FlashProgAPI* host, const char* file, const u8* data, int n, u8* parity) {

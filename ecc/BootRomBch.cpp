@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "bch.h"
+#include "BchEncoder.h"
 
 void CalBootRomEcc(const u8* data, u8* ecc) {
     // Field, generator and tables are built on the first call and kept.

@@ -3,7 +3,7 @@
 #include <utility>
 #include <cstring>
 
-#include "bch.h"
+#include "BchEncoder.h"
 
 namespace {
 

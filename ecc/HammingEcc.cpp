@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "TestReset.h"
-#include "hamming.h"
+#include "LineColumnParity.h"
 
 UC ecc_gen[3];
 

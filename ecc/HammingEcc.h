@@ -1,12 +1,12 @@
 // The shared Hamming spare-area codes over 512 data bytes.
 //
-// Layout L of the 3-byte code (see hamming.h for LP/CP), bit 7 first:
+// Layout L of the 3-byte code (see LineColumnParity.h for LP/CP), bit 7 first:
 //   byte 0: LP7 .. LP0, byte 1: LP15 .. LP8, byte 2: CP5 .. CP0 LP17 LP16.
 #pragma once
 #include <array>
 #include <span>
 
-#include "hamming.h"
+#include "LineColumnParity.h"
 #include "types.h"
 
 namespace ecc {

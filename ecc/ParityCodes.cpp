@@ -4,8 +4,8 @@
 
 #include "HammingEcc.h"
 #include "byteorder.h"
-#include "crc.h"
-#include "hamming.h"
+#include "Crc.h"
+#include "LineColumnParity.h"
 
 using ecc::AddrBit;
 using ecc::bt;
@@ -40,6 +40,8 @@ constexpr AddrBit kBitAddress256[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2), 
 
 }  // namespace
 
+// ---- line/column codes over bytes, 24 bits at most ----
+
 namespace yqlt {
 void stm_ecc_gen(const u8* data, u32 size, u8* ecc) {
     storeLe24(ecc, u32(ecc::interleavedPairs(bytePairs(data, size, kLinesThenColumns), 12)));
@@ -64,58 +66,22 @@ namespace newplv {
 void ECC_Wexholm_3BYTE(const u8* data, u32 /*length: always 512*/, u8* ecc) { EccGen_S(data, ecc); }
 }  // namespace newplv
 
-namespace kz_bbt {
-u16 Hamming256Ecc2(const u8* data) {
-    const auto u = ecc::unitParity(std::span<const u8>(data, 256), 8, ByteOrder::Little);
-    const PairParity low = ecc::pairParity(u, std::array{bt(0), bt(1)});
-    u32 v = (ecc::setBitAddressXor(u) & 0x7FF) | (low.p0 & 3) << 12;
-    v |= u32(__builtin_parity(v & 0x27FE)) << 15;
-    return u16(v);
+namespace gbbm2_rfs121 {
+void GetECC(const u8* data, u8* out) {
+    EccGen_S(data, out);
+    out[3] = ecc::unitParity(std::span<const u8>(data, 512), 8, ByteOrder::Little).parity ? 0xA0 : 0xF0;
 }
-u16* NAND_m_Ecc1Calculate(const u8* data, u16* ecc, u32 length) {
-    for (u32 off = 0; off + 256 <= length; off += 256) *ecc++ = Hamming256Ecc2(data + off);
-    return ecc;
-}
-}  // namespace kz_bbt
+}  // namespace gbbm2_rfs121
 
-namespace quillomar2 {
-u32 tools_calculate_ecc(const u8* data, u32 n) {
-    static constexpr AddrBit kMap[] = {ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), bt(0), bt(1), bt(2)};
-    const PairParity p = bytePairs(data, n, kMap);
-    const u32 all = u32(ecc::interleavedPairs(p, 10));
-    const u32 lines = all & (n > 4 ? 0x3FFF : 0xF);
-    return (all >> 14) << 16 | lines;
-}
-}  // namespace quillomar2
+namespace xilinx {
+// P0 in bits 0-11, P1 in 12-23, complemented when the total parity is even: the
+// same bytes as the complemented P1-low/P0-high code.
+void Compute512_Xil(const u8* page, u8* code, int offset) { bcm5892::SectorCode(page + offset, code); }
+}  // namespace xilinx
 
-namespace hkt {
-void make_ecc_256word(const u8* data, u8* ecc) {
-    static constexpr AddrBit kMap[] = {ix(0), ix(1), ix(2), ix(3), ix(4), ix(5),
-                                       ix(6), ix(7), bt(0), bt(1), bt(2), bt(3)};
-    storeLe24(ecc, ~u32(ecc::interleavedPairs(pairs(data, 512, 16, ByteOrder::Little, kMap), 12)));
-}
-}  // namespace hkt
-
-namespace icera {
-u16 mphalnand_ECCCalculate(const u8* data, u32 length) {
-    const auto u = ecc::unitParity(std::span<const u8>(data, length), 8, ByteOrder::Little);
-    const u32 x = u.unitXor;
-    const u32 c = u32(__builtin_parity(x & 0xE3)) | u32(__builtin_parity(x & 0x9A)) << 1 |
-                  u32(__builtin_parity(x & 0x57)) << 2 | u32(__builtin_parity(x & 0x2D)) << 3;
-    return u16(c | u.oddIndexXor << 4);
-}
-}  // namespace icera
-
-namespace falcrest {
-void ECC_Hamming_3BYTE(const u8* data, u8* ecc, u8 width) {
-    static constexpr AddrBit kMap[] = {bt(0), bt(1), bt(2), bt(3), ix(0), ix(1),
-                                       ix(2), ix(3), ix(4), ix(5), ix(6), ix(7)};
-    const PairParity p = pairs(data, 512, 16, width == 1 ? ByteOrder::Little : ByteOrder::Big, kMap);
-    ecc[0] = u8(p.p0);
-    ecc[1] = u8(p.p1);
-    ecc[2] = u8(((p.p0 >> 8) & 0xF) | ((p.p1 >> 8) & 0xF) << 4);
-}
-}  // namespace falcrest
+namespace mpc8313 {
+void Compute512_MPC8313(const u8* page, u8* code, int offset) { EccGen_S(page + offset, code); }
+}  // namespace mpc8313
 
 namespace bcm5892 {
 u32 NANDCalcSwEcc(const u8* data, u32 count) {
@@ -134,24 +100,15 @@ void TagCode(const u8* spare, u32 n, u8* code) {
 }
 }  // namespace bcm5892
 
-namespace xilinx {
-// P0 in bits 0-11, P1 in 12-23, complemented when the total parity is even: the
-// same bytes as the complemented P1-low/P0-high code.
-void Compute512_Xil(const u8* page, u8* code, int offset) { bcm5892::SectorCode(page + offset, code); }
-}  // namespace xilinx
-
-namespace mpc8313 {
-void Compute512_MPC8313(const u8* page, u8* code, int offset) { EccGen_S(page + offset, code); }
-}  // namespace mpc8313
-
-namespace imx {
-u8 Hamming13_8Parity(u8 d) {
-    static constexpr u8 kMask[5] = {0x6C, 0xB6, 0xE3, 0x99, 0x5F};
-    u8 p = 0;
-    for (int k = 0; k < 5; ++k) p |= u8(__builtin_parity(d & kMask[k]) << k);
-    return p;
+namespace quillomar2 {
+u32 tools_calculate_ecc(const u8* data, u32 n) {
+    static constexpr AddrBit kMap[] = {ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), bt(0), bt(1), bt(2)};
+    const PairParity p = bytePairs(data, n, kMap);
+    const u32 all = u32(ecc::interleavedPairs(p, 10));
+    const u32 lines = all & (n > 4 ? 0x3FFF : 0xF);
+    return (all >> 14) << 16 | lines;
 }
-}  // namespace imx
+}  // namespace quillomar2
 
 namespace nfc {
 void parity_code(u8 byte, u32* flags) {
@@ -168,6 +125,17 @@ u32 make_ecc_3byte(const u8* data) {
     return ~u32(ecc::interleavedPairs(bytePairs(data, 3, kMap), 5)) & 0x3FF;
 }
 }  // namespace nfc
+
+namespace movro {
+void MakeECC(const u8* data, u8* ecc, u32 bytesPerWord) {
+    static constexpr AddrBit k8[] = {ix(2), ix(3), ix(4), ix(5), ix(6), ix(7),
+                                     ix(8), bt(0), bt(1), bt(2), ix(0), ix(1)};
+    static constexpr AddrBit k16[] = {ix(3), ix(4), ix(5), ix(6), ix(7), ix(8),
+                                      bt(0), bt(1), bt(2), ix(0), ix(1), ix(2)};
+    const PairParity p = bytesPerWord == 1 ? bytePairs(data, 512, k8) : bytePairs(data, 512, k16);
+    storeLe24(ecc, ~u32(ecc::interleavedPairs(p, 12)));
+}
+}  // namespace movro
 
 namespace mtk {
 const std::array<u8, 256> XORTable = [] {
@@ -198,29 +166,26 @@ void make_ecc_8_ECC2(u8* ecc, const u8* data) {
 }
 }  // namespace mtk
 
-namespace znq {
-u16 calculate_ecc1(const u8* chunk) {
-    return u16(ecc::setBitAddressXor(ecc::unitParity(std::span<const u8>(chunk, 256), 8, ByteOrder::Little)) &
-               0x7FF);
-}
-u16 calculate_ecc2(const u8* chunk) { return u16(bytePairs(chunk, 256, kBitAddress256).p0); }
-bool UpdateECCLargeBlk(std::span<const u8> main, std::span<u8> spare) {
-    if (main.size() < 2048 || spare.size() < 64) return false;
-    for (unsigned j = 0; j < 8; ++j) {
-        u8* at = spare.data() + 16 * (j / 2) + 8 + 4 * (j % 2);
-        bo::store_le16(at, calculate_ecc1(main.data() + 256 * j));
-        bo::store_le16(at + 2, calculate_ecc2(main.data() + 256 * j));
-    }
-    return true;
-}
-}  // namespace znq
+// ---- line/column codes over 16-bit words or the byte streams split from them ----
 
-namespace gbbm2_rfs121 {
-void GetECC(const u8* data, u8* out) {
-    EccGen_S(data, out);
-    out[3] = ecc::unitParity(std::span<const u8>(data, 512), 8, ByteOrder::Little).parity ? 0xA0 : 0xF0;
+namespace hkt {
+void make_ecc_256word(const u8* data, u8* ecc) {
+    static constexpr AddrBit kMap[] = {ix(0), ix(1), ix(2), ix(3), ix(4), ix(5),
+                                       ix(6), ix(7), bt(0), bt(1), bt(2), bt(3)};
+    storeLe24(ecc, ~u32(ecc::interleavedPairs(pairs(data, 512, 16, ByteOrder::Little, kMap), 12)));
 }
-}  // namespace gbbm2_rfs121
+}  // namespace hkt
+
+namespace falcrest {
+void ECC_Hamming_3BYTE(const u8* data, u8* ecc, u8 width) {
+    static constexpr AddrBit kMap[] = {bt(0), bt(1), bt(2), bt(3), ix(0), ix(1),
+                                       ix(2), ix(3), ix(4), ix(5), ix(6), ix(7)};
+    const PairParity p = pairs(data, 512, 16, width == 1 ? ByteOrder::Little : ByteOrder::Big, kMap);
+    ecc[0] = u8(p.p0);
+    ecc[1] = u8(p.p1);
+    ecc[2] = u8(((p.p0 >> 8) & 0xF) | ((p.p1 >> 8) & 0xF) << 4);
+}
+}  // namespace falcrest
 
 namespace gbbm2_xsr {
 void ECC_GenM(u8* ecc, const u32* words, u8 width) {
@@ -245,16 +210,83 @@ void ECC_GenS(u8* ecc, const u8* data, u8 width) {
 }
 }  // namespace gbbm2_xsr
 
-namespace movro {
-void MakeECC(const u8* data, u8* ecc, u32 bytesPerWord) {
-    static constexpr AddrBit k8[] = {ix(2), ix(3), ix(4), ix(5), ix(6), ix(7),
-                                     ix(8), bt(0), bt(1), bt(2), ix(0), ix(1)};
-    static constexpr AddrBit k16[] = {ix(3), ix(4), ix(5), ix(6), ix(7), ix(8),
-                                      bt(0), bt(1), bt(2), ix(0), ix(1), ix(2)};
-    const PairParity p = bytesPerWord == 1 ? bytePairs(data, 512, k8) : bytePairs(data, 512, k16);
-    storeLe24(ecc, ~u32(ecc::interleavedPairs(p, 12)));
+namespace monahans {
+void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 width) {
+    static constexpr AddrBit kMap[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), ix(7)};
+    u8 odd[256], even[256];
+    ecc::streamSplit(data, width == 1 ? ByteOrder::Little : ByteOrder::Big, odd, even);
+    const PairParity e = bytePairs(even, 256, kMap), o = bytePairs(odd, 256, kMap);
+    const u32 se = e.p0 | e.p1 << 11, so = o.p0 | o.p1 << 11;
+    u64 v = 0;
+    for (int i = 0; i < 22; ++i) v |= u64((se >> i) & 1) << (2 * i) | u64((so >> i) & 1) << (2 * i + 1);
+    for (int k = 0; k < 6; ++k) ecc[k] = u8(v >> (8 * k));
 }
-}  // namespace movro
+}  // namespace monahans
+
+namespace monahans_atmel {
+void Compute256(const u8* data, u8* code) {
+    u8 sm[3];
+    skip_ecc_bl::SmartMediaEcc21(data, sm);
+    code[0] = sm[1];
+    code[1] = sm[0];
+    code[2] = sm[2];
+}
+void ECC_Monahans_2_3BByte(const u8* sector, u8* ecc) {
+    for (int h = 0; h < 2; ++h) {
+        u8 half[256];
+        for (int i = 0; i < 256; i += 2) {
+            half[i] = sector[256 * h + i + 1];
+            half[i + 1] = sector[256 * h + i];
+        }
+        Compute256(half, ecc + 3 * h);
+    }
+}
+}  // namespace monahans_atmel
+
+// ---- 16-bit codes of 256-byte chunks ----
+
+namespace kz_bbt {
+u16 Hamming256Ecc2(const u8* data) {
+    const auto u = ecc::unitParity(std::span<const u8>(data, 256), 8, ByteOrder::Little);
+    const PairParity low = ecc::pairParity(u, std::array{bt(0), bt(1)});
+    u32 v = (ecc::setBitAddressXor(u) & 0x7FF) | (low.p0 & 3) << 12;
+    v |= u32(__builtin_parity(v & 0x27FE)) << 15;
+    return u16(v);
+}
+u16* NAND_m_Ecc1Calculate(const u8* data, u16* ecc, u32 length) {
+    for (u32 off = 0; off + 256 <= length; off += 256) *ecc++ = Hamming256Ecc2(data + off);
+    return ecc;
+}
+}  // namespace kz_bbt
+
+namespace icera {
+u16 mphalnand_ECCCalculate(const u8* data, u32 length) {
+    const auto u = ecc::unitParity(std::span<const u8>(data, length), 8, ByteOrder::Little);
+    const u32 x = u.unitXor;
+    const u32 c = u32(__builtin_parity(x & 0xE3)) | u32(__builtin_parity(x & 0x9A)) << 1 |
+                  u32(__builtin_parity(x & 0x57)) << 2 | u32(__builtin_parity(x & 0x2D)) << 3;
+    return u16(c | u.oddIndexXor << 4);
+}
+}  // namespace icera
+
+namespace znq {
+u16 calculate_ecc1(const u8* chunk) {
+    return u16(ecc::setBitAddressXor(ecc::unitParity(std::span<const u8>(chunk, 256), 8, ByteOrder::Little)) &
+               0x7FF);
+}
+u16 calculate_ecc2(const u8* chunk) { return u16(bytePairs(chunk, 256, kBitAddress256).p0); }
+bool UpdateECCLargeBlk(std::span<const u8> main, std::span<u8> spare) {
+    if (main.size() < 2048 || spare.size() < 64) return false;
+    for (unsigned j = 0; j < 8; ++j) {
+        u8* at = spare.data() + 16 * (j / 2) + 8 + 4 * (j % 2);
+        bo::store_le16(at, calculate_ecc1(main.data() + 256 * j));
+        bo::store_le16(at + 2, calculate_ecc2(main.data() + 256 * j));
+    }
+    return true;
+}
+}  // namespace znq
+
+// ---- parity-word codes ----
 
 namespace datalight_v3 {
 const std::array<u8, 256> ECC_CP_TABLE = [] {
@@ -300,6 +332,8 @@ void SectorEcc(const u8* data, u8* ecc) {
 }
 }  // namespace datalight_v41
 
+// ---- address-XOR codes ----
+
 namespace hcc_effs {
 u32 CalculateECC_SpareArea(const u8* data, u32 length) {
     // Below 2^16 bit addresses 0xFFFF (k + 1) = k << 16 | (0xFFFF - k).
@@ -327,35 +361,13 @@ SectorCodes GenerateECCandCRC_512(const u8* sector) {
 }
 }  // namespace pristane
 
-namespace monahans {
-void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 width) {
-    static constexpr AddrBit kMap[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), ix(7)};
-    u8 odd[256], even[256];
-    ecc::streamSplit(data, width == 1 ? ByteOrder::Little : ByteOrder::Big, odd, even);
-    const PairParity e = bytePairs(even, 256, kMap), o = bytePairs(odd, 256, kMap);
-    const u32 se = e.p0 | e.p1 << 11, so = o.p0 | o.p1 << 11;
-    u64 v = 0;
-    for (int i = 0; i < 22; ++i) v |= u64((se >> i) & 1) << (2 * i) | u64((so >> i) & 1) << (2 * i + 1);
-    for (int k = 0; k < 6; ++k) ecc[k] = u8(v >> (8 * k));
-}
-}  // namespace monahans
+// ---- the Hamming (13,8) code of one byte ----
 
-namespace monahans_atmel {
-void Compute256(const u8* data, u8* code) {
-    u8 sm[3];
-    skip_ecc_bl::SmartMediaEcc21(data, sm);
-    code[0] = sm[1];
-    code[1] = sm[0];
-    code[2] = sm[2];
+namespace imx {
+u8 Hamming13_8Parity(u8 d) {
+    static constexpr u8 kMask[5] = {0x6C, 0xB6, 0xE3, 0x99, 0x5F};
+    u8 p = 0;
+    for (int k = 0; k < 5; ++k) p |= u8(__builtin_parity(d & kMask[k]) << k);
+    return p;
 }
-void ECC_Monahans_2_3BByte(const u8* sector, u8* ecc) {
-    for (int h = 0; h < 2; ++h) {
-        u8 half[256];
-        for (int i = 0; i < 256; i += 2) {
-            half[i] = sector[256 * h + i + 1];
-            half[i + 1] = sector[256 * h + i];
-        }
-        Compute256(half, ecc + 3 * h);
-    }
-}
-}  // namespace monahans_atmel
+}  // namespace imx

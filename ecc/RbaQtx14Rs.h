@@ -7,7 +7,7 @@
 #pragma once
 #include <array>
 
-#include "rs.h"
+#include "RsEncoder.h"
 #include "types.h"
 
 namespace RbaQtx14Rs {

@@ -5,8 +5,8 @@
 #pragma once
 #include <array>
 
-#include "gf.h"
-#include "rs.h"
+#include "GaloisField.h"
+#include "RsEncoder.h"
 #include "types.h"
 
 // The ten check bytes of data[0 .. 511] into ecc[0 .. 9].

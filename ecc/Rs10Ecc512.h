@@ -6,7 +6,7 @@
 #pragma once
 #include <cstddef>
 
-#include "rs.h"
+#include "RsEncoder.h"
 #include "types.h"
 
 namespace Rs10Ecc512 {

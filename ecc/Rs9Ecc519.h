@@ -9,8 +9,8 @@
 #include <array>
 #include <cstddef>
 
-#include "gf.h"
-#include "rs.h"
+#include "GaloisField.h"
+#include "RsEncoder.h"
 #include "types.h"
 
 namespace Rs9Ecc519 {

@@ -5,7 +5,7 @@
 // x^5 down, each from bit 0, follow four zero bits in eight bytes filled from
 // bit 7.
 #pragma once
-#include "rs.h"
+#include "RsEncoder.h"
 #include "types.h"
 
 namespace RuskaraRs {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bch.h"
+#include "BchEncoder.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

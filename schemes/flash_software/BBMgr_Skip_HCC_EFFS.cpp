@@ -5,7 +5,7 @@
 
 #include "ParityCodes.h"
 #include "byteorder.h"
-#include "crc.h"
+#include "Crc.h"
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_Skip_HCC_EFFS";

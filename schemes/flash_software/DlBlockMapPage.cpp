@@ -8,7 +8,7 @@
 #include "ParityCodes.h"
 #include "PartitionEngine.h"
 #include "byteorder.h"
-#include "crc.h"
+#include "Crc.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

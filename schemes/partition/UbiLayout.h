@@ -18,7 +18,7 @@
 
 #include "BadBlockMgr.h"
 #include "PartitionEngine.h"
-#include "crc.h"
+#include "Crc.h"
 
 namespace ubi {
 

@@ -9,7 +9,7 @@
 #include "ParityCodes.h"
 #include "TableBlocks.h"
 #include "byteorder.h"
-#include "crc.h"
+#include "Crc.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

@@ -4,7 +4,7 @@
 
 #include "BchCodes.h"
 #include "TableBlocks.h"
-#include "crc.h"
+#include "Crc.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

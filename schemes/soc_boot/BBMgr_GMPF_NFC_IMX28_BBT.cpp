@@ -1,5 +1,7 @@
 #include "BBMgr_GMPF_NFC_IMX28_BBT.h"
 
+#include "ImxBch8Coder.h"
+
 namespace {
 const char* const kFile = "..\\BBMgr_GMPF_NFC_IMX28_BBT";
 // The FCB-verified flag and the generated-page counter of this file's schemes.

@@ -1,6 +1,7 @@
 #include "BBMgr_GMPF_NFC_IMX6_BBT.h"
 
 #include "BBMgr_GMPF_NFC_IMX28_BBT.h"
+#include "ImxBch8Coder.h"
 #include "SettingNames.h"
 
 // The settings looked up here.

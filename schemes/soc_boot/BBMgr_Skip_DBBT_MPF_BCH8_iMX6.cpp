@@ -1,5 +1,7 @@
 #include "BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
 
+#include "ImxBch8Coder.h"
+
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
 }  // namespace

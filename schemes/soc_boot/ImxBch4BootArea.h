@@ -4,6 +4,7 @@
 // bad-block marker offset comes from the image's FCB page; where it lies there
 // is the only difference between the schemes of this kind.
 #pragma once
+#include "ImxBch4PackedCoder.h"
 #include "ImxBootArea.h"
 
 class ImxBch4BootArea : public ImxBootArea {

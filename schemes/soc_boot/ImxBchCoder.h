@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "BCH_ECC_iMX.h"
-#include "ImxBootArea.h"
+#include "BadBlockMgr.h"
+#include "ImxPageCoder.h"
 
 namespace imxboot {
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ImxPageCoder.h"
 #include "QmpTableFrame.h"
 
 namespace imxboot {
@@ -32,106 +33,6 @@ struct Format {
     bool templateOnly = false;
     // The table page is coded also without bad blocks (all 0xFF then).
     bool codeEmptyTable = false;
-};
-
-// Turns a built page (main and spare bytes in page order) into the raw page
-// the boot ROM reads, ECC fields included.
-class PageCoder {
-public:
-    virtual ~PageCoder() = default;
-    // The encoder's set-up in the scheme's Initialize (host buffers, tables).
-    virtual void SetUp() {}
-    // True when the encoder gives its known answer.
-    virtual bool KnownAnswer() = 0;
-    // True when every field of the code lies inside a raw page of this size.
-    virtual bool Fits(UL pageBytes) const = 0;
-    // Table entries must end at or before this byte (the first ECC field).
-    virtual UL EntriesEnd() const = 0;
-    // Codes every chunk of the page in place.
-    virtual void EncodePage(UC* page, UL pageBytes) = 0;
-    // The last chunk's code in an encoded page, and its length.
-    virtual const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const = 0;
-    // Returns the encoder's host buffers; the answer tells what was still held
-    // (the bits of the scheme's destructor line).
-    virtual UL ReleaseBuffers() { return 0; }
-    // The page as built (metadata, then data) from page `page` of a block as
-    // read back; the read-back finds its fields there.
-    virtual const UC* ReadView(const UC* raw, UL /*page*/) { return raw; }
-};
-
-// BCH-8 behind 10 metadata bytes: chunk j's 512 data bytes at 10 + 525j, its
-// 13 ECC bytes at 522 + 525j; chunk 0's code covers the metadata too. The
-// encoder's host buffers are taken at set-up in the order and sizes the
-// controller's encoder keeps them, and returned with the scheme.
-class Bch8Coder : public PageCoder {
-public:
-    static constexpr UL kMeta = 10, kData = 512, kEcc = 13, kStride = kData + kEcc;
-
-    Bch8Coder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
-    ~Bch8Coder() override;
-
-    void SetUp() override;
-    bool KnownAnswer() override;
-    bool Fits(UL pageBytes) const override { return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes; }
-    UL EntriesEnd() const override { return kMeta + kData; }
-    void EncodePage(UC* page, UL pageBytes) override;
-    const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const override;
-
-    static UL Chunks(UL pageBytes) { return pageBytes / 512; }
-    // One chunk: flag 0 is chunk 0 (the 10 bytes before data are coded first).
-    void BCH_8bits_m13(const UC* data, UC* ecc, int flag);
-    // What is still held: 1 dataBits, 2 the power table, 4 index_of, 8 TG,
-    // 0x10 TGR_Temp, 0x20 TGR, 0x40 any dataP.
-    UL HeldMask() const;
-    UL ReleaseBuffers() override;
-
-    // The encoder's buffers (host memory).
-    void* m_index_of = nullptr;
-    void* m_alpha_to = nullptr;
-    void* m_TG = nullptr;
-    void* m_TGR_Temp = nullptr;
-    void* m_TGR = nullptr;
-    void* m_dataBits = nullptr;
-    void* m_dataP[8] = {};
-    bool m_FirstCall = false;
-
-private:
-    void* Take(void*& slot, UL bytes, US line, const char* message);
-    void Free(void*& slot);
-
-    BadBlockMgr& m_owner;
-    const char* m_file;
-};
-
-// BCH-4 packed: 10 metadata bytes and the main bytes as one bit stream from
-// raw byte 0, each 512-byte chunk followed directly by its 52 parity bits;
-// metadata byte 0 carries the nibbles at the bad-block marker offset x (the
-// one whose nibbles the stream puts on raw byte M), raw byte M reads 0xFF. The packer's two work buffers are taken from the host
-// for each page.
-class Bch4PackedCoder : public PageCoder {
-public:
-    static constexpr UL kMeta = 10, kWork = 8192;
-
-    Bch4PackedCoder(BadBlockMgr& owner, const char* file) : m_owner(owner), m_file(file) {}
-
-    void SetMarker(UL x) { m_marker = x; }
-    // The one marker offset the packed page reads back from: the one whose
-    // nibbles land on raw byte M (0 where the layout is open).
-    UL MarkerOffset() const;
-    bool KnownAnswer() override { return true; }
-    bool Fits(UL pageBytes) const override;
-    UL EntriesEnd() const override { return kMeta + m_owner.m_mainarea_sz_bytes; }
-    void EncodePage(UC* page, UL pageBytes) override { Gen_Ecc_Page(page, pageBytes); }
-    const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const override;
-    const UC* ReadView(const UC* raw, UL page) override;
-    void Gen_Ecc_Page(UC* page, UL pageBytes);
-
-    UL m_marker = 0;
-
-private:
-    BadBlockMgr& m_owner;
-    const char* m_file;
-    std::vector<UC> m_view;
 };
 
 // Texts and setting names a scheme's file may write otherwise (many with a TAB

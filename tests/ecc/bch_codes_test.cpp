@@ -20,7 +20,7 @@
 #include "BrcmBch.h"
 #include "HostFixture.h"
 #include "RefBch.h"
-#include "bch.h"
+#include "BchEncoder.h"
 
 namespace {
 

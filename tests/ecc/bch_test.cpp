@@ -18,8 +18,8 @@
 #include "HostFixture.h"
 #include "RefBch.h"
 #include "SimHost.h"
-#include "bch.h"
-#include "gf.h"
+#include "BchEncoder.h"
+#include "GaloisField.h"
 
 namespace {
 

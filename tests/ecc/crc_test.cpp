@@ -10,7 +10,7 @@
 #include "ParityCodes.h"
 #include "RefParity.h"
 #include "byteorder.h"
-#include "crc.h"
+#include "Crc.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "HammingEcc.h"
 #include "RefParity.h"
 #include "TestReset.h"
-#include "hamming.h"
+#include "LineColumnParity.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "Rs10Ecc512.h"
 #include "Rs9Ecc519.h"
 #include "RuskaraRs.h"
-#include "gf.h"
-#include "rs.h"
+#include "GaloisField.h"
+#include "RsEncoder.h"
 
 extern "C" {
 #include <fec.h>

@@ -8,7 +8,7 @@
 
 #include "Crcmod.h"
 #include "FlashSoftware.h"
-#include "crc.h"
+#include "Crc.h"
 
 using namespace testkit;
 

@@ -13,7 +13,7 @@
 #include "MpfTestKit.h"
 #include "RefBch.h"
 #include "UbiImage.h"
-#include "bch.h"
+#include "BchEncoder.h"
 #include "partition/BBMgr_UbiImageHeader.h"
 #include "partition/BBMgr_VX4410E_MICRON_UBI.h"
 

@@ -1,6 +1,7 @@
 // The fixture of the i.MX boot-area scheme suites: the scheme built over its
 // row's settings and image with the test's partitions (each selected over its
-// Length), the test's further settings (`more`) and image edit (`edit`).
+// Length), the test's further settings (`more`) and image edit (`edit`); the
+// read-back helpers the DBBT schemes share.
 #pragma once
 #include <functional>
 #include <string>
@@ -9,22 +10,31 @@
 
 #include "../partition/MpfTestKit.h"
 #include "ImxDbbtRows.h"
+#include "soc_boot/ImxBootArea.h"
 
 namespace imxtest {
 
-template <class Scheme>
+template <class Scheme = ImxBootArea>
 class ImxBootFixture : public testkit::SchemeFixture {
-protected:
+public:
     using Settings = std::function<void(sim::Host&, const testkit::Geometry&)>;
     using Image = std::function<void(const testkit::Geometry&, UL, std::vector<u8>&)>;
 
-    // `settings` and `image`: the row's.
-    ImxBootFixture(UL id, Settings settings, Image image)
-        : m_id(id), m_settings(std::move(settings)), m_image(std::move(image)) {}
+protected:
+    // `settings` and `image`: the row's (scheme `id`).
+    ImxBootFixture(UL id, Settings settings, Image image) { use(id, std::move(settings), std::move(image)); }
+    ImxBootFixture() = default;
+    void use(UL id, Settings settings, Image image) {
+        m_id = id;
+        m_settings = std::move(settings);
+        m_image = std::move(image);
+    }
 
     void SetUp() override { testkit::SchemeHarness::setActive(0xF); }
-    // The row's settings, `parts`, `more`, then the image with `edit` and the scheme built.
-    testkit::SchemeHarness& build(const testkit::Geometry& g, const std::vector<mpftest::Part>& parts, bool expectBuilt) {
+    // The row's settings, `parts`, `more`, then the image with `edit` and the
+    // scheme built (scheme `id` when given, else the row's).
+    testkit::SchemeHarness& build(const testkit::Geometry& g, const std::vector<mpftest::Part>& parts, bool expectBuilt,
+                                  UL id = 0) {
         testkit::SchemeHarness::setActive(0xF);
         m_settings(host, g);
         mpftest::setParts(host, parts, 16);
@@ -39,7 +49,7 @@ protected:
             if (edit) edit(block, bytes);
         };
         host.setImage(hh.editedImage());
-        const bool ok = hh.build(m_id);
+        const bool ok = hh.build(id ? id : m_id);
         if (expectBuilt) {
             EXPECT_TRUE(ok) << lastError();
         }
@@ -92,7 +102,7 @@ protected:
     std::function<void(UL, std::vector<u8>&)> edit;
 
 private:
-    UL m_id;
+    UL m_id = 0;
     Settings m_settings;
     Image m_image;
 };

@@ -2,12 +2,14 @@
 // through the scheme harness: their settings, the checksummed DBBT page and
 // the zero-filled table page byte for byte against an independent builder
 // (each chunk a codeword of the reference decoder), the i.MX6 template and
-// page placement, the debug thresholds, and the DBBT read back.
+// page placement, the debug thresholds, and a table page not matching its
+// DBBT; the read-back is a row of imx_dbbt_schemes_test.cpp.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../partition/MpfTestKit.h"
+#include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX28_BBT.h"
 #include "soc_boot/BBMgr_GMPF_NFC_IMX6_BBT.h"
@@ -33,41 +35,27 @@ std::vector<u8> bytesOf(const std::vector<u8>& p, size_t from, size_t to) {
     return std::vector<u8>(p.begin() + std::ptrdiff_t(from), p.begin() + std::ptrdiff_t(to));
 }
 
-class ImxBbtTable : public SchemeFixture {
+class ImxBbtTable : public imxtest::ImxBootFixture<> {
 protected:
-    void SetUp() override { SchemeHarness::setActive(0xF); }
+    ImxBbtTable()
+        : ImxBootFixture(
+              kImx28, [this](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, m_scheme); },
+              [this](const Geometry& g, UL block, std::vector<u8>& bytes) {
+                  imxdbbt::rowImage(g, block, bytes, m_scheme);
+              }) {}
+    // Scheme `id` over the row's partitions (Start, End and Length only).
     SchemeHarness& built(UL id, const Geometry& g, bool expectBuilt = true) {
-        SchemeHarness::setActive(0xF);
-        imxdbbt::rowSettings(host, g, id);
-        if (settings) settings(host);
-        mpftest::setParts(host, kParts, 16);  // Start, End and Length only
-        for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
-        for (const Part& p : kParts)
-            for (UL b = p.start; b < p.start + p.length; ++b) host.select(1, b, true);
-        SchemeHarness& hh = harness(g);
-        hh.editImage = [g, id, this](UL block, std::vector<u8>& bytes) {
-            imxdbbt::rowImage(g, block, bytes, id);
-            if (edit) edit(block, bytes);
-        };
-        host.setImage(hh.editedImage());
-        const bool ok = hh.build(id);
-        if (expectBuilt) {
-            EXPECT_TRUE(ok) << lastError();
-        }
-        return hh;
+        m_scheme = id;
+        return build(g, kParts, expectBuilt, id);
     }
-    std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
-    ImxBootArea& scheme() const { return *static_cast<ImxBootArea*>(h->scheme()); }
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) { return imxdbbt::wrote(L, s, b); }
-    // Page p of block b of the image as edited.
-    std::vector<u8> editedPage(UL b, UL p) const { return imxdbbt::editedPage(*h, b, p); }
     std::vector<std::string> rowFaults(UL id, const Layout& L) const {
         std::vector<std::string> faults;
         imxdbbt::row(id).tables(*h, L, faults);
         return faults;
     }
-    std::function<void(sim::Host&)> settings;
-    std::function<void(UL, std::vector<u8>&)> edit;
+
+private:
+    UL m_scheme = kImx28;
 };
 
 }  // namespace
@@ -180,7 +168,7 @@ TEST_F(ImxBbtTable, Imx6StartingPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        settings = [&c](sim::Host& hst) { hst.setValue("iMX DBBT Starting Page #", c.start); };
+        more = [&c](sim::Host& hst) { hst.setValue("iMX DBBT Starting Page #", c.start); };
         edit = [&c](UL block, std::vector<u8>& bytes) {
             if (block == 4 && c.start == 35) std::copy_n(bytes.begin() + 2 * 2112, 2112, bytes.begin() + 3 * 2112);
         };
@@ -210,7 +198,7 @@ TEST_F(ImxBbtTable, DebugThresholds) {
     for (UL level : {1u, 2u, 3u}) {
         SCOPED_TRACE(level);
         host.clearEventLog();
-        settings = [level](sim::Host& hst) { hst.setValue("Debug Messages in Eventlog", level); };
+        more = [level](sim::Host& hst) { hst.setValue("Debug Messages in Eventlog", level); };
         SchemeHarness& hh = built(kImx28, geo(kImx28));
         hh.keepParts = true;
         hh.bad = {{{5}, {}, {}, {}}};
@@ -230,54 +218,8 @@ TEST_F(ImxBbtTable, DebugThresholds) {
 
 class ImxBbtTableReadBack : public ImxBbtTable {
 protected:
-    // The i.MX6 scheme with S = 32: its pages at 0 and 4, where the queries look.
-    SchemeHarness& programmed(UL id, UC width = 8) {
-        if (id == kImx6) {
-            settings = [](sim::Host& hst) { hst.setValue("iMX DBBT Starting Page #", 32); };
-            edit = [](UL block, std::vector<u8>& bytes) {
-                if (block == 4) imxdbbt::putTemplate(bytes);
-            };
-        }
-        SchemeHarness& hh = built(id, geo(id, width));
-        hh.keepParts = true;
-        hh.bad = original;
-        EXPECT_EQ(hh.powerUp(), 0);
-        const Layout L = hh.program();
-        EXPECT_TRUE(L.errors.empty()) << (L.errors.empty() ? "" : L.errors.front());
-        return hh;
-    }
-    BadSets original{{{5, 30, 41}, {}, {4, 6, 60}, {12}}};
+    SchemeHarness& programmed(UL id) { return ImxBootFixture::programmed(built(id, geo(id))); }
 };
-
-TEST_F(ImxBbtTableReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
-    for (UL id : {kImx28, kImx6})
-        for (UL detection : {1u, 2u})
-            for (UC width : {8, 16}) {
-                SCOPED_TRACE(std::to_string(id) + " " + std::to_string(detection) + " x" + std::to_string(int(width)));
-                SchemeHarness& hh = programmed(id, width);
-                hh.bad = {};
-                hh.detection = detection;
-                ASSERT_EQ(hh.powerUp(), 0);
-                EXPECT_EQ(hh.listedBad(), original);
-                EXPECT_EQ(hh.failedMask(), 0);
-                EXPECT_EQ(scheme().m_DbbtFound, 0xF);
-                EXPECT_EQ(scheme().m_TableRead, 0xD);  // socket index 1: N = 0, no entries
-                EXPECT_EQ(scheme().m_DbbtTableCount[2], 3u);
-                h.reset();
-            }
-}
-
-TEST_F(ImxBbtTableReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    SchemeHarness& hh = programmed(kImx28);
-    hh.detection = 2;
-    hh.erasePart(2);
-    hh.bad[2] = {9};
-    host.clearEventLog();
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    ASSERT_TRUE(host.socketVerdict(2));
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
-}
 
 // A table page whose count differs from its DBBT's, or whose bytes 1..9 are
 // not erased, is not this scheme's: the socket keeps no table.
@@ -301,16 +243,6 @@ TEST_F(ImxBbtTableReadBack, ATablePageNotMatchingItsDbbtIsNotRead) {
     }
 }
 
-TEST_F(ImxBbtTableReadBack, FreshPartsGoToTheFactoryMarks) {
-    SchemeHarness& hh = built(kImx6, geo(kImx6));
-    hh.bad = original;
-    hh.detection = 2;
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.listedBad(), original);
-    EXPECT_EQ(hh.failedMask(), 0);
-    EXPECT_EQ(scheme().m_DbbtFound, 0);
-}
-
 // The FCB-verified flag the file keeps: a CHIP-ID page after a verified FCB,
 // none after the next power-up of an object whose FCB was not asked for yet.
 TEST_F(ImxBbtTable, ChipIdPageFollowsTheFilesFcbFlag) {
@@ -318,7 +250,7 @@ TEST_F(ImxBbtTable, ChipIdPageFollowsTheFilesFcbFlag) {
         SCOPED_TRACE(id);
         std::vector<u8> sig(32);
         for (size_t i = 0; i < 32; ++i) sig[i] = u8(0xA0 + i);
-        settings = [&sig](sim::Host& hst) {
+        more = [&sig](sim::Host& hst) {
             hst.setValue("ChipID-Programming", 1);
             hst.setValue("ChipID-Sector", 30);
             hst.setData("SIGNATURE", sig);

@@ -2,8 +2,8 @@
 // page code against the worked vector and an independent serial encoder (each
 // chunk a codeword of the reference decoder), the DBBT, table and CHIP-ID
 // pages byte for byte, settings under their TAB names, refusals with their
-// texts byte for byte, the immediate End test, the coder's host buffer, and
-// the DBBT read back from parts the scheme wrote.
+// texts byte for byte, the immediate End test and the coder's host buffer; the
+// read-back and the table page's limit are rows of imx_dbbt_schemes_test.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -398,34 +398,6 @@ TEST_F(ImxBch16, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
     }
 }
 
-// 1 to 126 entries fit before chunk 0's code at 522 (1 table page); 127 fail that socket.
-TEST_F(ImxBch16, MoreEntriesThanTheTablePageHoldsFailTheSocket) {
-    for (UL n : {126u, 127u}) {
-        SCOPED_TRACE(n);
-        host.clearEventLog();
-        SchemeHarness& hh = built(geo(8, 300, 130), {{0, 7, 8}, {8, 23, 16}, {24, 299, 100}});
-        hh.bad = {};
-        for (UL k = 0; k < n; ++k) hh.bad[1].insert(30 + 2 * k);
-        ASSERT_EQ(hh.powerUp(), 0);
-        if (n == 127) {
-            EXPECT_EQ(hh.failedMask(), 0x2);
-            ASSERT_TRUE(host.socketVerdict(1));
-            EXPECT_EQ(host.socketVerdict(1)->op, AlgorithmTypes::READ);
-            EXPECT_TRUE(host.logContains("Too many bad blocks (127) for the DBBT table page on DUT3"));
-            continue;
-        }
-        EXPECT_EQ(hh.failedMask(), 0);
-        const Layout L = hh.program();
-        EXPECT_EQ(rowFaults(L), std::vector<std::string>{});
-        const Layout::BlockWrite* w = wrote(L, 1, 7);
-        ASSERT_NE(w, nullptr);
-        const std::vector<u8>& t = w->pages[4].bytes;
-        // Entry 125 ends at byte 521: block 280.
-        EXPECT_EQ(std::vector<u8>(t.begin() + 518, t.begin() + 522), (std::vector<u8>{0x18, 0x01, 0, 0}));
-        EXPECT_TRUE(imxbch16::chunksAreCodewords(t, false));
-    }
-}
-
 // ---- the FCB check, the CHIP-ID page and the debug lines ----
 
 TEST_F(ImxBch16, FcbCheckWithItsTexts) {
@@ -582,32 +554,3 @@ TEST_F(ImxBch16, OverfullPartitionsFailTheSocketWithTheirTexts) {
         EXPECT_TRUE(host.logContains(c.line)) << c.line;
     }
 }
-
-// ---- read-back ----
-
-class ImxBch16ReadBack : public ImxBch16 {
-protected:
-    SchemeHarness& programmed(const Geometry& g = geo()) { return ImxBootFixture::programmed(built(g)); }
-};
-
-TEST_F(ImxBch16ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
-    for (UL detection : {1u, 2u})
-        for (UC width : {8, 16}) {
-            SCOPED_TRACE(std::to_string(detection) + " x" + std::to_string(int(width)));
-            SchemeHarness& hh = programmed(geo(width));
-            hh.bad = {};  // the DBBTs decide, not the factory marks
-            hh.detection = detection;
-            ASSERT_EQ(hh.powerUp(), 0);
-            EXPECT_EQ(hh.listedBad(), original);
-            EXPECT_EQ(hh.failedMask(), 0);
-            EXPECT_EQ(hh.tableQueries.size(), 25u);
-            EXPECT_EQ(scheme().m_DbbtFound, 0xF);
-            EXPECT_EQ(scheme().m_TableRead, 0xD);
-        }
-}
-
-TEST_F(ImxBch16ReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    expectFreshBesideReprogrammedFails(programmed(), "Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2");
-}
-
-TEST_F(ImxBch16ReadBack, FreshPartsGoToTheFactoryMarks) { expectFreshPartsTakeFactoryMarks(built()); }

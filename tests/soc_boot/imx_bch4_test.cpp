@@ -1,8 +1,8 @@
 // "Skip DBBT MPF BCH4 iMX6" (0x152) and "Mixed DBBT MPF BCH4 iMX6" (0x15a)
 // through the scheme harness: the BCH-4 packed page against an independent
 // packer and decoder, the marker offset from the image's FCB and its refusal,
-// the DBBT and table pages, the boot partitions in place, and the DBBT read
-// back from parts the schemes wrote.
+// the DBBT and table pages and the boot partitions in place; the read-back
+// and the table page's limit are rows of imx_dbbt_schemes_test.cpp.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "../partition/MpfTestKit.h"
 #include "BchCodes.h"
 #include "ImxBch4Rows.h"
+#include "ImxBootFixture.h"
 #include "soc_boot/BBMgr_Mixed_DBBT_MPF_BCH4_iMX6.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH4_iMX6.h"
 
@@ -41,35 +42,23 @@ const std::vector<Part> kParts = {{0, 7, 8}, {8, 23, 16}, {24, 63, 32}};
 
 std::vector<u8> bytesOf(const u8* p, std::size_t n) { return std::vector<u8>(p, p + n); }
 
-class ImxBch4 : public SchemeFixture {
+class ImxBch4 : public imxtest::ImxBootFixture<ImxBch4BootArea> {
 protected:
-    void SetUp() override { SchemeHarness::setActive(0xF); }
-    // Settings, `parts`, the image with its FCB (marker offsets x at 136 and x2
-    // at 156), the scheme built.
+    // The row's settings, the image with its FCB (marker offsets x at 136 and
+    // x2 at 156).
+    ImxBch4()
+        : ImxBootFixture(kSkip, imxbch4::rowSettings, [this](const Geometry& g, UL block, std::vector<u8>& bytes) {
+              if (block != 0) return;
+              const UL x = marker != kNone ? marker : UL(imxbch4::markerFor(g.mainWords * (g.dataWidth / 8))),
+                       x2 = marker2 != kNone ? marker2 : x;
+              std::vector<u8> page(bytes.begin(), bytes.begin() + std::ptrdiff_t(g.pageBytes()));
+              imxbch4::putFcb(page, 0x5A, x, x2);
+              std::copy(page.begin(), page.end(), bytes.begin());
+          }) {}
+    // `parts` and scheme `id` built.
     SchemeHarness& built(UL id = kSkip, const Geometry& g = geo(), const std::vector<Part>& parts = kParts,
                          bool expectBuilt = true) {
-        SchemeHarness::setActive(0xF);
-        imxbch4::rowSettings(host, g);
-        mpftest::setParts(host, parts, 16, {});
-        for (UL n = 1; n <= 16; ++n) host.removeSetting("QMP Partition " + std::to_string(n) + " Attribute");
-        for (UL b = 0; b < g.devBlocks; ++b) host.select(1, b, false);
-        for (const Part& p : parts)
-            for (UL b = p.start; p.start != kNone && b < p.start + p.length; ++b) host.select(1, b, true);
-        SchemeHarness& hh = harness(g);
-        const UL x = marker != kNone ? marker : UL(imxbch4::markerFor(g.mainWords * (g.dataWidth / 8))),
-                 x2 = marker2 != kNone ? marker2 : x;
-        hh.editImage = [g, x, x2](UL block, std::vector<u8>& bytes) {
-            if (block != 0) return;
-            std::vector<u8> page(bytes.begin(), bytes.begin() + std::ptrdiff_t(g.pageBytes()));
-            imxbch4::putFcb(page, 0x5A, x, x2);
-            std::copy(page.begin(), page.end(), bytes.begin());
-        };
-        host.setImage(hh.editedImage());
-        const bool ok = hh.build(id);
-        if (expectBuilt) {
-            EXPECT_TRUE(ok) << lastError();
-        }
-        return hh;
+        return build(g, parts, expectBuilt, id);
     }
     // The event-log lines of the scheme (not the host's scheme line, not an
     // earlier scheme's destructor).
@@ -78,17 +67,6 @@ protected:
         for (const auto& l : host.eventLog())
             if (l.rfind("Bad blocking scheme = ", 0) != 0 && l != "IMX6 dtor 0") out.push_back(l);
         return out;
-    }
-    std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
-    ImxBch4BootArea& scheme() const { return *static_cast<ImxBch4BootArea*>(h->scheme()); }
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) {
-        const auto t = L.translation.find(b);
-        if (t == L.translation.end()) return nullptr;
-        const auto it = L.phys[size_t(s)].find(t->second[size_t(s)]);
-        if (it == L.phys[size_t(s)].end()) return nullptr;
-        for (const auto& w : it->second)
-            if (w.logical == b) return &w;
-        return nullptr;
     }
     std::vector<std::string> rowFaults(const Layout& L, UL id = kSkip) const {
         std::vector<std::string> faults;
@@ -338,38 +316,6 @@ TEST_F(ImxBch4, MetadataByteZeroFollowsTheMarker) {
     EXPECT_EQ(bytesOf(w->pages[4].bytes.data(), 10), std::vector<u8>(10, 0xFF));
 }
 
-// 510 entries end with the data area of a 2048-byte page (the last ones in the
-// last chunk, across the marker); 511 would pass it: that socket fails.
-TEST_F(ImxBch4, MoreEntriesThanTheDataAreaHoldsFailTheSocket) {
-    for (UL n : {510u, 511u}) {
-        SCOPED_TRACE(n);
-        SchemeHarness& hh = built(kSkip, geo(8, 1100, 520), {{0, 7, 8}, {8, 23, 16}, {24, 1099, 300}});
-        hh.bad = {};
-        for (UL k = 0; k < n; ++k) hh.bad[1].insert(30 + 2 * k);
-        ASSERT_EQ(hh.powerUp(), 0);
-        if (n == 511) {
-            EXPECT_EQ(hh.failedMask(), 0x2);
-            ASSERT_TRUE(host.socketVerdict(1));
-            EXPECT_EQ(host.socketVerdict(1)->op, AlgorithmTypes::READ);
-            EXPECT_TRUE(host.logContains("Too many bad blocks (511) for the DBBT table page on DUT3"));
-            continue;
-        }
-        EXPECT_EQ(hh.failedMask(), 0);
-        const Layout L = hh.program();
-        EXPECT_EQ(rowFaults(L), std::vector<std::string>{});
-        const Layout::BlockWrite* w = wrote(L, 1, 7);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(bytesOf(w->pages[0].bytes.data() + 26, 4), (std::vector<u8>{1, 0, 0, 0}));
-        // Every entry comes back from the packed page, the last one ending the data area.
-        const std::vector<u8> back = imxbch4::unpack(w->pages[4].bytes, 2048, 2018);
-        ASSERT_EQ(back.size(), 2058u);
-        for (UL k = 0; k < n; ++k) {
-            const std::size_t at = 18 + 4 * k;
-            EXPECT_EQ(UL(back[at] | back[at + 1] << 8 | back[at + 2] << 16 | UL(back[at + 3]) << 24), 30 + 2 * k);
-        }
-    }
-}
-
 TEST_F(ImxBch4, LastPartitionIncludedLimitsTheTable) {
     host.setValue("iMX DBBT last partition included in DBBT", 2);
     SchemeHarness& hh = built();
@@ -423,63 +369,4 @@ TEST_F(ImxBch4, DestructorReturnsEveryBuffer) {
     hh.destroy();
     EXPECT_TRUE(host.logContains("IMX6 dtor 0"));
     EXPECT_EQ(host.liveAllocations(), 0u);
-}
-
-// ---- read-back ----
-
-class ImxBch4ReadBack : public ImxBch4 {
-protected:
-    SchemeHarness& programmed(UL id, const Geometry& g = geo()) {
-        SchemeHarness& hh = built(id, g);
-        hh.keepParts = true;
-        hh.bad = original;
-        EXPECT_EQ(hh.powerUp(), 0);
-        const Layout L = hh.program();
-        EXPECT_TRUE(L.errors.empty()) << (L.errors.empty() ? "" : L.errors.front());
-        return hh;
-    }
-    BadSets original{{{5, 30, 41}, {}, {4, 6, 60}, {12}}};
-};
-
-TEST_F(ImxBch4ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
-    for (UL id : {kSkip, kMixed})
-        for (UL detection : {1u, 2u})
-            for (UC width : {8, 16}) {
-                SCOPED_TRACE(std::to_string(id) + " " + std::to_string(detection) + " x" + std::to_string(int(width)));
-                SchemeHarness& hh = programmed(id, geo(width));
-                hh.bad = {};
-                hh.detection = detection;
-                host.clearEventLog();
-                ASSERT_EQ(hh.powerUp(), 0);
-                EXPECT_EQ(hh.listedBad(), original);
-                EXPECT_EQ(hh.failedMask(), 0);
-                EXPECT_EQ(scheme().m_DbbtFound, 0xF);
-                EXPECT_EQ(scheme().m_TableRead, 0xD);
-                // Socket index 0's first DBBT copy (block 4) is bad: found in block 5.
-                EXPECT_TRUE(host.logContains("DBBT-Table found in\tDut: 4\t indx: 9  BB Count: 3"));
-                EXPECT_TRUE(host.logContains("DBBT-Table found in\tDut: 1\t indx: 4  BB Count: 1"));
-            }
-}
-
-TEST_F(ImxBch4ReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    SchemeHarness& hh = programmed(kMixed);
-    hh.detection = 2;
-    hh.erasePart(2);
-    hh.bad[2] = {9};
-    host.clearEventLog();
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    ASSERT_TRUE(host.socketVerdict(2));
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
-    EXPECT_TRUE(host.logContains("Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2"));
-}
-
-TEST_F(ImxBch4ReadBack, FreshPartsGoToTheFactoryMarks) {
-    SchemeHarness& hh = built(kSkip);
-    hh.bad = original;
-    hh.detection = 2;
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.listedBad(), original);
-    EXPECT_EQ(hh.failedMask(), 0);
-    EXPECT_EQ(scheme().m_DbbtFound, 0);
 }

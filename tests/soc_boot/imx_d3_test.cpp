@@ -1,8 +1,9 @@
 // "Skip DBBT MPF iMX6 D3" (0x156) through the scheme harness: its defaults and
 // texts, the page code behind 12 metadata bytes, the DBBT and table pages
 // byte for byte against an independent builder (each chunk a codeword of the
-// reference decoder), the ETFS partition, the partition rules, the refusals
-// and the DBBT read back from parts the scheme wrote.
+// reference decoder), the ETFS partition, the partition rules and the
+// refusals; the read-back and the table page's limit are rows of
+// imx_dbbt_schemes_test.cpp.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -249,29 +250,6 @@ TEST_F(ImxD3, BytesAfterTheLastEccFieldAreKept) {
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(std::equal(w->pages[0].bytes.begin() + 4212, w->pages[0].bytes.end(), t.begin() + 4212));
         EXPECT_TRUE(std::all_of(w->pages[4].bytes.begin() + 4212, w->pages[4].bytes.end(), [](u8 c) { return c == 0xFF; }));
-    }
-}
-
-// 1 to 126 entries fit before chunk 0's ECC field at 524; 127 fail that socket.
-TEST_F(ImxD3, MoreEntriesThanTheTablePageHoldsFailTheSocket) {
-    for (UL n : {126u, 127u}) {
-        SCOPED_TRACE(n);
-        SchemeHarness& hh = built(geo(8, 512, 130), {{0, 15, 16}, {16, 27, 12}, {28, 511, 300}});
-        hh.bad = {};
-        for (UL k = 0; k < n; ++k) hh.bad[1].insert(30 + 2 * k);
-        ASSERT_EQ(hh.powerUp(), 0);
-        if (n == 127) {
-            EXPECT_EQ(hh.failedMask(), 0x2);
-            EXPECT_TRUE(host.logContains("Too many bad blocks (127) for the DBBT table page on DUT3"));
-            continue;
-        }
-        EXPECT_EQ(hh.failedMask(), 0);
-        const Layout L = hh.program();
-        EXPECT_EQ(rowFaults(L), std::vector<std::string>{});
-        const Layout::BlockWrite* w = wrote(L, 1, 15);
-        ASSERT_NE(w, nullptr);
-        const std::vector<u8>& table = w->pages[4].bytes;
-        EXPECT_EQ(std::vector<u8>(table.begin() + 516, table.begin() + 524), (std::vector<u8>{0x16, 1, 0, 0, 0x18, 1, 0, 0}));
     }
 }
 
@@ -576,41 +554,3 @@ TEST_F(ImxD3, DestructorReturnsEveryBuffer) {
     EXPECT_TRUE(host.logContains("IMX6 dtor 0"));
     EXPECT_EQ(host.liveAllocations(), 0u);
 }
-
-// ---- read-back ----
-
-// Blocks 9 and 10 hold the DBBT page and the table page the queries read.
-class ImxD3ReadBack : public ImxD3 {
-protected:
-    SchemeHarness& programmed(const Geometry& g = geo()) { return ImxBootFixture::programmed(built(g)); }
-};
-
-TEST_F(ImxD3ReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
-    for (UL detection : {1u, 2u})
-        for (UC width : {8, 16}) {
-            SCOPED_TRACE(std::to_string(detection) + " x" + std::to_string(int(width)));
-            more = [](sim::Host& hst) { hst.setValue("Debug Messages in Eventlog", 2); };
-            SchemeHarness& hh = programmed(geo(width));
-            hh.bad = {};
-            hh.detection = detection;
-            host.clearEventLog();
-            ASSERT_EQ(hh.powerUp(), 0);
-            EXPECT_EQ(hh.listedBad(), original);
-            EXPECT_EQ(hh.failedMask(), 0);
-            EXPECT_EQ(scheme().m_DbbtFound, 0xF);
-            EXPECT_EQ(scheme().m_TableRead, 0xD);
-            EXPECT_EQ(scheme().m_DbbtTableCount[0], 1u);
-            EXPECT_TRUE(host.logContains("DBBT-Table found in\tDut: 4\t indx: 24  BB Count: 3"));
-            EXPECT_TRUE(host.logContains("\tTables here: DUT:  4 0 BB-cnt\t3\t BB-Blk#: 2 41"));
-            EXPECT_TRUE(host.logContains("Searching\tDBBT pageindex:#0 MaxBlk#:25 Psize:"));
-            EXPECT_TRUE(host.logContains("TableQuery\t pI, bchkI,\tpchkI  20 9 0"));
-            EXPECT_TRUE(host.logContains("Adr:10 data: 44 42 42\t54"));
-            more = nullptr;
-        }
-}
-
-TEST_F(ImxD3ReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    expectFreshBesideReprogrammedFails(programmed(), "Fresh and Reprogram\tdevices\tare\tmixed  skt:2 badDUT:4\t2");
-}
-
-TEST_F(ImxD3ReadBack, FreshPartsGoToTheFactoryMarks) { expectFreshPartsTakeFactoryMarks(built()); }

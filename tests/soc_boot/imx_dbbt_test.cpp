@@ -2,7 +2,8 @@
 // their refusals, the boot partitions in place, the FCB check, the DBBT,
 // table and CHIP-ID pages byte for byte against an independent builder (each
 // chunk a codeword of the reference decoder), the encoder's host buffers, and
-// the DBBT read back from parts the scheme wrote.
+// a DBBT whose table is never read; the read-back and the table page's limit
+// are rows of imx_dbbt_schemes_test.cpp.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "../partition/MpfTestKit.h"
 #include "BchCodes.h"
+#include "ImxBootFixture.h"
 #include "ImxDbbtRows.h"
 #include "soc_boot/BBMgr_Skip_DBBT_MPF_BCH8_iMX6.h"
+#include "soc_boot/ImxBch8Coder.h"
 
 using namespace testkit;
 using imxdbbt::kScheme;
@@ -32,26 +35,15 @@ Geometry geo(UC width = 8, UL blocks = 64, UL maxBad = 6) {
 // The row's partitions: 0 .. 7, 8 .. 23 (Length 16), 24 .. 63 (Length 32).
 const std::vector<Part> kParts = {{0, 7, 8}, {8, 23, 16}, {24, 63, 32}};
 
-class ImxDbbt : public SchemeFixture {
+class ImxDbbt : public imxtest::ImxBootFixture<BBMgr_Skip_DBBT_MPF_BCH8_iMX6> {
 protected:
-    void SetUp() override { SchemeHarness::setActive(0xF); }
+    ImxDbbt()
+        : ImxBootFixture(
+              kScheme, [](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g); },
+              [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxdbbt::rowImage(g, block, bytes); }) {}
     // The row's settings and image, then `parts` and the scheme built.
     SchemeHarness& built(const Geometry& g = geo(), const std::vector<Part>& parts = kParts, bool expectBuilt = true) {
-        SchemeHarness::setActive(0xF);
-        imxdbbt::rowSettings(host, g);
-        mpftest::setParts(host, parts, 16, std::vector<UL>(16, 0));
-        select(parts, g);
-        SchemeHarness& hh = harness(g);
-        hh.editImage = [g, this](UL block, std::vector<u8>& bytes) {
-            imxdbbt::rowImage(g, block, bytes);
-            if (edit) edit(block, bytes);
-        };
-        host.setImage(hh.editedImage());
-        const bool ok = hh.build(kScheme);
-        if (expectBuilt) {
-            EXPECT_TRUE(ok) << lastError();
-        }
-        return hh;
+        return build(g, parts, expectBuilt);
     }
     // The job selects each partition's image area.
     void select(const std::vector<Part>& parts, const Geometry& g) {
@@ -59,12 +51,6 @@ protected:
         for (const Part& p : parts)
             for (UL b = p.start; p.start != kNone && b < p.start + p.length; ++b) host.select(1, b, true);
     }
-    std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
-    BBMgr_Skip_DBBT_MPF_BCH8_iMX6& scheme() const { return *static_cast<BBMgr_Skip_DBBT_MPF_BCH8_iMX6*>(h->scheme()); }
-    // Pages of logical block b as handed to socket s.
-    static const Layout::BlockWrite* wrote(const Layout& L, int s, UL b) { return imxdbbt::wrote(L, s, b); }
-    // Page p of block b of the image as edited.
-    std::vector<u8> editedPage(UL b, UL p) const { return imxdbbt::editedPage(*h, b, p); }
     std::vector<u8> templatePage() const {
         std::vector<u8> t = h->imagePage(4, 0);
         imxdbbt::putTemplate(t);
@@ -76,7 +62,6 @@ protected:
         imxdbbt::row().tables(*h, L, faults);
         return faults;
     }
-    std::function<void(UL, std::vector<u8>&)> edit;
 };
 
 }  // namespace
@@ -182,31 +167,6 @@ TEST_F(ImxDbbt, LastPartitionIncludedLimitsTheTable) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->pages[4].bytes,
               imxdbbt::refTablePage({3, 20, 23}, hh.geo.pageBytes(), hh.geo.mainWords, false));
-}
-
-// 1 to 126 entries fit before chunk 0's ECC field (1 table page); 127 fail that socket.
-TEST_F(ImxDbbt, MoreEntriesThanTheTablePageHoldsFailTheSocket) {
-    for (UL n : {1u, 126u, 127u}) {
-        SCOPED_TRACE(n);
-        SchemeHarness& hh = built(geo(8, 512, 130), {{0, 7, 8}, {8, 23, 16}, {24, 511, 300}});
-        hh.bad = {};
-        for (UL k = 0; k < n; ++k) hh.bad[1].insert(30 + 2 * k);
-        ASSERT_EQ(hh.powerUp(), 0);
-        if (n == 127) {
-            EXPECT_EQ(hh.failedMask(), 0x2);
-            ASSERT_TRUE(host.socketVerdict(1));
-            EXPECT_EQ(host.socketVerdict(1)->op, AlgorithmTypes::READ);
-            EXPECT_TRUE(host.logContains("Too many bad blocks (127) for the DBBT table page on DUT3"));
-            continue;
-        }
-        EXPECT_EQ(hh.failedMask(), 0);
-        const Layout L = hh.program();
-        EXPECT_EQ(rowFaults(L), std::vector<std::string>{});
-        const Layout::BlockWrite* w = wrote(L, 1, 7);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(std::vector<u8>(w->pages[0].bytes.begin() + 26, w->pages[0].bytes.begin() + 30),
-                  (std::vector<u8>{1, 0, 0, 0}));
-    }
 }
 
 // ---- the FCB check and the CHIP-ID page ----
@@ -576,47 +536,8 @@ TEST_F(ImxDbbt, DestructorReturnsEveryBufferAndShowsWhatWasHeld) {
 
 class ImxDbbtReadBack : public ImxDbbt {
 protected:
-    SchemeHarness& programmed(const Geometry& g = geo()) {
-        SchemeHarness& hh = built(g);
-        hh.keepParts = true;
-        hh.bad = original;
-        EXPECT_EQ(hh.powerUp(), 0);
-        const Layout L = hh.program();
-        EXPECT_TRUE(L.errors.empty()) << (L.errors.empty() ? "" : L.errors.front());
-        return hh;
-    }
-    BadSets original{{{5, 30, 41}, {}, {4, 6, 60}, {12}}};
+    SchemeHarness& programmed(const Geometry& g = geo()) { return ImxBootFixture::programmed(built(g)); }
 };
-
-TEST_F(ImxDbbtReadBack, ReprogrammedPartsGiveTheirBadBlocksBack) {
-    for (UL detection : {1u, 2u})
-        for (UC width : {8, 16}) {
-            SCOPED_TRACE(std::to_string(detection) + " x" + std::to_string(int(width)));
-            SchemeHarness& hh = programmed(geo(width));
-            hh.bad = {};  // the DBBTs decide, not the factory marks
-            hh.detection = detection;
-            ASSERT_EQ(hh.powerUp(), 0);
-            EXPECT_EQ(hh.listedBad(), original);
-            EXPECT_EQ(hh.failedMask(), 0);
-            EXPECT_EQ(hh.tableQueries.size(), 25u);
-            EXPECT_EQ(scheme().m_DbbtFound, 0xF);
-            EXPECT_EQ(scheme().m_TableRead, 0xD);  // socket index 1 lists none: its DBBT announces no table
-        }
-}
-
-TEST_F(ImxDbbtReadBack, AFreshPartBesideReprogrammedOnesFails) {
-    SchemeHarness& hh = programmed();
-    hh.detection = 2;
-    hh.erasePart(2);
-    hh.bad[2] = {9};
-    host.clearEventLog();
-    ASSERT_EQ(hh.powerUp(), 0);
-    EXPECT_EQ(hh.failedMask(), 0x4);
-    ASSERT_TRUE(host.socketVerdict(2));
-    EXPECT_EQ(host.socketVerdict(2)->address, 0x4242u);
-    EXPECT_EQ(host.socketVerdict(2)->value, 1u);
-    EXPECT_TRUE(host.logContains("Fresh and Reprogram devices are mixed  skt:2 badDUT:4 2"));
-}
 
 // A DBBT that announces a table page the scan never reads marks the socket
 // re-programmed, without bad blocks.
@@ -633,23 +554,4 @@ TEST_F(ImxDbbtReadBack, AnAnnouncedTableNeverReadGivesNoBadBlocks) {
     EXPECT_EQ(hh.listedBad(), want);
     EXPECT_EQ(scheme().m_DbbtFound, 0xF);
     EXPECT_EQ(scheme().m_DbbtTableCount[0], 1u);
-}
-
-TEST_F(ImxDbbtReadBack, FreshPartsGoToTheFactoryMarks) {
-    for (UL detection : {1u, 2u}) {
-        SCOPED_TRACE(detection);
-        SchemeHarness& hh = built();
-        hh.bad = original;
-        hh.detection = detection;
-        const auto r = hh.powerUp();
-        std::vector<UC> info(64, 0);
-        EXPECT_EQ(scheme().BB_GetBadBlockInfo(info.data()), 0);
-        if (detection == 1) {
-            EXPECT_FALSE(r.has_value());  // every socket fails the scan
-        } else {
-            ASSERT_EQ(r, 0);
-            EXPECT_EQ(hh.listedBad(), original);
-            EXPECT_EQ(hh.failedMask(), 0);
-        }
-    }
 }

@@ -21,20 +21,14 @@ void store32(std::vector<u8>& p, std::size_t at, u32 v) {
 }  // namespace
 
 std::vector<u8> refBch4(const u8* data, std::size_t n) {
-    // g(x), character j the coefficient of x^j.
-    static const char* g = "11010101011000011101010111000010000011000100101000101";
-    std::bitset<kParity> r;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 8; ++b) {
-            const bool fb = ((data[i] >> b) & 1) != r[kParity - 1];
-            r <<= 1;
-            if (fb)
-                for (std::size_t j = 0; j < kParity; ++j) r[j] = r[j] != (g[j] == '1');
-        }
-    std::vector<u8> out(7, 0);
-    for (std::size_t s = 0; s < kParity; ++s)
-        if (r[kParity - 1 - s]) out[s / 8] = u8(out[s / 8] | (1u << (s % 8)));
-    return out;
+    static const std::bitset<kParity + 1> g = [] {
+        // g(x), character j the coefficient of x^j.
+        const char* c = "11010101011000011101010111000010000011000100101000101";
+        std::bitset<kParity + 1> bits;
+        for (std::size_t j = 0; j <= kParity; ++j) bits[j] = c[j] == '1';
+        return bits;
+    }();
+    return imxdbbt::serialRemainder<kParity>(g, data, n);
 }
 
 std::size_t chunkStart(std::size_t k) {

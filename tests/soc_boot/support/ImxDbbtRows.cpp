@@ -11,22 +11,8 @@
 namespace imxdbbt {
 
 namespace {
-constexpr std::size_t kData = 512, kEcc = 13, kStride = kData + kEcc;
+constexpr std::size_t kData = 512;
 constexpr UL kFcbCopies = 4, kFwStart = 8;
-
-// g(x) of the t = 8 code over GF(2^13), bit i the coefficient of x^i (degree 104).
-std::bitset<105> generator() {
-    const char* hex = "115f914e07b0c138741c5c4fb23";
-    std::bitset<105> g;
-    const std::size_t n = std::char_traits<char>::length(hex);
-    for (std::size_t k = 0; k < n; ++k) {
-        const char c = hex[n - 1 - k];
-        const unsigned v = unsigned(c <= '9' ? c - '0' : c - 'a' + 10);
-        for (int b = 0; b < 4; ++b)
-            if ((v >> b) & 1) g.set(4 * k + std::size_t(b));
-    }
-    return g;
-}
 
 void store32(std::vector<u8>& p, std::size_t at, u32 v) {
     for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = u8(v >> (8 * k));
@@ -34,44 +20,36 @@ void store32(std::vector<u8>& p, std::size_t at, u32 v) {
 }  // namespace
 
 std::vector<u8> refBch8(const u8* data, std::size_t n) {
-    static const std::bitset<105> g = generator();
-    std::bitset<104> r;
-    for (std::size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 8; ++b) {
-            const bool fb = ((data[i] >> b) & 1) != r[103];
-            r <<= 1;
-            if (fb)
-                for (std::size_t j = 0; j < 104; ++j) r[j] = r[j] != g[j];
-        }
-    std::vector<u8> out(kEcc, 0);
-    for (std::size_t k = 0; k < 104; ++k)
-        if (r[103 - k]) out[k / 8] = u8(out[k / 8] | (1u << (k % 8)));
-    return out;
+    static const std::bitset<105> g = hexBits<105>("115f914e07b0c138741c5c4fb23");
+    return serialRemainder<104>(g, data, n);
 }
 
-void codeChunks(std::vector<u8>& page, std::size_t meta) {
-    for (std::size_t j = 0; j < page.size() / 512; ++j) {
-        const std::size_t data = meta + kStride * j, ecc = data + kData;
-        const std::vector<u8> e = j == 0 ? refBch8(&page[0], meta + kData) : refBch8(&page[data], kData);
+void codeChunks(std::vector<u8>& page, std::size_t meta, const ChunkCode& code) {
+    const std::size_t c = page.size() / kData, stride = kData + code.eccBytes;
+    for (std::size_t j = 0; j < c; ++j) {
+        const std::size_t data = meta + stride * j, ecc = data + kData;
+        const std::vector<u8> e = j == 0 ? code.encode(&page[0], meta + kData) : code.encode(&page[data], kData);
         std::copy(e.begin(), e.end(), page.begin() + std::ptrdiff_t(ecc));
     }
+    std::fill_n(page.begin() + std::ptrdiff_t(meta + stride * c), code.tail, u8(0));
 }
 
 void swapPairs(std::vector<u8>& page) {
     for (std::size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
 }
 
-bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta) {
+bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta, const ChunkCode& code) {
     static const refbch::Field f(13, 0x201B);
     if (x16) swapPairs(page);
-    for (std::size_t j = 0; j < page.size() / 512; ++j) {
-        const std::size_t first = j == 0 ? 0 : meta + kStride * j;
-        const std::size_t bytes = (j == 0 ? meta : 0) + kData + kEcc;
+    const std::size_t stride = kData + code.eccBytes;
+    for (std::size_t j = 0; j < page.size() / kData; ++j) {
+        const std::size_t first = j == 0 ? 0 : meta + stride * j;
+        const std::size_t bytes = (j == 0 ? meta : 0) + stride;
         // Stream bit k (bytes from bit 0) is the coefficient of x^(N - 1 - k).
         const std::size_t N = 8 * bytes;
         refbch::Word w(N, 0);
         for (std::size_t k = 0; k < N; ++k) w[N - 1 - k] = u8((page[first + k / 8] >> (k % 8)) & 1);
-        if (!refbch::isCodeword(f, w, 8)) return false;
+        if (!refbch::isCodeword(f, w, code.t)) return false;
     }
     return true;
 }
@@ -101,16 +79,18 @@ void putTemplate(std::vector<u8>& page) {
     for (std::size_t k = 0; k < 4; ++k) page[14 + k] = u8(sig[k]);
 }
 
-std::vector<u8> refDbbtPage(std::vector<u8> page, std::size_t listed, std::size_t mainBytes, bool x16) {
+std::vector<u8> refDbbtPage(std::vector<u8> page, std::size_t listed, std::size_t mainBytes, bool x16,
+                            const ChunkCode& code) {
     for (std::size_t i = 10; i < 14; ++i) page[i] = 0;
     store32(page, 18, 0x01000000u);  // 00 00 00 01
     store32(page, 26, u32((4 * listed + mainBytes - 1) / mainBytes));
-    codeChunks(page);
+    codeChunks(page, 10, code);
     if (x16) swapPairs(page);
     return page;
 }
 
-std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16) {
+std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16,
+                             const ChunkCode& code) {
     std::vector<u8> page(pageBytes, 0xFF);
     if (bad.empty()) return page;
     page[0] = 0;
@@ -118,7 +98,7 @@ std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, 
     for (std::size_t i = 10; i < 14; ++i) page[i] = 0;
     store32(page, 14, u32(bad.size()));
     for (std::size_t k = 0; k < bad.size(); ++k) store32(page, 18 + 4 * k, bad[k]);
-    codeChunks(page);
+    codeChunks(page, 10, code);
     if (x16) swapPairs(page);
     return page;
 }
@@ -147,10 +127,10 @@ std::vector<u8> refZeroTablePage(const std::vector<UL>& bad, std::size_t pageByt
 
 UL dbbtPage(UL scheme, UL pagesPerBlk) { return scheme == kImx6 ? imx6StartPage(pagesPerBlk) % pagesPerBlk : 0; }
 
-std::vector<u8> refChipIdPage(std::vector<u8> page, const u8* signature, bool x16) {
+std::vector<u8> refChipIdPage(std::vector<u8> page, const u8* signature, bool x16, const ChunkCode& code) {
     for (std::size_t i = 0; i < 10; ++i) page[i] = 0xFF;
     for (std::size_t i = 0; i < 32; ++i) page[10 + i] = signature[i];
-    codeChunks(page);
+    codeChunks(page, 10, code);
     if (x16) swapPairs(page);
     return page;
 }

@@ -4,6 +4,7 @@
 // is defined by, the x16 swap), the FCB fields worked from their definitions,
 // and its sweep row.
 #pragma once
+#include <bitset>
 #include <functional>
 #include <set>
 #include <string>
@@ -19,16 +20,59 @@ constexpr UL kImx28 = 0x119, kImx6 = 0x146;
 // The i.MX6 rows' "iMX DBBT Starting Page #": page 2 of the first DBBT block.
 constexpr UL imx6StartPage(UL pagesPerBlk) { return 4 * pagesPerBlk + 2; }
 
-// The 13 ECC bytes of n bytes: the bits of each byte from bit 0, the first
-// the highest power; the remainder by g(x) from x^103 down, packed from bit 0.
+// The serial divider of the boot pages' BCH codes: the remainder of the bit
+// stream of n bytes (the bits of each byte from bit 0, the first the highest
+// power) by g(x) of degree D (bit j of g the coefficient of x^j), from x^(D-1)
+// down, packed from bit 0 into ceil(D / 8) bytes.
+template <std::size_t D>
+std::vector<u8> serialRemainder(const std::bitset<D + 1>& g, const u8* data, std::size_t n) {
+    std::bitset<D> r, low;
+    for (std::size_t j = 0; j < D; ++j) low[j] = g[j];
+    for (std::size_t i = 0; i < n; ++i)
+        for (int b = 0; b < 8; ++b) {
+            const bool fb = ((data[i] >> b) & 1) != r[D - 1];
+            r <<= 1;
+            if (fb) r ^= low;
+        }
+    std::vector<u8> out((D + 7) / 8, 0);
+    for (std::size_t k = 0; k < D; ++k)
+        if (r[D - 1 - k]) out[k / 8] = u8(out[k / 8] | (1u << (k % 8)));
+    return out;
+}
+// A generator from hex digits, the last digit the lowest powers.
+template <std::size_t N>
+std::bitset<N> hexBits(const char* hex) {
+    std::bitset<N> g;
+    const std::size_t n = std::char_traits<char>::length(hex);
+    for (std::size_t k = 0; k < n; ++k) {
+        const char c = hex[n - 1 - k];
+        const unsigned v = unsigned(c <= '9' ? c - '0' : c - 'a' + 10);
+        for (std::size_t b = 0; b < 4; ++b)
+            if ((v >> b) & 1) g.set(4 * k + b);
+    }
+    return g;
+}
+
+// The 13 ECC bytes of n bytes: the remainder by the t = 8 generator (degree 104).
 std::vector<u8> refBch8(const u8* data, std::size_t n);
-// Every chunk of a raw page coded: chunk 0 over bytes 0 .. 521, chunk j over
-// its 512 data bytes at 10 + 525j, the code at 522 + 525j (with `meta`
-// metadata bytes: 0 .. meta + 511, meta + 525j and meta + 512 + 525j).
-void codeChunks(std::vector<u8>& page, std::size_t meta = 10);
-// True when each chunk with its ECC field is a codeword of the t = 8 code (the
+
+// A code of the boot pages' 512-byte chunks: its encoder, ECC bytes and t,
+// and the zero bytes written after the last code.
+struct ChunkCode {
+    std::vector<u8> (*encode)(const u8* data, std::size_t n);
+    std::size_t eccBytes;
+    int t;
+    std::size_t tail;
+};
+inline constexpr ChunkCode kBch8Code{refBch8, 13, 8, 0};
+
+// Every chunk of a raw page coded: chunk 0 over bytes 0 .. meta + 511, chunk j
+// over its 512 data bytes at meta + (512 + E)j, its code right after them
+// (E the code's ECC bytes); `tail` zero bytes after the last code.
+void codeChunks(std::vector<u8>& page, std::size_t meta = 10, const ChunkCode& code = kBch8Code);
+// True when each chunk with its ECC field is a codeword of the code (the
 // reference decoder's syndromes), after undoing the x16 swap.
-bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta = 10);
+bool chunksAreCodewords(std::vector<u8> page, bool x16, std::size_t meta = 10, const ChunkCode& code = kBch8Code);
 void swapPairs(std::vector<u8>& page);
 
 // The FCB page of the row images: bytes 16 .. 523 from `seed`, the checksum
@@ -43,8 +87,10 @@ void putTemplate(std::vector<u8>& page);
 
 // The pages a socket with these bad blocks gets (DBBT listing all of them),
 // on a page of `mainBytes` main bytes and `mainWords` words.
-std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_t mainBytes, bool x16);
-std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16);
+std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_t mainBytes, bool x16,
+                            const ChunkCode& code = kBch8Code);
+std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16,
+                             const ChunkCode& code = kBch8Code);
 // The checksummed DBBT page of the table schemes (N at 22 .. 25, 4N / 2048 + 1
 // table pages at 26 .. 29, the checksum over 14 .. 521 at 10 .. 13) and their
 // zero-filled table page, coded also without bad blocks.
@@ -54,7 +100,7 @@ std::vector<u8> refZeroTablePage(const std::vector<UL>& bad, std::size_t pageByt
 UL dbbtPage(UL scheme, UL pagesPerBlk);
 
 // The CHIP-ID page over the image page with the 32 signature bytes.
-std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16);
+std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16, const ChunkCode& code = kBch8Code);
 
 // The pages of logical block b as handed to socket s, or null.
 const testkit::Layout::BlockWrite* wrote(const testkit::Layout& L, int s, UL b);

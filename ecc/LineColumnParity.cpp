@@ -1,4 +1,4 @@
-#include "hamming.h"
+#include "LineColumnParity.h"
 
 #include "byteorder.h"
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "gf.h"
+#include "GaloisField.h"
 #include "types.h"
 
 namespace ecc {

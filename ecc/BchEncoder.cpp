@@ -1,4 +1,4 @@
-#include "bch.h"
+#include "BchEncoder.h"
 
 #include <limits>
 #include <map>

@@ -1,4 +1,4 @@
-#include "rs.h"
+#include "RsEncoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "crc.h"
+#include "Crc.h"
 
 namespace yqlt {
 u32 WordCrc(std::span<const u32> words) {

@@ -1,4 +1,4 @@
-#include "gf.h"
+#include "GaloisField.h"
 
 namespace ecc {
 
