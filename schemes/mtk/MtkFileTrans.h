@@ -76,11 +76,11 @@ private:
     void HeaderPage(int s, std::span<u8> b) const;
     void MarkPage(int s, std::span<u8> b, UL m) const;
     void FotaTablePage(int s, std::span<u8> b) const;
-    void Trace(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     BadBlockMgr& m_owner;
     const char* m_file;
     bool m_fdm45;
+    Tracef Trace;  // off with FDM 4.5, which keeps its FS bookkeeping to itself
 };
 
 }  // namespace mtk

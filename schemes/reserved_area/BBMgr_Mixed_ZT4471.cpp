@@ -367,7 +367,7 @@ bool BBMgr_Mixed_ZT4471::CheckRoom(int s) {
         const UL moved = map[a] != a ? a : b;
         char area[48];
         AreaName(moved, area, sizeof area);
-        return PartitionEngine::FailSocketf(*this, s,
+        return FailSocketf(s,
                                             "No room for the %s on DUT%d: logical block %d lands on block %d, which "
                                             "logical block %d keeps\n",
                                             area, int(SocketNumChange(UL(s) + 1)), int(moved), int(q),

@@ -144,7 +144,7 @@ int BBMgrPristaneRBA::BadBlocksReadNotify() {
         const UL n = m_BadBlkListed[s];
         m_ReplCount[s] = 0;
         if (n > m_RsvBlkNum) {
-            if (!PartitionEngine::FailSocketf(*this, s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+            if (!FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                                               int(n), int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum)))
                 result = 1;
             continue;
