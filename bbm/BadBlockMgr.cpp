@@ -127,16 +127,17 @@ bool BadBlockMgr::FailSocketv(int s, UL flag, const char* fmt, va_list ap) {
     return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, flag) != 0;
 }
 
-UC* BadBlockMgr::HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file) {
+UC* BadBlockMgr::HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file,
+                                const char* message) {
     if (bytes > 0xFFFFFFFFu) {
-        Raise(553, line, file, "Malloc is not successful.");
+        Raise(553, line, file, message);
         return nullptr;
     }
     slot.reset();
     const u32 n = bytes ? u32(bytes) : 1;
     auto b = std::make_unique<HostBuffer>(m_flashapi_p, n);
     if (!*b) {
-        Raise(553, line, file, "Malloc is not successful.");
+        Raise(553, line, file, message);
         return nullptr;
     }
     std::memset(b->bytes(), fill, n);

@@ -211,18 +211,20 @@ public:
     bool FailSocketv(int s, UL flag, const char* fmt, va_list ap);
     // `count` objects of T in a host buffer that `slot` holds (its former
     // buffer returned first), every byte `fill`. A size beyond 32 bits or a
-    // host without the memory raises 553 "Malloc is not successful." with
-    // the caller's line and file. A count of 0 takes one byte.
+    // host without the memory raises 553 `message` with the caller's line and
+    // file. A count of 0 takes one byte.
     template <class T>
-    T* HostAlloc(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line, const char* file) {
-        return reinterpret_cast<T*>(HostAllocBytes(slot, u64(count) * sizeof(T), fill, line, file));
+    T* HostAlloc(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line, const char* file,
+                 const char* message = "Malloc is not successful.") {
+        return reinterpret_cast<T*>(HostAllocBytes(slot, u64(count) * sizeof(T), fill, line, file, message));
     }
     // Physical block of logical `block` on socket n by the skip rule (no range test).
     UL SkipTranslateSocket(int n, UL block, UL from) const;
 
 private:
     void VPostf(const char* fmt, va_list ap);
-    UC* HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file);
+    UC* HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file,
+                       const char* message);
 
 protected:
     // The large-page test: a spare area other than 64 words raises 553 "Only

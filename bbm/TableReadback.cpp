@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 
 namespace {
 u16 ActiveSockets() {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"

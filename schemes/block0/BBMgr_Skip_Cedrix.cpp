@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "crc.h"
 #include "dbg.h"

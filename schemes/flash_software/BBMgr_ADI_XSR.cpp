@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "flash_software/Gbbm22Layout.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "flash_software/BBMgr_GBBM2.h"

@@ -9,7 +9,6 @@
 #include "LM_Phapi.h"
 #include "MovroMapSector.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 

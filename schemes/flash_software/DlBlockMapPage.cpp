@@ -6,7 +6,6 @@
 
 #include "GeneratedPages.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "crc.h"
 #include "dbg.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"

@@ -1,15 +1,12 @@
 #include "mtk/BBMgr_MTK_RLB_V310.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "BchHostFaces.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
-#include "dbg.h"
 #include "SettingNames.h"
 
 // The settings looked up here.

@@ -116,7 +116,7 @@ public:
     UL m_remarkLength = 0;
 
 private:
-    Tracef Trace;
+    Tracef Trace;  // the scheme's debug-channel lines
     void ReadHeader();
     void ReadTables();
     void InitCodeData();

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "mtk/MtkFields.h"
 #include "mtk/MtkImageReader.h"
@@ -41,12 +39,7 @@ struct PagePlan {
 MtkFileTrans::MtkFileTrans(BadBlockMgr& owner, const char* file, bool fdm45)
     : m_owner(owner), m_file(file), m_fdm45(fdm45), Trace(!fdm45) {}
 
-MtkFileTrans::~MtkFileTrans() {
-    for (UL*& map : m_BlockMap) {
-        if (map) m_owner.m_flashapi_p->MemFree(map);
-        map = nullptr;
-    }
-}
+MtkFileTrans::~MtkFileTrans() = default;
 
 SpareLayout MtkFileTrans::Spare() const {
     SpareLayout l;
@@ -161,12 +154,8 @@ void MtkFileTrans::Initialize() {
     }
     ReadSettings();
     const UL dev = m_owner.m_dev_blocks;
-    for (UL*& map : m_BlockMap) {
-        if (map) continue;
-        map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(dev * 4));
-        if (!map) m_owner.Raise(553, __LINE__, m_file, "Malloc is not successful.");
-        std::memset(map, 0xFF, size_t(dev) * 4);
-    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (!m_BlockMap[s]) m_BlockMap[s] = m_owner.HostAlloc<UL>(m_mapBuf[s], dev, 0xFF, __LINE__, m_file);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         m_PageBuf[s].assign(m_owner.m_page_sz_bytes, 0xFF);
         m_BadBlksInRegion[s].assign(m_region_num, 0);

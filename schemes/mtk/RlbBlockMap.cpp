@@ -4,13 +4,10 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
-#include "dbg.h"
 #include "mtk/FsRegionMapper.h"
 
 namespace mtk {

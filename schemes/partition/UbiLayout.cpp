@@ -1,6 +1,5 @@
 #include "UbiLayout.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 

@@ -6,7 +6,6 @@
 
 #include "LM_Phapi.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 

@@ -8,7 +8,6 @@
 #include "BchCodes.h"
 #include "BrcmBch.h"
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "RbaQtx14Rs.h"
 #include "byteorder.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "BBMgr_None.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_1000_Logical_Block_Skip";

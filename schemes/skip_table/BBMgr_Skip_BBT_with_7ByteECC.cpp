@@ -4,7 +4,6 @@
 
 #include "BchHostFaces.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 

@@ -5,7 +5,6 @@
 
 #include "BchCodes.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 

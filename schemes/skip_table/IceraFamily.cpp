@@ -5,7 +5,6 @@
 #include "Checksums.h"
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"
