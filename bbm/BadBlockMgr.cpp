@@ -1,5 +1,6 @@
 #include "BadBlockMgr.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,77 @@ void BadBlockMgr::operator delete(void* p) { LM_Phapi::AlignedBufFree(p); }
 void BadBlockMgr::Raise(UL code, US line, const char* file, const char* message) {
     if (m_flashapi_p) m_flashapi_p->ExceptionThrow(code, line, file, message);
     else ExcErrorMsg(code, line, file, message);
+}
+
+void BadBlockMgr::Raisef(UL code, US line, const char* file, const char* fmt, ...) {
+    char msg[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    Raise(code, line, file, msg);
+}
+
+void BadBlockMgr::VPostf(const char* fmt, va_list ap) {
+    char msg[160];
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    m_flashapi_p->EvtLogPost(msg);
+}
+
+void BadBlockMgr::Postf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    VPostf(fmt, ap);
+    va_end(ap);
+}
+
+bool BadBlockMgr::FailSocketf(int s, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const bool left = FailSocketv(s, 1, fmt, ap);
+    va_end(ap);
+    return left;
+}
+
+bool BadBlockMgr::FailSocketFlagf(int s, UL flag, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const bool left = FailSocketv(s, flag, fmt, ap);
+    va_end(ap);
+    return left;
+}
+
+bool BadBlockMgr::FailSocketv(int s, UL flag, const char* fmt, va_list ap) {
+    VPostf(fmt, ap);
+    return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, flag) != 0;
+}
+
+UC* BadBlockMgr::HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file,
+                                const char* message) {
+    if (bytes > 0xFFFFFFFFu) {
+        Raise(553, line, file, message);
+        return nullptr;
+    }
+    slot.reset();
+    const u32 n = bytes ? u32(bytes) : 1;
+    auto b = std::make_unique<HostBuffer>(m_flashapi_p, n);
+    if (!*b) {
+        Raise(553, line, file, message);
+        return nullptr;
+    }
+    std::memset(b->bytes(), fill, n);
+    slot = std::move(b);
+    return slot->bytes();
+}
+
+void Tracef::operator()(const char* fmt, ...) const {
+    if (!m_on) return;
+    char line[200];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    dbgprintf("%s", line);
 }
 
 // ---- slots ----

@@ -6,11 +6,13 @@
 // the slots that make it different. Bodies marked "inline" are defined here so
 // that every scheme carries its own copy.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "FlashProgAPI.h"
+#include "HostBuffer.h"
 #include "ImagePageInfo.h"
 #include "types.h"
 
@@ -197,8 +199,32 @@ public:
     // Raises through the host with this file text; schemes (and the helpers
     // they share) pass their own.
     void Raise(UL code, US line, const char* file, const char* message);
+    // The same with the formatted message (up to 199 characters).
+    void Raisef(UL code, US line, const char* file, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
+    // Posts the formatted line (up to 159 characters) to the event log.
+    void Postf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Posts the formatted line and fails socket s with operation 6; false when
+    // the host has no socket left.
+    bool FailSocketf(int s, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // The same with the verdict's flag given (FailSocketf's is 1).
+    bool FailSocketFlagf(int s, UL flag, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+    bool FailSocketv(int s, UL flag, const char* fmt, va_list ap);
+    // `count` objects of T in a host buffer that `slot` holds (its former
+    // buffer returned first), every byte `fill`. A size beyond 32 bits or a
+    // host without the memory raises 553 `message` with the caller's line and
+    // file. A count of 0 takes one byte.
+    template <class T>
+    T* HostAlloc(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line, const char* file,
+                 const char* message = "Malloc is not successful.") {
+        return reinterpret_cast<T*>(HostAllocBytes(slot, u64(count) * sizeof(T), fill, line, file, message));
+    }
     // Physical block of logical `block` on socket n by the skip rule (no range test).
     UL SkipTranslateSocket(int n, UL block, UL from) const;
+
+private:
+    void VPostf(const char* fmt, va_list ap);
+    UC* HostAllocBytes(std::unique_ptr<HostBuffer>& slot, u64 bytes, u8 fill, US line, const char* file,
+                       const char* message);
 
 protected:
     // The large-page test: a spare area other than 64 words raises 553 "Only
@@ -272,6 +298,17 @@ public:
     UL m_BadBlkFound[MAX_SOCKET_NUM];
     UL m_BadBlkmarkOffset;
     UL m_PostCount;
+};
+
+// Formatted lines (up to 199 characters each) to the debug channel, written
+// while the trace is on; an owner holds one as its Trace.
+class Tracef {
+public:
+    constexpr explicit Tracef(bool on = true) : m_on(on) {}
+    void operator()(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    bool m_on;
 };
 
 // The body of every scheme's static Construct: the object in the fixed buffer,

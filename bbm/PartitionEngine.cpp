@@ -80,15 +80,6 @@ PartitionEngine::~PartitionEngine() {
 
 void PartitionEngine::Raise(UL code, US line, const char* message) const { m_owner.Raise(code, line, m_file, message); }
 
-void PartitionEngine::Raisef(US line, const char* fmt, ...) const {
-    char msg[160];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    Raise(553, line, msg);
-}
-
 // ---- settings ----
 
 void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& checks,
@@ -130,13 +121,13 @@ void PartitionEngine::RefuseUnsound(UL p, bool length) {
     const UL start = m_PartStart[p], end = m_PartEnd[p];
     // End = Start - 1 is a partition of no blocks (Size 0): it maps nothing.
     if (end < start && end != start - 1)
-        Raisef(__LINE__, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
+        m_owner.Raisef(553, __LINE__, m_file, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
     if (length && m_PartLength[p] > m_PartSize[p])
-        Raisef(__LINE__, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
+        m_owner.Raisef(553, __LINE__, m_file, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
                m_PartSize[p]);
     for (UL q = 0; q < p; ++q)
         if (IsPartitionUsed(q) && start <= m_PartEnd[q] && m_PartStart[q] <= end)
-            Raisef(__LINE__, "Partition %d overlaps partition %d.", int(p), int(q));
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d overlaps partition %d.", int(p), int(q));
 }
 
 void PartitionEngine::RefuseImageArea(UL p) {
@@ -153,7 +144,7 @@ void PartitionEngine::RefuseImageBounds(UL p) {
 
 void PartitionEngine::RefuseImagePastDevice(UL p, UL offset) {
     if (IsPartitionUsed(p) && u64(m_PartStart[p]) + offset + m_PartLength[p] > m_owner.m_dev_blocks)
-        Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
+        m_owner.Raisef(553, __LINE__, m_file, "Image area of partition %d reaches beyond the device.", int(p));
 }
 
 UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
@@ -171,7 +162,7 @@ UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
     UL count = 0;
     m_owner.SFValueGetPrivate(names.count, &count, LINE_OR_HERE(count), m_file);
     if (count > m_count) {
-        Raisef(__LINE__, "%s %u exceeds the %u partitions this scheme holds.", names.count, count, m_count);
+        m_owner.Raisef(553, __LINE__, m_file, "%s %u exceeds the %u partitions this scheme holds.", names.count, count, m_count);
         return 0;
     }
     for (UL p = 0; p < count; ++p) {
@@ -187,7 +178,7 @@ UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
             Raise(553, LINE_OR_HERE(endCheck), "Partition End Address exceeds device size.");
         RefuseUnsound(p);
         if (p > 0 && IsPartitionUsed(p) && u64(m_PartStart[p]) < u64(m_PartStart[p - 1]) + m_PartSize[p - 1])
-            Raisef(__LINE__, "Partition %d (from block %u) starts before partition %d ends (block %u).", int(p),
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d (from block %u) starts before partition %d ends (block %u).", int(p),
                    m_PartStart[p], int(p - 1), m_PartEnd[p - 1]);
     }
     return count;
@@ -200,18 +191,18 @@ void PartitionEngine::DeselectGaps(const GapRule& rule, const std::function<UL(U
     auto first = [&](UL p) { return imageFirst ? imageFirst(p) : m_PartStart[p]; };
     auto imageEnd = [&](UL p) { return u64(first(p)) + m_PartLength[p]; };
     if (m_count > 0 && !IsPartitionUsed(0) && !rule.unusedAbsent)
-        Raisef(__LINE__, "Partition 0 is not used; partitions are used from the first on.");
-    if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes) Raisef(__LINE__, "No partition is used.");
+        m_owner.Raisef(553, __LINE__, m_file, "Partition 0 is not used; partitions are used from the first on.");
+    if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes) m_owner.Raisef(553, __LINE__, m_file, "No partition is used.");
     for (UL p = 0; p < m_count; ++p) {
         if (!IsPartitionUsed(p)) continue;
         if (p > 0 && !IsPartitionUsed(p - 1) && !rule.unusedAbsent)
-            Raisef(__LINE__, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
         const UL below = PrevUsed(p);
         if (below != kAllOnes && first(p) < imageEnd(below))
-            Raisef(__LINE__, "Partition %d starts before the image area of partition %d ends.", int(p), int(below));
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d starts before the image area of partition %d ends.", int(p), int(below));
         const bool last = p + 1 == m_count || !IsPartitionUsed(p + 1);
         if (last && imageEnd(p) > dev)
-            Raisef(__LINE__, "Image area of partition %d reaches beyond the device.", int(p));
+            m_owner.Raisef(553, __LINE__, m_file, "Image area of partition %d reaches beyond the device.", int(p));
     }
 
     FlashProgAPI* api = m_owner.m_flashapi_p;
@@ -345,7 +336,7 @@ bool PartitionEngine::NewMarkDesc(UL entries, UL allocEntries, bool failRaises, 
 void PartitionEngine::SetMark(UL i, US code) {
     if (!m_SpecialBBMark_p) return;
     if (AtOrPastEnd(i, m_SpecialBBMarkEntries)) {
-        Raisef(__LINE__, "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
+        m_owner.Raisef(553, __LINE__, m_file, "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
                m_SpecialBBMarkEntries);
         return;  // without a host the raise returns: nothing is written outside the descriptor
     }
@@ -354,7 +345,7 @@ void PartitionEngine::SetMark(UL i, US code) {
 
 void PartitionEngine::CheckMarkOffset(UL offset, UL entries, US line) const {
     if (AtOrPastEnd(offset, entries))
-        Raisef(line, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset, entries);
+        m_owner.Raisef(553, line, m_file, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset, entries);
 }
 
 US PartitionEngine::ByWidth(US c8, US c16, const char* message) {
@@ -415,41 +406,7 @@ UL PartitionEngine::MapInPlace(int s, UL p, bool pairs) {
 }
 
 void PartitionEngine::FailSocket(int s, const char* message, UL p) {
-    FailSocketf(m_owner, s, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
-}
-
-void PartitionEngine::VPostf(BadBlockMgr& owner, const char* fmt, va_list ap) {
-    char msg[160];
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    owner.m_flashapi_p->EvtLogPost(msg);
-}
-
-void PartitionEngine::Postf(BadBlockMgr& owner, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    VPostf(owner, fmt, ap);
-    va_end(ap);
-}
-
-bool PartitionEngine::FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    const bool left = FailSocketv(owner, s, 1, fmt, ap);
-    va_end(ap);
-    return left;
-}
-
-bool PartitionEngine::FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    const bool left = FailSocketv(owner, s, flag, fmt, ap);
-    va_end(ap);
-    return left;
-}
-
-bool PartitionEngine::FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap) {
-    VPostf(owner, fmt, ap);
-    return owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, flag) != 0;
+    m_owner.FailSocketf(s, message, int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
 }
 
 void PartitionEngine::MapBlocks(const MapRule& rule) {
@@ -575,7 +532,7 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
     }
     // The count sizes the partition arrays: bounded by the device's blocks.
     if (count > m_owner.m_dev_blocks) {
-        Raisef(__LINE__, "Number of Partitions (%u) exceeds the device's %u blocks.", count, m_owner.m_dev_blocks);
+        m_owner.Raisef(553, __LINE__, m_file, "Number of Partitions (%u) exceeds the device's %u blocks.", count, m_owner.m_dev_blocks);
         return;
     }
     m_owner.SFValueGetPrivate("QMP Data Offset", &m_data_offset, rule.offset, m_file);
@@ -589,7 +546,7 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
     if (rule.offsetOneShort) {
         // Counted one short, an offset below one image block has no place.
         if (m_data_offset_blocks == 0)
-            Raisef(__LINE__, "Data offset %u lies below one image block (%u words).", m_data_offset, blockWords);
+            m_owner.Raisef(553, __LINE__, m_file, "Data offset %u lies below one image block (%u words).", m_data_offset, blockWords);
         else
             m_data_offset_blocks -= 1;
     }
@@ -615,10 +572,10 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         // partition's walk, or have no block at all.
         if ((off > 0 || rule.fixedFirst) && length > 0 && u64(length) + off > room) {
             if (fixed)
-                Raisef(__LINE__, "Partition 0 Length %u exceeds the %u blocks it maps less the data offset %u.", length,
+                m_owner.Raisef(553, __LINE__, m_file, "Partition 0 Length %u exceeds the %u blocks it maps less the data offset %u.", length,
                        room, off);
             else
-                Raisef(__LINE__, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
+                m_owner.Raisef(553, __LINE__, m_file, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
                        m_PartSize[p], off);
         }
     };

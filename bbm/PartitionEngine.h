@@ -300,15 +300,6 @@ public:
     }
     // Posts `message` (p, shown socket) and fails socket s with operation 6.
     void FailSocket(int s, const char* message, UL p);
-    // Posts the formatted line and fails socket s of `owner` with operation 6;
-    // false when the host has no socket left.
-    static bool FailSocketf(BadBlockMgr& owner, int s, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-    // Posts the formatted line (up to 159 characters) to the event log.
-    static void Postf(BadBlockMgr& owner, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    static void VPostf(BadBlockMgr& owner, const char* fmt, va_list ap);
-    // The same with the verdict's flag given (FailSocketf's is 1).
-    static bool FailSocketFlagf(BadBlockMgr& owner, int s, UL flag, const char* fmt, ...)
-        __attribute__((format(printf, 4, 5)));
     // The skip walk over one partition: for logical l from first to last,
     // physical blocks from `phys` on, stepping over the ascending bad blocks
     // that `bad` (i) gives for i below n. Results at or beyond the device (or
@@ -431,13 +422,10 @@ protected:
     const char* m_file;
 
     void Raise(UL code, US line, const char* message) const;
-    // 553 with the formatted message.
-    void Raisef(US line, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
 
 private:
     // Sizes the partition arrays for `partitions`, all unused.
     void SetCount(UL partitions);
-    static bool FailSocketv(BadBlockMgr& owner, int s, UL flag, const char* fmt, va_list ap);
 
     UL m_count;
     Lines m_lines;

@@ -54,10 +54,10 @@ void PartitionFrame::ReadSettings() {
     const UL p = TablePartition(), dev = m_owner.m_dev_blocks;
     const UL selected = m_rule.tableSelected ? m_rule.tableSelected : m_PartLength[p];
     if (m_PartEnd[p] != dev - 1)
-        Raisef(__LINE__, "The table partition (partition %d) ends at block %u; it must end at the last block, %u.",
+        m_owner.Raisef(553, __LINE__, m_file, "The table partition (partition %d) ends at block %u; it must end at the last block, %u.",
                int(p), m_PartEnd[p], dev - 1);
     else if (m_rule.placement != FrameRule::FORWARD && selected == 0)
-        Raisef(__LINE__, "The table partition (partition %d) selects no block; the table needs block %u.", int(p),
+        m_owner.Raisef(553, __LINE__, m_file, "The table partition (partition %d) selects no block; the table needs block %u.", int(p),
                dev - 1);
 }
 
@@ -99,7 +99,7 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     if (m_rule.placeTable) return m_rule.placeTable(s, p, map);
     const UL dev = m_owner.m_dev_blocks, start = m_PartStart[p], end = m_PartEnd[p];
     auto lost = [&] {
-        Postf(m_owner, m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),
+        m_owner.Postf(m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),
               int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
         m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_PartBadBlks[s][p], 0x4444);
     };
@@ -108,7 +108,7 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
                          : tableblocks::NthGoodFromTop(m_owner, s, 0, end, start);
     if (found == kAllOnes) return lost();
     map[dev - 1] = found;
-    if (found != dev - 1 && m_rule.tableMoved) Postf(m_owner, m_rule.tableMoved, 4 - s, int(found));
+    if (found != dev - 1 && m_rule.tableMoved) m_owner.Postf(m_rule.tableMoved, 4 - s, int(found));
     if (m_rule.placement == FrameRule::FORWARD) {
         // The selected blocks (Start .. Start + Length - 1 but the table) on the other good blocks from Start up.
         UL q = start;
@@ -145,7 +145,7 @@ void PartitionFrame::MapInPlacePartitions(int s) {
         for (UL i = 0; i < listed; ++i) {
             const UL b = list[i].block;
             if (b < start || b > end || !m_dwBlockMap[s]) continue;
-            Postf(m_owner, m_rule.inPlaceFound, 4 - s, int(p), int(i + 1), int(b), int(m_dwBlockMap[s][b]), int(end));
+            m_owner.Postf(m_rule.inPlaceFound, 4 - s, int(p), int(i + 1), int(b), int(m_dwBlockMap[s][b]), int(end));
         }
     }
 }
@@ -197,9 +197,9 @@ void PartitionFrame::Trace() {
     for (int s = MAX_SOCKET_NUM - 1; s >= 0; --s) {
         if (!(active & (1u << s))) continue;
         for (UL p = 0; p < m_UsedPartitions; ++p) {
-            if (p == 0) Postf(m_owner, "%s", m_rule.traceHeading);
+            if (p == 0) m_owner.Postf("%s", m_rule.traceHeading);
             if (IsPartitionUsed(p))
-                Postf(m_owner, "%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
+                m_owner.Postf("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
                       int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
         }
     }
@@ -212,9 +212,9 @@ void PartitionFrame::Trace() {
             const UL to = m_dwBlockMap[s][b];
             if (m_rule.notUsed && to == b) {
                 if (m_DebugLevel >= m_rule.notUsedMinDebug)
-                    Postf(m_owner, m_rule.notUsedLine, 4 - s, int(b));
+                    m_owner.Postf(m_rule.notUsedLine, 4 - s, int(b));
             } else {
-                Postf(m_owner, m_rule.mappedLine, 4 - s, int(b), int(to));
+                m_owner.Postf(m_rule.mappedLine, 4 - s, int(b), int(to));
             }
         }
     }

@@ -64,7 +64,7 @@ u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int 
                 fmt = "Block %u lands on the table block %u on DUT%d\n";
             else if (listedBad(q)) fmt = "Block %u lands on the bad block %u on DUT%d\n";
             else if (owner[q] != kNone) {
-                PartitionEngine::FailSocketf(scheme, s, "Block %u lands on the block %u that block %u takes on DUT%d\n",
+                scheme.FailSocketf(s, "Block %u lands on the block %u that block %u takes on DUT%d\n",
                                              b, q, owner[q], shown);
                 failed = u16(failed | (1u << s));
                 break;
@@ -73,7 +73,7 @@ u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int 
                 owner[q] = b;
                 continue;
             }
-            PartitionEngine::FailSocketf(scheme, s, fmt, b, q, shown);
+            scheme.FailSocketf(s, fmt, b, q, shown);
             failed = u16(failed | (1u << s));
             break;
         }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 
 namespace {
 u16 ActiveSockets() {
@@ -96,7 +95,7 @@ int TableReadback::GetBadBlockInfo(UC* info, const char* mixed) {
     FlashProgAPI* api = m_scheme.m_flashapi_p;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || FoundOn(s)) continue;
-        PartitionEngine::Postf(m_scheme, mixed, unsigned(m_TableFoundIndex));
+        m_scheme.Postf(mixed, unsigned(m_TableFoundIndex));
         api->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0x4242, 1);
     }
     std::memcpy(info, m_BadBlockInfo_p, m_scheme.m_dev_blocks);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "Crc.h"
 #include "dbg.h"
@@ -51,13 +50,13 @@ void BBMgr_Skip_Cedrix::MapBlocks() {
         UL early = 0;
         for (UL i = 0; i < listed; ++i)
             if (bad[i].block < 4 && ++early > 2) {
-                PartitionEngine::FailSocketf(*this, s, "Too many early bad blocks on Skt%d", shown);
+                FailSocketf(s, "Too many early bad blocks on Skt%d", shown);
             }
         UC* list = m_BBList_p[s];
         for (UL i = 0; list && i < listed && i < m_dev_blocks / 2; ++i) bo::store_le32(list + 4 * i, bad[i].block & 0xFFFFu);
         m_TableCount[s] = listed;
         if (listed > room)
-            PartitionEngine::FailSocketf(*this, s, "%u bad blocks do not fit the list page on Skt%d", unsigned(listed),
+            FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(listed),
                                          shown);
     }
 }

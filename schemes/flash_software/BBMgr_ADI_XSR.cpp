@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "flash_software/Gbbm22Layout.h"
 
@@ -79,7 +78,7 @@ void BBMgr_ADI_XSR::Initialize() {
     SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, kFile);
     SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, kFile);
     SFValueGetPrivate(m_BootCodeSizeName, &m_dwBootLoaderBlks, __LINE__, kFile);
-    PartitionEngine::Postf(*this, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo),
+    Postf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo),
                            int(m_usRBABlkAmount), int(m_dwBootLoaderBlks));
     PostUnlocked(*this);
     m_usUBAStartNo = 0;
@@ -114,15 +113,15 @@ int BBMgr_ADI_XSR::BadBlocksReadNotify() {
         const int shown = int(SocketNumChange(UL(s) + 1));
         bool fail = false;
         if (n > m_BlkBadMax) {
-            PartitionEngine::Postf(*this, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), shown,
+            Postf("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), shown,
                                    int(m_BlkBadMax));
             fail = true;
         } else {
             UL inBoot = 0;
             for (UL i = 0; i < n; ++i) inBoot += m_BadBlkList_p[s][i].block < kBootArea;
             if (inBoot > kBootArea - m_dwBootLoaderBlks) {
-                PartitionEngine::Postf(
-                    *this, "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n",
+                Postf(
+                    "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n",
                     int(kBootArea - m_dwBootLoaderBlks), shown);
                 fail = true;
             }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "flash_software/BBMgr_GBBM2.h"
@@ -61,7 +60,7 @@ void BBMgr_GBBM2_UPCB::Initialize() {
         m_flashapi_p->EvtLogPost(kLines[location]);
     } else {
         m_LPCB_Location = 0;
-        PartitionEngine::Postf(*this, "Error: m_LPCB_Location = %d is larger than 2", int(location));
+        Postf("Error: m_LPCB_Location = %d is larger than 2", int(location));
     }
     CheckLayout(*this, v, {463, 466, 469, 480, 484, 487, 490});
     // Read and programmed alike: the selection has nothing to add.

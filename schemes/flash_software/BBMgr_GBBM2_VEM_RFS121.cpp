@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "flash_software/Gbbm22Layout.h"
 

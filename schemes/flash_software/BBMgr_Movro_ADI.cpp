@@ -9,7 +9,6 @@
 #include "LM_Phapi.h"
 #include "MovroMapSector.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -81,8 +80,8 @@ int BBMgr_ADI_Movro::BadBlocksReadNotify() {
         UL inBoot = 0;
         for (UL i = 0; i < m_BadBlkListed[s]; ++i) inBoot += m_BadBlkList_p[s][i].block >= 1 && m_BadBlkList_p[s][i].block <= 7;
         if (inBoot <= kBootEntries - m_BootCodeBlocks) continue;
-        if (!PartitionEngine::FailSocketf(
-                *this, s, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
+        if (!FailSocketf(
+                s, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
                 int(kBootEntries - m_BootCodeBlocks), int(SocketNumChange(UL(s) + 1))))
             result = 1;
     }
@@ -152,7 +151,7 @@ int BBMgr_ADI_Movro::BMPBufferGenerate() {
             if (b >= m_RbaStart && b < D && map[b - m_RbaStart] == movro::kFree) map[b - m_RbaStart] = movro::kBad;
         }
         if (!exhausted || !(active & (1u << s))) continue;
-        if (!PartitionEngine::FailSocketf(*this, s,
+        if (!FailSocketf(s,
                                           "Not enough reserved blocks: replacements reach the map blocks on DUT%d \n",
                                           int(SocketNumChange(UL(s) + 1))))
             result = 1;

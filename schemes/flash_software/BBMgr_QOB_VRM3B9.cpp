@@ -36,7 +36,7 @@ int BBMgr_QOB_VRM3B9::BadBlocksReadNotify() {
             const UL b = m_BadBlkList_p[s][k].block;
             if (b > 1) continue;
             const char* line = b == 0 ? "\tMBBS block of DUT%d\tis bad\n" : "\tIFBS block of DUT%d\tis bad\n";
-            if (!PartitionEngine::FailSocketFlagf(*this, s, 0, line, s + 1)) result = 1;
+            if (!FailSocketFlagf(s, 0, line, s + 1)) result = 1;
         }
     return result;
 }

@@ -146,7 +146,7 @@ int BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
         for (UL b = 0; b < m_dwTotBankNum; ++b) {
             const UL sys = m_dwBankPhysStart[b];
             if (CheckInitialBad(sys, s)) continue;
-            if (!PartitionEngine::FailSocketf(*this, s, "System block is bad, %d bad block in socket %d \n", int(sys),
+            if (!FailSocketf(s, "System block is bad, %d bad block in socket %d \n", int(sys),
                                               int(SocketNumChange(UL(s) + 1))))
                 result = 1;
             break;  // the socket is out of the job
@@ -236,13 +236,13 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
         for (UL b = 0; b < m_dwTotBankNum && !tocFailed; ++b)
             if (countBad(m_dwBankPhysStart[b], S[1], E[1]) > s64(E[1]) - S[1] - L[1] + 1) {
                 tocFailed = true;
-                alive = PartitionEngine::FailSocketf(*this, s, "Not enough blocks in TOC on DUT%d \n", shown) && alive;
+                alive = FailSocketf(s, "Not enough blocks in TOC on DUT%d \n", shown) && alive;
             }
         for (UL b = 0; b < m_dwTotBankNum && !vfsFailed; ++b) {
             const UL pb = m_dwBankPhysStart[b];
             if (countBad(pb, S[3], E[3]) + countBad(pb, S[6], E[6]) > s64(E[5]) - S[5]) {
                 vfsFailed = true;
-                alive = PartitionEngine::FailSocketf(*this, s, "Not enough blocks in VFS reserved area on DUT%d \n",
+                alive = FailSocketf(s, "Not enough blocks in VFS reserved area on DUT%d \n",
                                                      shown) &&
                         alive;
             }
@@ -273,7 +273,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
                 }
             if (!placed && !cxtFailed) {
                 cxtFailed = true;
-                alive = PartitionEngine::FailSocketf(*this, s, "No good block for the VFL context on DUT%d \n", shown) &&
+                alive = FailSocketf(s, "No good block for the VFL context on DUT%d \n", shown) &&
                         alive;
             }
             MapVfsRegion(s, b, S[6], L[6]);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 
@@ -61,7 +60,7 @@ UL BBMgr_SamMS::NumBlocksProgGet() {
 UL BBMgr_SamMS::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_SamMS::FailSocket(int s) {
-    return PartitionEngine::FailSocketf(*this, s, "Number of bad blocks exceeds maximum on dut%d",
+    return FailSocketf(s, "Number of bad blocks exceeds maximum on dut%d",
                                         int(SocketNumChange(UL(s) + 1)));
 }
 

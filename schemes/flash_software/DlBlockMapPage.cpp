@@ -6,7 +6,6 @@
 
 #include "GeneratedPages.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "Crc.h"
 #include "dbg.h"
@@ -42,7 +41,7 @@ bool LowerPass(const BadBlockMgr& m, int s, UL& candidate, bool lastToFirst, boo
 // Posts "<what> at dut%d" (the mask-bit index) and fails socket s for
 // operation 6. False when the host has no socket left.
 bool SocketFail(BadBlockMgr& m, const char* what, int s) {
-    return PartitionEngine::FailSocketf(m, s, "%s at dut%d", what, s);
+    return m.FailSocketf(s, "%s at dut%d", what, s);
 }
 
 constexpr const char* kNoNext = "FAILED to found m_HeaderPhyBlockNext";

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"
@@ -179,13 +178,13 @@ void XsrControlPages::ReadUnlockedAndRbaSize(BadBlockMgr& m, const XsrVariant& v
 void XsrControlPages::ReadAreas(BadBlockMgr& m, const XsrVariant& v, US rbaStartLine, US rbaSizeLine, US ubaLine) {
     m.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_start, &m_usRBAStartNo, rbaStartLine, v.file);
     m.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &m_usRBABlkAmount, rbaSizeLine, v.file);
-    PartitionEngine::Postf(m, "m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
+    m.Postf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
     m.SFValueGetPrivate(BadBlockMgr::m_spec_func_UBA_start, &m_usUBAStartNo, ubaLine, v.file);
-    PartitionEngine::Postf(m, "m_usUBAStartNo=%d", int(m_usUBAStartNo));
+    m.Postf("m_usUBAStartNo=%d", int(m_usUBAStartNo));
 }
 
 void XsrControlPages::PostUnlocked(BadBlockMgr& m) const {
-    PartitionEngine::Postf(m, "m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
+    m.Postf("m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
 }
 
 void XsrControlPages::RbaSizeCheck(BadBlockMgr& m, const XsrVariant& v, UL rbaBlocks, US line) {
@@ -274,7 +273,7 @@ int XsrControlPages::CalculateReplacementBlks(BadBlockMgr& m, const XsrVariant& 
         const UL count = m.m_BadBlkListed[s];
         if (count > m.m_BlkBadMax) {
             m_AssignFailed |= u16(1u << s);
-            if (!PartitionEngine::FailSocketf(m, s, "Reserved block array too small, need:%d blocks on DUT%d \n",
+            if (!m.FailSocketf(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
                                               int(count), s + 1))
                 result = 1;
             continue;
@@ -366,7 +365,7 @@ int XsrControlPages::BuildPages(BadBlockMgr& m, const XsrVariant& v) {
         if (m_AssignFailed & (1u << s)) continue;
         const UL count = m.m_BadBlkListed[s];
         if (count > limit) {
-            if (!PartitionEngine::FailSocketf(m, s, "Map table is too small for %d blocks on DUT%d \n", int(count),
+            if (!m.FailSocketf(s, "Map table is too small for %d blocks on DUT%d \n", int(count),
                                               s + 1))
                 result = 1;
             continue;
@@ -405,8 +404,8 @@ UL XsrControlPages::ReadPartitionSettings(BadBlockMgr& m, const XsrVariant& v, b
         } catch (const HostError&) {
             // A missing setting ends the table.
             const UL count = n - 1, last = count ? count - 1 : 0;
-            PartitionEngine::Postf(m, "Partition info number is %d \n", int(count));
-            PartitionEngine::Postf(m, "Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+            m.Postf("Partition info number is %d \n", int(count));
+            m.Postf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
                                    int(count), unsigned(count ? tables[0][last] : 0), unsigned(count ? tables[1][last] : 0),
                                    unsigned(count ? tables[2][last] : 0), unsigned(count ? tables[3][last] : 0));
             return count;

@@ -91,7 +91,7 @@ int BBMgr_MTK6516::BadBlocksReadNotify() {
         if (!(active & (1u << s)) || (m_Failed & (1u << s))) continue;
         const std::vector<bool> listed = ListedBlocks(s);
         if (m_dev_blocks && listed.size() >= m_dev_blocks && listed[m_dev_blocks - 1]) {
-            PartitionEngine::FailSocketf(*this, s, "The re-mark block %u is bad on DUT%d\n", unsigned(m_dev_blocks - 1),
+            FailSocketf(s, "The re-mark block %u is bad on DUT%d\n", unsigned(m_dev_blocks - 1),
                                          int(SocketNumChange(UL(s) + 1)));
             m_Failed = u16(m_Failed | (1u << s));
         }

@@ -1,15 +1,12 @@
 #include "mtk/BBMgr_MTK_RLB_V310.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "BchHostFaces.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
-#include "dbg.h"
 #include "SettingNames.h"
 
 // The settings looked up here.
@@ -30,41 +27,6 @@ UL ceilDiv(UL a, UL b) { return b ? UL((u64(a) + b - 1) / b) : 0; }
 BBMgr_MTK_RLB_V310::BBMgr_MTK_RLB_V310(BBM_CTOR_PARAMS) : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_reader(*this, kFile) {}
 
 BadBlockMgr* BBMgr_MTK_RLB_V310::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MTK_RLB_V310>(p, 0); }
-
-void BBMgr_MTK_RLB_V310::Raisef(UL code, US line, const char* fmt, ...) {
-    char msg[200];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    Raise(code, line, kFile, msg);
-}
-
-void BBMgr_MTK_RLB_V310::Trace(const char* fmt, ...) const {
-    char msg[200];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    dbgprintf("%s", msg);
-}
-
-UC* BBMgr_MTK_RLB_V310::AllocBytes(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line) {
-    slot.reset();
-    auto b = std::make_unique<HostBuffer>(m_flashapi_p, count ? count : 1);
-    if (!*b) {
-        Raise(553, line, kFile, "Malloc is not successful.");
-        return nullptr;
-    }
-    std::memset(b->bytes(), fill, count ? count : 1);
-    slot = std::move(b);
-    return slot->bytes();
-}
-
-UL* BBMgr_MTK_RLB_V310::AllocWords(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line) {
-    if (u64(count) * 4 > 0xFFFFFFFFu) Raise(553, line, kFile, "Malloc is not successful.");
-    return reinterpret_cast<UL*>(AllocBytes(slot, count * 4, fill, line));
-}
 
 // ---- image access ----
 
@@ -248,7 +210,7 @@ void BBMgr_MTK_RLB_V310::InitFSData() {
         for (UL f = 0; f < m_fsImageCnt; ++f)
             for (const FsRegion& rg : m_fs[f].regions) {
                 m_fsData[s][f].emplace_back();
-                AllocBytes(m_fsData[s][f].back(), ceilDiv(rg.h.dataBytes, Bm) * Bp, 0, __LINE__);
+                HostAlloc<UC>(m_fsData[s][f].back(), ceilDiv(rg.h.dataBytes, Bm) * Bp, 0, __LINE__, kFile);
             }
     }
 }
@@ -257,8 +219,8 @@ void BBMgr_MTK_RLB_V310::Initialize() {
     BadBlockMgr::Initialize();
     GOOD_BI[1] = kDefaultBI;  // a job without "MTK: Rmark pattern BI" gets the default
     const UL D = m_dev_blocks, Bp = m_page_sz_bytes;
-    for (int k = 0; k < 2; ++k) m_biCheck[k] = AllocBytes(m_biBuf[k], D, 0, __LINE__);
-    m_factoryMarked = AllocBytes(m_factoryBuf, D, 0, __LINE__);
+    for (int k = 0; k < 2; ++k) m_biCheck[k] = HostAlloc<UC>(m_biBuf[k], D, 0, __LINE__, kFile);
+    m_factoryMarked = HostAlloc<UC>(m_factoryBuf, D, 0, __LINE__, kFile);
     for (UL b = 0; b < NumBlocksProgGet(); ++b) m_flashapi_p->BlockEnableSet(1, b, 0);
 
     m_header = {};
@@ -271,14 +233,14 @@ void BBMgr_MTK_RLB_V310::Initialize() {
     if (m_fsImageCnt) InitFSData();
 
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        m_BlockMap[s] = AllocWords(m_mapBuf[s], D, 0xFF, __LINE__);
-        m_blockPos[s] = AllocWords(m_posBuf[s], D, 0xFF, __LINE__);
-        m_PageBuf[s] = AllocBytes(m_pageBufs[s], Bp, 0xFF, __LINE__);
-        m_usedBlk[s] = AllocBytes(m_usedBuf[s], D, 0, __LINE__);
+        m_BlockMap[s] = HostAlloc<UL>(m_mapBuf[s], D, 0xFF, __LINE__, kFile);
+        m_blockPos[s] = HostAlloc<UL>(m_posBuf[s], D, 0xFF, __LINE__, kFile);
+        m_PageBuf[s] = HostAlloc<UC>(m_pageBufs[s], Bp, 0xFF, __LINE__, kFile);
+        m_usedBlk[s] = HostAlloc<UC>(m_usedBuf[s], D, 0, __LINE__, kFile);
         const UL boots = std::max<UL>(1, UL(m_bootTable.size())), codes = std::max<UL>(1, m_codeImageCnt);
-        m_bootSpan[s] = reinterpret_cast<RemapSpan*>(AllocBytes(m_bootBuf[s], boots * sizeof(RemapSpan), 0, __LINE__));
-        m_codeSpan[s] = reinterpret_cast<RemapSpan*>(AllocBytes(m_codeBuf[s], codes * sizeof(RemapSpan), 0, __LINE__));
-        m_validBytes[s] = AllocWords(m_validBuf[s], D, 0, __LINE__);
+        m_bootSpan[s] = HostAlloc<RemapSpan>(m_bootBuf[s], boots, 0, __LINE__, kFile);
+        m_codeSpan[s] = HostAlloc<RemapSpan>(m_codeBuf[s], codes, 0, __LINE__, kFile);
+        m_validBytes[s] = HostAlloc<UL>(m_validBuf[s], D, 0, __LINE__, kFile);
     }
     auto select = [&](const tImage& t) {
         for (u64 b = t.startBlock; b < u64(t.startBlock) + t.blocks; ++b) m_flashapi_p->BlockEnableSet(1, UL(b), 1);
@@ -289,8 +251,8 @@ void BBMgr_MTK_RLB_V310::Initialize() {
     m_flashapi_p->BlockEnableSet(1, 0, 1);
     m_flashapi_p->BlockEnableCommit();
 
-    m_workPage = AllocBytes(m_workBuf, Bp, 0xFF, __LINE__);
-    m_imagePage = AllocBytes(m_imageBuf, Bp, 0xFF, __LINE__);
+    m_workPage = HostAlloc<UC>(m_workBuf, Bp, 0xFF, __LINE__, kFile);
+    m_imagePage = HostAlloc<UC>(m_imageBuf, Bp, 0xFF, __LINE__, kFile);
     if (!m_remarkPattern) {
         void* text = nullptr;
         const int n = m_flashapi_p->SFDataGet("MTK: Rmark pattern", &text);
@@ -349,7 +311,7 @@ bool BBMgr_MTK_RLB_V310::Fail(int s) {
 }
 
 bool BBMgr_MTK_RLB_V310::NotEnough(int s) {
-    PartitionEngine::Postf(*this, "Not enough blocks on SKT %d \n", int(SocketNumChange(UL(s) + 1)));
+    Postf("Not enough blocks on SKT %d \n", int(SocketNumChange(UL(s) + 1)));
     return Fail(s);
 }
 

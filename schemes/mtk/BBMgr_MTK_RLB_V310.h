@@ -116,10 +116,7 @@ public:
     UL m_remarkLength = 0;
 
 private:
-    UL* AllocWords(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line);
-    UC* AllocBytes(std::unique_ptr<HostBuffer>& slot, UL count, u8 fill, US line);
-    void Raisef(UL code, US line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
-    void Trace(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+    Tracef Trace;  // the scheme's debug-channel lines
     void ReadHeader();
     void ReadTables();
     void InitCodeData();

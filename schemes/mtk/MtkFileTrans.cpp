@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "mtk/MtkFields.h"
 #include "mtk/MtkImageReader.h"
@@ -39,24 +37,9 @@ struct PagePlan {
 }  // namespace
 
 MtkFileTrans::MtkFileTrans(BadBlockMgr& owner, const char* file, bool fdm45)
-    : m_owner(owner), m_file(file), m_fdm45(fdm45) {}
+    : m_owner(owner), m_file(file), m_fdm45(fdm45), Trace(!fdm45) {}
 
-MtkFileTrans::~MtkFileTrans() {
-    for (UL*& map : m_BlockMap) {
-        if (map) m_owner.m_flashapi_p->MemFree(map);
-        map = nullptr;
-    }
-}
-
-void MtkFileTrans::Trace(const char* fmt, ...) const {
-    if (m_fdm45) return;  // FDM 4.5 keeps its FS bookkeeping to itself
-    char line[160];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    dbgprintf("%s", line);
-}
+MtkFileTrans::~MtkFileTrans() = default;
 
 SpareLayout MtkFileTrans::Spare() const {
     SpareLayout l;
@@ -171,12 +154,8 @@ void MtkFileTrans::Initialize() {
     }
     ReadSettings();
     const UL dev = m_owner.m_dev_blocks;
-    for (UL*& map : m_BlockMap) {
-        if (map) continue;
-        map = static_cast<UL*>(m_owner.m_flashapi_p->MemAlloc(dev * 4));
-        if (!map) m_owner.Raise(553, __LINE__, m_file, "Malloc is not successful.");
-        std::memset(map, 0xFF, size_t(dev) * 4);
-    }
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (!m_BlockMap[s]) m_BlockMap[s] = m_owner.HostAlloc<UL>(m_mapBuf[s], dev, 0xFF, __LINE__, m_file);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         m_PageBuf[s].assign(m_owner.m_page_sz_bytes, 0xFF);
         m_BadBlksInRegion[s].assign(m_region_num, 0);
@@ -197,7 +176,7 @@ int MtkFileTrans::BadBlocksReadNotify() {
             const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
             const UL bad = list ? FsRegionMapper::AreaBad({list, m_owner.m_BadBlkListed[s]}, area) : 0;
             if (bad <= allowed) continue;
-            if (!PartitionEngine::FailSocketFlagf(m_owner, s, 0, kTooManyInFs, int(bad), shown(s), int(allowed)))
+            if (!m_owner.FailSocketFlagf(s, 0, kTooManyInFs, int(bad), shown(s), int(allowed)))
                 result = 1;
         }
     }
@@ -282,7 +261,7 @@ void MtkFileTrans::MapChain(int s, UL* map) const {
 bool MtkFileTrans::CheckSocket(int s, const std::vector<bool>& selected, bool& noneLeft) {
     const UL* map = m_BlockMap[s];
     auto fail = [&](const char* fmt, auto... args) {
-        if (!PartitionEngine::FailSocketFlagf(m_owner, s, 1, fmt, args...)) noneLeft = true;
+        if (!m_owner.FailSocketFlagf(s, 1, fmt, args...)) noneLeft = true;
         return false;
     };
     // A code block must stay below the FS area, whose blocks the regions take.
@@ -343,17 +322,17 @@ int MtkFileTrans::MapBlocks() {
             case FsMapFault::None:
                 break;
             case FsMapFault::NoRegion:
-                left = PartitionEngine::FailSocketFlagf(
-                    m_owner, s, 0, "FS table value %u of logical block %u names no region (capacity %u), on DUT%d \n",
+                left = m_owner.FailSocketFlagf(
+                    s, 0, "FS table value %u of logical block %u names no region (capacity %u), on DUT%d \n",
                     unsigned(f.value), unsigned(f.index), unsigned(f.capacity), shown(s));
                 break;
             case FsMapFault::LeavesRegion:
-                left = PartitionEngine::FailSocketFlagf(
-                    m_owner, s, 0, "FS region %u has no block left for logical block %u, on DUT%d \n",
+                left = m_owner.FailSocketFlagf(
+                    s, 0, "FS region %u has no block left for logical block %u, on DUT%d \n",
                     unsigned(f.region), unsigned(f.index), shown(s));
                 break;
             case FsMapFault::NoPattern:
-                left = PartitionEngine::FailSocketFlagf(m_owner, s, 0,
+                left = m_owner.FailSocketFlagf(s, 0,
                                                         "FS region %u has no good block for its pattern, on DUT%d \n",
                                                         unsigned(f.region), shown(s));
                 break;

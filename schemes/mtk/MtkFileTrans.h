@@ -55,6 +55,7 @@ public:
     UC m_bFSArea = 0;
     UL m_Version = 0, m_FeatureSet = 1;
     UL* m_BlockMap[MAX_SOCKET_NUM] = {};        // host memory, D entries
+    std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM];  // the host buffers behind it
     std::vector<u8> m_PageBuf[MAX_SOCKET_NUM];  // one page each
     std::vector<UL> m_BadBlksInRegion[MAX_SOCKET_NUM];
     std::vector<UL> m_FsTable;  // MtkFsRegionTable, read once at Initialize
@@ -76,11 +77,11 @@ private:
     void HeaderPage(int s, std::span<u8> b) const;
     void MarkPage(int s, std::span<u8> b, UL m) const;
     void FotaTablePage(int s, std::span<u8> b) const;
-    void Trace(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     BadBlockMgr& m_owner;
     const char* m_file;
     bool m_fdm45;
+    Tracef Trace;  // off with FDM 4.5, which keeps its FS bookkeeping to itself
 };
 
 }  // namespace mtk

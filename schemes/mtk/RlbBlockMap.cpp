@@ -4,13 +4,10 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
-#include "dbg.h"
 #include "mtk/FsRegionMapper.h"
 
 namespace mtk {
@@ -24,58 +21,18 @@ int shown(int s) { return int(BadBlockMgr::SocketNumChange(UL(s) + 1)); }
 }  // namespace
 
 RlbLayout::RlbLayout(BadBlockMgr& owner, const char* file, bool traces)
-    : m_reader(owner, file), m_owner(owner), m_file(file), m_traces(traces) {}
+    : m_reader(owner, file), m_owner(owner), m_file(file), Trace(traces) {}
 
-RlbLayout::~RlbLayout() {
-    FlashProgAPI* api = m_owner.m_flashapi_p;
-    auto release = [api](auto*& p) {
-        if (p) api->MemFree(p);
-        p = nullptr;
-    };
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        release(m_dwBlockMap[s]);
-        release(m_dwBlockTableIdx[s]);
-        release(m_RemapRecord[s]);
-    }
-    release(m_logical_remap_blk);
-}
-
-void* RlbLayout::Alloc(UL bytes, u8 fill, US line) {
-    void* p = m_owner.m_flashapi_p->MemAlloc(bytes);
-    if (!p) m_owner.Raise(553, line, m_file, "Malloc is not successful.");
-    if (p) std::memset(p, fill, bytes);
-    return p;
-}
-
-void RlbLayout::Raisef(UL code, US line, const char* fmt, ...) const {
-    char msg[200];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    m_owner.Raise(code, line, m_file, msg);
-    std::abort();  // the host's ExceptionThrow does not return
-}
-
-void RlbLayout::Trace(const char* fmt, ...) const {
-    if (!m_traces) return;
-    char line[200];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    dbgprintf("%s", line);
-}
+RlbLayout::~RlbLayout() = default;
 
 bool RlbLayout::Fail(int s, const char* fmt, ...) const {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     if (!(LM_Phapi::ActiveDUTMaskGet() & (1u << s))) return true;  // not in the job: no verdict
-    char msg[200];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    const bool left = m_owner.FailSocketv(s, 1, fmt, ap);
     va_end(ap);
-    return PartitionEngine::FailSocketFlagf(m_owner, s, 1, "%s", msg);
+    return left;
 }
 
 std::span<const BB_LIST_ENTRY> RlbLayout::List(int s) const {
@@ -128,7 +85,7 @@ void RlbLayout::ReadFmd4Table() {
     for (UL i = 0; i < N; ++i) {
         m_Fmd4Table[i] = bo::load_le32(&raw[4 * size_t(i)]);
         if (i && m_Fmd4Table[i] < m_Fmd4Table[i - 1])
-            Raisef(552, __LINE__, "FMD 4 map table entry %u (%u) is below the one before it (%u).", unsigned(i),
+            m_owner.Raisef(552, __LINE__, m_file, "FMD 4 map table entry %u (%u) is below the one before it (%u).", unsigned(i),
                    unsigned(m_Fmd4Table[i]), unsigned(m_Fmd4Table[i - 1]));
     }
 }
@@ -146,7 +103,7 @@ UL RlbLayout::GetBlkDataInFile(UL i) const {
     if (i >= m_Fmd5Table.size()) return kAllOnes;
     const UL v = m_Fmd5Table[i];
     if (v >= m_owner.m_dev_blocks)
-        Raisef(552, __LINE__, "FMD 5 map table entry %u names block %u, beyond the device.", unsigned(i), unsigned(v));
+        m_owner.Raisef(552, __LINE__, m_file, "FMD 5 map table entry %u names block %u, beyond the device.", unsigned(i), unsigned(v));
     return v;
 }
 
@@ -179,22 +136,22 @@ RlbLayout::Fmd5Region RlbLayout::ReadRegion(UL head, UL region, UL diskStart, UL
     g.RvdBlkStartLogAddr = bo::load_le32(hdr + 24);
     g.mapping_table_size = bo::load_le32(hdr + 28);
     const unsigned r = unsigned(region), h = unsigned(head);
-    if (g.GroupNum == 0) Raisef(552, __LINE__, "FS region %u at block %u: GroupNum is 0.", r, h);
+    if (g.GroupNum == 0) m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: GroupNum is 0.", r, h);
     if (g.DataBlknum > g.PhysicalBlkNum)
-        Raisef(552, __LINE__, "FS region %u at block %u: DataBlknum %u above PhysicalBlkNum %u.", r, h,
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: DataBlknum %u above PhysicalBlkNum %u.", r, h,
                unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
     if (g.RvdBlkStartAddr < g.DataBlknum || g.RvdBlkStartAddr >= g.PhysicalBlkNum)
-        Raisef(552, __LINE__, "FS region %u at block %u: RvdBlkStartAddr %u outside the reserved entries %u to %u.", r,
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: RvdBlkStartAddr %u outside the reserved entries %u to %u.", r,
                h, unsigned(g.RvdBlkStartAddr), unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
     if (kHeaderBytes + 4 * u64(g.PhysicalBlkNum) > Bb)
-        Raisef(552, __LINE__, "FS region %u at block %u: its %u entries leave the block.", r, h,
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %u entries leave the block.", r, h,
                unsigned(g.PhysicalBlkNum));
     const u64 blocks = u64(g.LeadBlkNum) + g.DataBlknum + 1;
     if (off + blocks > diskBlocks)
-        Raisef(552, __LINE__, "FS region %u at block %u: its %" PRIu64 " blocks run past its disk (%u blocks from %u).",
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %" PRIu64 " blocks run past its disk (%u blocks from %u).",
                r, h, blocks, unsigned(diskBlocks), unsigned(diskStart));
     if (head + blocks > std::min(m_owner.m_img_blocks, D))
-        Raisef(552, __LINE__, "FS region %u at block %u: its %" PRIu64 " blocks run past the image.", r, h, blocks);
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %" PRIu64 " blocks run past the image.", r, h, blocks);
     std::snprintf(what, sizeof what, "the entry table of FS region %u at block %u", r, h);
     std::vector<u8> raw(size_t(g.PhysicalBlkNum) * 4);
     m_reader.Raw(u64(head) * Bb + kHeaderBytes, raw, what);
@@ -205,7 +162,7 @@ RlbLayout::Fmd5Region RlbLayout::ReadRegion(UL head, UL region, UL diskStart, UL
         g.entries[k] = e;
         const bool read = k < g.DataBlknum || k >= g.RvdBlkStartAddr;  // the entries the mapping takes
         if (read && (e >> 8) >= D)
-            Raisef(552, __LINE__, "FS region %u at block %u: entry %u names block %u, beyond the device.", r, h,
+            m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: entry %u names block %u, beyond the device.", r, h,
                    unsigned(k), unsigned(e >> 8));
     }
     return g;
@@ -234,9 +191,9 @@ void RlbLayout::MakeFSData() {
     const UL R = UL(m_Fmd5Regions.size());
     m_region_num = R;
     Trace("m_region_num = %d \n", int(R));
-    if (m_logical_remap_blk) api->MemFree(m_logical_remap_blk);
+    m_remapBlkBuf.reset();
     m_logical_remap_blk = nullptr;
-    if (R) m_logical_remap_blk = static_cast<RemapBlk*>(Alloc(8 * R, 0xFF, __LINE__));
+    if (R) m_logical_remap_blk = m_owner.HostAlloc<RemapBlk>(m_remapBlkBuf, R, 0xFF, __LINE__, m_file);
     for (UL r = 0; r < R; ++r) {
         m_logical_remap_blk[r] = {m_Fmd5Regions[r].MapBlock(), m_Fmd5Regions[r].mapping_table_size};
         Trace("m_logical_remap_blk[%d].log_blk_num = %d \n", int(r), int(m_logical_remap_blk[r].log_blk_num));

@@ -108,6 +108,9 @@ public:
     RemapRecord* m_RemapRecord[MAX_SOCKET_NUM] = {};  // host memory, M records (FMD 5)
     UL m_RemapCount[MAX_SOCKET_NUM] = {};
     RemapBlk* m_logical_remap_blk = nullptr;  // host memory, m_region_num entries (FMD 5)
+    // The host buffers behind the four above.
+    std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM], m_tableIdxBuf[MAX_SOCKET_NUM],
+        m_recordBuf[MAX_SOCKET_NUM], m_remapBlkBuf;
     std::vector<UL> m_BadBlksInRegion[MAX_SOCKET_NUM];  // FMD 4
     std::vector<u8> m_PageBuf[MAX_SOCKET_NUM];
     std::vector<u8> m_pattern_data;             // FMD 4
@@ -121,12 +124,6 @@ public:
     bool m_clearRecordsAtMap = true;
     // Every socket's replacement records that exist to 0xFF, none counted.
     void ClearRecords();
-
-    // Host memory for `bytes`, filled with `fill`: 553 when the host has none.
-    void* Alloc(UL bytes, u8 fill, US line);
-    // Raises `code` with a formatted message.
-    [[noreturn]] void Raisef(UL code, US line, const char* fmt, ...) const __attribute__((format(printf, 4, 5)));
-    void Trace(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     ImageReader m_reader;
 
@@ -148,7 +145,7 @@ private:
 protected:
     BadBlockMgr& m_owner;
     const char* m_file;
-    bool m_traces;
+    Tracef Trace;
 };
 
 }  // namespace mtk

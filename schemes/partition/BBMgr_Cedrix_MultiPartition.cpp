@@ -120,10 +120,10 @@ int BBMgr_CedrixMP::BadBlocksReadNotify() {
             PartitionEngine::CountInRange(bad, listed, m_dwTokensPhyStartBlock, m_dwOSImagePhyStartBlock - 1);
         bool alive = true;
         if (boot > m_dwBootCodeMaxBB)
-            alive = PartitionEngine::FailSocketf(*this, n, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
+            alive = FailSocketf(n, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
                                                  int(boot), n);
         else if (tokens > m_dwTokensMaxBB)
-            alive = PartitionEngine::FailSocketf(*this, n, "There are too many bad blocks#%d in tokens partition on DUT%d \n",
+            alive = FailSocketf(n, "There are too many bad blocks#%d in tokens partition on DUT%d \n",
                                                  int(tokens), n);
         if (!alive) result = 1;
     }

@@ -50,7 +50,7 @@ mpf::MapRule BBMgr_HV_K210_04::Rule() {
     r.beforePartitions = [this](int s, UL* map) { MapFixedPartition(s, map); };
     r.afterBudget = [this](int s, UL) {
         if (m_mpf.Listed(s, 7))
-            PartitionEngine::FailSocketf(*this, s, "Block#7 is bad on DUT%d \n", int(SocketNumChange(UL(s) + 1)));
+            FailSocketf(s, "Block#7 is bad on DUT%d \n", int(SocketNumChange(UL(s) + 1)));
     };
     r.walkBelowStart = 0;  // every partition walks the whole list
     r.unwalked = [this](int s, UL p, UL* map) { WalkWholeList(s, p, map); };

@@ -130,8 +130,8 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::CheckArea(int s, UL p) {
     if (p >= kAreas) return;
     const UL bad = m_BBLBadBlks[s][p] = m_mpf.CountBad(s, m_BBLStart[p], m_BBLEnd[p]);
     if (m_BBLMaxBad[p] < bad)
-        PartitionEngine::FailSocketf(
-            *this, s, "Actual numbers of BB are over max number of BB allowed in the Special Area  %d on DUT%d \n",
+        FailSocketf(
+            s, "Actual numbers of BB are over max number of BB allowed in the Special Area  %d on DUT%d \n",
             int(p + 1), int(SocketNumChange(UL(s) + 1)));
 }
 

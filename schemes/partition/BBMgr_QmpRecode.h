@@ -208,7 +208,7 @@ struct BBMgr_Marvell_Rule : qmprecode::QmpRecodeRule {
             if (!buf[s] || (phys[s] != mpf::kAllOnes && phys[s] <= e.m_PartEnd[kLast])) continue;
             if (qmprecode::HoldsData(buf[s], m.m_page_sz_bytes) && !m.m_x.told[s]) {
                 m.m_x.told[s] = true;
-                PartitionEngine::FailSocketf(m, s, "Image block %u of partition %d lies past its End %u on DUT%d \n",
+                m.FailSocketf(s, "Image block %u of partition %d lies past its End %u on DUT%d \n",
                                              block, int(kLast), e.m_PartEnd[kLast],
                                              int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
             }

@@ -1,6 +1,5 @@
 #include "UbiLayout.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -58,20 +57,11 @@ void UbiLayout::Raise(UL code, US line, const char* message) const {
     m_owner.Raise(code, line, m_member.file, message);
 }
 
-void UbiLayout::Raisef(UL code, US line, const char* fmt, ...) const {
-    char msg[200];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    Raise(code, line, msg);
-}
-
 void UbiLayout::ReadImage(u64 offset, UC* dst, UL len) {
     UC* to = dst;
     const UL got = m_owner.m_flashapi_p->ImageBufGet(offset, &to, len);
     if (got < len)
-        Raisef(552, __LINE__, "Image Error: the image holds %u of the %u bytes at offset %llu.", unsigned(got),
+        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: the image holds %u of the %u bytes at offset %llu.", unsigned(got),
                unsigned(len), static_cast<unsigned long long>(offset));
 }
 
@@ -109,7 +99,7 @@ void UbiLayout::ReadHeader() {
     ReadImage(kCountAt, word, 4);
     m_num_partitions = load_le32(word);
     if (m_num_partitions > kRecords) {
-        Raisef(552, __LINE__, "Image Error: Number of Partitions %u exceeds %u.", unsigned(m_num_partitions),
+        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: Number of Partitions %u exceeds %u.", unsigned(m_num_partitions),
                unsigned(kRecords));
         return;
     }
@@ -140,19 +130,19 @@ void UbiLayout::CheckRecords() {
     for (UL i = 0; i < m_records; ++i) {
         const Record& r = m_PartTable[i];
         if (r.LStart != next)
-            Raisef(552, __LINE__, "Image Error: partition %u data start at image block %u, not at %llu after the data before it.",
+            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u data start at image block %u, not at %llu after the data before it.",
                    unsigned(i), unsigned(r.LStart), static_cast<unsigned long long>(next));
         else if (r.LSize > r.PSize)
-            Raisef(552, __LINE__, "Image Error: partition %u holds %u image blocks in %u device blocks.", unsigned(i),
+            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u holds %u image blocks in %u device blocks.", unsigned(i),
                    unsigned(r.LSize), unsigned(r.PSize));
         else if (u64(r.PStart) + r.PSize > dev)
-            Raisef(552, __LINE__, "Image Error: partition %u (device blocks %u, %u blocks) reaches beyond the device (%u blocks).",
+            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u (device blocks %u, %u blocks) reaches beyond the device (%u blocks).",
                    unsigned(i), unsigned(r.PStart), unsigned(r.PSize), unsigned(dev));
         else if (m_member.block0Taken && r.PStart == 0)
-            Raisef(552, __LINE__, "Image Error: partition %u starts at device block 0, which holds the boot record.",
+            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u starts at device block 0, which holds the boot record.",
                    unsigned(i));
         else if (1 + u64(r.LStart) + r.LSize > img)
-            Raisef(552, __LINE__, "Image Error: partition %u (image blocks %u, %u blocks) reaches beyond the %u image blocks.",
+            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u (image blocks %u, %u blocks) reaches beyond the %u image blocks.",
                    unsigned(i), unsigned(1 + r.LStart), unsigned(r.LSize), unsigned(img));
         else {
             next += r.LSize;
@@ -221,7 +211,7 @@ void UbiLayout::SpareBch4(UC* page) const {
     const UL main = m_owner.m_mainarea_sz_bytes, sectors = (main + kSector - 1) / kSector;
     // Every sector is read whole and its parity lands inside the spare area.
     if (main % kSector || u64(sectors) * kParityStride > m_owner.m_spare_sz_bytes) {
-        Raisef(553, __LINE__, "Page Size is not supported: %u + %u bytes hold no spare parity per 512-byte sector.",
+        m_owner.Raisef(553, __LINE__, m_member.file, "Page Size is not supported: %u + %u bytes hold no spare parity per 512-byte sector.",
                unsigned(main), unsigned(m_owner.m_spare_sz_bytes));
         return;
     }
@@ -262,7 +252,7 @@ void UbiLayout::MapBlocks() {
         for (UL p = 0; p < m_records; ++p) {
             const Record& r = m_PartTable[p];
             if (PartitionEngine::CountInRange(badAt, n, r.PStart, r.PStart + r.PSize - 1) > r.PSize - r.LSize &&
-                !PartitionEngine::FailSocketf(m_owner, s, "Not enough blocks in partition %d on SKT %d \n", int(p),
+                !m_owner.FailSocketf(s, "Not enough blocks in partition %d on SKT %d \n", int(p),
                                               int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                 m_socketsLeft = false;
             if (1 + u64(r.LStart) + r.LSize >= dev) {

@@ -134,7 +134,6 @@ private:
     void CheckRecords();
     void Select();
     void Raise(UL code, US line, const char* message) const;
-    void Raisef(UL code, US line, const char* fmt, ...) const __attribute__((format(printf, 4, 5)));
     bool AllFF(const UC* page) const;
 
     BadBlockMgr& m_owner;

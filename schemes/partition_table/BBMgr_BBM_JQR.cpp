@@ -121,7 +121,7 @@ int BBMgr_BBM_JQR::BadBlocksReadNotify() {
         const UL first = m_mpf.m_PartStart[m_IplPartition];
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             if (!m_mpf.Listed(s, first) && !m_mpf.Listed(s, first + 1)) continue;
-            PartitionEngine::Postf(*this, "%d socket at least one of blk 27 or 28 is bad!!!\n",
+            Postf("%d socket at least one of blk 27 or 28 is bad!!!\n",
                                    int(SocketNumChange(UL(s) + 1)));
             bad = u16(bad | (1u << s));
         }
@@ -138,7 +138,7 @@ void BBMgr_BBM_JQR::MakeBBTSBTAndMap() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         const BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
         JqrTablePage::Build(list, list ? m_BadBlkListed[s] : 0, S, R, E, m_Bbt[s], m_Vlt[s], [&](UL i) {
-            PartitionEngine::Postf(*this, "Fetal error, unable find replacment for block: Dut %d blk %d => \n", s, int(i));
+            Postf("Fetal error, unable find replacment for block: Dut %d blk %d => \n", s, int(i));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0xDEAD, 17);
         });
         if (UL* map = m_mpf.m_dwBlockMap[s]) {

@@ -158,7 +158,7 @@ UL BBMgr_BBM_YQLT::GETBBTBLOCK(int s, UL L) {
         c = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, UL(0), c, UL(0));
         if (c == tableblocks::kNone) break;
         if (c + 4 < dev) {
-            PartitionEngine::Postf(*this, "Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", s, int(c));
+            Postf("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", s, int(c));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::PROGRAM, 1u << s, dev - 1, (dev - 5) & 0xFFFF);
         }
         block = c;
@@ -266,7 +266,7 @@ int BBMgr_BBM_YQLT::GetPreProgBlock(UL index, UL* phys) {
     }
     const UL logical = m_dev_blocks - 1 - index;
     BlockNumTranslate(logical, phys);
-    PartitionEngine::Postf(*this, "BBMgr_BBM_YQLT- PreProgram (BB-table) Block # %d ", int(logical));
+    Postf("BBMgr_BBM_YQLT- PreProgram (BB-table) Block # %d ", int(logical));
     return int(logical);
 }
 
@@ -299,14 +299,14 @@ int BBMgr_BBM_YQLT::BB_TableAnalyzeResult(int index, US** data) {
         if (copy != MtdBbtPage::COPY_MAIN && !(copy == MtdBbtPage::COPY_MIRROR && m_readback.m_TableFoundBlock[s] == 0))
             return false;
         if (alg_debug > 1)
-            PartitionEngine::Postf(*this, "BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
+            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
                                    index);
         return true;
     };
     rule.onOwn = [&](int s, UL own) {
         if (alg_debug == 0) return;
         const int on = alg_debug >= 2 ? 1 : 0;
-        PartitionEngine::Postf(*this,
+        Postf(
                                on ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
                                   : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
                                4 - s, int(own), index);

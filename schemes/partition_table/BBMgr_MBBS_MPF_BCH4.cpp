@@ -89,7 +89,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
     }
     for (UL b : {m_dev_blocks - 1, m_dev_blocks - 2}) {
         if (m_flashapi_p->BlockEnableGet(1, b))
-            PartitionEngine::Postf(*this, "Warning: BBT reserved block %d may be replaced with BBT information!\n",
+            Postf("Warning: BBT reserved block %d may be replaced with BBT information!\n",
                                    int(b));
         m_flashapi_p->BlockEnableSet(1, b, 1);
     }
@@ -114,7 +114,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
         if (!m_flashapi_p->SFValueGet(name, &block)) break;
         if (block >= m_dev_blocks) continue;
         m_MustBeGood->bytes()[block] = 1;
-        if (n < 20) PartitionEngine::Postf(*this, "%d. block %d must be good", int(n), int(block));
+        if (n < 20) Postf("%d. block %d must be good", int(n), int(block));
         else if (n == 20) m_flashapi_p->EvtLogPost("Only 20 items listed");
     }
     m_flashapi_p->EvtLogPost("Good block information end");
@@ -191,7 +191,7 @@ int BBMgr_MBBS_MPF_BCH4::BadBlocksReadNotify() {
             if (b >= m_dev_blocks) continue;
             flags[b] = 1;
             if (mustBeGood && mustBeGood[b]) {
-                PartitionEngine::Postf(*this, "Dut %d found bad block at %d", s, int(b));
+                Postf("Dut %d found bad block at %d", s, int(b));
                 failed |= 1u << s;
                 break;
             }
@@ -230,7 +230,7 @@ void BBMgr_MBBS_MPF_BCH4::MapTableBlocks(int s, UL* map) {
     const UL floor = m_BbtLocation + 1 - m_BbtReserved;
     const UL main = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, UL(0), m_BbtLocation, floor);
     if (main == tableblocks::kNone) {
-        PartitionEngine::FailSocketf(*this, s, "Not enough blocks to store BBTable on SKT %d \n",
+        FailSocketf(s, "Not enough blocks to store BBTable on SKT %d \n",
                                      int(SocketNumChange(UL(s) + 1)));
         return;
     }

@@ -59,7 +59,7 @@ void BBMgr_MPF_MECC::WithholdMirror(int s, UL* map) {
     const UL q = map[dev - 2];
     if (q == PartitionEngine::kAllOnes || (!m_frame.Listed(s, q) && q != map[dev - 1])) return;
     map[dev - 2] = PartitionEngine::kAllOnes;
-    PartitionEngine::Postf(*this, "Mirror table block %d is bad or holds the main table on DUT%d: no mirror there",
+    Postf("Mirror table block %d is bad or holds the main table on DUT%d: no mirror there",
                            int(dev - 2), int(SocketNumChange(UL(s) + 1)));
 }
 
@@ -70,7 +70,7 @@ bool BBMgr_MPF_MECC::OnePageGeometry() const { return m_mainarea_sz_bytes == 204
 void BBMgr_MPF_MECC::Initialize() {
     m_frame.ReadBbtEnabled();
     m_frame.ReadDebugLevel();
-    PartitionEngine::Postf(*this, "%s was built on %s %s    Bbt-P?:%d dbg:%d", m_variant.className, __DATE__,
+    Postf("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_variant.className, __DATE__,
                            __TIME__, int(m_frame.m_BbtEnabled), int(m_frame.m_DebugLevel));
     BadBlockMgr::Initialize();
     if (m_variant.page == mecc::TablePage::Interleaved) {
@@ -102,7 +102,7 @@ void BBMgr_MPF_MECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
     m_frame.PageDataGet(block, page, mode, buf, impi);
     if (block + 2 < m_dev_blocks || page != 0) return;
     if (m_variant.page == mecc::TablePage::Interleaved && m_frame.m_BbtEnabled != 0) return;
-    PartitionEngine::Postf(*this, "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
+    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
                            int(m_page_sz_bytes), unsigned(m_frame.m_BbtEnabled));
     if (m_frame.m_BbtEnabled != 0) return;
 
@@ -127,7 +127,7 @@ void BBMgr_MPF_MECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
         if (!(handed & (1u << s))) buf[s] = nullptr;
     m_pages.HandOutTo(mode, buf, handed, __LINE__, "Malloc is not successful.");
     if (m_frame.m_DebugLevel >= 1 && m_pages[0])
-        PartitionEngine::Postf(*this, "Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page),
+        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page),
                                unsigned(m_pages[0][512]), unsigned(m_pages[0][513]));
 }
 
@@ -140,7 +140,7 @@ void BBMgr_MPF_MECC::ClearPairs(int s, UL block, UC* p, const MtdBbtPage::Layout
         if (b >= m_dev_blocks || !MtdBbtPage::MarkBad(bytes, b, layout)) continue;
         if (m_frame.m_DebugLevel >= level) {
             const UL loc = layout(b / 4);
-            PartitionEngine::Postf(*this, "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
+            Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
                                    unsigned(m_dev_blocks - block), int(b), unsigned(loc), unsigned(p[loc]),
                                    unsigned(b % 4));
         }
@@ -157,11 +157,11 @@ void BBMgr_MPF_MECC::BuildInterleaved(int s, UL block, UC* p) {
     UC spare[16];
     Rs9Ecc519::calc_ecc(p, spare);
     if (m_frame.m_DebugLevel >= 1)
-        PartitionEngine::Postf(*this, "ecc-SanityChk %X %X %X %X %X %X %X %X %X", spare[7], spare[8], spare[9],
+        Postf("ecc-SanityChk %X %X %X %X %X %X %X %X %X", spare[7], spare[8], spare[9],
                                spare[10], spare[11], spare[12], spare[13], spare[14], spare[15]);
     for (int i = 0; i < 9; ++i) {
         if (spare[7 + i] == p[Rs9Ecc519::kEccOffset + i]) continue;
-        PartitionEngine::Postf(*this, "BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(i),
+        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(i),
                                unsigned(p[Rs9Ecc519::kEccOffset + i]), unsigned(spare[7 + i]));
         Raise(552, __LINE__, m_variant.file, "Bbt0 Signature has wrong ECC value.");
         return;
@@ -174,7 +174,7 @@ void BBMgr_MPF_MECC::BuildInterleaved(int s, UL block, UC* p) {
         Rs9Ecc519::calc_ecc(at, spare);
         std::memcpy(at + Rs9Ecc519::kEccOffset, spare + 7, 9);
         if (m_frame.m_DebugLevel >= 2 - sector)
-            PartitionEngine::Postf(*this, sector == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X"
+            Postf(sector == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X"
                                                       : "ecc-tbl1Check %X %X %X %X %X %X %X %X %X",
                                    spare[7], spare[8], spare[9], spare[10], spare[11], spare[12], spare[13],
                                    spare[14], spare[15]);
@@ -196,7 +196,7 @@ void BBMgr_MPF_MECC::BuildDaVinci(int s, UL block, UC* p) {
         UC* check = p + kDaVinciCheckAt + 16 * r;
         Compute512_ReedSolomon(p + 512 * r, check);
         if (m_frame.m_DebugLevel >= 1)
-            PartitionEngine::Postf(*this, "ecc-tbl0 Check Dut: %x Row: %x  %X %X %X %X %X %X %X %X %X %X", unsigned(s),
+            Postf("ecc-tbl0 Check Dut: %x Row: %x  %X %X %X %X %X %X %X %X %X %X", unsigned(s),
                                    unsigned(r), check[0], check[1], check[2], check[3], check[4], check[5], check[6],
                                    check[7], check[8], check[9]);
     }
@@ -217,7 +217,7 @@ UL BBMgr_MPF_MECC::GetNumBlocksPreProg() {
 int BBMgr_MPF_MECC::GetPreProgBlock(UL /*index*/, UL* phys) {
     const UL last = m_dev_blocks - 1;
     BlockNumTranslate(last, phys);
-    PartitionEngine::Postf(*this, "PreProgram (BB-table) Block # %d ", int(last));
+    Postf("PreProgram (BB-table) Block # %d ", int(last));
     return int(last);
 }
 
@@ -240,10 +240,10 @@ int BBMgr_MPF_MECC::BB_TableAnalyzeResult(int index, US** data) {
     const UL block = m_dev_blocks - 4 + UL(index);
     const UL level = m_frame.m_DebugLevel;
     if (index == 0 && level >= 1)
-        PartitionEngine::Postf(*this, "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
+        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
                                unsigned(block), unsigned(m_mainarea_sz_words));
     if (index < 10 && level >= 3)
-        PartitionEngine::Postf(*this, "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
+        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
                                unsigned(block), unsigned(m_mainarea_sz_words));
     const u16 active = ActiveSockets();
     TableReadback::Rule rule;
@@ -252,19 +252,19 @@ int BBMgr_MPF_MECC::BB_TableAnalyzeResult(int index, US** data) {
     rule.reader.blocks = m_dev_blocks;
     rule.accept = [&](int s, std::span<const UC> page) {
         if (level >= 2)
-            PartitionEngine::Postf(*this, "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
+            Postf("BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
                                    s, unsigned(block), index, unsigned(m_mainarea_sz_words), unsigned(active),
                                    unsigned(s), unsigned(page[512]), unsigned(page[513]));
         // "Bbt0", version 1, then 0xFF: the mirror is not taken.
         if (MtdBbtPage::DescriptorAt(page, kDescriptorAt, 1) != MtdBbtPage::COPY_MAIN) return false;
         if (level >= 1)
-            PartitionEngine::Postf(*this, "BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
+            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
                                    index);
         return true;
     };
     rule.onOwn = [&](int s, UL own) {
         if (level < 1) return;
-        PartitionEngine::Postf(*this, "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
+        Postf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
                                4 - s, int(own), index);
         const UL last = m_dev_blocks - 1;
         m_flashapi_p->BlockEnableSet(0, last, 1);

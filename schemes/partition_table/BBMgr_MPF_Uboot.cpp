@@ -66,7 +66,7 @@ int BBMgr_MPF_Uboot::BadBlocksReadNotify() {
         const UL listed = list ? m_BadBlkListed[s] : 0;
         for (UL i = 0; i < listed; ++i) {
             if (list[i].block + 4 < m_dev_blocks) continue;
-            PartitionEngine::Postf(*this, "Device failed due to bad block in table area: skt:%d blkNum:%d", s,
+            Postf("Device failed due to bad block in table area: skt:%d blkNum:%d", s,
                                    int(list[i].block));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::BB_SCAN, 1u << s, 0, 0);
             break;

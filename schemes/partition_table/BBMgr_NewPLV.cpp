@@ -178,7 +178,7 @@ void BBMgr_NewPLV::CreateBBT() {
 int BBMgr_NewPLV::GetPreProgBlock(UL index, UL* phys) {
     const UL logical = m_dev_blocks - 1 - index;
     BlockNumTranslate(logical, phys);
-    PartitionEngine::Postf(*this, "PreProgram (BB-table) Block # %d ", int(logical));
+    Postf("PreProgram (BB-table) Block # %d ", int(logical));
     return int(logical);
 }
 

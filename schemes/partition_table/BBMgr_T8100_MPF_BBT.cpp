@@ -107,7 +107,7 @@ int BBMgr_T8100_MPF_BBT::BadBlocksReadNotify() {
         for (UL i = 1; i < listed; ++i) {
             run = list[i].block - list[i - 1].block == 1 ? run + 1 : 0;
             if (run < 3) continue;
-            if (!PartitionEngine::FailSocketf(*this, s, "There are 4 bad blocks straight on SKT %d \n",
+            if (!FailSocketf(s, "There are 4 bad blocks straight on SKT %d \n",
                                               int(SocketNumChange(UL(s) + 1))))
                 result = 1;
             break;
@@ -131,7 +131,7 @@ void BBMgr_T8100_MPF_BBT::MapBlocks() {
         map[last] = c;
         const UL below = c == tableblocks::kNone ? dev : last - c;
         for (UL n = 4; n <= below; ++n)
-            PartitionEngine::FailSocketf(*this, s, "There is no block for the bad block table on SKT %d. \n",
+            FailSocketf(s, "There is no block for the bad block table on SKT %d. \n",
                                          int(SocketNumChange(UL(s) + 1)));
     }
     // Image blocks the partitions push onto the table block would be overwritten there.

@@ -87,12 +87,12 @@ int BBMgrFS::BMPBufferGenerate() {
         const UL n = m_BadBlkListed[s];
         BB_LIST_ENTRY* list = m_BadBlkList_p[s].get();
         if (n > m_usRBABlkAmount) {
-            if (!PartitionEngine::FailSocketf(*this, s, kTooMany, int(n), s + 1)) result = 1;
+            if (!FailSocketf(s, kTooMany, int(n), s + 1)) result = 1;
             continue;
         }
         for (UL k = 0; k < n; ++k)
             if (list[k].block == 0) {
-                if (!PartitionEngine::FailSocketFlagf(*this, s, 0, "Block 0 for map table is bad on DUT%d.", s + 1))
+                if (!FailSocketFlagf(s, 0, "Block 0 for map table is bad on DUT%d.", s + 1))
                     result = 1;
                 break;
             }
@@ -106,7 +106,7 @@ int BBMgrFS::BMPBufferGenerate() {
         if (lastNeeded == tableblocks::kNone) {
             UL inRba = 0;
             for (UL k = 0; k < n; ++k) inRba += list[k].block >= m_usRBAStartNo;
-            if (!PartitionEngine::FailSocketf(*this, s, kTooMany, int(n + inRba), s + 1)) result = 1;
+            if (!FailSocketf(s, kTooMany, int(n + inRba), s + 1)) result = 1;
             continue;
         }
         for (UL k = 0; k < n; ++k)

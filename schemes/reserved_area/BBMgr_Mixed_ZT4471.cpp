@@ -6,7 +6,6 @@
 
 #include "byteorder.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -93,25 +92,12 @@ BBMgr_Mixed_ZT4471::~BBMgr_Mixed_ZT4471() = default;
 
 void BBMgr_Mixed_ZT4471::AllocWords(HostWords& a, UL count, US line) {
     if (a || count == 0) return;
-    a.buf = std::make_unique<HostBuffer>(m_flashapi_p, count * 4);
-    if (!*a.buf) {
-        a.buf.reset();
-        Raise(553, line, kFile, kNoMemory);
-        return;
-    }
-    a.w = a.buf->dwords();
-    std::memset(a.w, 0, count * 4);
+    a.w = HostAlloc<UL>(a.buf, count, 0, line, kFile, kNoMemory);
 }
 
 void BBMgr_Mixed_ZT4471::AllocBytes(std::unique_ptr<HostBuffer>& b, UL bytes, UL fill, US line) {
     if (b || bytes == 0) return;
-    b = std::make_unique<HostBuffer>(m_flashapi_p, bytes);
-    if (!*b) {
-        b.reset();
-        Raise(553, line, kFile, kNoMemory);
-        return;
-    }
-    std::memset(b->bytes(), int(fill), bytes);
+    HostAlloc<UC>(b, bytes, u8(fill), line, kFile, kNoMemory);
 }
 
 void BBMgr_Mixed_ZT4471::Initialize() {
@@ -367,7 +353,7 @@ bool BBMgr_Mixed_ZT4471::CheckRoom(int s) {
         const UL moved = map[a] != a ? a : b;
         char area[48];
         AreaName(moved, area, sizeof area);
-        return PartitionEngine::FailSocketf(*this, s,
+        return FailSocketf(s,
                                             "No room for the %s on DUT%d: logical block %d lands on block %d, which "
                                             "logical block %d keeps\n",
                                             area, int(SocketNumChange(UL(s) + 1)), int(moved), int(q),

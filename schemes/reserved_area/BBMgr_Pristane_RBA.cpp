@@ -6,7 +6,6 @@
 
 #include "LM_Phapi.h"
 #include "ParityCodes.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 #include "SettingNames.h"
 
@@ -144,7 +143,7 @@ int BBMgrPristaneRBA::BadBlocksReadNotify() {
         const UL n = m_BadBlkListed[s];
         m_ReplCount[s] = 0;
         if (n > m_RsvBlkNum) {
-            if (!PartitionEngine::FailSocketf(*this, s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
+            if (!FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                                               int(n), int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum)))
                 result = 1;
             continue;

@@ -162,7 +162,7 @@ int NrRemap::BadBlocksReadNotify() {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)
             for (UL j = 0; j < m.m_BadBlkListed[s]; ++j)
                 if (m.m_BadBlkList_p[s][j].block == kRequiredGood) {
-                    if (!PartitionEngine::FailSocketf(m, s, "Block 4015 is bad on Skt%d \n",
+                    if (!m.FailSocketf(s, "Block 4015 is bad on Skt%d \n",
                                                       int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                         result = 1;
                     break;
@@ -172,7 +172,7 @@ int NrRemap::BadBlocksReadNotify() {
         if (m_v.bootRom) dbgprintf("m_usBadBlkFound[skt] %d", int(m.m_BadBlkFound[s]));
         UL need = count;
         if (count > m_ReservedBlkNum || !MapSocket(s, need)) {
-            if (!PartitionEngine::FailSocketf(m, s, kTooMany, int(need), int(BadBlockMgr::SocketNumChange(UL(s) + 1)),
+            if (!m.FailSocketf(s, kTooMany, int(need), int(BadBlockMgr::SocketNumChange(UL(s) + 1)),
                                               int(m_ReservedBlkNum)))
                 result = 1;
             continue;

@@ -8,7 +8,6 @@
 #include "BchCodes.h"
 #include "BrcmBch.h"
 #include "HammingEcc.h"
-#include "PartitionEngine.h"
 #include "RbaQtx14Rs.h"
 #include "byteorder.h"
 
@@ -94,7 +93,7 @@ bool RbaTable::Listed(const BadBlockMgr& m, int s, UL block) const {
 }
 
 int RbaTable::FailSocket(BadBlockMgr& m, int s, const char* msg) {
-    return PartitionEngine::FailSocketf(m, s, "%s", msg) ? 0 : 1;
+    return m.FailSocketf(s, "%s", msg) ? 0 : 1;
 }
 
 int RbaTable::MapSocket(BadBlockMgr& m, int s) {

@@ -56,7 +56,7 @@ int BootArea::MapSockets(int checked, const std::function<std::string(int s)>& o
             continue;
         }
         Unmap(s);
-        if (!PartitionEngine::FailSocketf(m_m, s, "%s", line.c_str())) result = 1;
+        if (!m_m.FailSocketf(s, "%s", line.c_str())) result = 1;
     }
     return result;
 }

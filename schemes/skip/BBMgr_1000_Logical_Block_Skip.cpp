@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "BBMgr_None.h"
-#include "PartitionEngine.h"
 #include "dbg.h"
 
 static const char* const kFile = "..\\BBMgr_1000_Logical_Block_Skip";
@@ -28,7 +27,7 @@ int BBZonedReadNotify(BadBlockMgr& mgr, UL zones, UL limit) {
             for (UL i = 0; i < mgr.m_BadBlkListed[s]; ++i)
                 if (list[i].block / kBBZoneBlocks == j) ++count;
             if (count <= limit) continue;
-            if (!PartitionEngine::FailSocketf(mgr, s, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1,
+            if (!mgr.FailSocketf(s, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1,
                                               int(j), int(count)))
                 result = 1;
             break;

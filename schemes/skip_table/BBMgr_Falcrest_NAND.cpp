@@ -124,7 +124,7 @@ int BBMgr_Falcrest_NAND::BadBlocksReadNotify() {
                 return e.block != b && HasReplacement(e.block) && e.replacement == q;
             });
             if (!taken) continue;
-            PartitionEngine::FailSocketf(*this, s, "Block %u lands on the reserve block %u on DUT%d\n", unsigned(b),
+            FailSocketf(s, "Block %u lands on the reserve block %u on DUT%d\n", unsigned(b),
                                          unsigned(q), int(SocketNumChange(UL(s) + 1)));
             break;
         }

@@ -257,7 +257,7 @@ int BBMgr_MixedStyleMPF::BadBlocksReadNotify() {
                 }
         for (UL j = 0; j < kPartitions; ++j) {
             if (!IsPartitionUsed(j) || count[j] <= m_PartMaxBB[j]) continue;
-            PartitionEngine::Postf(*this, "There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
+            Postf("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
                                    int(count[j]), int(j), s, int(m_PartMaxBB[j]));
             if (!m_flashapi_p->SocketFailSet(AlgorithmTypes::BB_SCAN, 1u << s, 0, 1)) return 1;
         }

@@ -137,7 +137,7 @@ int BBMgr_ST_SKIP_BBT::BadBlocksReadNotify() {
         UL top = 0;
         for (UL i = 0; list && i < m_BadBlkListed[s]; ++i) top += list[i].block + 4 >= dev && list[i].block < dev;
         if (top < 3) continue;
-        PartitionEngine::Postf(*this, "Can't find the block for bad block table in the last 4 blocks on SKT %d. \n",
+        Postf("Can't find the block for bad block table in the last 4 blocks on SKT %d. \n",
                                int(SocketNumChange(UL(s) + 1)));
         if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
     }
@@ -253,7 +253,7 @@ int BBMgr_ST_SKIP_BBT::BB_GetBadBlockInfo(UC* info) {
         return 1;
     }
     dbgprintf("The devices are mixed.\n");
-    PartitionEngine::Postf(*this, "BYTE %d will to disable re-program ones\n", int(found));
+    Postf("BYTE %d will to disable re-program ones\n", int(found));
     if (m_flashapi_p->SocketFailSet(AlgorithmTypes::PROGRAM, found, 0, 1) == 0) dbgprintf("Exception\n ");
     return 0;
 }

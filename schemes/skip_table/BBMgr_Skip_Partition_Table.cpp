@@ -54,7 +54,7 @@ void BBMgr_Skip_Partition_Table::Initialize() {
     m_flashapi_p->SFValueGet("SPWT:Data Partition Start Block", &m_dwDataStartBlock);
     m_flashapi_p->SFValueGet("SPWT:Free Block Numer", &m_dwFreeBlockNum);
     for (int i = 0; i < 2; ++i)
-        PartitionEngine::Postf(*this,
+        Postf(
                                "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start "
                                "block = 0x%X\n",
                                i, unsigned(m_dwDevPartitionSt[i]), unsigned(m_dwDevPartitionLen[i]),
@@ -118,7 +118,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks() {
             dbgprintf("endBlock = %d, m_dev_blocks = %d, map = %d\n", int(start + len - 1), int(m_dev_blocks),
                       int(last));
             dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", int(start + len));
-            PartitionEngine::Postf(*this, "Not enough blocks in partition %d on DUT%d \n", i,
+            Postf("Not enough blocks in partition %d on DUT%d \n", i,
                                    int(SocketNumChange(UL(s) + 1)));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1);
         }

@@ -5,7 +5,6 @@
 
 #include "BchCodes.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 
@@ -85,7 +84,7 @@ int BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
         if (SkipTranslateSocket(s, n - 1 + kShift, kFirstImageBlock) < m_dev_blocks) continue;
         m_Overrun = u16(m_Overrun | (1u << s));
         if ((active & (1u << s)) &&
-            !PartitionEngine::FailSocketf(*this, s, "Image block %u lands beyond the device on Skt%d", unsigned(n - 1),
+            !FailSocketf(s, "Image block %u lands beyond the device on Skt%d", unsigned(n - 1),
                                           int(SocketNumChange(UL(s) + 1))))
             r = 1;
     }

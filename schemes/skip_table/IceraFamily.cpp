@@ -5,7 +5,6 @@
 #include "Checksums.h"
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
-#include "PartitionEngine.h"
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"
@@ -277,7 +276,7 @@ int BBMgr_ICERA_Family<S>::BadBlocksReadNotify() {
         }
         const int dut = int(SocketNumChange(UL(s) + 1));
         if (header > int(m_dwMaxBBallowedWithinHeaderArea)) {
-            if (!PartitionEngine::FailSocketf(*this, s,
+            if (!FailSocketf(s,
                                               "There are too many bad blocks(%d) within header copy area on DUT%d, "
                                               "only #%d BB allowed\n",
                                               header, dut, int(m_dwMaxBBallowedWithinHeaderArea)))
@@ -285,7 +284,7 @@ int BBMgr_ICERA_Family<S>::BadBlocksReadNotify() {
             continue;
         }
         if (boot > int(m_BootSpareBlocks)) {
-            if (!PartitionEngine::FailSocketf(*this, s,
+            if (!FailSocketf(s,
                                               "There are too many bad blocks(%d) within boot code copy area on DUT%d, "
                                               "only #%d BB allowed\n",
                                               boot, dut, int(m_BootSpareBlocks)))
@@ -294,7 +293,7 @@ int BBMgr_ICERA_Family<S>::BadBlocksReadNotify() {
         }
         for (int i = 0; i < kParts && result == 0; ++i) {
             if (!PartitionUsed(i) || part[i] <= m_FSPartBBMax[i]) continue;
-            if (!PartitionEngine::FailSocketf(*this, s,
+            if (!FailSocketf(s,
                                               "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, "
                                               "only #%d BB allowed\n",
                                               part[i], i, dut, m_FSPartBBMax[i]))

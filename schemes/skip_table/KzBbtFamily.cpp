@@ -212,7 +212,7 @@ void BBMgr_KzBbt<Tag>::MapBlocks() {
         last = j;
     }
     if (first != kNone)
-        PartitionEngine::Postf(*this, "Image blocks %u-%u have no block on the part and are not programmed",
+        Postf("Image blocks %u-%u have no block on the part and are not programmed",
                                unsigned(first), unsigned(last));
 }
 

@@ -70,7 +70,7 @@ void MgmtLayout::Initialize() {
     for (UL m = 0; m < m_LanguageCnt; ++m)
         for (UL k = 0; k < 6; ++k) blocks = std::max<UL>(blocks, GroupStart(m) + kGroupCopies[k] + 1);
     if (blocks > m_owner.m_img_blocks) {
-        PartitionEngine::Postf(m_owner, "The image holds %u blocks, the management copies need %u",
+        m_owner.Postf("The image holds %u blocks, the management copies need %u",
                                unsigned(m_owner.m_img_blocks), unsigned(blocks));
         return m_owner.Raise(552, __LINE__, m_rules.file, kImageBuf);
     }
@@ -355,7 +355,7 @@ bool MgmtLayout::CheckOverflow(int s, UL imageBytes, std::vector<UC>& block) {
             }
         }
         if (data)
-            return PartitionEngine::FailSocketf(m_owner, s, "Logical block %u does not fit blocks %u-%u on Skt%d",
+            return m_owner.FailSocketf(s, "Logical block %u does not fit blocks %u-%u on Skt%d",
                                                 unsigned(l), unsigned(p.first), unsigned(p.end - 1), shown);
     }
     return true;
@@ -375,7 +375,7 @@ int MgmtLayout::BadBlocksReadNotify() {
         if (!(active & (1u << s))) continue;
         const UL listed = m_owner.m_BadBlkList_p[s] ? m_owner.m_BadBlkListed[s] : 0;
         if (listed > ListRoom()) {
-            if (!PartitionEngine::FailSocketf(m_owner, s, "%u bad blocks do not fit the management page on Skt%d",
+            if (!m_owner.FailSocketf(s, "%u bad blocks do not fit the management page on Skt%d",
                                               unsigned(listed), int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                 return 1;
             continue;

@@ -148,7 +148,7 @@ int SkipBbtMpf::BadBlocksReadNotify() {
     rule.afterBudget = [this](int s, UL p) {
         const UL bad = m_engine.m_PartBadBlks[s][p], reserve = m_engine.m_PartSize[p] - m_engine.m_PartLength[p];
         if (m_rule.overflowAddress != 0 && bad > reserve) {
-            PartitionEngine::Postf(*this, skipbbt::kBudget, int(p), int(SocketNumChange(UL(s) + 1)));
+            Postf(skipbbt::kBudget, int(p), int(SocketNumChange(UL(s) + 1)));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_rule.overflowAddress, 1);
         }
         if (!m_rule.bootRun || p != 0 || bad == 0) return;
@@ -166,12 +166,12 @@ int SkipBbtMpf::BadBlocksReadNotify() {
         }
         if (!first && end - last >= 6) run = true;
         if (!run)
-            PartitionEngine::FailSocketf(*this, s, "%s", "Bootloader partition don't have six contiguous good blocks!");
+            FailSocketf(s, "%s", "Bootloader partition don't have six contiguous good blocks!");
     };
     m_engine.MapBlocks(rule);
     for (int s = 0; s < MAX_SOCKET_NUM && m_rule.lastFour; ++s)
         if (dev >= 4 && m_engine.CountBad(s, dev - 4, dev - 1) > 2)
-            PartitionEngine::FailSocketf(*this, s, "%s", m_rule.lastFour);
+            FailSocketf(s, "%s", m_rule.lastFour);
     // The table blocks: the highest good block, then the next good one below it.
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         UL* map = m_engine.m_dwBlockMap[s];

@@ -67,7 +67,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s, UL p, UL* map) {
     const UL d = m_dev_blocks, start = m_frame.m_PartStart[p], bad = m_frame.m_PartBadBlks[s][p];
     const int shown = int(SocketNumChange(UL(s) + 1));
     auto tooMany = [&] {
-        PartitionEngine::Postf(*this, "Too many bad (%d) blocks in part %d on DUT%d", int(bad), int(p), shown);
+        Postf("Too many bad (%d) blocks in part %d on DUT%d", int(bad), int(p), shown);
         m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, bad, 0x4444);
     };
     UL placed = 0;
@@ -77,7 +77,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s, UL p, UL* map) {
         // Top down over the socket's good blocks, never below Start.
         const UL phys = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, n, d - 1, start);
         if (phys == tableblocks::kNone) {
-            PartitionEngine::FailSocketf(*this, s, "No good block left in part %d for BB-table block %d on DUT%d",
+            FailSocketf(s, "No good block left in part %d for BB-table block %d on DUT%d",
                                          int(p), int(t), shown);
             return;
         }
@@ -107,7 +107,7 @@ bool BBMgr_GMPF_NFC_IMX25_BBT::BuildSocketPage(int s, int copy, UL block, UC* bu
     buf[kEccAt] = kept;
     for (UL j = 0; j < kEccBytes; ++j) {
         if (ecc[j] == buf[kEccAt + j]) continue;
-        PartitionEngine::Postf(*this, "BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j),
+        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j),
                                unsigned(buf[kEccAt + j]), unsigned(ecc[j]));
         Raise(552, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
         return false;

@@ -33,7 +33,7 @@ void BBMgr_MPF_DaVinci::Initialize() {
     m_KernelBlock = 50;
     if (!m_flashapi_p->SFValueGet("Kernel Block #", &m_KernelBlock)) m_KernelBlock = 50;
     m_frame.ReadDebugLevel();
-    PartitionEngine::Postf(*this, "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
+    Postf("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
                            int(m_KernelBlock), int(m_frame.m_DebugLevel));
     BadBlockMgr::Initialize();
     m_frame.Initialize();
@@ -61,7 +61,7 @@ void BBMgr_MPF_DaVinci::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] && !BlankCheckScratch(block, buf[0])) {
         const UC* b = buf[0];
         if (b[1] != kSignature[0] || b[2] != kSignature[1] || b[3] != kSignature[2]) {
-            PartitionEngine::Postf(*this, "Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3],
+            Postf("Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3],
                                    b[4]);
             Raise(552, __LINE__, kFile, "Signature missing in image.");
             return;
@@ -70,7 +70,7 @@ void BBMgr_MPF_DaVinci::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     // Only in-place blocks translate to a bad block: those sockets get nothing.
     m_frame.WithholdOnBad(block, mode, buf, [&](int s) {
         if (m_frame.m_DebugLevel != 0 && page == 0)
-            PartitionEngine::Postf(*this, "Device bad block igored DUT %x block#: %x", unsigned(4 - s), unsigned(block));
+            Postf("Device bad block igored DUT %x block#: %x", unsigned(4 - s), unsigned(block));
     });
 }
 

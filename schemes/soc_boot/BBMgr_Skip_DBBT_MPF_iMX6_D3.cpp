@@ -112,7 +112,7 @@ void BBMgr_Skip_DBBT_MPF_iMX6_D3::TraceBadBlocks(int s) {
                 ++i;
                 const bool skip = j >= inPlaceBelow;
                 if (skip) ++phys;
-                PartitionEngine::Postf(*this, kText.bbFound, 4 - s, int(j), int(i), int(l), int(phys), int(end));
+                Postf(kText.bbFound, 4 - s, int(j), int(i), int(l), int(phys), int(end));
                 if (!skip) break;
             }
         }

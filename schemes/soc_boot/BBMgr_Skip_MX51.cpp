@@ -126,7 +126,7 @@ UC* BBMgr_Skip_MX51::BadtPage(int s, const UC* image) {
     if (!(LM_Phapi::ActiveDUTMaskGet() & (1u << s))) return nullptr;  // out of the job
     std::memcpy(page, image, m_PageBytes);
     if (std::memcmp(page, kBadt, 4) != 0) {
-        PartitionEngine::FailSocketf(*this, s, "BBT Signature is not correct in SKT%d",
+        FailSocketf(s, "BBT Signature is not correct in SKT%d",
                                      int(SocketNumChange(UL(s) + 1)));
         return nullptr;
     }
@@ -159,7 +159,7 @@ int BBMgr_Skip_MX51::BadBlocksReadNotify() {
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if ((active & (1u << s)) && m_BadBlkListed[s] > kBadtEntries &&
-            !PartitionEngine::FailSocketf(*this, s, "Too many bad blocks for the BADT page on SKT%d (%d bad blks)",
+            !FailSocketf(s, "Too many bad blocks for the BADT page on SKT%d (%d bad blks)",
                                           int(SocketNumChange(UL(s) + 1)), int(m_BadBlkListed[s])))
             return 1;
     return 0;

@@ -142,7 +142,7 @@ void ImxBch4BootArea::CreateBch4Pages() {
             // The entries would pass the end of the data area.
             std::memset(dbbt, 0xFF, P);
             std::memset(m_TablePages[s], 0xFF, P);
-            PartitionEngine::FailSocketf(*this, s, "Too many bad blocks (%u) for the DBBT table page on DUT%d",
+            FailSocketf(s, "Too many bad blocks (%u) for the DBBT table page on DUT%d",
                                          unsigned(n), int(SocketNumChange(UL(s) + 1)));
             continue;
         }

@@ -50,7 +50,7 @@ void ImxNfcTableFrame::ReadDebugLevel() {
 }
 
 void ImxNfcTableFrame::Initialize() {
-    PartitionEngine::Postf(*this, m_rule.buildLine, __DATE__, __TIME__);
+    Postf(m_rule.buildLine, __DATE__, __TIME__);
     UseDebugLevel();
     BadBlockMgr::Initialize();
     const UL entries = 4 * EntryBytes();
@@ -86,11 +86,11 @@ void ImxNfcTableFrame::MapTablePair(int s, UL* map) {
         ++k;
     }
     if (k == 2) {
-        PartitionEngine::Postf(*this, "SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n", 4 - s, int(d - 1),
+        Postf("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n", 4 - s, int(d - 1),
                                int(map[d - 1]), int(d - 2), int(map[d - 2]));
         return;
     }
-    PartitionEngine::Postf(*this, "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", int(4 - k),
+    Postf("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", int(4 - k),
                            int(SocketNumChange(UL(s) + 1)));
     m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 4 - k, 0x5555);
 }
@@ -110,7 +110,7 @@ int ImxNfcTableFrame::BadBlocksReadNotify() {
 int ImxNfcTableFrame::GetPreProgBlock(UL index, UL* phys) {
     const UL table = m_dev_blocks - 1 - (m_Imx27 && index < 2 ? index : 0);
     m_frame.Translate(table, phys);
-    PartitionEngine::Postf(*this, "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ", int(table));
+    Postf("GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ", int(table));
     return int(table);
 }
 
@@ -147,7 +147,7 @@ void ImxNfcTableFrame::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** bu
         if (block + 1 < d || page != 0) return;
         const UC* image = buf[0];
         if (!image || std::memcmp(image, kImageTableHead, sizeof kImageTableHead) != 0) {
-            PartitionEngine::Postf(*this, "BB-TABLE not found in image.bin - %d", int(page));
+            Postf("BB-TABLE not found in image.bin - %d", int(page));
             Raise(552, __LINE__, m_rule.file, "Bbt0 Signature not found in image.bin");
             return;
         }
@@ -163,7 +163,7 @@ void ImxNfcTableFrame::OwnEntry(int s, UL block, int index) {
     if (level == 0) return;
     const UL table = m_dev_blocks - 1;
     const UL flag = level >= 2 ? 1 : 0;
-    PartitionEngine::Postf(*this,
+    Postf(
                            level >= 2 ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
                                       : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
                            4 - s, int(block), index);
@@ -174,7 +174,7 @@ void ImxNfcTableFrame::OwnEntry(int s, UL block, int index) {
 
 int ImxNfcTableFrame::AnalyzeTablePage(int index, US** data) {
     if (index == 0)
-        PartitionEngine::Postf(*this, "GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x", index,
+        Postf("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x", index,
                                unsigned(m_mainarea_sz_words));
     ReadDebugLevel();
     if (index < 0 || index >= 4 || m_dev_blocks < 4) return 0;
@@ -189,7 +189,7 @@ int ImxNfcTableFrame::AnalyzeTablePage(int index, US** data) {
         const bool ok = copy == MtdBbtPage::COPY_MAIN ||
                         (m_Imx27 && copy == MtdBbtPage::COPY_MIRROR && !m_readback.FoundOn(s));
         if (ok && m_frame.m_DebugLevel > 1)
-            PartitionEngine::Postf(*this, "BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
+            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
                                    index);
         return ok;
     };

@@ -37,7 +37,7 @@ void QmpTableFrame::Initialize() {
     m_frame.ReadBbtEnabled();
     m_frame.ReadDebugLevel();
     if (m_frame.m_DebugLevel < m_rule.minDebugLevel) m_frame.m_DebugLevel = m_rule.minDebugLevel;
-    PartitionEngine::Postf(*this, m_rule.buildLine, __DATE__, __TIME__, int(m_frame.m_BbtEnabled),
+    Postf(m_rule.buildLine, __DATE__, __TIME__, int(m_frame.m_BbtEnabled),
                            int(m_frame.m_DebugLevel));
     CheckTableGeometry();
     BadBlockMgr::Initialize();
@@ -62,7 +62,7 @@ int QmpTableFrame::BadBlocksReadNotify() { return m_frame.BadBlocksReadNotify();
 int QmpTableFrame::GetPreProgBlock(UL /*index*/, UL* phys) {
     const UL table = m_dev_blocks - 1;
     m_frame.Translate(table, phys);
-    PartitionEngine::Postf(*this, "PreProgram (BB-table) Block # %d ", int(table));
+    Postf("PreProgram (BB-table) Block # %d ", int(table));
     return int(table);
 }
 
@@ -107,7 +107,7 @@ void QmpTableFrame::BuildTablePage(int s, int copy, UC* buf) {
         const UL b = list[i].block;
         if (!MtdBbtPage::MarkBad(page, b, entries)) continue;
         if (m_frame.m_DebugLevel > 1)
-            PartitionEngine::Postf(*this, "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
+            Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
                                    unsigned(copy), int(b), unsigned(b >> 2), unsigned(buf[b >> 2]), unsigned(b & 3));
     }
     if (m_bytes_per_word == 2) SwapEndianBuff(buf, m_page_sz_bytes);
@@ -119,7 +119,7 @@ void QmpTableFrame::BuildTablePage(int s, int copy, UC* buf) {
         L.code(buf, code, int(512 * j));
         std::memcpy(buf + at, code, 3);
         if (m_frame.m_DebugLevel != 0)
-            PartitionEngine::Postf(*this, "ecc-tbl0Check %X %X %X %X   %X %X %X", buf[0], buf[1], buf[2], buf[3],
+            Postf("ecc-tbl0Check %X %X %X %X   %X %X %X", buf[0], buf[1], buf[2], buf[3],
                                    code[0], code[1], code[2]);
     }
 }
@@ -127,7 +127,7 @@ void QmpTableFrame::BuildTablePage(int s, int copy, UC* buf) {
 void QmpTableFrame::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     m_frame.PageDataGet(block, page, mode, buf, impi);
     if (block + 2 < m_dev_blocks || page != 0) return;
-    PartitionEngine::Postf(*this, "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
+    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
                            int(m_page_sz_bytes), unsigned(m_frame.m_BbtEnabled));
     if (m_frame.m_BbtEnabled != 0) return;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_pages.Erased(s, m_page_sz_bytes);
@@ -137,6 +137,6 @@ void QmpTableFrame::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, 
         if ((active & (1u << s)) && m_pages[s]) BuildTablePage(s, copy, m_pages[s]);
     m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
     if (m_frame.m_DebugLevel != 0 && buf[0])
-        PartitionEngine::Postf(*this, "Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), buf[0][512],
+        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), buf[0][512],
                                buf[0][513]);
 }
