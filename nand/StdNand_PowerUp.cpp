@@ -70,17 +70,9 @@ constexpr u8 kFeatureOnDieEcc = 0x90;
 
 // ---------------------------------------------------------------- bus cycles
 
-void StdNand::CmdWrite(u8 cmd) {
-    m_nand_api_p->SetCLE(true);
-    *m_nand_api_p->m_pGangPort = u16(cmd);
-    m_nand_api_p->SetCLE(false);
-}
+void StdNand::CmdWrite(u8 cmd) { m_nand_api_p->CmdCycle(u16(cmd)); }
 
-void StdNand::AddrWrite(u8 addr) {
-    m_nand_api_p->SetALE(true);
-    *m_nand_api_p->m_pGangPort = u16(addr);
-    m_nand_api_p->SetALE(false);
-}
+void StdNand::AddrWrite(u8 addr) { m_nand_api_p->AddrCycle(u16(addr)); }
 
 void StdNand::PulseCE() {
     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
@@ -125,14 +117,17 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     CmdWrite(cmd);
     if (m_DevParms_p->reserved2 & 0x10000) PulseCE();
     const bool maskInts = (m_DevParms_p->reserved2 & 0x100) != 0;
-    for (UL k = first; k < cycles; ++k) {
-        const u16 v[MAX_SOCKET_NUM] = {bytes[0][k], bytes[1][k], bytes[2][k], bytes[3][k]};
-        if (maskInts) {
+    u16 v[6][MAX_SOCKET_NUM];
+    for (UL k = first; k < cycles; ++k)
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) v[k - first][s] = bytes[s][k];
+    if (maskInts) {
+        // Interrupts masked for each cycle on its own.
+        for (UL k = first; k < cycles; ++k) {
             plat::IntMaskGuard guard;
-            m_nand_api_p->AddrWriteSet(v);
-        } else {
-            m_nand_api_p->AddrWriteSet(v);
+            m_nand_api_p->AddrWriteSet(v[k - first]);
         }
+    } else if (cycles > first) {
+        m_nand_api_p->AddrWriteRun(v[0], cycles - first);
     }
 
     if (wait) {

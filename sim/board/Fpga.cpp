@@ -160,6 +160,25 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
         if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
 }
 
+void Fpga::strobeWrite(u32 bits, u16 v) {
+    constexpr u32 at = 4 * amap::kFpgaCtrlIdx;
+    m_regs->FpgaRegs::write(at, 32, ctrl() | bits);
+    gangWrite(v);
+    m_regs->FpgaRegs::write(at, 32, ctrl() & ~bits);
+}
+
+void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
+    constexpr u32 sel = 4 * amap::kFpgaSelectIdx;
+    for (u32 k = 0; k < n; ++k, v += 4) {
+        for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, v[s]);
+        const u16 was = select();
+        m_regs->FpgaRegs::write(sel, 16, 0xFFFF);
+        strobeWrite(bits, 0);
+        m_regs->FpgaRegs::write(sel, 16, was);
+        for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, 0);
+    }
+}
+
 u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {
     u16 flags = 0;
     for (u8 m = d.mask; m; m = u8(m & (m - 1))) {

@@ -118,6 +118,11 @@ public:
     // Gang reads up to and including the first that flags a socket, at most
     // n (Bus::scanRun16). Returns the reads done; last = that read's flags.
     u32 scanRun(u32 n, u16& last);
+    // A gang write with bits set in the control register around it
+    // (Bus::strobeWrite16), and runs of them with every socket's own data
+    // register loaded and selected (Bus::socketStrobeRun16): v holds 4 n words.
+    void strobeWrite(u32 bits, u16 v);
+    void socketStrobeRun(u32 bits, const u16* v, u32 n);
     void singleWrite(u16 v);
     u16 singleRead();
     // n single-socket reads, the low byte of each into out.
