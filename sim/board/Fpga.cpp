@@ -84,6 +84,12 @@ void Fpga::settleStreamNow() {
 }
 
 bool Fpga::openPartStreams(const Decoded& d, bool in) {
+    // Most cycles that reach here (status, identify) have no page bytes in the first part.
+    {
+        NandPart* p = m_parts[size_t(std::countr_zero(d.mask))];
+        u32 len = 0;
+        if (!p || !(in ? p->inStream(len) : p->outStream(len))) return false;
+    }
     Stream st;
     st.in = in;
     st.epoch = m_epoch;

@@ -182,6 +182,20 @@ private:
         return m_dec;
     }
     void refresh();
+    // After a write of the control (was: its value before) or select register
+    // while the decoded state was current: the decoded state brought up to
+    // date without a refresh where the write changed only the cycle kind or
+    // the selection.
+    void redecode(u32 idx, u32 was) {
+        if (idx == amap::kFpgaSelectIdx) {
+            m_dec.sel = select();
+        } else {
+            // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
+            if (legacy() && ((was ^ ctrl()) & 0x4Fu)) return;
+            m_dec.kind = kind(ctrl());
+        }
+        m_seen = m_epoch;
+    }
     // The fast path: a run of gang data cycles in one direction that the
     // parts' states reduce to page bytes (NandPart::outStream/inStream).
     struct Stream {
@@ -246,7 +260,15 @@ inline u32 FpgaRegs::read(hw::addr_t offset, int width) {
 inline void FpgaRegs::write(hw::addr_t offset, int width, u32 value) {
     const u32 idx = offset / 4;
     if (idx - 12 < 5) return;  // read-only
-    if (idx == amap::kFpgaCtrlIdx || idx == amap::kFpgaSelectIdx || idx == amap::kFpgaNandIfIdx) ++m_f.m_epoch;
+    if (idx == amap::kFpgaCtrlIdx || idx == amap::kFpgaSelectIdx) {
+        const bool current = m_f.m_seen == m_f.m_epoch;
+        const u32 was = m_f.ctrl();
+        store(offset, width, value);
+        ++m_f.m_epoch;
+        if (current) m_f.redecode(idx, was);
+        return;
+    }
+    if (idx == amap::kFpgaNandIfIdx) ++m_f.m_epoch;
     store(offset, width, value);
 }
 
