@@ -46,6 +46,8 @@ public:
         store(offset, width, value);
     }
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
+    // The words themselves (their storage stays put for the file's life).
+    const u32* words() const { return m_words.data(); }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
     // Bus writes bump *epoch (for devices that cache decoded register state).
     void notifyWrites(u32* epoch) { m_epoch = epoch; }

@@ -47,6 +47,9 @@ Fpga::Fpga(RegisterFile& cpld)
       m_ports(std::make_unique<Ports>(*this)),
       m_storage(std::make_unique<RegisterFile>(amap::kFpgaSize)) {
     m_cpld.notifyWrites(&m_epoch);
+    m_regWords = m_regs->words();
+    m_cpldWords = m_cpld.words();
+    m_portWords = m_ports->words();
 }
 
 void Fpga::refresh() {

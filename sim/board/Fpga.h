@@ -129,14 +129,14 @@ public:
     void singleReadRun(u8* out, u32 n);
 
     // Register views.
-    u32 ctrl() const { return m_regs->word(4 * 4); }
-    u16 sktData(int n) const { return u16(m_regs->word(4 * u32(n)) >> 16); }
-    u16 select() const { return u16(m_regs->word(4 * 7) >> 16); }
-    u16 nandIf() const { return u16(m_regs->word(4 * 26) >> 16); }
-    u16 sktModeCtrl() const { return u16(m_cpld.word(amap::kSktModeCtrl - amap::kCpldBase) >> 16); }
-    u32 auxCtrl() const { return m_cpld.word(amap::kOscOffReg - amap::kCpldBase); }
-    u16 cmpData() const { return u16(m_ports->word(amap::kCmpDataReg - amap::kPortBase) >> 16); }
-    u16 cmpMask() const { return u16(m_ports->word(amap::kCmpMaskReg - amap::kPortBase) >> 16); }
+    u32 ctrl() const { return m_regWords[amap::kFpgaCtrlIdx]; }
+    u16 sktData(int n) const { return u16(m_regWords[n] >> 16); }
+    u16 select() const { return u16(m_regWords[amap::kFpgaSelectIdx] >> 16); }
+    u16 nandIf() const { return u16(m_regWords[amap::kFpgaNandIfIdx] >> 16); }
+    u16 sktModeCtrl() const { return u16(m_cpldWords[(amap::kSktModeCtrl - amap::kCpldBase) / 4] >> 16); }
+    u32 auxCtrl() const { return m_cpldWords[(amap::kOscOffReg - amap::kCpldBase) / 4]; }
+    u16 cmpData() const { return u16(m_portWords[(amap::kCmpDataReg - amap::kPortBase) / 4] >> 16); }
+    u16 cmpMask() const { return u16(m_portWords[(amap::kCmpMaskReg - amap::kPortBase) / 4] >> 16); }
     bool legacy() const { return (nandIf() & 0x10) != 0; }
     // Sockets that take part in a gang cycle now.
     u8 takingPart() const;
@@ -233,6 +233,10 @@ private:
     ose::VirtualClock& m_clock;
     std::unique_ptr<FpgaRegs> m_regs;
     std::unique_ptr<RegisterFile> m_ports, m_storage;
+    // The register words the views above read.
+    const u32* m_regWords = nullptr;
+    const u32* m_cpldWords = nullptr;
+    const u32* m_portWords = nullptr;
     std::array<NandPart*, 4> m_parts{};
     std::array<u16, 4> m_readBack{};
     u16 m_version = 0x000C;
