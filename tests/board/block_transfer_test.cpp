@@ -185,19 +185,29 @@ void readRuns(Bus& bus, u32 s, std::initializer_list<u32> lengths, std::vector<u
 // control register; per-socket address cycles through the data registers.
 void strobedCmd(Bus& bus, u8 c) { hw::strobeWrite(bus.ctrl, 0x10, bus.gang, c); }
 
-void strobedPageAddr(Bus& bus, const std::array<u32, 4>& rows, u16 col) {
-    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col));
-    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col >> 8));
+// The registers of per-socket address cycles under ALE.
+hw::Bus::SocketCycles addressCycles(Bus& bus) {
     hw::Bus::SocketCycles r{};
     for (u32 n = 0; n < 4; ++n) r.data[n] = bus.data[n].addr();
     r.select = bus.sel.addr();
     r.ctrl = bus.ctrl.addr();
     r.port = bus.gang.addr();
     r.bits = 0x20;
-    u16 v[3][4];
+    return r;
+}
+
+// The three row bytes of each socket's row, cycle by cycle (socket n's in cycle i at 4 i + n).
+std::array<u16, 12> rowCycles(const std::array<u32, 4>& rows) {
+    std::array<u16, 12> v{};
     for (u32 i = 0; i < 3; ++i)
-        for (u32 n = 0; n < 4; ++n) v[i][n] = u16((rows[n] >> (8 * i)) & 0xFF);
-    hw::socketStrobeRun(r, v[0], 3);
+        for (u32 n = 0; n < 4; ++n) v[4 * i + n] = u16((rows[n] >> (8 * i)) & 0xFF);
+    return v;
+}
+
+void strobedPageAddr(Bus& bus, const std::array<u32, 4>& rows, u16 col) {
+    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col));
+    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col >> 8));
+    hw::socketStrobeRun(addressCycles(bus), rowCycles(rows).data(), 3);
 }
 
 void recordRegs(Bus& bus, std::vector<u64>& rec) {
@@ -407,22 +417,13 @@ const RunCase kCases[] = {
     {"StrobedCommandsAndAddressRunsThenCompares", storePages,
      [](Bus& bus, std::vector<u64>& rec) {
          strobedCmd(bus, 0x00);
-         // Socket 2's own data selected before the run: the run restores it.
-         const std::array<u32, 4> rows = kRows;
-         hw::Bus::SocketCycles r{};
-         for (u32 n = 0; n < 4; ++n) r.data[n] = bus.data[n].addr();
-         r.select = bus.sel.addr();
-         r.ctrl = bus.ctrl.addr();
-         r.port = bus.gang.addr();
-         r.bits = 0x20;
          hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 9);
          hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0);
+         // Socket 2's own data selected before the runs: each run restores it.
          *bus.sel = 0x0004;
-         u16 v[3][4];
-         for (u32 i = 0; i < 3; ++i)
-             for (u32 n = 0; n < 4; ++n) v[i][n] = u16((rows[n] >> (8 * i)) & 0xFF);
-         hw::socketStrobeRun(r, v[0], 1);
-         hw::socketStrobeRun(r, v[1], 2);
+         const auto v = rowCycles(kRows);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 1);
+         hw::socketStrobeRun(addressCycles(bus), v.data() + 4, 2);
          recordRegs(bus, rec);
          *bus.sel = 0;
          strobedCmd(bus, 0x30);
