@@ -3,12 +3,12 @@
 // bit-serial register that shifts one message bit per step.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "BCH_ECC_iMX.h"
+#include "BenchSmoke.h"
 #include "BchCodes.h"
 #include "BootRomBch.h"
 #include "BrcmBch.h"
@@ -125,17 +125,17 @@ void BM_BchBaseline(benchmark::State& st) {
     });
 }
 
-// Also prints the baseline's time over as many pages as a ratio (goal: at least 2).
+// Also prints the baseline's CPU time over as many pages as a ratio (goal: at least 2).
 void BM_BchTable(benchmark::State& st) {
     const int m = int(st.range(0)), t = int(st.range(1));
     const ecc::BchEncoder& code = *ecc::bchCode(m, polyOf(m), t);
     std::vector<u8> out(std::size_t(code.parityBytes()));
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = bench::cpuSeconds();
     overPages(st, std::size_t(st.range(2)), kChunk, [&](const u8* c) {
         code.encode(std::span<const u8>(c, kChunk), ecc::BitOrder::MsbFirst, out);
         benchmark::DoNotOptimize(out.data());
     });
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = bench::cpuSeconds();
     const BaselineEncoder base(code.generator());
     const u8* pool0 = pool().data();
     const std::size_t pageBytes = std::size_t(st.range(2));
@@ -147,9 +147,8 @@ void BM_BchTable(benchmark::State& st) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    const auto t2 = std::chrono::steady_clock::now();
-    st.counters["vs_baseline"] = std::chrono::duration<double>(t2 - t1).count() /
-                                 std::chrono::duration<double>(t1 - t0).count();
+    const double t2 = bench::cpuSeconds();
+    st.counters["vs_baseline"] = (t2 - t1) / (t1 - t0);
 }
 
 void BM_BchSerial(benchmark::State& st) {

@@ -3,9 +3,9 @@
 // symbol-serial divider that multiplies every register by shift and reduce.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "RbaQtx14Rs.h"
 #include "ReedSolomonECC.h"
 #include "Rs10Ecc512.h"
@@ -15,10 +15,15 @@
 
 namespace {
 
-std::vector<u8> sector(std::size_t n) {
-    std::mt19937 rng(1);
-    std::vector<u8> p(n);
-    for (auto& v : p) v = u8(rng());
+// Distinct random sectors: every iteration takes the next sector of a 1 MiB
+// pool, so neither the data nor the parity repeats between iterations.
+constexpr std::size_t kPool = 1 << 20;
+const std::vector<u8>& pool() {
+    static const std::vector<u8> p = [] {
+        std::vector<u8> v(kPool);
+        bench::randomBytes(v.data(), v.size(), 1);
+        return v;
+    }();
     return p;
 }
 
@@ -32,13 +37,16 @@ void serialDivide(const std::vector<u32>& sym, const u32* g, int nroots, int m, 
     }
 }
 
-// Encodes one sector of `bytes` random bytes per iteration with run(data, out).
+// Encodes the pool's next sector of `bytes` bytes per iteration with run(data, out).
 template <class Run>
 void sectorBench(benchmark::State& st, std::size_t bytes, Run run) {
-    auto data = sector(bytes);
+    const u8* base = pool().data();
+    std::size_t at = 0;
     u8 out[600] = {};
     for (auto _ : st) {
-        run(data.data(), out);
+        if (at + bytes > kPool) at = 0;
+        run(base + at, out);
+        at += bytes;
         benchmark::DoNotOptimize(out);
     }
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(bytes));

@@ -373,15 +373,23 @@ void NANDHardwareAPI::SetALE(bool on) {
     else *m_pFPGACtrlReg &= ~m_AleBit;
 }
 
-void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) {
-    for (int n = 0; n < 4; ++n) *m_pSktDataReg[n] = values[n];
-    const u16 sel = *m_pSktDataSelReg;
-    *m_pSktDataSelReg = u16(0xFFFF);
-    *m_pFPGACtrlReg |= m_AleBit;
-    *m_pGangPort = u16(0);
-    *m_pFPGACtrlReg &= ~m_AleBit;
-    *m_pSktDataSelReg = sel;
-    for (int n = 0; n < 4; ++n) *m_pSktDataReg[n] = u16(0);
+// A command or address cycle: CLE or ALE raised around one gang port write.
+void NANDHardwareAPI::CmdCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_CleBit, m_pGangPort, v); }
+
+void NANDHardwareAPI::AddrCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_AleBit, m_pGangPort, v); }
+
+void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) { AddrWriteRun(values, 1); }
+
+// Per cycle: each socket's address byte into its data register, every socket's
+// own data selected, one ALE cycle, the selection and the registers restored.
+void NANDHardwareAPI::AddrWriteRun(const u16* values, u32 cycles) {
+    hw::Bus::SocketCycles r{};
+    for (int n = 0; n < 4; ++n) r.data[n] = m_pSktDataReg[n].addr();
+    r.select = m_pSktDataSelReg.addr();
+    r.ctrl = m_pFPGACtrlReg.addr();
+    r.port = m_pGangPort.addr();
+    r.bits = m_AleBit;
+    hw::socketStrobeRun(r, values, cycles);
 }
 
 // One gang data cycle per element, handed to the bus as one run.

@@ -37,7 +37,11 @@ public:
     void PinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
     void SetCLE(bool on);
     void SetALE(bool on);
+    void CmdCycle(u16 v);
+    void AddrCycle(u16 v);
+    // Address cycles in which socket n takes values[4 k + n] (one cycle; cycles in a run).
     void AddrWriteSet(const u16 values[4]);
+    void AddrWriteRun(const u16* values, u32 cycles);
     void DataWriteBuff8(const u8* data, u32 count);
     void DataWriteBuff16(const u16* data, u32 count);
     void SetDataPins(u16 value, bool write);

@@ -64,6 +64,21 @@ public:
     // back. Returns the reads made; last = the last read.
     virtual u32 pollRun32(addr_t a, u32 mask, u32 n, u32& last);
 
+    // A strobed port write: the 32-bit register ctrl read and written with
+    // bits set, a 16-bit write of v at port, ctrl read and written with bits
+    // clear (a command or address cycle under CLE or ALE).
+    virtual void strobeWrite16(addr_t ctrl, u32 bits, addr_t port, u16 v);
+    // Per-socket strobed cycles: for each of n cycles, the 16-bit registers
+    // data[0..3] written with v[4 k .. 4 k + 3], the 16-bit select register
+    // read and written 0xFFFF, strobeWrite16(ctrl, bits, port, 0), select
+    // written back with what it read, and data[0..3] written 0.
+    struct SocketCycles {
+        addr_t data[4];
+        addr_t select, ctrl, port;
+        u32 bits;
+    };
+    virtual void socketStrobeRun16(const SocketCycles& r, const u16* v, u32 n);
+
 protected:
     // The block transfers one access at a time.
     template <class E>
@@ -172,5 +187,10 @@ inline u32 pollRun(Reg<u16> port, u16 mask, u32 n, u32 idleRounds, u16& last) {
 inline void writeWords(Reg<u32> at, const u8* bytes, u32 n) { bus().writeWords32(at.addr(), bytes, n); }
 inline bool checkWords(Reg<u32> at, const u8* bytes, u32 n) { return bus().checkWords32(at.addr(), bytes, n); }
 inline u32 pollRun(Reg<u32> reg, u32 mask, u32 n, u32& last) { return bus().pollRun32(reg.addr(), mask, n, last); }
+// Strobed port writes (Bus::strobeWrite16, socketStrobeRun16).
+inline void strobeWrite(Reg<u32> ctrl, u32 bits, Reg<u16> port, u16 v) {
+    bus().strobeWrite16(ctrl.addr(), bits, port.addr(), v);
+}
+inline void socketStrobeRun(const Bus::SocketCycles& r, const u16* v, u32 n) { bus().socketStrobeRun16(r, v, n); }
 
 }  // namespace hw

@@ -344,6 +344,25 @@ u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {
     return done;
 }
 
+bool Board::gangStrobe(hw::addr_t ctrl, hw::addr_t port) const {
+    return m_regsDirect && m_portsDirect && port == amap::kGangPort &&
+           ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
+}
+
+void Board::strobeWrite16(hw::addr_t ctrl, u32 bits, hw::addr_t port, u16 v) {
+    if (!gangStrobe(ctrl, port)) return Bus::strobeWrite16(ctrl, bits, port, v);
+    m_accesses += 5;
+    m_fpga->strobeWrite(bits, v);
+}
+
+void Board::socketStrobeRun16(const SocketCycles& r, const u16* v, u32 n) {
+    bool direct = gangStrobe(r.ctrl, r.port) && r.select == amap::fpgaHostReg(amap::kFpgaSelectIdx);
+    for (u32 s = 0; s < 4; ++s) direct = direct && r.data[s] == amap::fpgaHostReg(s);
+    if (!direct) return Bus::socketStrobeRun16(r, v, n);
+    m_accesses += 16 * u64(n);
+    m_fpga->socketStrobeRun(r.bits, v, n);
+}
+
 void Board::unmap(BusDevice* dev) {
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [&](const Region& r) { return r.dev == dev; }),

@@ -46,6 +46,8 @@ public:
         store(offset, width, value);
     }
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
+    // The words themselves (their storage stays put for the file's life).
+    const u32* words() const { return m_words.data(); }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
     // Bus writes bump *epoch (for devices that cache decoded register state).
     void notifyWrites(u32* epoch) { m_epoch = epoch; }
@@ -127,6 +129,10 @@ public:
     void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override;
     bool checkWords32(hw::addr_t a, const u8* bytes, u32 n) override;
     u32 pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) override;
+    // Strobed writes of the gang port under the FPGA's control register, and
+    // runs of them with per-socket data, go to the FPGA as one call each.
+    void strobeWrite16(hw::addr_t ctrl, u32 bits, hw::addr_t port, u16 v) override;
+    void socketStrobeRun16(const SocketCycles& r, const u16* v, u32 n) override;
 
     // Memory controller and CPLD storage, for set-up and inspection.
     RegisterFile& immr() { return *m_immr; }
@@ -203,6 +209,8 @@ private:
         return accessSlow(a, width, write, v);
     }
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
+    // ctrl is the FPGA's control register and port its gang port, both on direct paths.
+    bool gangStrobe(hw::addr_t ctrl, hw::addr_t port) const;
     template <class E>
     void writeRun(hw::addr_t a, const E* v, u32 n);
     // The page RAM that [a, a + 4 n) lies in on a direct path, a aligned (else

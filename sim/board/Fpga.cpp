@@ -47,6 +47,9 @@ Fpga::Fpga(RegisterFile& cpld)
       m_ports(std::make_unique<Ports>(*this)),
       m_storage(std::make_unique<RegisterFile>(amap::kFpgaSize)) {
     m_cpld.notifyWrites(&m_epoch);
+    m_regWords = m_regs->words();
+    m_cpldWords = m_cpld.words();
+    m_portWords = m_ports->words();
 }
 
 void Fpga::refresh() {
@@ -84,6 +87,12 @@ void Fpga::settleStreamNow() {
 }
 
 bool Fpga::openPartStreams(const Decoded& d, bool in) {
+    // Most cycles that reach here (status, identify) have no page bytes in the first part.
+    {
+        NandPart* p = m_parts[size_t(std::countr_zero(d.mask))];
+        u32 len = 0;
+        if (!p || !(in ? p->inStream(len) : p->outStream(len))) return false;
+    }
     Stream st;
     st.in = in;
     st.epoch = m_epoch;
@@ -158,6 +167,25 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
     }
     for (int n = 0; n < 4; ++n)
         if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
+}
+
+void Fpga::strobeWrite(u32 bits, u16 v) {
+    constexpr u32 at = 4 * amap::kFpgaCtrlIdx;
+    m_regs->FpgaRegs::write(at, 32, ctrl() | bits);
+    gangWrite(v);
+    m_regs->FpgaRegs::write(at, 32, ctrl() & ~bits);
+}
+
+void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
+    constexpr u32 sel = 4 * amap::kFpgaSelectIdx;
+    for (u32 k = 0; k < n; ++k, v += 4) {
+        for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, v[s]);
+        const u16 was = select();
+        m_regs->FpgaRegs::write(sel, 16, 0xFFFF);
+        strobeWrite(bits, 0);
+        m_regs->FpgaRegs::write(sel, 16, was);
+        for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, 0);
+    }
 }
 
 u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {

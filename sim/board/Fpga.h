@@ -118,20 +118,25 @@ public:
     // Gang reads up to and including the first that flags a socket, at most
     // n (Bus::scanRun16). Returns the reads done; last = that read's flags.
     u32 scanRun(u32 n, u16& last);
+    // A gang write with bits set in the control register around it
+    // (Bus::strobeWrite16), and runs of them with every socket's own data
+    // register loaded and selected (Bus::socketStrobeRun16): v holds 4 n words.
+    void strobeWrite(u32 bits, u16 v);
+    void socketStrobeRun(u32 bits, const u16* v, u32 n);
     void singleWrite(u16 v);
     u16 singleRead();
     // n single-socket reads, the low byte of each into out.
     void singleReadRun(u8* out, u32 n);
 
     // Register views.
-    u32 ctrl() const { return m_regs->word(4 * 4); }
-    u16 sktData(int n) const { return u16(m_regs->word(4 * u32(n)) >> 16); }
-    u16 select() const { return u16(m_regs->word(4 * 7) >> 16); }
-    u16 nandIf() const { return u16(m_regs->word(4 * 26) >> 16); }
-    u16 sktModeCtrl() const { return u16(m_cpld.word(amap::kSktModeCtrl - amap::kCpldBase) >> 16); }
-    u32 auxCtrl() const { return m_cpld.word(amap::kOscOffReg - amap::kCpldBase); }
-    u16 cmpData() const { return u16(m_ports->word(amap::kCmpDataReg - amap::kPortBase) >> 16); }
-    u16 cmpMask() const { return u16(m_ports->word(amap::kCmpMaskReg - amap::kPortBase) >> 16); }
+    u32 ctrl() const { return m_regWords[amap::kFpgaCtrlIdx]; }
+    u16 sktData(int n) const { return u16(m_regWords[n] >> 16); }
+    u16 select() const { return u16(m_regWords[amap::kFpgaSelectIdx] >> 16); }
+    u16 nandIf() const { return u16(m_regWords[amap::kFpgaNandIfIdx] >> 16); }
+    u16 sktModeCtrl() const { return u16(m_cpldWords[(amap::kSktModeCtrl - amap::kCpldBase) / 4] >> 16); }
+    u32 auxCtrl() const { return m_cpldWords[(amap::kOscOffReg - amap::kCpldBase) / 4]; }
+    u16 cmpData() const { return u16(m_portWords[(amap::kCmpDataReg - amap::kPortBase) / 4] >> 16); }
+    u16 cmpMask() const { return u16(m_portWords[(amap::kCmpMaskReg - amap::kPortBase) / 4] >> 16); }
     bool legacy() const { return (nandIf() & 0x10) != 0; }
     // Sockets that take part in a gang cycle now.
     u8 takingPart() const;
@@ -177,6 +182,20 @@ private:
         return m_dec;
     }
     void refresh();
+    // After a write of the control (was: its value before) or select register
+    // while the decoded state was current: the decoded state brought up to
+    // date without a refresh where the write changed only the cycle kind or
+    // the selection.
+    void redecode(u32 idx, u32 was) {
+        if (idx == amap::kFpgaSelectIdx) {
+            m_dec.sel = select();
+        } else {
+            // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
+            if (legacy() && ((was ^ ctrl()) & 0x4Fu)) return;
+            m_dec.kind = kind(ctrl());
+        }
+        m_seen = m_epoch;
+    }
     // The fast path: a run of gang data cycles in one direction that the
     // parts' states reduce to page bytes (NandPart::outStream/inStream).
     struct Stream {
@@ -214,6 +233,10 @@ private:
     ose::VirtualClock& m_clock;
     std::unique_ptr<FpgaRegs> m_regs;
     std::unique_ptr<RegisterFile> m_ports, m_storage;
+    // The register words the views above read.
+    const u32* m_regWords = nullptr;
+    const u32* m_cpldWords = nullptr;
+    const u32* m_portWords = nullptr;
     std::array<NandPart*, 4> m_parts{};
     std::array<u16, 4> m_readBack{};
     u16 m_version = 0x000C;
@@ -241,7 +264,15 @@ inline u32 FpgaRegs::read(hw::addr_t offset, int width) {
 inline void FpgaRegs::write(hw::addr_t offset, int width, u32 value) {
     const u32 idx = offset / 4;
     if (idx - 12 < 5) return;  // read-only
-    if (idx == amap::kFpgaCtrlIdx || idx == amap::kFpgaSelectIdx || idx == amap::kFpgaNandIfIdx) ++m_f.m_epoch;
+    if (idx == amap::kFpgaCtrlIdx || idx == amap::kFpgaSelectIdx) {
+        const bool current = m_f.m_seen == m_f.m_epoch;
+        const u32 was = m_f.ctrl();
+        store(offset, width, value);
+        ++m_f.m_epoch;
+        if (current) m_f.redecode(idx, was);
+        return;
+    }
+    if (idx == amap::kFpgaNandIfIdx) ++m_f.m_epoch;
     store(offset, width, value);
 }
 

@@ -252,7 +252,7 @@ void NandPart::command(u8 c) {
     }
 }
 
-void NandPart::address(u8 a) {
+void NandPart::addressSlow(u8 a) {
     if (!m_powered) {
         violation("address cycle while powered off");
         return;

@@ -111,7 +111,16 @@ public:
 
     // ---- bus cycles (the FPGA calls these) ----
     void command(u8 c);
-    void address(u8 a);
+    void address(u8 a) {
+        // A page address's cycles before its last only collect the byte.
+        if (pageAddressCmd(m_cmd) && m_nAddr + 1 < m_cfg.geo.colCycles + m_cfg.geo.rowCycles && m_powered &&
+            !busyNow()) {
+            m_addr[m_nAddr++] = a;
+            m_out = Out::None;
+            return;
+        }
+        addressSlow(a);
+    }
     void dataIn(u16 v) {
         if (m_inputOpen && m_col + m_bpw <= m_pageBytes && m_powered) {
             m_reg[m_col] = u8(v);
@@ -241,6 +250,10 @@ private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
     u64 now() const { return m_at ? m_at : m_clock.nowNs(); }
     bool busyNow() const { return m_stuckBusy || now() < m_busyUntil; }
+    static constexpr bool pageAddressCmd(u8 c) {
+        return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5;
+    }
+    void addressSlow(u8 a);
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);

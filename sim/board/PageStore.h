@@ -32,7 +32,9 @@ public:
             std::swap(m_p, o.m_p);
             return *this;
         }
-        ~Ref() { reset(); }
+        ~Ref() {
+            if (m_p) reset();  // most of a part's rows hold nothing
+        }
         void reset();
         const u8* data() const;
         explicit operator bool() const { return m_p != nullptr; }

@@ -62,6 +62,23 @@ u32 Bus::pollRun32(addr_t a, u32 mask, u32 n, u32& last) {
     return n;
 }
 
+void Bus::strobeWrite16(addr_t ctrl, u32 bits, addr_t port, u16 v) {
+    write32(ctrl, read32(ctrl) | bits);
+    write16(port, v);
+    write32(ctrl, read32(ctrl) & ~bits);
+}
+
+void Bus::socketStrobeRun16(const SocketCycles& r, const u16* v, u32 n) {
+    for (u32 k = 0; k < n; ++k, v += 4) {
+        for (int s = 0; s < 4; ++s) write16(r.data[s], v[s]);
+        const u16 sel = read16(r.select);
+        write16(r.select, u16(0xFFFF));
+        strobeWrite16(r.ctrl, r.bits, r.port, 0);
+        write16(r.select, sel);
+        for (int s = 0; s < 4; ++s) write16(r.data[s], 0);
+    }
+}
+
 Bus* install(Bus* b) {
     Bus* prev = detail::g_bus == &g_noBus ? nullptr : detail::g_bus;
     detail::g_bus = b ? b : &g_noBus;

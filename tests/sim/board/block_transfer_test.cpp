@@ -181,6 +181,41 @@ void readRuns(Bus& bus, u32 s, std::initializer_list<u32> lengths, std::vector<u
     }
 }
 
+// Strobed writes as the bus object makes them: CLE 0x10, ALE 0x20 under the
+// control register; per-socket address cycles through the data registers.
+void strobedCmd(Bus& bus, u8 c) { hw::strobeWrite(bus.ctrl, 0x10, bus.gang, c); }
+
+// The registers of per-socket address cycles under ALE.
+hw::Bus::SocketCycles addressCycles(Bus& bus) {
+    hw::Bus::SocketCycles r{};
+    for (u32 n = 0; n < 4; ++n) r.data[n] = bus.data[n].addr();
+    r.select = bus.sel.addr();
+    r.ctrl = bus.ctrl.addr();
+    r.port = bus.gang.addr();
+    r.bits = 0x20;
+    return r;
+}
+
+// The three row bytes of each socket's row, cycle by cycle (socket n's in cycle i at 4 i + n).
+std::array<u16, 12> rowCycles(const std::array<u32, 4>& rows) {
+    std::array<u16, 12> v{};
+    for (u32 i = 0; i < 3; ++i)
+        for (u32 n = 0; n < 4; ++n) v[4 * i + n] = u16((rows[n] >> (8 * i)) & 0xFF);
+    return v;
+}
+
+void strobedPageAddr(Bus& bus, const std::array<u32, 4>& rows, u16 col) {
+    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col));
+    hw::strobeWrite(bus.ctrl, 0x20, bus.gang, u8(col >> 8));
+    hw::socketStrobeRun(addressCycles(bus), rowCycles(rows).data(), 3);
+}
+
+void recordRegs(Bus& bus, std::vector<u64>& rec) {
+    rec.push_back(*bus.ctrl);
+    rec.push_back(*bus.sel);
+    for (auto& d : bus.data) rec.push_back(*d);
+}
+
 const RunCase kCases[] = {
     {"ProgramRunPastThePageEndThenPolls", [](sim::Board&) {},
      [](Bus& bus, std::vector<u64>& rec) {
@@ -379,6 +414,52 @@ const RunCase kCases[] = {
          smPoll(5000, rec);
          smPoll(3, rec);
      }},
+    {"StrobedCommandsAndAddressRunsThenCompares", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         strobedCmd(bus, 0x00);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 9);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0);
+         // Socket 2's own data selected before the runs: each run restores it.
+         *bus.sel = 0x0004;
+         const auto v = rowCycles(kRows);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 1);
+         hw::socketStrobeRun(addressCycles(bus), v.data() + 4, 2);
+         recordRegs(bus, rec);
+         *bus.sel = 0;
+         strobedCmd(bus, 0x30);
+         bus.waitReady();
+         strobedCmd(bus, 0x00);
+         *bus.cmpMask = 0xFF00;
+         std::vector<u8> e = pageOf(0);
+         e.erase(e.begin(), e.begin() + 9);
+         e.resize(200);
+         compareAll(bus, e, rec);  // each socket reads its own row from column 9
+         recordRegs(bus, rec);
+     }},
+    {"StrobedWritesThatChangeTheChipEnablesOrClashWithCle", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         hw::strobeWrite(bus.ctrl, 0x12, bus.gang, 0xFF);  // socket 1 deselected for the reset
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 50, 10, rec);
+         *bus.ctrl = 0x10;
+         strobedPageAddr(bus, kRows, 0);  // CLE and ALE both high: violations
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         *bus.ctrl = 0x20;
+         strobedCmd(bus, 0x70);  // ALE still high after the cycle, CLE cleared
+         recordRegs(bus, rec);
+         *bus.ctrl = 0;
+         // The direct data bus: the strobed write only latches it.
+         *bus.ctrl = 0x40;
+         hw::Reg<u32> aux{sim::amap::hostRegAddr(8)};
+         *aux = *aux | 0x40u;
+         strobedCmd(bus, 0x90);
+         rec.push_back(*bus.gang);
+         *aux = *aux & ~0x40u;
+         *bus.ctrl = 0;
+         strobedCmd(bus, 0x90);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         for (int i = 0; i < 3; ++i) rec.push_back(*bus.gang);
+         recordRegs(bus, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -444,6 +525,17 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(late.record[2], u64(1) << 32);  // cleared by the reset
     const Outcome hung = runOn(kCases[15], true);
     EXPECT_EQ(hung.record[0], (u64(5000) << 32) | 0x1);
+    const Outcome strobed = runOn(kCases[16], true);
+    ASSERT_GE(strobed.record.size(), 8u);
+    EXPECT_EQ(strobed.record[1], 0x4u);                  // the selection restored
+    EXPECT_EQ(strobed.record[6], (u64(92) << 16) | 0x4);  // each socket on its own row, from column 9
+    EXPECT_EQ(strobed.record[7], u64(200) << 16);
+    EXPECT_TRUE(strobed.violations.empty());
+    const Outcome clash = runOn(kCases[17], true);
+    ASSERT_GE(clash.record.size(), 8u);
+    EXPECT_EQ(clash.record[1], 0x20u);  // ALE left as it was
+    EXPECT_EQ(clash.record[7], 0x90u);  // the latched data bus
+    EXPECT_FALSE(clash.violations.empty());
 }
 
 }  // namespace
