@@ -897,6 +897,10 @@ TEST_F(JobTest, TheWholeImageJobs) {
     for (int n = 2; n <= 16; ++n)
         for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0"})
             gmp.insert(gmp.end(), {"--set", "QMP Partition " + std::to_string(n) + f});
+    // "Generic MPF NFC BBT ECC" without a table: the same partitions, "BBT Enabled" 1.
+    std::vector<std::string> imx35 = gmp;
+    imx35[1] = "Bad block handling type=0xdc";
+    imx35.insert(imx35.end(), {"--set", "BBT Enabled=1"});
     const std::vector<std::string> inPlace = {
         "--set", "Bad block handling type=0x151", "--set", "QMP Partition 1 Start=0", "--set", "QMP Partition 1 End=3",
         "--set", "QMP Partition 1 Length=4", "--set", "QMP Partition 1 Attribute=0", "--set", "QMP Partition 2 Start=4",
@@ -1125,6 +1129,16 @@ TEST_F(JobTest, TheWholeImageJobs) {
          {"--sockets", "1", "--set", "Bad block handling type=0x4C", "--image", img4016, "powerup", "erase", "program",
           "verify", "read"},
          nandjob::kPass, "image: 4 blocks holding data, 4 programmed\n", [] {}},
+        // No table, so nothing goes ahead of the image: the last block, in no
+        // partition and factory-bad on socket 2, is never programmed.
+        {"0xdc without a table: a bad last block outside the partitions",
+         with(imx35, {"--sockets", "1,2", "--bad", "2:4095", "--image", img8(), "powerup", "erase", "program", "verify",
+                      "read"}),
+         nandjob::kPass, "image: 8 blocks holding data, 4 programmed, 4 left out by the scheme\n",
+         [&] {
+             for (int s : {1, 2}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
+             EXPECT_EQ(out.str().find("PreProgram (BB-table) Block #"), std::string::npos) << out.str();
+         }},
         {"0x74 partition shorter than the image",
          with(gmp, {"--sockets", "1", "--image", img8(), "powerup", "erase", "program", "verify", "read"}), nandjob::kPass,
          "image: 8 blocks holding data, 4 programmed, 4 left out by the scheme\n", [] {}},
