@@ -737,6 +737,27 @@ TEST_F(JobTest, TheReportAndTheFiguresPerOperation) {
     EXPECT_EQ(row(1).substr(row(1).size() - 1), "0") << "no seeded bad blocks: " << row(1);
 }
 
+// Every job runs on a freshly loaded module: what an i.MX NFC table scheme
+// keeps for all its instances (debug level, partition count) starts anew.
+TEST_F(JobTest, EachJobStartsFromTheModulesLoadTimeState) {
+    auto job = [](bool partition, bool debug) {
+        std::vector<std::string> a = {"--sockets", "1", "--set", "Bad block handling type=0x10e"};
+        for (int n = 1; n <= 16; ++n) {
+            const std::string p = "QMP Partition " + std::to_string(n);
+            const bool used = partition && n == 1;
+            a.insert(a.end(), {"--set", p + (used ? " Start=0" : " Start=0xFFFFFFFF"), "--set",
+                               p + (used ? " End=5" : " End=0xFFFFFFFF"), "--set", p + (used ? " Length=4" : " Length=0")});
+        }
+        if (debug) a.insert(a.end(), {"--set", "Debug Messages in Eventlog=1"});
+        a.push_back("powerup");
+        return a;
+    };
+    ASSERT_EQ(run(job(true, true)), nandjob::kPass) << out.str() << err.str();
+    EXPECT_NE(out.str().find("Skt P StartB EndB Size BB"), std::string::npos) << out.str();
+    ASSERT_EQ(run(job(false, false)), nandjob::kPass) << out.str() << err.str();
+    EXPECT_EQ(out.str().find("Skt P StartB EndB Size BB"), std::string::npos) << out.str();
+}
+
 TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
     EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
     EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();
