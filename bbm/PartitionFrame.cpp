@@ -45,6 +45,14 @@ void PartitionFrame::ReadSettings() {
     ReadPartitions(m_rule.names, m_rule.checks, [this](UL p) { RefuseImagePastDevice(p); });
     const UL last = PrevUsed(Count());
     m_UsedPartitions = last == kAllOnes ? 0 : last + 1;
+    if (UL* shared = m_rule.sharedUsed) {
+        if (m_UsedPartitions > 0) *shared = m_UsedPartitions;
+        else if (*shared > 0)
+            // The count an earlier Initialize left names partitions these settings leave unused.
+            Raisef(__LINE__, "No partition is used; the scheme's partition count (%u) is that of an earlier job.",
+                   *shared);
+        m_UsedPartitions = *shared;
+    }
     if (m_rule.tablePartition && m_rule.noPartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
         m_owner.Raise(553, US(__LINE__), m_file, m_rule.noPartition);
     if (!HasTablePartition()) return;
@@ -178,6 +186,7 @@ void PartitionFrame::MapBlocks() {
 int PartitionFrame::BadBlocksReadNotify() {
     const int result = m_owner.BadBlockMgr::BadBlocksReadNotify();
     if (result != 0) return result;
+    if (m_rule.sharedUsed) m_UsedPartitions = *m_rule.sharedUsed;
     MapBlocks();
     if (m_rule.trace && (!m_rule.traceNeedsDebug || m_DebugLevel != 0)) Trace();
     if (m_rule.guard) {

@@ -40,6 +40,10 @@ struct FrameRule {
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket
     MarkRule marks{true, true, "device data width specified nither 16 nor 8!?"};
     UL markEntries = 64;
+    // The used-partition count held in module state that the scheme's
+    // instances share (nullptr: the frame's own). Only an Initialize that
+    // finds a partition used writes it.
+    UL* sharedUsed = nullptr;
     // 553 when the table partition is asked for and no partition is used (nullptr: no table partition then).
     const char* noPartition = "No partition is used; BBT Enabled 0 needs one for the table.";
     bool trace = true;               // the partition table and the mapped blocks
@@ -87,7 +91,8 @@ public:
     // AllocMaps, BuildMarks.
     void Initialize();
     // The partition settings and checks (an image area reaching beyond the
-    // device refused), the used count; with "BBT Enabled" 0 a partition must
+    // device refused), the used count (a shared count that no partition of
+    // these settings renews refused); with "BBT Enabled" 0 a partition must
     // be in use, ending at the device's last block and, unless placed
     // forward, selecting at least that block (553).
     void ReadSettings();
@@ -104,8 +109,8 @@ public:
 
     // The maps: identity, each ordinary partition walked, the table block searched.
     void MapBlocks();
-    // The owner's base checks; when they pass, the maps, the trace and the
-    // guard. Returns the checks' answer.
+    // The owner's base checks; when they pass, the maps (with the shared
+    // used count, if any), the trace and the guard. Returns the checks' answer.
     int BadBlocksReadNotify();
     void Trace();
     // phys[s] = the map entry; a block beyond the device raises 552.

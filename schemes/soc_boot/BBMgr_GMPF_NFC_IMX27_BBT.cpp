@@ -1,9 +1,11 @@
 #include "BBMgr_GMPF_NFC_IMX27_BBT.h"
 
+#include "TestReset.h"
+
 namespace {
 const char* const kFile = "..\\BBMgr_GMPF_NFC_IMX27_BBT";
-// Shared by every instance; 0 until a lookup finds the setting.
-UL g_DebugLevel = 0;
+// Shared by every instance.
+soc::ImxModuleState g_Module;
 }  // namespace
 
 const soc::Rule& BBMgr_GMPF_NFC_IMX27_BBT::TableRule() {
@@ -11,9 +13,14 @@ const soc::Rule& BBMgr_GMPF_NFC_IMX27_BBT::TableRule() {
     return rule;
 }
 
-void BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState() { g_DebugLevel = 0; }
+void BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState() { g_Module = {}; }
 
-BBMgr_GMPF_NFC_IMX27_BBT::BBMgr_GMPF_NFC_IMX27_BBT(BBM_CTOR_PARAMS) : ImxNfcTableFrame(BBM_CTOR_ARGS, TableRule(), true, g_DebugLevel) {}
+namespace {
+// A fresh load of the module starts from the state above.
+const bool s_resetHook = testreset::add(&BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState);
+}  // namespace
+
+BBMgr_GMPF_NFC_IMX27_BBT::BBMgr_GMPF_NFC_IMX27_BBT(BBM_CTOR_PARAMS) : ImxNfcTableFrame(BBM_CTOR_ARGS, TableRule(), true, g_Module) {}
 
 BadBlockMgr* BBMgr_GMPF_NFC_IMX27_BBT::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GMPF_NFC_IMX27_BBT>(p); }
 

@@ -29,8 +29,10 @@ public:
 
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     // The main table block goes first. With "BBT Enabled" 1 there is no
-    // table: the last block is left to the image (programming it first wrote
-    // an image shorter than the part as erased data onto it, bad or not).
+    // table and no block goes first: the last block is the image's, or no
+    // partition's, and StdNand writes a block it programs ahead past the
+    // image's end as erased data, whether selected or not, onto a socket's
+    // factory-bad block too (that socket would fail at verify).
     UL GetNumBlocksPreProg() override { return m_frame.m_BbtEnabled == 0 ? 1 : 0; }  // 23
 
     // Socket s's page for table block `block` (D - 1 main, D - 2 mirror) in

@@ -8,6 +8,6 @@ public:
     explicit BBMgr_GMPF_NFC_IMX_ECC_BBT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
     static const soc::Rule& TableRule();
-    // The module's debug level back to its start (0), for tests.
+    // The module's debug level and partition count back to their start (0).
     static void ResetModuleState();
 };

@@ -35,17 +35,18 @@ mpf::FrameRule ImxFrameRule(bool imx27) {
 }
 }  // namespace soc
 
-ImxNfcTableFrame::ImxNfcTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule, bool imx27, UL& moduleDebugLevel)
-    : QmpTableFrame(BBM_CTOR_ARGS, rule), m_Imx27(imx27), m_ModuleDebug(moduleDebugLevel) {
+ImxNfcTableFrame::ImxNfcTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule, bool imx27, soc::ImxModuleState& module)
+    : QmpTableFrame(BBM_CTOR_ARGS, rule), m_Imx27(imx27), m_Module(module) {
     // IMX_ECC_BBT: the last used partition is always the table partition.
     m_frame.m_BbtEnabled = imx27 ? 1 : 0;
+    m_frame.m_rule.sharedUsed = &module.usedPartitions;
     if (imx27) m_frame.m_rule.afterPartitions = [this](int s, UL* map) { MapTablePair(s, map); };
     UseDebugLevel();
 }
 
 void ImxNfcTableFrame::ReadDebugLevel() {
     UL v = 0;
-    if (m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &v)) m_ModuleDebug = v;
+    if (m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &v)) m_Module.debugLevel = v;
     UseDebugLevel();
 }
 

@@ -3,17 +3,25 @@
 // S = main words / 4, then signature, version, 0xFF and the NFC Hamming codes
 // of bytes 0-511 and of the signature's first three bytes), the table
 // block(s) programmed before the image, and tables read back at power-up.
-// The debug level is module state of each scheme's source, shared by its
-// instances.
+// The debug level and the used-partition count are module state of each
+// scheme's source, shared by its instances.
 #pragma once
 #include "QmpTableFrame.h"
+
+namespace soc {
+// The module state of an i.MX NFC table scheme's source.
+struct ImxModuleState {
+    UL debugLevel = 0;      // 0 until a lookup finds the setting
+    UL usedPartitions = 0;  // set by an Initialize that finds a partition used
+};
+}  // namespace soc
 
 class ImxNfcTableFrame : public QmpTableFrame {
 public:
     // `imx27`: main and mirror built from scratch in two blocks reserved at the
     // device's top, every partition ordinary; else the main table alone from
     // the image's own page, in the last used partition.
-    ImxNfcTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule, bool imx27, UL& moduleDebugLevel);
+    ImxNfcTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule, bool imx27, soc::ImxModuleState& module);
 
     void Initialize() override;                                  // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
@@ -35,11 +43,11 @@ protected:
 private:
     // "Debug Messages in Eventlog" into the module's level (kept when missing).
     void ReadDebugLevel();
-    void UseDebugLevel() { m_frame.m_DebugLevel = m_ModuleDebug; }
+    void UseDebugLevel() { m_frame.m_DebugLevel = m_Module.debugLevel; }
     void MapTablePair(int s, UL* map);
     void OwnEntry(int s, UL block, int index);
 
-    UL& m_ModuleDebug;
+    soc::ImxModuleState& m_Module;
 };
 
 namespace soc {

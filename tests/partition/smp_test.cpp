@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MpfTestKit.h"
+#include "TestNames.h"
 #include "partition/BBMgr_Skip_Partition.h"
 
 using namespace testkit;
@@ -267,7 +268,7 @@ TEST_P(EachSmp, RaisesAndRefusals) {
     EXPECT_EQ(host.selected(1, 0), r.id == 0x78 || r.id == 0x95);
 }
 
-INSTANTIATE_TEST_SUITE_P(Smp, EachSmp, ::testing::ValuesIn(kSmp));
+INSTANTIATE_TEST_SUITE_P(Smp, EachSmp, ::testing::ValuesIn(kSmp), testnames::schemeId<Smp>);
 
 // The 64-entry descriptor of the main and V21 members; the others have none.
 TEST_F(SmpSchemes, MarkDescriptor) {

@@ -163,6 +163,9 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each row on a freshly loaded module (no partition count from the row before).
+        BBMgr_GMPF_NFC_IMX_ECC_BBT::ResetModuleState();
+        BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState();
         setParts(host, c.parts);
         host.removeSetting("Special BB Mark Valid");
         if (c.more) c.more(host);
@@ -421,6 +424,31 @@ TEST_F(ImxNfcTable, DebugLevelIsModuleState) {
     ASSERT_EQ(imx27.powerUp(), 0);
     EXPECT_TRUE(host.logContains("Skt P StartB EndB Size BB"));
     EXPECT_FALSE(host.logContains("Blocks mapped"));
+}
+
+// The used-partition count is the module's too: an Initialize that finds no
+// partition used keeps an earlier one's count, which names partitions its
+// settings leave unused, and is refused; a freshly loaded module takes the
+// same settings.
+TEST_F(ImxNfcTable, PartitionCountIsModuleState) {
+    for (UL id : {kImxEcc, kImx27}) {
+        SCOPED_TRACE(id);
+        BBMgr_GMPF_NFC_IMX_ECC_BBT::ResetModuleState();
+        BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState();
+        built(id, {});
+        built(id, id == kImxEcc ? kEccParts : k27Parts);
+        setParts(host, {});
+        const size_t before = host.errors().size();
+        EXPECT_FALSE(harness(geo()).build(id));
+        ASSERT_GT(host.errors().size(), before);
+        EXPECT_EQ(host.errors().back().code, 553u);
+        EXPECT_EQ(host.errors().back().message,
+                  "No partition is used; the scheme's partition count (3) is that of an earlier job.");
+        // The other scheme's count is its own.
+        built(id == kImxEcc ? kImx27 : kImxEcc, {});
+        (id == kImxEcc ? BBMgr_GMPF_NFC_IMX_ECC_BBT::ResetModuleState : BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState)();
+        built(id, {});
+    }
 }
 
 TEST_F(ImxNfcTable, ReleaseEveryBuffer) {

@@ -737,6 +737,27 @@ TEST_F(JobTest, TheReportAndTheFiguresPerOperation) {
     EXPECT_EQ(row(1).substr(row(1).size() - 1), "0") << "no seeded bad blocks: " << row(1);
 }
 
+// Every job runs on a freshly loaded module: what an i.MX NFC table scheme
+// keeps for all its instances (debug level, partition count) starts anew.
+TEST_F(JobTest, EachJobStartsFromTheModulesLoadTimeState) {
+    auto job = [](bool partition, bool debug) {
+        std::vector<std::string> a = {"--sockets", "1", "--set", "Bad block handling type=0x10e"};
+        for (int n = 1; n <= 16; ++n) {
+            const std::string p = "QMP Partition " + std::to_string(n);
+            const bool used = partition && n == 1;
+            a.insert(a.end(), {"--set", p + (used ? " Start=0" : " Start=0xFFFFFFFF"), "--set",
+                               p + (used ? " End=5" : " End=0xFFFFFFFF"), "--set", p + (used ? " Length=4" : " Length=0")});
+        }
+        if (debug) a.insert(a.end(), {"--set", "Debug Messages in Eventlog=1"});
+        a.push_back("powerup");
+        return a;
+    };
+    ASSERT_EQ(run(job(true, true)), nandjob::kPass) << out.str() << err.str();
+    EXPECT_NE(out.str().find("Skt P StartB EndB Size BB"), std::string::npos) << out.str();
+    ASSERT_EQ(run(job(false, false)), nandjob::kPass) << out.str() << err.str();
+    EXPECT_EQ(out.str().find("Skt P StartB EndB Size BB"), std::string::npos) << out.str();
+}
+
 TEST_F(JobTest, ListSchemesAndHelpNeedNoJob) {
     EXPECT_EQ(run({"--list-schemes"}), nandjob::kPass);
     EXPECT_NE(out.str().find("1    0x1     Skip Bad Blocks"), std::string::npos) << out.str();
@@ -897,6 +918,10 @@ TEST_F(JobTest, TheWholeImageJobs) {
     for (int n = 2; n <= 16; ++n)
         for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0"})
             gmp.insert(gmp.end(), {"--set", "QMP Partition " + std::to_string(n) + f});
+    // "Generic MPF NFC BBT ECC" without a table: the same partitions, "BBT Enabled" 1.
+    std::vector<std::string> imx35 = gmp;
+    imx35[1] = "Bad block handling type=0xdc";
+    imx35.insert(imx35.end(), {"--set", "BBT Enabled=1"});
     const std::vector<std::string> inPlace = {
         "--set", "Bad block handling type=0x151", "--set", "QMP Partition 1 Start=0", "--set", "QMP Partition 1 End=3",
         "--set", "QMP Partition 1 Length=4", "--set", "QMP Partition 1 Attribute=0", "--set", "QMP Partition 2 Start=4",
@@ -1125,6 +1150,16 @@ TEST_F(JobTest, TheWholeImageJobs) {
          {"--sockets", "1", "--set", "Bad block handling type=0x4C", "--image", img4016, "powerup", "erase", "program",
           "verify", "read"},
          nandjob::kPass, "image: 4 blocks holding data, 4 programmed\n", [] {}},
+        // No table, so nothing goes ahead of the image: the last block, in no
+        // partition and factory-bad on socket 2, is never programmed.
+        {"0xdc without a table: a bad last block outside the partitions",
+         with(imx35, {"--sockets", "1,2", "--bad", "2:4095", "--image", img8(), "powerup", "erase", "program", "verify",
+                      "read"}),
+         nandjob::kPass, "image: 8 blocks holding data, 4 programmed, 4 left out by the scheme\n",
+         [&] {
+             for (int s : {1, 2}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
+             EXPECT_EQ(out.str().find("PreProgram (BB-table) Block #"), std::string::npos) << out.str();
+         }},
         {"0x74 partition shorter than the image",
          with(gmp, {"--sockets", "1", "--image", img8(), "powerup", "erase", "program", "verify", "read"}), nandjob::kPass,
          "image: 8 blocks holding data, 4 programmed, 4 left out by the scheme\n", [] {}},

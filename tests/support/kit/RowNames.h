@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "LayoutChecker.h"
+#include "TestNames.h"
 
 namespace testkit {
 
 // "id_0x12E": a row's test name by its scheme identifier.
-inline std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) {
-    char t[16];
-    std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-    return t;
-}
+inline std::string rowName(const ::testing::TestParamInfo<SchemeRow>& info) { return testnames::schemeId(info); }
 
 // The host's last error, or "no error".
 inline std::string lastError(const sim::Host& h) {
