@@ -49,8 +49,8 @@ void PartitionFrame::ReadSettings() {
         if (m_UsedPartitions > 0) *shared = m_UsedPartitions;
         else if (*shared > 0)
             // The count an earlier Initialize left names partitions these settings leave unused.
-            Raisef(__LINE__, "No partition is used; the scheme's partition count (%u) is that of an earlier job.",
-                   *shared);
+            m_owner.Raisef(553, __LINE__, m_file,
+                           "No partition is used; the scheme's partition count (%u) is that of an earlier job.", *shared);
         m_UsedPartitions = *shared;
     }
     if (m_rule.tablePartition && m_rule.noPartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
