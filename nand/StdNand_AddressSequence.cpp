@@ -1,28 +1,19 @@
 // StdNand: the page address sequence (each socket its own row), the status
 // wait, and the resets of a die and of the device.
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "plat.h"
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 
-namespace {
-
-constexpr u8 kReadMainArray = 0x00;
-constexpr u8 kReadConfirm = 0x30;
-constexpr u8 kReset = 0xFF;
-constexpr u8 kReadStatus = 0x70;
-constexpr u8 kPageProgram = 0x80;
-
-}  // namespace
-
 int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column) {
     const UL report = DeviceAddrCompute(block, page);
     if (BusyWait(int(timeout), AlgorithmTypes::READ, report, true)) return 1;
 
-    if ((m_bResetBeforeProg && cmd == kPageProgram) ||
-        (m_bResetBeforeRead && (cmd == kReadMainArray || cmd == kReadConfirm))) {
+    if ((m_bResetBeforeProg && cmd == nand_cmd::kProgramPage) ||
+        (m_bResetBeforeRead && (cmd == nand_cmd::kReadPage || cmd == nand_cmd::kReadPageConfirm))) {
         PulseCE();
-        CmdWrite(kReset);
+        CmdWrite(nand_cmd::kReset);
         if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true)) return 1;
     }
 
@@ -46,8 +37,8 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const UL first = rowOnly ? colBytes : 0;
 
     CmdWrite(cmd);
-    if (m_DevParms_p->reserved2 & 0x10000) PulseCE();
-    const bool maskInts = (m_DevParms_p->reserved2 & 0x100) != 0;
+    if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEAfterCommand) PulseCE();
+    const bool maskInts = (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedAddressCycles) != 0;
     u16 v[6][MAX_SOCKET_NUM];
     for (UL k = first; k < cycles; ++k)
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) v[k - first][s] = bytes[s][k];
@@ -79,7 +70,7 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, UL address, bool report) {
     if (polls <= 0) return 0;
     CmpDataReg() = m_ReadyBit;
     CmpMaskReg() = u16(~m_ReadyBit);
-    CmdWrite(kReadStatus);
+    CmdWrite(nand_cmd::kReadStatus);
     const u16 busy = PollStatus(polls, 0xFFFF);
     if (!busy) return 0;
     if (report && MisCompare(op, u8(busy & 0xFF), address, 0) == 0) return 1;
@@ -88,7 +79,7 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, UL address, bool report) {
 
 u16 StdNand::PollStatus(int polls, u16 mask) {
     // Read status was given: each poll reads the flags, then idles.
-    if (!(m_DevParms_p->reserved4 & 0x2)) {
+    if (!(m_DevParms_p->reserved4 & dev_opt::r4::kResendStatus)) {
         u16 last = 0;
         hw::pollRun(m_nand_api_p->m_pGangPort, mask, u32(polls), 10, last);
         return u16(last & mask);
@@ -98,7 +89,7 @@ u16 StdNand::PollStatus(int polls, u16 mask) {
     for (int i = 0; i < polls; ++i) {
         busy = u16(port.get() & mask);
         if (!busy) return 0;
-        CmdWrite(kReadStatus);
+        CmdWrite(nand_cmd::kReadStatus);
         plat::IdleRounds(10);
     }
     return busy;
@@ -106,10 +97,10 @@ u16 StdNand::PollStatus(int polls, u16 mask) {
 
 int StdNand::ResetDie() {
     PulseCE();
-    CmdWrite(kReset);
+    CmdWrite(nand_cmd::kReset);
     if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true)) return 1;
     UL zero[MAX_SOCKET_NUM] = {0, 0, 0, 0};
-    const int r = BlkAddSet(kReadMainArray, true, 0, zero, 0, m_read_timeout, false);
+    const int r = BlkAddSet(nand_cmd::kReadPage, true, 0, zero, 0, m_read_timeout, false);
     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
     return r ? 1 : 0;
 }

@@ -1,14 +1,9 @@
 // StdNand: identify, once and in the power-up's repeated check.
 #include <string>
 
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
-
-namespace {
-
-constexpr u8 kReadId = 0x90;
-
-}  // namespace
 
 int StdNand::IDCheck() {
     dbgprintf("StdNand::IDCheck()\n");
@@ -27,15 +22,15 @@ int StdNand::IDCheckNoDieSwitch(const char* prefix) {
     u16 failed = 0;
     int result = 1;
 
-    if (m_DevParms_p->reserved4 & 0x2) {
-        CmdWrite(kReadId);
-        AddrWrite(0x00);
+    if (m_DevParms_p->reserved4 & dev_opt::r4::kReadIdTwice) {
+        CmdWrite(nand_cmd::kReadId);
+        AddrWrite(nand_addr::kReadIdCodes);
         cmp = m_DevParms_p->manufacturer_id;
     }
-    CmdWrite(kReadId);
-    AddrWrite(0x00);
+    CmdWrite(nand_cmd::kReadId);
+    AddrWrite(nand_addr::kReadIdCodes);
     cmp = m_DevParms_p->manufacturer_id;
-    CmpMaskReg() = (r2 & 0x01000000) ? u16(0xFF00) : m_BBMarkCompMask;
+    CmpMaskReg() = (r2 & dev_opt::r2::kIdLowByteOnly) ? u16(0xFF00) : m_BBMarkCompMask;
 
     bool readDevice = true;
     u16 m = port.get();
@@ -68,7 +63,7 @@ int StdNand::IDCheckNoDieSwitch(const char* prefix) {
         if (failed & 0x1) line += "4, ";
         m_flashapi_p->EvtLogPost(line.c_str());
     }
-    if (r2 & 0x01000000) CmpMaskReg() = m_BBMarkCompMask;
+    if (r2 & dev_opt::r2::kIdLowByteOnly) CmpMaskReg() = m_BBMarkCompMask;
     return result;
 }
 
@@ -80,7 +75,7 @@ int StdNand::IDCheckLoop(int repeats) {
         SwitchToDie(d, nullptr);
         for (int k = 0; k < repeats && passed; ++k) {
             passed = IDCheckNoDieSwitch("StdNand::IDCheckLoop(): failed on socket(s): ") != 0;
-            if (passed && (m_DevParms_p->reserved3 & 0x2) && ResetDie() != 0) passed = false;
+            if (passed && (m_DevParms_p->reserved3 & dev_opt::r3::kResetDieAfterId) && ResetDie() != 0) passed = false;
             m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
         }
     }

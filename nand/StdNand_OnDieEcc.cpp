@@ -2,16 +2,9 @@
 // and read back.
 #include <algorithm>
 
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "dbg.h"
-
-namespace {
-
-constexpr u8 kSetFeatures = 0xEF;
-constexpr u8 kGetFeatures = 0xEE;
-constexpr u8 kFeatureOnDieEcc = 0x90;
-
-}  // namespace
 
 void StdNand::GetDutsValue(US* out) {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) out[s] = *m_SktStatusReg[s];
@@ -27,11 +20,14 @@ void StdNand::SetChipECC(UC request) {
         SwitchToDie(d, nullptr);
         m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
         BusyWait(busyPolls, AlgorithmTypes::PROGRAM, 0, false);
-        CmdWrite(kSetFeatures);
-        AddrWrite(kFeatureOnDieEcc);
+        CmdWrite(nand_cmd::kSetFeatures);
+        AddrWrite(nand_feature::kArrayOperationMode);
+        // The first parameter byte gives each socket its mode; the other three are 0.
         for (int k = 1; k <= 4; ++k) {
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-                *m_nand_api_p->m_pSktDataReg[s] = u16((k == 1 && (request & (1u << s))) ? 0x08 : 0x00);
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+                const u8 mode = (request & (1u << s)) ? nand_feature::kModeOnDieEcc : nand_feature::kModeNormal;
+                *m_nand_api_p->m_pSktDataReg[s] = u16(k == 1 ? mode : 0x00);
+            }
             const u16 sel = *m_nand_api_p->m_pSktDataSelReg;
             *m_nand_api_p->m_pSktDataSelReg = u16(0xFFFF);
             port = u16(0);
@@ -40,8 +36,8 @@ void StdNand::SetChipECC(UC request) {
         }
         m_flashapi_p->Delay(1);
         BusyWait(int(m_reset_timeout), AlgorithmTypes::PROGRAM, 0, false);
-        CmdWrite(kGetFeatures);
-        AddrWrite(kFeatureOnDieEcc);
+        CmdWrite(nand_cmd::kGetFeatures);
+        AddrWrite(nand_feature::kArrayOperationMode);
         m_flashapi_p->Delay(1);
         (void)port.get();
         US values[MAX_SOCKET_NUM];

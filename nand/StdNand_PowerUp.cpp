@@ -18,7 +18,7 @@ void StdNand::PowerUp() {
     dbgprintf("StdNand::PowerUp()\n");
     SetUpPrePowerUp();
     const DEVPARMS& p = *m_DevParms_p;
-    if (p.reserved4 & 0x80000000u) {
+    if (p.reserved4 & dev_opt::r4::kVihBeforeVcc) {
         m_flashapi_p->VihSet(p.voltage_vih, 0);
         m_flashapi_p->VccSet(p.voltage_vcc, 0);
     } else {

@@ -7,6 +7,7 @@
 
 #include "HostBuffer.h"
 #include "LM_Phapi.h"
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "TestReset.h"
 #include "dbg.h"
@@ -47,11 +48,6 @@ const char* NumberedPrefix(char (&out)[N], std::string_view head, int n, std::st
     return out;
 }
 
-constexpr u8 kReadMainArray = 0x00;
-constexpr u8 kReadConfirm = 0x30;
-constexpr u8 kReadSpare = 0x50;
-constexpr u8 kReset = 0xFF;
-
 }  // namespace
 
 int StdNand::GetBBMarkPages(UL block) {
@@ -62,7 +58,12 @@ int StdNand::GetBBMarkPages(UL block) {
         const struct {
             UL bit;
             int page;
-        } candidates[] = {{0x40, 0}, {0x2000, 1}, {0x20, n - 2}, {0x10, n - 1}};
+        } candidates[] = {
+            {dev_opt::r4::kMarkPageFirst, 0},
+            {dev_opt::r4::kMarkPageSecond, 1},
+            {dev_opt::r4::kMarkPageBeforeLast, n - 2},
+            {dev_opt::r4::kMarkPageLast, n - 1},
+        };
         for (const auto& c : candidates)
             if (r4 & c.bit) mp.pages[mp.count++] = c.page;
         if (mp.count == 0) {
@@ -132,20 +133,20 @@ u16 StdNand::SpecialBBmarkCompare(const u16* desc) {
 
 bool StdNand::ScanReadPage(UL block, UL* dieBlocks, UL page) {
     if (TwoByteRead()) {
-        if (BlkAddSet(kReadMainArray, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+        if (BlkAddSet(nand_cmd::kReadPage, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
             dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
                       "m_read_timeout) != 0\n");
             return false;
         }
-        CmdWrite(kReadConfirm);
+        CmdWrite(nand_cmd::kReadPageConfirm);
         if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(block, page), true) != 0) {
             dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
             return false;
         }
-        CmdWrite(kReadMainArray);
+        CmdWrite(nand_cmd::kReadMode);
         return true;
     }
-    if (BlkAddSet(kReadMainArray, true, block, dieBlocks, page, m_read_timeout, false) != 0) {
+    if (BlkAddSet(nand_cmd::kReadPage, true, block, dieBlocks, page, m_read_timeout, false) != 0) {
         dbgprintf("BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, m_read_timeout) != 0\n");
         return false;
     }
@@ -203,7 +204,7 @@ void StdNand::ScanPageCheckStyle() {
     for (UL d = 0; d < DieCount(); ++d) {
         SwitchToDie(d, nullptr);
         for (UL b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block && b < m_DevBlocks; ++b) {
-            if (m_DevParms_p->reserved2 & 0x20000) PulseCE();
+            if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEBeforeMarkCheck) PulseCE();
             if (!m_bNoSafetyIDCheck) {
                 char prefix[128];
                 NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", int(b),
@@ -271,7 +272,7 @@ int StdNand::BadBlockMemUpdate(u8* info) {
         const bool twoByte = TwoByteRead();
         const bool special = m_bb_mgr_p->HasSpecialBBmark() != 0;
         const bool smallPage16 = m_DataWidth == 16 && m_MainWords < 1024;
-        const bool zeroIsBad = (r4 & 0x80) != 0;
+        const bool zeroIsBad = (r4 & dev_opt::r4::kOnlyZeroMarkBad) != 0;
         // The mark's column: from the spare area's start, behind the main area on a two-byte read.
         // Where the scheme moved the mark, the part's own column is read as well.
         UL columns[2] = {special ? 0 : m_BadBlkmarkOffset, m_PartMarkOffset};
@@ -288,7 +289,7 @@ int StdNand::BadBlockMemUpdate(u8* info) {
             bool markSinceId = false;
             const NandDieInfo& die = m_DieInfo_p[d];
             for (UL b = die.first_block; b <= die.last_block && b < m_DevBlocks && !failed; ++b) {
-                if ((r4 & 0x2) && markSinceId) {
+                if ((r4 & dev_opt::r4::kSkipIdAfterMark) && markSinceId) {
                     markSinceId = false;
                 } else if (!m_bNoSafetyIDCheck) {
                     char prefix[96];
@@ -308,27 +309,27 @@ int StdNand::BadBlockMemUpdate(u8* info) {
                     const int k = read / nColumns;
                     const UL column = columns[read % nColumns];
                     const UL page = UL(GetRealBBMarkPage(b, k));
-                    if (r3 & 0x40) {
+                    if (r3 & dev_opt::r3::kResetBeforeMarkRead) {
                         PulseCE();
-                        CmdWrite(kReset);
+                        CmdWrite(nand_cmd::kReset);
                         if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
                             failed = true;
                             break;
                         }
                     }
-                    const u8 readCmd = twoByte ? kReadMainArray : kReadSpare;
+                    const u8 readCmd = twoByte ? nand_cmd::kReadPage : nand_cmd::kReadSpare;
                     if (BlkAddSet(readCmd, false, b, dieBlocks, page, m_read_timeout, false, column) != 0) {
                         failed = true;
                         break;
                     }
-                    if (twoByte) CmdWrite(kReadConfirm);
+                    if (twoByte) CmdWrite(nand_cmd::kReadPageConfirm);
                     if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(dieBlocks[0], page),
                                  true) != 0) {
                         failed = true;
                         break;
                     }
-                    CmdWrite(readCmd);
-                    if (twoByte && (r2 & 0x10)) CmdWrite(kReadConfirm);
+                    CmdWrite(twoByte ? nand_cmd::kReadMode : nand_cmd::kReadSpare);  // back to data output
+                    if (twoByte && (r2 & dev_opt::r2::kReadConfirmAgain)) CmdWrite(nand_cmd::kReadPageConfirm);
 
                     const u16 keptMask = mask.get();
                     mask = markMask;

@@ -2,19 +2,14 @@
 // it), as the scan's fill of factory-bad blocks uses it.
 #include <vector>
 
+#include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "byteorder.h"
 #include "plat.h"
 
-namespace {
-
-constexpr u8 kPageProgram = 0x80;
-
-}  // namespace
-
 void StdNand::PageProgramGang(const u8* data, UL words) {
     if (m_DataWidth == 8) {
-        if (m_DevParms_p->reserved2 & 0x10) {
+        if (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedPageWrites) {
             plat::IntMaskGuard guard;
             m_nand_api_p->DataWriteBuff8(data, words);
         } else {
@@ -35,7 +30,7 @@ int StdNand::PageProgramDut(int socket, UL block, UL* blocks, int page, u8* data
     PulseCE();
     int result = 0;
     const UL progTimeout = m_DevParms_p->prog_timeout;
-    if (BlkAddSet(kPageProgram, false, block, blocks, UL(page), progTimeout, false) != 0) {
+    if (BlkAddSet(nand_cmd::kProgramPage, false, block, blocks, UL(page), progTimeout, false) != 0) {
         result = 2;
     } else if (m_flashapi_p->SysEvtChk()) {
         result = 1;
