@@ -4,7 +4,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace nandjob {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byteorder.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 
 #include "Fpga.h"
 #include "NandPart.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 
