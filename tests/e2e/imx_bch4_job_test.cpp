@@ -52,7 +52,9 @@ TEST_P(ImxBch4Job, BootAreaProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
         const std::vector<u8> dbbt = imxbch4::refDbbtPage(list.size(), e2e::kMain, e2e::kPageBytes, x);
         const std::vector<u8> table = imxbch4::refTablePage(list, e2e::kMain, e2e::kPageBytes, e2e::kMain, x, false);
         EXPECT_TRUE(imxbch4::chunksAreCodewords(dbbt, e2e::kMain));
-        if (!list.empty()) EXPECT_TRUE(imxbch4::chunksAreCodewords(table, e2e::kMain));  // else erased, unpacked
+        if (!list.empty()) {  // else erased, unpacked
+            EXPECT_TRUE(imxbch4::chunksAreCodewords(table, e2e::kMain));
+        }
         EXPECT_EQ(dbbt[e2e::kMain], 0xFF);
         expectPartsAndRead(s, at, [&](u32 l, u32 p) {
             if (l >= 4 && l < 8 && p == 0) return dbbt;
