@@ -220,7 +220,7 @@ ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique
         KeepPartitionsInside(map);
         AfterMaps(s);
     };
-    if (m_boot.ctorLine) PartitionEngine::Postf(*this, m_boot.ctorLine);
+    if (m_boot.ctorLine) PartitionEngine::Postf(*this, "%s", m_boot.ctorLine);
 }
 
 ImxBootArea::~ImxBootArea() {
