@@ -4,6 +4,8 @@
 BUILD ?= build
 SANITIZE ?=
 COMPILER ?=
+# The library targets build with warnings as errors (WERROR=OFF to build them without).
+WERROR ?= ON
 # Parallel compiles: the processor count, capped by free memory (each compile peaks near 450 MB).
 ifndef JOBS
 JOBS := $(shell cores=$$(nproc); mem=$$(awk '/^MemAvailable:/ {print int($$2 / (450 * 1024))}' /proc/meminfo 2>/dev/null); \
@@ -20,7 +22,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DSANITIZE="$(SANITIZE)" $(if $(COMPILER),-DCMAKE_CXX_COMPILER=$(COMPILER)) >/dev/null
+	@cmake -S . -B $(BUILD) -DSANITIZE="$(SANITIZE)" -DNANDALG_WERROR=$(WERROR) $(if $(COMPILER),-DCMAKE_CXX_COMPILER=$(COMPILER)) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 test: build

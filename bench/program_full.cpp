@@ -19,7 +19,7 @@
 #include "SimHost.h"
 #include "StdNand_MT29FOTP.h"
 #include "TestReset.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace {
 

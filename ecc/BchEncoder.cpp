@@ -72,10 +72,10 @@ BchEncoder::BchEncoder(std::span<const u8> generator, std::size_t codeBits) {
     for (std::size_t p = 0; p < 8; ++p) {
         u64* tab = &m_tab[p * 256 * W];
         for (unsigned v = 1; v < 256; ++v) {
-            const unsigned low = v & (v - 1);
+            const unsigned lower = v & (v - 1);
             const unsigned bit = unsigned(__builtin_ctz(v));
             const u64* b = &basis[(8 * p + bit) * W];
-            for (std::size_t i = 0; i < W; ++i) tab[v * W + i] = tab[low * W + i] ^ b[i];
+            for (std::size_t i = 0; i < W; ++i) tab[v * W + i] = tab[lower * W + i] ^ b[i];
         }
     }
 }

@@ -3,7 +3,7 @@
 // signal. Also the two data blocks the module carries for its loader.
 #pragma once
 #include "FlashAlg.h"
-#include "ose_signals.h"
+#include "ose.h"
 #include "types.h"
 
 // The hand-shake signal (number 3): word 1 carries a pointer, the host's

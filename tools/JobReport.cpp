@@ -6,7 +6,7 @@
 #include <sstream>
 #include <ostream>
 
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace nandjob {
 

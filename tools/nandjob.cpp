@@ -32,7 +32,7 @@
 #include "address_map.h"
 #include "lm_alg.h"
 #include "ose.h"
-#include "ose_signals.h"
+#include "ose_sim.h"
 
 namespace nandjob {
 namespace {

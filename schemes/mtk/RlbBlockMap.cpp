@@ -295,7 +295,7 @@ bool RlbLayout::Fmd4Fs(int s, bool& noneLeft) {
             if (map[b] != kAllOnes) last = map[b];
         if (last != kAllOnes && last >= m_FS_Start_P) return fail(kFsStart, int(m_FS_Start_P), shown(s), int(last));
     }
-    if (Mode() == 1) return fail("Format 3 does not use FMD4x \n");
+    if (Mode() == 1) return fail("%s", "Format 3 does not use FMD4x \n");
     Trace("m_FS_Start_L  = %d, m_logical_blk_num = %d, m_FS_Start_P  = %d\n", int(m_FS_Start_L), int(m_logical_blk_num),
           int(m_FS_Start_P));
     const FsRegionArea area{m_FS_Start_P, m_region_num, m_FS_Start_L, m_FS_Start_L + m_logical_blk_num};

@@ -487,7 +487,7 @@ RlbScheme::Row RlbScheme::Match(UL b, UL p) const {
     const UL C = m_num_code_partitions, mode = Mode(), FSL = m_FS_Start_L, P = m_owner.m_pages_per_blk;
     const UL* start = m_dwPartitionStartBlock;
     const UL* attr = m_dwPartitionAttribute;
-    auto threePages = [](UL p) -> Row { return {p == 0 ? LIST_HEADER : p == 1 ? SPACE : p == 2 ? LIST : NONE, 0}; };
+    auto threePages = [](UL page) -> Row { return {page == 0 ? LIST_HEADER : page == 1 ? SPACE : page == 2 ? LIST : NONE, 0}; };
     auto mapTable = [&](UL from) -> Row {
         for (UL q = from; q < C; ++q) {
             if (b != start[q] || !(attr[q] & 0x01)) continue;

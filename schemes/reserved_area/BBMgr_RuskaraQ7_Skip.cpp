@@ -65,9 +65,8 @@ void BBMgr_RuskaraQ7_Skip::Initialize() {
     m_AreaEnd[0] = 384, m_AreaEnd[1] = 1024, m_AreaEnd[2] = 2047;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) Alloc(m_Map[s], 4 * m_dev_blocks, __LINE__);
     FlashProgAPI* api = m_flashapi_p;
-    for (UL b = m_AreaSize[0]; b < 384; ++b) api->BlockEnableSet(1, b, 0);
-    for (UL b = 384 + m_AreaSize[1]; b < 1024; ++b) api->BlockEnableSet(1, b, 0);
-    for (UL b = 1024 + m_AreaSize[2]; b < 2047; ++b) api->BlockEnableSet(1, b, 0);
+    for (int a = 0; a < 3; ++a)
+        for (UL b = kAreaStart[a] + m_AreaSize[a]; b < m_AreaEnd[a]; ++b) api->BlockEnableSet(1, b, 0);
     api->BlockEnableSet(1, 0, 1);
     api->BlockEnableCommit();
     BadBlockMgr::Initialize();

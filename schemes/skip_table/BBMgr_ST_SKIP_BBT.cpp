@@ -14,7 +14,6 @@
 namespace {
 constexpr const char* kFile = "..\\BBMgr_ST_SKIP_BBT";
 constexpr const char* kMalloc = "Malloc is not successful.";
-constexpr UL kNone = 0xFFFFFFFFu;
 
 u16 Active() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();

@@ -21,7 +21,7 @@ constexpr const char* kNoMemory = "Malloc is not successful.";
 constexpr UL kSystemSlots = 12, kSystemCount = 24, kSystemFirst = 64;
 constexpr UL kGroupSlotsEven = 1208, kGroupSlotsOdd = 16, kGroupCount = 8, kGroupBlocks = 16;
 constexpr UL kOwnPair = 1804, kFreeCount = 2256, kFreeList = 2260, kGoodCount = 3284, kBadCount = 3288;
-constexpr UL kSector = 512, kSpareShare = 16, kProtectedSpare = 3, kCheckBytes = 13;
+constexpr UL kSector = 512, kSpareShare = 16, kProtectedSpare = 3;
 }  // namespace
 
 BBMgr_Skip_Partition_Table::BBMgr_Skip_Partition_Table(BBM_CTOR_PARAMS)

@@ -59,7 +59,7 @@ ImxBootArea::ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique
         KeepPartitionsInside(map);
         AfterMaps(s);
     };
-    if (m_boot.ctorLine) Postf(m_boot.ctorLine);
+    if (m_boot.ctorLine) Postf("%s", m_boot.ctorLine);
 }
 
 ImxBootArea::~ImxBootArea() {

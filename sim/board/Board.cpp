@@ -8,7 +8,7 @@
 #include "MassStorage.h"
 #include "StateMachine.h"
 #include "SimHost.h"
-#include "ose.h"
+#include "ose_sim.h"
 #include "plat.h"
 
 namespace sim {

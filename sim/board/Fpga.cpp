@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "NandPart.h"
-#include "ose.h"
+#include "ose_sim.h"
 #include "plat.h"
 
 namespace sim {

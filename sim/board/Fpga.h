@@ -44,7 +44,7 @@
 
 #include "Board.h"
 
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byteorder.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 
@@ -26,15 +26,15 @@ u64 splitmix(u64& s) {
 u32 nandCrc32(const u8* data, size_t n) {
     // Slicing by eight: t[k][b] is the CRC of byte b followed by k zero bytes.
     static const auto t = [] {
-        std::array<std::array<u32, 256>, 8> t{};
+        std::array<std::array<u32, 256>, 8> tab{};
         for (u32 i = 0; i < 256; ++i) {
             u32 c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[0][i] = c;
+            tab[0][i] = c;
         }
         for (u32 i = 0; i < 256; ++i)
-            for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-        return t;
+            for (size_t k = 1; k < 8; ++k) tab[k][i] = (tab[k - 1][i] >> 8) ^ tab[0][tab[k - 1][i] & 0xFF];
+        return tab;
     }();
     u32 c = 0xFFFFFFFFu;
     size_t i = 0;

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "PageStore.h"
-#include "ose.h"
+#include "ose_sim.h"
 #include "types.h"
 
 namespace sim {

@@ -14,7 +14,7 @@
 
 #include "Board.h"
 #include "byteorder.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 

@@ -7,7 +7,7 @@
 
 #include "Fpga.h"
 #include "NandPart.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 
@@ -300,7 +300,7 @@ u64 StateMachine::program(u8 mask, u32 count, bool second, u64 t) {
     // The confirm follows the last data cycle.
     t += kCycleNs;
     cycleAt(mask, t);
-    forEach(mask, [](NandPart& p) { p.command(0x10); });
+    forEach(mask, [](NandPart& part) { part.command(0x10); });
     u8 late = 0;
     t = waitReady(mask, t, late);
     m_pending.late = u8(m_pending.late | late);
@@ -308,7 +308,7 @@ u64 StateMachine::program(u8 mask, u32 count, bool second, u64 t) {
     const u8 ready = u8(mask & ~late);
     t += kCycleNs;
     cycleAt(ready, t);
-    forEach(ready, [](NandPart& p) { p.command(0x70); });
+    forEach(ready, [](NandPart& part) { part.command(0x70); });
     t += kCycleNs;
     cycleAt(ready, t);
     for (int s = 0; s < 4; ++s)

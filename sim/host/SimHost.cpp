@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "address_map.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "ose.h"
+#include "ose_sim.h"
 
 #include <cstdio>
 

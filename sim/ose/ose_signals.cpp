@@ -1,4 +1,4 @@
-#include "ose_signals.h"
+#include "ose.h"
 
 #include <chrono>
 #include <condition_variable>

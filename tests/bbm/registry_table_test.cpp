@@ -466,7 +466,8 @@ TEST_F(RegistryClasses, EachIdentifierBuildsItsClass) {
         if (row->setup) row->setup(host, row->geo);
         useRowImage(hh, *row);
         ASSERT_TRUE(hh.build(r.id)) << (host.errors().empty() ? "" : host.errors().back().message);
-        EXPECT_EQ(demangled(typeid(*hh.scheme())), r.cls);
+        const BadBlockMgr& scheme = *hh.scheme();
+        EXPECT_EQ(demangled(typeid(scheme)), r.cls);
         hh.destroy();
     }
 }

@@ -206,7 +206,9 @@ TEST_F(ListPages, CedrixListPageAndItsCrc) {
         const u32 mpeg2 = u32(crcmod(0x104C11DB7ull, 0xFFFFFFFFu, false, 0, std::vector<u8>(b.begin(), b.begin() + (m - 4))));
         const u32 tail = u32(b[m - 4]) << 24 | u32(b[m - 3]) << 16 | u32(b[m - 2]) << 8 | b[m - 1];
         EXPECT_EQ(bytesAt(b, c.crcAt, 4), le32(~(mpeg2 ^ tail)));
-        if (c.crcAt != m) EXPECT_EQ(b[m], 0xFF);
+        if (c.crcAt != m) {
+            EXPECT_EQ(b[m], 0xFF);
+        }
         // Other pages of block 0 are the image's.
         EXPECT_EQ(pageOn(L, 0, 0, 0, 14)->kind, PageSource::Image);
     }

@@ -77,6 +77,9 @@ TEST(Readme, LayoutTableHasEveryFolder) {
         if (!e.is_directory() || name[0] == '.' || name.rfind("build", 0) == 0) continue;
         EXPECT_TRUE(rowFor(name)) << name;
     }
-    for (const auto& e : fs::directory_iterator(root / "schemes"))
-        if (e.is_directory()) EXPECT_TRUE(rowFor("schemes/" + e.path().filename().string())) << e.path();
+    for (const auto& e : fs::directory_iterator(root / "schemes")) {
+        if (e.is_directory()) {
+            EXPECT_TRUE(rowFor("schemes/" + e.path().filename().string())) << e.path();
+        }
+    }
 }

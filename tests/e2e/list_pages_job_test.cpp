@@ -19,8 +19,11 @@ class ListPagesJob : public BoardJob {
 protected:
     // Blocks other than `used` are erased (good) or untouched (bad).
     void expectRestErased(u32 s, const std::set<u32>& used) {
-        for (u32 q = 0; q < nBlocks; ++q)
-            if (!used.count(q)) EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << "block " << q;
+        for (u32 q = 0; q < nBlocks; ++q) {
+            if (!used.count(q)) {
+                EXPECT_TRUE(bad[s].count(q) ? untouched(s, q) : erased(s, q)) << "block " << q;
+            }
+        }
     }
 };
 

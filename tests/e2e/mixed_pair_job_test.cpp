@@ -9,7 +9,7 @@
 
 #include "MixedPairRows.h"
 #include "PartitionJob.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace {
 

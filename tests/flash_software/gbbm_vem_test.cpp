@@ -102,8 +102,11 @@ TEST_F(GbbmVem, PartitionTableAndCount) {
         partitions(host, c.parts);
         SchemeHarness& hh = built(part(512));
         EXPECT_EQ(scheme().m_partition_num, c.num);
-        for (const char* l : c.lines)
-            if (l) EXPECT_TRUE(host.logContains(l)) << l;
+        for (const char* l : c.lines) {
+            if (l) {
+                EXPECT_TRUE(host.logContains(l)) << l;
+            }
+        }
         ASSERT_EQ(hh.powerUp(), 0);
         const Layout L = hh.program();
         const UL U = 512 - 64;

@@ -234,8 +234,11 @@ TEST_F(Movro, ZxWorkedCases) {
         EXPECT_EQ(le32(one, 4), 1u);
         EXPECT_EQ(le32(zero, 4), 0u);
         EXPECT_EQ(le32(one, 508), le32(zero, 508) + 1);
-        for (std::size_t i = 0; i < one.size(); ++i)
-            if (i != 4 && (i < 508 || i > 511)) ASSERT_EQ(one[i], zero[i]) << i;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            if (i != 4 && (i < 508 || i > 511)) {
+                ASSERT_EQ(one[i], zero[i]) << i;
+            }
+        }
         for (auto [k, v] : c.entries) EXPECT_EQ(entry(one, k), v) << "entry " << k;
         for (auto [l, phys] : c.lands) EXPECT_EQ(L.translation.at(l)[1], phys) << l;
         EXPECT_EQ(page(L, 1, 4014, 1)->kind, PageSource::Image);  // later pages carry the image
@@ -273,9 +276,10 @@ TEST_F(Movro, ZxRefusals) {
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().message, c.message);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(host.logContains("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
                                          std::to_string(c.g.maxBadBlks) + "\n"));
+        }
     }
     // 118 is taken; a smaller image than the part takes every block.
     Geometry ok = full(), shorter = full();

@@ -10,7 +10,7 @@
 #include "MassStorage.h"
 #include "NANDAPI.h"
 #include "StateMachine.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace bustest {
 

@@ -125,7 +125,9 @@ TEST_F(Znq, OnLargePagesTheCodeLandsOnlyInItsSpareBytes) {
     for (UL i = 4096; i < got.size(); ++i) {
         const UL k = i - 4096;
         const bool code = k < 64 && (k % 16) >= 8;
-        if (!code) EXPECT_EQ(got[i], image[i]) << "spare byte " << k;
+        if (!code) {
+            EXPECT_EQ(got[i], image[i]) << "spare byte " << k;
+        }
     }
     for (UL i = 8; i < 4096; ++i) EXPECT_EQ(got[i], image[i]) << i;  // the mask is 8 bytes
 }

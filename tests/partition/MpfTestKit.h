@@ -8,13 +8,13 @@
 
 #include "BBMgr_GenericMPF.h"
 #include "LayoutChecker.h"
-#include "ose.h"
+#include "ose_sim.h"
 #include "partition/BBMgr_MPF_IECC.h"
 #include "partition/BBMgr_QualcommMPF.h"
 #include "partition/BBMgr_SkipMPF_MLC.h"
 #include "partition/BBMgr_Skip_MixedECC.h"
 #include "partition/BBMgr_TovennaMPF_V2.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace mpftest {
 

@@ -350,9 +350,11 @@ TEST_F(Recodes, MarvellDataPastPartition16FailsTheSocket) {
         for (const auto& l : c.lines) EXPECT_TRUE(host.logContains(l)) << l;
         // Nothing lands past End on any socket.
         for (int s = 0; s < 4; ++s)
-            for (const auto& [phys, writes] : L.phys[size_t(s)])
-                if (phys != kNone && phys > c.end)
+            for (const auto& [phys, writes] : L.phys[size_t(s)]) {
+                if (phys != kNone && phys > c.end) {
                     for (const auto& w : writes) EXPECT_FALSE(w.written()) << s << " " << phys;
+                }
+            }
     }
 }
 

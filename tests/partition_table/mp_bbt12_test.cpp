@@ -153,7 +153,9 @@ TEST_F(MpBbt12, SocketFailures) {
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(hh.failedMask(), 0x4);
         expectVerdict(host, 2, AlgorithmTypes::READ, 0, 1);
-        if (c.line) EXPECT_TRUE(host.logContains(c.line)) << c.line;
+        if (c.line) {
+            EXPECT_TRUE(host.logContains(c.line)) << c.line;
+        }
         const Layout L = hh.program();
         for (const auto& f : checkLayout(hh, L, *findRow(kMpBbt12))) ADD_FAILURE() << f;
     }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "ose_signals.h"
+#include "ose.h"
 
 namespace {
 

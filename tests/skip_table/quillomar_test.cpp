@@ -414,8 +414,9 @@ TEST_F(Quillomar, Refusals) {
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, c.code);
         EXPECT_EQ(host.errors().back().message, c.message);
-        if (std::string(c.name).rfind("image shorter", 0) == 0)
+        if (std::string(c.name).rfind("image shorter", 0) == 0) {
             EXPECT_NE(linesWith("The image holds 2 blocks, the management copies need "), 0u);
+        }
         hh.destroy();
         host.failAllocAt(0);
     }

@@ -352,7 +352,9 @@ TEST_F(Imx25Bbt, TracesGoToTheDebugChannel) {
     const Layout L = hh.program();
     const Bytes erased(geo().pageBytes(), 0xFF);
     const PageSource* out = mpftest::page0(L, 1, 4095);
-    if (out) EXPECT_EQ(out->bytes, erased);
+    if (out) {
+        EXPECT_EQ(out->bytes, erased);
+    }
     SchemeHarness::setActive(0xF);
     ose::DebugChannel::instance().clear();
     hh.bad[1] = {2048};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "PowerUpFixture.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "LM_Phapi.h"
 #include "SimHost.h"
 #include "TestReset.h"
-#include "ose.h"
+#include "ose_sim.h"
 
 namespace testkit {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "FlashAlg.h"
 #include "lm_alg.h"
-#include "ose_signals.h"
+#include "ose.h"
 
 namespace testkit {
 

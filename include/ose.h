@@ -1,10 +1,12 @@
-// Simulated OSE processes and signals. Each process is a thread with a FIFO
-// mailbox; receive takes the first queued signal its select array accepts and
-// leaves the others queued.
+// The OSE kernel services the module uses: processes, signals, the clock and
+// delays. The platform implements them (sim/ose: each process is a thread with
+// a FIFO mailbox; receive takes the first queued signal its select array
+// accepts and leaves the others queued).
 #pragma once
 #include <functional>
 #include <string>
 
+#include "dbg.h"  // the kernel's debug channel
 #include "types.h"
 
 namespace ose {
@@ -39,5 +41,10 @@ PROCESS create_process(const std::string& name, std::function<void()> entry);
 void kill_and_join(PROCESS pid);
 // Signals queued for a process (for tests).
 size_t queued(PROCESS pid);
+
+// The kernel's microsecond clock: a 32-bit counter that wraps.
+u32 clock_us();
+// Waits ms milliseconds.
+void delay(u32 ms);
 
 }  // namespace ose

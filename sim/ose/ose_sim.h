@@ -1,4 +1,5 @@
-// Simulated OSE services: the debug channel and the virtual clock.
+// The simulated kernel's own parts: the debug channel and the virtual clock
+// that the kernel services (ose.h) run on.
 #pragma once
 #include <cstdarg>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "dbg.h"
+#include "ose.h"
 #include "types.h"
 
 namespace ose {
@@ -46,10 +48,5 @@ public:
 private:
     u64 m_ns = 0;
 };
-
-// The kernel's microsecond clock: a 32-bit counter that wraps.
-u32 clock_us();
-// Waits ms milliseconds (advances the virtual clock).
-void delay(u32 ms);
 
 }  // namespace ose
