@@ -341,7 +341,7 @@ TEST_F(Imx25Bbt, TheTableBlocksOtherPagesAreErased) {
 }
 
 // The traces of a table page go to the debug channel, not to the event log;
-// a socket that is not in the job gets an erased page.
+// a socket that is not in the job gets no table data (no page, or an erased one).
 TEST_F(Imx25Bbt, TracesGoToTheDebugChannel) {
     SchemeHarness& hh = built(parts(4096));
     hh.bad[1] = {2048};
