@@ -82,7 +82,7 @@ PartImage::PartImage(const std::string& path, u32 generated) {
     m_holds.assign(g.totalBlocks(), false);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
         const u8* at = m_base + u64(b) * kBlockBytes;
-        m_holds[b] = std::find_if(at, at + kBlockBytes, [](u8 v) { return v != 0xFF; }) != at + kBlockBytes;
+        m_holds[b] = !allErased(at, kBlockBytes);
         release(u64(b) * kBlockBytes, kBlockBytes);
         if (m_holds[b]) ++m_dataBlocks;
     }
