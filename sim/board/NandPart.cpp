@@ -113,7 +113,7 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
                                                                   : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
       m_held((cfg.geo.rows() + 63) / 64, 0),
-      m_progCount(cfg.geo.rows(), 0),
+      m_progCount(cfg.geo.rows()),
       m_eraseCount(cfg.geo.totalBlocks(), 0),
       m_otp(cfg.otpFirstPage + cfg.otpPages),
       m_isBad(cfg.geo.totalBlocks(), 0),
@@ -122,6 +122,13 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_uid(cfg.uniqueId) {
     if (std::all_of(m_uid.begin(), m_uid.end(), [](u8 b) { return b == 0; }))
         for (u32 i = 0; i < 16; ++i) m_uid[i] = u8((socket + 1) * 0x21 + i * 0x0B);
+}
+
+// Only the held rows hold a page; the rest of the table is left unread.
+NandPart::~NandPart() {
+    static_assert(sizeof(PageStore::Ref) == sizeof(void*), "an empty hold is a zero pointer");
+    for (size_t w = 0; w < m_held.size(); ++w)
+        for (u64 bits = m_held[w]; bits; bits &= bits - 1) m_pages[w * 64 + size_t(__builtin_ctzll(bits))].reset();
 }
 
 // ---- state ----
