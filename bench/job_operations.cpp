@@ -6,7 +6,8 @@
 // 16 blocks). Counters: host CPU over virtual device time of each operation,
 // from the runner's per-operation figures (goal: at most 0.02). The runner
 // prints milliseconds, so operations under 0.2 s of device time are not
-// rated (power-up: bench_powerup_scan rates it).
+// rated (power-up: bench_powerup_scan rates it); a job of power-up alone is
+// rated as a whole.
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,7 +62,16 @@ std::vector<Figure> figuresOf(const std::string& out) {
     return f;
 }
 
-void runJob(benchmark::State& state, const std::string& what, std::vector<std::string> args) {
+// The runner's whole-job line: "virtual device time D s, host CPU time C s".
+double jobDeviceSeconds(const std::string& out) {
+    const size_t at = out.find("virtual device time ");
+    double d = 0;
+    return at != std::string::npos && std::sscanf(out.c_str() + at, "virtual device time %lf s", &d) == 1 ? d : 0;
+}
+
+// whole: the job itself is rated too, host CPU over the whole run (image,
+// board, initialisation and operations) against the job's device time.
+void runJob(benchmark::State& state, const std::string& what, std::vector<std::string> args, bool whole = false) {
     const std::string kind = kKinds[state.range(0)];
     const sim::NandGeometry g;
     const u32 blocks = bench::smoke() ? 16 : 256;
@@ -75,10 +85,17 @@ void runJob(benchmark::State& state, const std::string& what, std::vector<std::s
                                "Check BB Marker In DataFile=0"});
     for (auto _ : state) {
         std::ostringstream out, err;
+        const double cpu0 = bench::cpuSeconds();
         const int rc = nandjob::run(args, out, err);
+        const double cpu = bench::cpuSeconds() - cpu0;
         if (rc != 0) {
             bench::fail(state, what + " " + kind + ": the job did not pass (status " + std::to_string(rc) + ")");
             break;
+        }
+        if (whole) {
+            const double dev = jobDeviceSeconds(out.str());
+            if (dev <= 0) bench::fail(state, what + " " + kind + ": the runner printed no device time");
+            else bench::ratio(state, what + " " + kind, cpu, dev, kGoal);
         }
         const std::vector<Figure> figures = figuresOf(out.str());
         if (figures.empty()) bench::fail(state, what + " " + kind + ": the runner printed no figures");
@@ -104,8 +121,13 @@ void BM_OnDieEccJob(benchmark::State& state) {
             "verify", "read", "powerdown"});
 }
 
+// A job of power-up alone, rated as a whole: building the board and the
+// image, and initialisation, count against the power-up's device time.
+void BM_PowerUpJob(benchmark::State& state) { runJob(state, "power-up job", {"--image", "IMAGE", "powerup"}, true); }
+
 // 0 standard, 1 accelerated, 2 Velocitor.
 BENCHMARK(BM_OtpJob)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_OnDieEccJob)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PowerUpJob)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

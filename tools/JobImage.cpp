@@ -82,7 +82,7 @@ PartImage::PartImage(const std::string& path, u32 generated) {
     m_holds.assign(g.totalBlocks(), false);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
         const u8* at = m_base + u64(b) * kBlockBytes;
-        m_holds[b] = std::find_if(at, at + kBlockBytes, [](u8 v) { return v != 0xFF; }) != at + kBlockBytes;
+        m_holds[b] = !allErased(at, kBlockBytes);
         release(u64(b) * kBlockBytes, kBlockBytes);
         if (m_holds[b]) ++m_dataBlocks;
     }
@@ -113,12 +113,12 @@ void PartImage::mapErased() {
         unmap();
         throw JobError("cannot map the part's erased pages");
     }
+    // Filled by writes (no page faults), then mapped privately chunk by chunk.
     bool ok = true;
-    if (void* fill = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); fill != MAP_FAILED) {
-        std::memset(fill, 0xFF, kChunk);
-        ::munmap(fill, kChunk);
-    } else {
-        ok = false;
+    {
+        std::vector<u8> ff(size_t(64) << 10, 0xFF);
+        for (u64 at = 0; ok && at < kChunk; at += ff.size())
+            ok = ::pwrite(fd, ff.data(), ff.size(), off_t(at)) == ssize_t(ff.size());
     }
     for (u64 at = m_erasedFrom; ok && at < m_size; at += kChunk)
         ok = ::mmap(m_base + at, std::min(kChunk, m_size - at), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,

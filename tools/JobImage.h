@@ -1,5 +1,6 @@
 // The host's image of the part for one job, mapped from the job's data file.
 #pragma once
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "types.h"
 
 namespace nandjob {
+
+// Whether every byte of [p, p + n) is 0xFF (erased): the first is, and each
+// equals the one before it.
+inline bool allErased(const u8* p, u64 n) { return n == 0 || (p[0] == 0xFF && std::memcmp(p, p + 1, n - 1) == 0); }
 
 // The part's whole image as the host holds it: the data file's blocks (the
 // last one padded with 0xFF), then erased pages to the part's end. The file is

@@ -615,6 +615,9 @@ std::optional<std::string> Runner::pageFault(u64 row, const u8* got) {
             what = "the image";
         }
     }
+    // Equal pages (nearly all) pass on one block compare; a difference is
+    // looked for byte by byte.
+    if (want ? std::memcmp(got, want, bytes) == 0 : allErased(got, bytes)) return std::nullopt;
     for (u64 i = 0; i < bytes; ++i) {
         const u8 w = want ? want[i] : u8(0xFF);
         if (got[i] == w) continue;

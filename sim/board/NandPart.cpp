@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "byteorder.h"
 #include "ose_sim.h"
 
@@ -20,6 +24,51 @@ u64 splitmix(u64& s) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NAND_CRC_CLMUL 1
+// The CRC register c over n bytes (n at least 64, a multiple of 16) by
+// carry-less multiplication: four 128-bit lanes folded 64 bytes at a time,
+// folded into one, then reduced to 32 bits (Barrett), with the constants of
+// the reflected polynomial 0xEDB88320.
+#define NAND_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+NAND_CLMUL_TARGET inline __m128i load(const u8* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+// x folded by k (the distance's constants) onto next.
+NAND_CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+NAND_CLMUL_TARGET u32 crc32Clmul(const u8* p, size_t n, u32 c) {
+    alignas(16) static const u64 k1k2[] = {0x0154442bd4ull, 0x01c6e41596ull};
+    alignas(16) static const u64 k3k4[] = {0x01751997d0ull, 0x00ccaa009eull};
+    alignas(16) static const u64 k5k0[] = {0x0163cd6124ull, 0};
+    alignas(16) static const u64 poly[] = {0x01db710641ull, 0x01f7011641ull};
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(c)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold(x1, k, load(p));
+        x2 = fold(x2, k, load(p + 16));
+        x3 = fold(x3, k, load(p + 32));
+        x4 = fold(x4, k, load(p + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = fold(x1, k, x2);
+    x1 = fold(x1, k, x3);
+    x1 = fold(x1, k, x4);
+    for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k, load(p));
+    // 128 bits to 64, then Barrett reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), _mm_srli_si128(x1, 4));
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    __m128i x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+    x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), k, 0x00);
+    return u32(_mm_extract_epi32(_mm_xor_si128(x1, x2b), 1));
+}
+#endif
 
 }  // namespace
 
@@ -38,6 +87,13 @@ u32 nandCrc32(const u8* data, size_t n) {
     }();
     u32 c = 0xFFFFFFFFu;
     size_t i = 0;
+#ifdef NAND_CRC_CLMUL
+    static const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (clmul && n >= 64) {
+        i = n & ~size_t(15);
+        c = crc32Clmul(data, i, c);
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         const u32 lo = c ^ bo::load_le32(data + i), hi = bo::load_le32(data + i + 4);
         c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
@@ -57,7 +113,7 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
                                                                   : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
       m_held((cfg.geo.rows() + 63) / 64, 0),
-      m_progCount(cfg.geo.rows(), 0),
+      m_progCount(cfg.geo.rows()),
       m_eraseCount(cfg.geo.totalBlocks(), 0),
       m_otp(cfg.otpFirstPage + cfg.otpPages),
       m_isBad(cfg.geo.totalBlocks(), 0),
@@ -66,6 +122,13 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_uid(cfg.uniqueId) {
     if (std::all_of(m_uid.begin(), m_uid.end(), [](u8 b) { return b == 0; }))
         for (u32 i = 0; i < 16; ++i) m_uid[i] = u8((socket + 1) * 0x21 + i * 0x0B);
+}
+
+// Only the held rows hold a page; the rest of the table is left unread.
+NandPart::~NandPart() {
+    static_assert(sizeof(PageStore::Ref) == sizeof(void*), "an empty hold is a zero pointer");
+    for (size_t w = 0; w < m_held.size(); ++w)
+        for (u64 bits = m_held[w]; bits; bits &= bits - 1) m_pages[w * 64 + size_t(__builtin_ctzll(bits))].reset();
 }
 
 // ---- state ----

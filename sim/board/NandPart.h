@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "PageStore.h"
+#include "ZeroedArray.h"
 #include "ose_sim.h"
 #include "types.h"
 
@@ -104,6 +105,9 @@ class NandPart {
 public:
     // Parts given one store share their equal pages (a part without one has its own).
     NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageStore> store = nullptr);
+    ~NandPart();
+    NandPart(const NandPart&) = delete;
+    NandPart& operator=(const NandPart&) = delete;
 
     const NandPartConfig& config() const { return m_cfg; }
     const NandGeometry& geometry() const { return m_cfg.geo; }
@@ -285,11 +289,13 @@ private:
 
     // Storage: one slot per row, empty while erased.
     std::shared_ptr<PageStore> m_store;
-    std::vector<PageStore::Ref> m_pages;
+    // The per-row tables start zero (empty, never programmed) without being
+    // written; the part drops its held rows (m_held) before they go.
+    ZeroedArray<PageStore::Ref> m_pages;
     std::vector<u64> m_held;  // bit per row: m_pages holds the row (a dense index for scans)
     bool held(u32 row) const { return (m_held[row / 64] >> (row % 64)) & 1; }
     size_t m_stored = 0;
-    std::vector<u8> m_progCount;
+    ZeroedArray<u8> m_progCount;
     std::vector<u32> m_eraseCount;
     std::vector<std::unique_ptr<u8[]>> m_otp;
     bool m_otpLocked = false;

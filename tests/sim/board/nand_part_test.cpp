@@ -564,9 +564,9 @@ TEST_F(BoardTest, SixteenBitPartsTakeWordsAndColumnsInWords) {
 }
 
 // The part's CRC-32 against the bit-at-a-time definition, at every length
-// around its eight-byte steps and at a whole sector.
+// around its eight-byte steps, its 16- and 64-byte folds, and at whole sectors.
 TEST(NandCrc32, AgreesWithTheBitwiseCrcAtEveryLength) {
-    std::vector<u8> d(530);
+    std::vector<u8> d(4200);
     for (size_t i = 0; i < d.size(); ++i) d[i] = u8(i * 131 + (i >> 3) * 7 + 1);
     auto bitwise = [&](size_t n) {
         u32 c = 0xFFFFFFFFu;
@@ -576,7 +576,7 @@ TEST(NandCrc32, AgreesWithTheBitwiseCrcAtEveryLength) {
         }
         return ~c;
     };
-    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 512, 529}) EXPECT_EQ(sim::nandCrc32(d.data(), n), bitwise(n)) << n;
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 143, 512, 529, 4096, 4111, 4199}) EXPECT_EQ(sim::nandCrc32(d.data(), n), bitwise(n)) << n;
 }
 
 }  // namespace
