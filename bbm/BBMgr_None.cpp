@@ -15,13 +15,9 @@ void BBMgr_MarkerOffsetSettingApply(BadBlockMgr& mgr, const char* file, UL offse
     else mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Invalid setting for \"BB Marker Offset\"");
 }
 
-BBMgr_None::BBMgr_None(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {
-    BBMgr_MarkerOffsetSettingApply(*this, kFile);
-}
+BBMgr_None::BBMgr_None(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) { BBMgr_MarkerOffsetSettingApply(*this, kFile); }
 
-BadBlockMgr* BBMgr_None::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_None>(p);
-}
+BadBlockMgr* BBMgr_None::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_None>(p); }
 
 void BBMgr_None::BlockNumTranslate(UL block, UL* phys) {
     for (int n = 0; n < MAX_SOCKET_NUM; ++n) phys[n] = block;

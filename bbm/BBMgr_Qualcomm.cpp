@@ -4,9 +4,7 @@
 
 BBMgr_Qualcomm::BBMgr_Qualcomm(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS) {}
 
-BadBlockMgr* BBMgr_Qualcomm::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_Qualcomm>(p);
-}
+BadBlockMgr* BBMgr_Qualcomm::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Qualcomm>(p); }
 
 void BBMgr_Qualcomm::NewImageDataNotify() {}
 

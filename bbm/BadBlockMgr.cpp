@@ -13,10 +13,12 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "RBA area: Number of blocks", "RBA area: Start block", "Required good block area: Number of blocks",
-    "Required good block area: Start block", "Spare area", "UBA area: Start block"
-};
+static const setting_names::Declare kSettingNames{"RBA area: Number of blocks",
+                                                  "RBA area: Start block",
+                                                  "Required good block area: Number of blocks",
+                                                  "Required good block area: Start block",
+                                                  "Spare area",
+                                                  "UBA area: Start block"};
 
 namespace {
 const char* const kFile = "..\\BadBlockMgr";
@@ -28,9 +30,9 @@ constexpr u32 kStepProgram = 3;
 BadBlockMgr::BBQueryFunc BadBlockMgr::BBQ_Ptrs[BBQ_MAX_ENTRIES] = {};
 int BadBlockMgr::iNumBBQEntries = 0;
 
-BadBlockMgr::BadBlockMgr(UL devBlocks, UL imgBlocks, UL pagesPerBlk, UL maxBadBlks, UL mainWords,
-                         UL spareWords, FlashProgAPI* api, UC dataWidth, UL dieAvailStart, UL dieImgStart,
-                         UL dieAvailEnd, UL dieImgEnd, UL wholeUserDataMax, UL bbMarkOffset)
+BadBlockMgr::BadBlockMgr(UL devBlocks, UL imgBlocks, UL pagesPerBlk, UL maxBadBlks, UL mainWords, UL spareWords,
+                         FlashProgAPI* api, UC dataWidth, UL dieAvailStart, UL dieImgStart, UL dieAvailEnd,
+                         UL dieImgEnd, UL wholeUserDataMax, UL bbMarkOffset)
     : m_dev_blocks(devBlocks),
       m_img_blocks(imgBlocks),
       m_DieAvailStart(dieAvailStart),
@@ -171,8 +173,7 @@ void BadBlockMgr::Initialize() {
 
     UL spare = 0;
     if (m_flashapi_p->SFValueGet(m_spec_func_spare_area_type, &spare)) {
-        static const char* const kWords[] = {"unused", "enabled", "ecc", "ecc linux", "update ecc field",
-                                             "ecc imx31"};
+        static const char* const kWords[] = {"unused", "enabled", "ecc", "ecc linux", "update ecc field", "ecc imx31"};
         std::string line = "Spare Area settings = ";
         line += spare < 6 ? kWords[spare] : "unkonw option";
         m_flashapi_p->EvtLogPost(line.c_str());
@@ -191,9 +192,7 @@ void BadBlockMgr::Initialize() {
     LM_Phapi::RegisterAPI(this);
 }
 
-UL BadBlockMgr::NumWordsProgPerPageGet(UL, UL) {
-    return m_mainarea_sz_words + (m_bProgSpare ? m_spare_sz_words : 0);
-}
+UL BadBlockMgr::NumWordsProgPerPageGet(UL, UL) { return m_mainarea_sz_words + (m_bProgSpare ? m_spare_sz_words : 0); }
 
 UL BadBlockMgr::NumWordsReadPerPageGet(UL block, UL page) { return NumWordsProgPerPageGet(block, page); }
 
@@ -337,13 +336,12 @@ void BadBlockMgr::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, Im
     ImagePageGet(block, page, mode, buf, impi, kFile, __LINE__, __LINE__);
 }
 
-void BadBlockMgr::ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi,
-                               const char* file, US rangeLine, US windowLine) {
+void BadBlockMgr::ImagePageGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi, const char* file,
+                               US rangeLine, US windowLine) {
     mode = DATA_MODE_GANG;
     const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_sz_bytes;
     const u64 imageSize = u64(m_img_blocks) * m_pages_per_blk * m_page_sz_bytes;
-    if (offset >= imageSize || (block > NumBlocksProgGet() && block > NumBlocksReadGet()) ||
-        page > m_pages_per_blk) {
+    if (offset >= imageSize || (block > NumBlocksProgGet() && block > NumBlocksReadGet()) || page > m_pages_per_blk) {
         Raise(40, rangeLine, file, nullptr);
         return;
     }
@@ -407,7 +405,8 @@ bool BadBlockMgr::LargePageOnly(US line, const char* file) {
 }
 
 UL BadBlockMgr::SkipBlocksProg() const {
-    const UL room = m_dev_blocks - m_BlkBadMax;  // unsigned: an allowance beyond the part wraps, leaving the image's count
+    const UL room = m_dev_blocks -
+                    m_BlkBadMax;  // unsigned: an allowance beyond the part wraps, leaving the image's count
     return m_img_blocks < room ? m_img_blocks : room;
 }
 
@@ -451,9 +450,7 @@ void BadBlockMgr::BBMgr_SwapEndian(UC* src, UL count, UC* dst, UC width) {
                 bo::store_le32(dst + i, v);
             }
             return;
-        default:
-            Raise(553, __LINE__, kFile, "wrong parameters 2\n");
-            return;
+        default: Raise(553, __LINE__, kFile, "wrong parameters 2\n"); return;
     }
     Raise(553, __LINE__, kFile, "wrong parameters A\n");
 }
@@ -515,8 +512,7 @@ UL BadBlockMgr::UserDataSizeCheck(UL maxBytes) {
     }
     if (sentence) {
         char msg[200];
-        std::snprintf(msg, sizeof msg, "%s (%d bytes provided, %d bytes max)", sentence, int(provided),
-                      int(maximum));
+        std::snprintf(msg, sizeof msg, "%s (%d bytes provided, %d bytes max)", sentence, int(provided), int(maximum));
         Raise(41, __LINE__, kFile, msg);
     }
     return v;
@@ -551,8 +547,8 @@ UL BadBlockMgr::GetBadBlockTable(UL nDUT, UL** pBBTable) {
 
 // ---- registry ----
 
-bool BadBlockMgr::AnswerBBQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, UL id,
-                                const char* file, BBSchemeCtr ctor) {
+bool BadBlockMgr::AnswerBBQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, UL id, const char* file,
+                                BBSchemeCtr ctor) {
     switch (question) {
         case BBQ_NAME: *answer = const_cast<char*>(name); return true;
         case BBQ_UNIQUE_ID: *answer = reinterpret_cast<void*>(std::uintptr_t(id)); return true;
@@ -592,8 +588,7 @@ int BadBlockMgr::GetAllBBSchemes() {
             std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n",
                           name ? static_cast<const char*>(name) : "", unsigned(UL(std::uintptr_t(id))),
                           file ? static_cast<const char*>(file) : "");
-        else
-            std::snprintf(line, sizeof line, "%s\n", ErrMsgQueryBBScheme);
+        else std::snprintf(line, sizeof line, "%s\n", ErrMsgQueryBBScheme);
         text += line;
         if (text.size() >= 1024) {
             dbgprintf("%s", text.c_str());

@@ -17,13 +17,13 @@
 #include "types.h"
 
 // The fourteen constructor arguments every scheme takes and forwards unchanged.
-#define BBM_CTOR_PARAMS                                                                                   \
-    UL devBlocks, UL imgBlocks, UL pagesPerBlk, UL maxBadBlks, UL mainWords, UL spareWords,               \
-        FlashProgAPI *api, UC dataWidth, UL dieAvailStart, UL dieImgStart, UL dieAvailEnd, UL dieImgEnd,  \
-        UL wholeUserDataMax, UL bbMarkOffset
-#define BBM_CTOR_ARGS                                                                                     \
-    devBlocks, imgBlocks, pagesPerBlk, maxBadBlks, mainWords, spareWords, api, dataWidth, dieAvailStart,  \
-        dieImgStart, dieAvailEnd, dieImgEnd, wholeUserDataMax, bbMarkOffset
+#define BBM_CTOR_PARAMS                                                                                        \
+    UL devBlocks, UL imgBlocks, UL pagesPerBlk, UL maxBadBlks, UL mainWords, UL spareWords, FlashProgAPI *api, \
+        UC dataWidth, UL dieAvailStart, UL dieImgStart, UL dieAvailEnd, UL dieImgEnd, UL wholeUserDataMax,     \
+        UL bbMarkOffset
+#define BBM_CTOR_ARGS                                                                                                 \
+    devBlocks, imgBlocks, pagesPerBlk, maxBadBlks, mainWords, spareWords, api, dataWidth, dieAvailStart, dieImgStart, \
+        dieAvailEnd, dieImgEnd, wholeUserDataMax, bbMarkOffset
 
 // Entry of a per-socket bad-block list.
 struct BB_LIST_ENTRY {
@@ -92,52 +92,52 @@ public:
 protected:
     virtual void SlotReserved0() {}  // slot 0: placeholder
 public:
-    virtual void Initialize();                                   // 1
-    virtual void BlockNumTranslate(UL block, UL* phys) = 0;      // 2
-    virtual UL NumBlocksProgGet() = 0;                           // 3
-    virtual UL NumBlocksReadGet() = 0;                           // 4
-    virtual UL NumWordsProgPerPageGet(UL block, UL page);        // 5
-    virtual UL NumWordsReadPerPageGet(UL block, UL page);        // 6
+    virtual void Initialize();                                                                      // 1
+    virtual void BlockNumTranslate(UL block, UL* phys) = 0;                                         // 2
+    virtual UL NumBlocksProgGet() = 0;                                                              // 3
+    virtual UL NumBlocksReadGet() = 0;                                                              // 4
+    virtual UL NumWordsProgPerPageGet(UL block, UL page);                                           // 5
+    virtual UL NumWordsReadPerPageGet(UL block, UL page);                                           // 6
     virtual void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi);  // 7
     virtual void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi);                 // 8
-    virtual int ReportBadBlock(US socketMask, UL block);         // 9
-    virtual int ReportBackBadBlock(UC* info);                    // 10
-    virtual void NewDevicesNotify();                             // 11
-    virtual int BadBlocksReadNotify();                           // 12
-    virtual void NewImageDataNotify();                           // 13
-    virtual UL GetBadBlockMarkOffset() { return m_BadBlkmarkOffset; }  // 14
-    virtual void PostBadBlockInfo();                             // 15
-    virtual int GetBlocksToMarkBad(int* counts, UL** blocks, UC* page, int* pages);  // 16
-    virtual void CleanUpGetBlocksToMarkBad(int* count, UL** blocks);                 // 17
-    virtual int FillBadBlocksWithZeros();                        // 18
-    virtual int EraseBadBlockBeforeFillWithZeros();              // 19
-    virtual int HasSpecialBBmark() { return 0; }                 // 20
-    virtual US* GetSpecialBBmark() { return nullptr; }           // 21
-    virtual void ResetVariantBeforeBBScan() {}                   // 22
-    virtual UL GetNumBlocksPreProg() { return 0; }               // 23
-    virtual int GetPreProgBlock(UL /*index*/, UL* /*block*/) { return -1; }  // 24
-    virtual void BlockNumTranslate_Skip(UL block, UL* phys, UL from);       // 25
-    virtual void BBMgr_SwapEndian(UC* src, UL count, UC* dst, UC width);    // 26
-    virtual int BBMDisturbBlankCheck() { return 0; }             // 27
-    virtual void BBTable_Flexmemcpy(UC* dst, UC* src, UL count, UC width);  // 28
-    virtual int BB_QueryStyle() { return BBMARK_DEFAULT; }       // 29
-    virtual int BB_InitialHandleBBMark() { return 1; }           // 30
+    virtual int ReportBadBlock(US socketMask, UL block);                                            // 9
+    virtual int ReportBackBadBlock(UC* info);                                                       // 10
+    virtual void NewDevicesNotify();                                                                // 11
+    virtual int BadBlocksReadNotify();                                                              // 12
+    virtual void NewImageDataNotify();                                                              // 13
+    virtual UL GetBadBlockMarkOffset() { return m_BadBlkmarkOffset; }                               // 14
+    virtual void PostBadBlockInfo();                                                                // 15
+    virtual int GetBlocksToMarkBad(int* counts, UL** blocks, UC* page, int* pages);                 // 16
+    virtual void CleanUpGetBlocksToMarkBad(int* count, UL** blocks);                                // 17
+    virtual int FillBadBlocksWithZeros();                                                           // 18
+    virtual int EraseBadBlockBeforeFillWithZeros();                                                 // 19
+    virtual int HasSpecialBBmark() { return 0; }                                                    // 20
+    virtual US* GetSpecialBBmark() { return nullptr; }                                              // 21
+    virtual void ResetVariantBeforeBBScan() {}                                                      // 22
+    virtual UL GetNumBlocksPreProg() { return 0; }                                                  // 23
+    virtual int GetPreProgBlock(UL /*index*/, UL* /*block*/) { return -1; }                         // 24
+    virtual void BlockNumTranslate_Skip(UL block, UL* phys, UL from);                               // 25
+    virtual void BBMgr_SwapEndian(UC* src, UL count, UC* dst, UC width);                            // 26
+    virtual int BBMDisturbBlankCheck() { return 0; }                                                // 27
+    virtual void BBTable_Flexmemcpy(UC* dst, UC* src, UL count, UC width);                          // 28
+    virtual int BB_QueryStyle() { return BBMARK_DEFAULT; }                                          // 29
+    virtual int BB_InitialHandleBBMark() { return 1; }                                              // 30
     virtual int BB_MarkQueryPage(int /*index*/, int /*block*/, int& /*page*/, US* /*data*/, US* /*mask*/) {
         return 0;
-    }  // 31
+    }                                                                                                      // 31
     virtual int BB_MarkAnalyzePageResult(int /*index*/, int /*block*/, US* /*result*/) { return 0xFF00; }  // 32
-    virtual int BB_MarkGetNumPages(int /*block*/) { return 0; }                                           // 33
-    virtual int BB_TableQueryPage(int /*index*/, int& /*block*/, int& /*page*/) { return 0; }             // 34
-    virtual int BB_TableAnalyzeResult(int /*index*/, US** /*data*/) { return 0; }                         // 35
-    virtual int BB_TableGetNumPages() { return 0; }                                                       // 36
-    virtual int BB_GetBadBlockInfo(UC* /*info*/) { return 0; }                                            // 37
-    virtual int GetPIValue(UL* value, UL index);                                                          // 38
-    virtual int QueryExpOnChipECCState(int /*block*/) { return 0; }                                       // 39
-    virtual int NeedBBMStyleErase() { return 0; }                                                         // 40
-    virtual int ErrorBitsAllowedPerPage(int /*block*/) { return -1; }                                     // 41
-    virtual int ErrorBitsAllowedPerSector(int block) { return ErrorBitsAllowedPerPage(block); }           // 42
-    virtual int TotallyErrorBitsAllowedInBlock(int /*block*/) { return -1; }                              // 43
-    virtual ~BadBlockMgr();                                                                               // 44
+    virtual int BB_MarkGetNumPages(int /*block*/) { return 0; }                                            // 33
+    virtual int BB_TableQueryPage(int /*index*/, int& /*block*/, int& /*page*/) { return 0; }              // 34
+    virtual int BB_TableAnalyzeResult(int /*index*/, US** /*data*/) { return 0; }                          // 35
+    virtual int BB_TableGetNumPages() { return 0; }                                                        // 36
+    virtual int BB_GetBadBlockInfo(UC* /*info*/) { return 0; }                                             // 37
+    virtual int GetPIValue(UL* value, UL index);                                                           // 38
+    virtual int QueryExpOnChipECCState(int /*block*/) { return 0; }                                        // 39
+    virtual int NeedBBMStyleErase() { return 0; }                                                          // 40
+    virtual int ErrorBitsAllowedPerPage(int /*block*/) { return -1; }                                      // 41
+    virtual int ErrorBitsAllowedPerSector(int block) { return ErrorBitsAllowedPerPage(block); }            // 42
+    virtual int TotallyErrorBitsAllowedInBlock(int /*block*/) { return -1; }                               // 43
+    virtual ~BadBlockMgr();                                                                                // 44
 
     // ---- non-virtual members ----
     // Destroys the object and returns its slot of the fixed buffer (it must be
@@ -179,8 +179,8 @@ public:
     static bool BBSchemeGetName(BBQueryFunc f, const char** name);
     static bool BBSchemeContruct(BBQueryFunc f, BB_SCHEME_PARAMS* params, BadBlockMgr** out);
     // The common body of every scheme file's QueryBBScheme.
-    static bool AnswerBBQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, UL id,
-                              const char* file, BBSchemeCtr ctor);
+    static bool AnswerBBQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, UL id, const char* file,
+                              BBSchemeCtr ctor);
 
     static BBQueryFunc BBQ_Ptrs[BBQ_MAX_ENTRIES];
     static int iNumBBQEntries;
@@ -256,6 +256,7 @@ protected:
     UL FactoryMarkWord() const { return m_mainarea_sz_words; }
     void FactoryMarkExpect(US* data, US* mask) const;
     u16 FactoryMarkRead(const US* result) const;
+
 public:
     // For a format that puts a byte other than 0xFF on the factory mark: the
     // line a job posts at its start, before anything is written, saying what a
@@ -316,23 +317,22 @@ private:
 template <class Scheme>
 BadBlockMgr* BBSchemeNew(BadBlockMgr::BB_SCHEME_PARAMS* p, UL bbMarkOffset = 0) {
     return new (BadBlockMgr::ALIGNED_BUF)
-        Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->max_bad_blks, p->mainarea_sz_words,
-               p->spare_sz_words, p->flashapi_p, p->data_width, p->die_avail_start, p->die_img_start,
-               p->die_avail_end, p->die_img_end, p->whole_user_data_max, bbMarkOffset);
+        Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->max_bad_blks, p->mainarea_sz_words, p->spare_sz_words,
+               p->flashapi_p, p->data_width, p->die_avail_start, p->die_img_start, p->die_avail_end, p->die_img_end,
+               p->whole_user_data_max, bbMarkOffset);
 }
 
 // Registers one scheme file: its display name, identifier, file name text and
 // factory, answered by the file-local QueryBBScheme. Registry order is link
 // order (bbm/sources.cmake, schemes/sources.cmake).
-#define BBM_REGISTER_SCHEME(NAME, ID, FILE_TEXT, CTOR)                                                   \
-    namespace {                                                                                          \
-    const char* const _BBSchemeName = NAME;                                                              \
-    const char* const _BBFileName = FILE_TEXT;                                                           \
-    const UL _BBUniqueID = ID;                                                                           \
-    const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = CTOR;                                                \
-    bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {                               \
-        return BadBlockMgr::AnswerBBQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName,            \
-                                          _fpBBSchemeCtr);                                               \
-    }                                                                                                    \
-    [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                       \
+#define BBM_REGISTER_SCHEME(NAME, ID, FILE_TEXT, CTOR)                                                         \
+    namespace {                                                                                                \
+    const char* const _BBSchemeName = NAME;                                                                    \
+    const char* const _BBFileName = FILE_TEXT;                                                                 \
+    const UL _BBUniqueID = ID;                                                                                 \
+    const BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = CTOR;                                                      \
+    bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {                                     \
+        return BadBlockMgr::AnswerBBQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr); \
+    }                                                                                                          \
+    [[maybe_unused]] const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                             \
     }

@@ -31,9 +31,19 @@ BadBlockMgr* BuildById(BadBlockMgr& outer, BadBlockMgr::BB_SCHEME_PARAMS* params
 }
 
 BadBlockMgr::BB_SCHEME_PARAMS OwnParams(const BadBlockMgr& o, UL less, FlashProgAPI* api) {
-    return {o.m_dev_blocks - less, o.m_img_blocks - less, o.m_pages_per_blk, o.m_BlkBadMax,
-            o.m_mainarea_sz_words, o.m_spare_sz_words, api, UC(o.m_data_width), o.m_DieAvailStart,
-            o.m_DieImgStart, o.m_DieAvailEnd, o.m_DieImgEnd, o.m_WholeUserDataLimit};
+    return {o.m_dev_blocks - less,
+            o.m_img_blocks - less,
+            o.m_pages_per_blk,
+            o.m_BlkBadMax,
+            o.m_mainarea_sz_words,
+            o.m_spare_sz_words,
+            api,
+            UC(o.m_data_width),
+            o.m_DieAvailStart,
+            o.m_DieImgStart,
+            o.m_DieAvailEnd,
+            o.m_DieImgEnd,
+            o.m_WholeUserDataLimit};
 }
 
 void TranslateShifted(BadBlockMgr& inner, UL innerBlock, UL base, UL* phys) {

@@ -30,7 +30,9 @@ public:
     bool Allocate(int count, UL bytes, US line, const char* message);
     UC* operator[](int n) const { return n >= 0 && n < MAX_SOCKET_NUM ? m_buf[n] : nullptr; }
     // Buffer n as a copy of `bytes` bytes of src, or erased (0xFF).
-    UC* CopyOf(int n, const UC* src, UL bytes) { return m_buf[n] ? static_cast<UC*>(std::memcpy(m_buf[n], src, bytes)) : nullptr; }
+    UC* CopyOf(int n, const UC* src, UL bytes) {
+        return m_buf[n] ? static_cast<UC*>(std::memcpy(m_buf[n], src, bytes)) : nullptr;
+    }
     UC* Erased(int n, UL bytes) { return m_buf[n] ? static_cast<UC*>(std::memset(m_buf[n], 0xFF, bytes)) : nullptr; }
     // Hands the generated pages out: buffer n to socket n (per socket), or buffer 0 to every socket.
     void HandOut(BadBlockMgr::DATA_MODE_E& mode, UC** buf, bool perSocket) const;

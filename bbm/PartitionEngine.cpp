@@ -8,11 +8,11 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "BB Mark position", "QMP Data Offset", "QMP Max Partitions", "QMP Partition %d End", "QMP Partition %d Length",
-    "QMP Partition %d Start", "SMP Partition %d End", "SMP Partition %d Length", "SMP Partition %d Start",
-    "Special BB Mark Valid"
-};
+static const setting_names::Declare kSettingNames{"BB Mark position",        "QMP Data Offset",
+                                                  "QMP Max Partitions",      "QMP Partition %d End",
+                                                  "QMP Partition %d Length", "QMP Partition %d Start",
+                                                  "SMP Partition %d End",    "SMP Partition %d Length",
+                                                  "SMP Partition %d Start",  "Special BB Mark Valid"};
 
 // The scheme's line for a raise when it gave one, else this file's.
 #define LINE_OR_HERE(field) US(m_lines.field ? m_lines.field : __LINE__)
@@ -105,8 +105,7 @@ void PartitionEngine::ReadPartitions(const Names& names, const SettingChecks& ch
         const UL start = m_PartStart[p], end = m_PartEnd[p];
         m_PartSize[p] = end - start + 1;
         if (end != kAllOnes) {
-            if (end > dev || (checks.endAtDevice && end == dev))
-                Raise(553, LINE_OR_HERE(endCheck), checks.endBeyond);
+            if (end > dev || (checks.endAtDevice && end == dev)) Raise(553, LINE_OR_HERE(endCheck), checks.endBeyond);
             if (checks.startAfterEnd && end < start) Raise(553, LINE_OR_HERE(startAfterEnd), checks.startAfterEnd);
             if (checks.lengthAboveSize && m_PartSize[p] < m_PartLength[p])
                 Raise(553, LINE_OR_HERE(lengthAboveSize), checks.lengthAboveSize);
@@ -121,10 +120,11 @@ void PartitionEngine::RefuseUnsound(UL p, bool length) {
     const UL start = m_PartStart[p], end = m_PartEnd[p];
     // End = Start - 1 is a partition of no blocks (Size 0): it maps nothing.
     if (end < start && end != start - 1)
-        m_owner.Raisef(553, __LINE__, m_file, "Partition %d ends (block %u) before it starts (block %u).", int(p), end, start);
+        m_owner.Raisef(553, __LINE__, m_file, "Partition %d ends (block %u) before it starts (block %u).", int(p), end,
+                       start);
     if (length && m_PartLength[p] > m_PartSize[p])
-        m_owner.Raisef(553, __LINE__, m_file, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p), m_PartLength[p],
-               m_PartSize[p]);
+        m_owner.Raisef(553, __LINE__, m_file, "Partition %d Length (%u blocks) exceeds its size (%u blocks).", int(p),
+                       m_PartLength[p], m_PartSize[p]);
     for (UL q = 0; q < p; ++q)
         if (IsPartitionUsed(q) && start <= m_PartEnd[q] && m_PartStart[q] <= end)
             m_owner.Raisef(553, __LINE__, m_file, "Partition %d overlaps partition %d.", int(p), int(q));
@@ -162,7 +162,8 @@ UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
     UL count = 0;
     m_owner.SFValueGetPrivate(names.count, &count, LINE_OR_HERE(count), m_file);
     if (count > m_count) {
-        m_owner.Raisef(553, __LINE__, m_file, "%s %u exceeds the %u partitions this scheme holds.", names.count, count, m_count);
+        m_owner.Raisef(553, __LINE__, m_file, "%s %u exceeds the %u partitions this scheme holds.", names.count, count,
+                       m_count);
         return 0;
     }
     for (UL p = 0; p < count; ++p) {
@@ -178,8 +179,9 @@ UL PartitionEngine::ReadSmpPartitions(const mpf::SmpNames& names) {
             Raise(553, LINE_OR_HERE(endCheck), "Partition End Address exceeds device size.");
         RefuseUnsound(p);
         if (p > 0 && IsPartitionUsed(p) && u64(m_PartStart[p]) < u64(m_PartStart[p - 1]) + m_PartSize[p - 1])
-            m_owner.Raisef(553, __LINE__, m_file, "Partition %d (from block %u) starts before partition %d ends (block %u).", int(p),
-                   m_PartStart[p], int(p - 1), m_PartEnd[p - 1]);
+            m_owner.Raisef(553, __LINE__, m_file,
+                           "Partition %d (from block %u) starts before partition %d ends (block %u).", int(p),
+                           m_PartStart[p], int(p - 1), m_PartEnd[p - 1]);
     }
     return count;
 }
@@ -192,14 +194,17 @@ void PartitionEngine::DeselectGaps(const GapRule& rule, const std::function<UL(U
     auto imageEnd = [&](UL p) { return u64(first(p)) + m_PartLength[p]; };
     if (m_count > 0 && !IsPartitionUsed(0) && !rule.unusedAbsent)
         m_owner.Raisef(553, __LINE__, m_file, "Partition 0 is not used; partitions are used from the first on.");
-    if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes) m_owner.Raisef(553, __LINE__, m_file, "No partition is used.");
+    if (rule.unusedAbsent && PrevUsed(m_count) == kAllOnes)
+        m_owner.Raisef(553, __LINE__, m_file, "No partition is used.");
     for (UL p = 0; p < m_count; ++p) {
         if (!IsPartitionUsed(p)) continue;
         if (p > 0 && !IsPartitionUsed(p - 1) && !rule.unusedAbsent)
-            m_owner.Raisef(553, __LINE__, m_file, "Partition %d is used after the unused partition %d.", int(p), int(p - 1));
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d is used after the unused partition %d.", int(p),
+                           int(p - 1));
         const UL below = PrevUsed(p);
         if (below != kAllOnes && first(p) < imageEnd(below))
-            m_owner.Raisef(553, __LINE__, m_file, "Partition %d starts before the image area of partition %d ends.", int(p), int(below));
+            m_owner.Raisef(553, __LINE__, m_file, "Partition %d starts before the image area of partition %d ends.",
+                           int(p), int(below));
         const bool last = p + 1 == m_count || !IsPartitionUsed(p + 1);
         if (last && imageEnd(p) > dev)
             m_owner.Raisef(553, __LINE__, m_file, "Image area of partition %d reaches beyond the device.", int(p));
@@ -336,8 +341,9 @@ bool PartitionEngine::NewMarkDesc(UL entries, UL allocEntries, bool failRaises, 
 void PartitionEngine::SetMark(UL i, US code) {
     if (!m_SpecialBBMark_p) return;
     if (AtOrPastEnd(i, m_SpecialBBMarkEntries)) {
-        m_owner.Raisef(553, __LINE__, m_file, "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
-               m_SpecialBBMarkEntries);
+        m_owner.Raisef(553, __LINE__, m_file,
+                       "Bad block mark position %u lies outside the mark descriptor (%u entries).", i,
+                       m_SpecialBBMarkEntries);
         return;  // without a host the raise returns: nothing is written outside the descriptor
     }
     m_SpecialBBMark_p[i] = code;
@@ -345,7 +351,8 @@ void PartitionEngine::SetMark(UL i, US code) {
 
 void PartitionEngine::CheckMarkOffset(UL offset, UL entries, US line) const {
     if (AtOrPastEnd(offset, entries))
-        m_owner.Raisef(553, line, m_file, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).", offset, entries);
+        m_owner.Raisef(553, line, m_file, "Bad Block Marker Offset %u lies outside the mark descriptor (%u entries).",
+                       offset, entries);
 }
 
 US PartitionEngine::ByWidth(US c8, US c16, const char* message) {
@@ -532,7 +539,8 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
     }
     // The count sizes the partition arrays: bounded by the device's blocks.
     if (count > m_owner.m_dev_blocks) {
-        m_owner.Raisef(553, __LINE__, m_file, "Number of Partitions (%u) exceeds the device's %u blocks.", count, m_owner.m_dev_blocks);
+        m_owner.Raisef(553, __LINE__, m_file, "Number of Partitions (%u) exceeds the device's %u blocks.", count,
+                       m_owner.m_dev_blocks);
         return;
     }
     m_owner.SFValueGetPrivate("QMP Data Offset", &m_data_offset, rule.offset, m_file);
@@ -546,9 +554,9 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
     if (rule.offsetOneShort) {
         // Counted one short, an offset below one image block has no place.
         if (m_data_offset_blocks == 0)
-            m_owner.Raisef(553, __LINE__, m_file, "Data offset %u lies below one image block (%u words).", m_data_offset, blockWords);
-        else
-            m_data_offset_blocks -= 1;
+            m_owner.Raisef(553, __LINE__, m_file, "Data offset %u lies below one image block (%u words).",
+                           m_data_offset, blockWords);
+        else m_data_offset_blocks -= 1;
     }
     for (UL b = 0; b < m_data_offset_blocks && b < m_owner.m_dev_blocks; ++b) api->BlockEnableSet(1, b, 0);
 
@@ -572,11 +580,13 @@ void PartitionEngine::InitializeV21(const V21Rule& rule) {
         // partition's walk, or have no block at all.
         if ((off > 0 || rule.fixedFirst) && length > 0 && u64(length) + off > room) {
             if (fixed)
-                m_owner.Raisef(553, __LINE__, m_file, "Partition 0 Length %u exceeds the %u blocks it maps less the data offset %u.", length,
-                       room, off);
+                m_owner.Raisef(553, __LINE__, m_file,
+                               "Partition 0 Length %u exceeds the %u blocks it maps less the data offset %u.", length,
+                               room, off);
             else
-                m_owner.Raisef(553, __LINE__, m_file, "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
-                       m_PartSize[p], off);
+                m_owner.Raisef(553, __LINE__, m_file,
+                               "Partition %d Length %u exceeds its size %u less the data offset %u.", int(p), length,
+                               m_PartSize[p], off);
         }
     };
     ReadPartitions(names, {}, after, more);

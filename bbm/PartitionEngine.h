@@ -50,7 +50,7 @@ enum BudgetCompare { BUDGET_UNSIGNED, BUDGET_SIGNED, BUDGET_NONE };
 // Source lines of the raises (0: the engine's own line).
 struct Lines {
     US start = 0, end = 0, length = 0, fourth = 0;  // "Missing parameter: %s"
-    US endCheck = 0;                    // End beyond the device
+    US endCheck = 0;                                // End beyond the device
     US startAfterEnd = 0, lengthAboveSize = 0, overlap = 0;
     US pageSize = 0, width = 0, alloc = 0;
     US assertEnd = 0, assertStart = 0;  // the two assertions of the map builder (32)
@@ -77,10 +77,10 @@ struct SmpNames {
 // The checks some schemes make as each partition is read; a null message
 // leaves a check out. All are skipped for an End of all ones.
 struct SettingChecks {
-    bool endAtDevice = false;             // End equal to the device's block count is refused too
-    const char* startAfterEnd = nullptr;  // End < Start
+    bool endAtDevice = false;               // End equal to the device's block count is refused too
+    const char* startAfterEnd = nullptr;    // End < Start
     const char* lengthAboveSize = nullptr;  // Size < Length
-    const char* overlap = nullptr;        // p > 0 and Start <= End of partition p - 1
+    const char* overlap = nullptr;          // p > 0 and Start <= End of partition p - 1
     const char* endBeyond = "Partition End Address exceeds device size.";  // the End check's message
 };
 
@@ -413,7 +413,7 @@ public:
     std::vector<std::string> m_PartStartName, m_PartEndName, m_PartLengthName, m_PartFourthName;
     UL* m_dwBlockMap[MAX_SOCKET_NUM];
     US* m_SpecialBBMark_p;
-    UL m_SpecialBBMarkEntries;  // codes written, the end code included
+    UL m_SpecialBBMarkEntries;    // codes written, the end code included
     UL m_data_offset = 0;         // v2.1: "QMP Data Offset", in bus words
     UL m_data_offset_blocks = 0;  // v2.1: image blocks before the partition data
 

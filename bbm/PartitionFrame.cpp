@@ -11,8 +11,7 @@ static const setting_names::Declare kSettingNames{"BBT Enabled", "Debug Messages
 
 #define RULE_LINE_OR_HERE(field) US(m_rule.field ? m_rule.field : __LINE__)
 
-PartitionFrame::PartitionFrame(BadBlockMgr& owner, const char* file, UL partitions, const FrameRule& rule,
-                               Lines lines)
+PartitionFrame::PartitionFrame(BadBlockMgr& owner, const char* file, UL partitions, const FrameRule& rule, Lines lines)
     : PartitionEngine(owner, file, partitions, lines),
       m_UsedPartitions(0),
       m_BbtEnabled(1),
@@ -50,7 +49,8 @@ void PartitionFrame::ReadSettings() {
         else if (*shared > 0)
             // The count an earlier Initialize left names partitions these settings leave unused.
             m_owner.Raisef(553, __LINE__, m_file,
-                           "No partition is used; the scheme's partition count (%u) is that of an earlier job.", *shared);
+                           "No partition is used; the scheme's partition count (%u) is that of an earlier job.",
+                           *shared);
         m_UsedPartitions = *shared;
     }
     if (m_rule.tablePartition && m_rule.noPartition && m_BbtEnabled == 0 && m_UsedPartitions == 0)
@@ -62,11 +62,13 @@ void PartitionFrame::ReadSettings() {
     const UL p = TablePartition(), dev = m_owner.m_dev_blocks;
     const UL selected = m_rule.tableSelected ? m_rule.tableSelected : m_PartLength[p];
     if (m_PartEnd[p] != dev - 1)
-        m_owner.Raisef(553, __LINE__, m_file, "The table partition (partition %d) ends at block %u; it must end at the last block, %u.",
-               int(p), m_PartEnd[p], dev - 1);
+        m_owner.Raisef(553, __LINE__, m_file,
+                       "The table partition (partition %d) ends at block %u; it must end at the last block, %u.",
+                       int(p), m_PartEnd[p], dev - 1);
     else if (m_rule.placement != FrameRule::FORWARD && selected == 0)
-        m_owner.Raisef(553, __LINE__, m_file, "The table partition (partition %d) selects no block; the table needs block %u.", int(p),
-               dev - 1);
+        m_owner.Raisef(553, __LINE__, m_file,
+                       "The table partition (partition %d) selects no block; the table needs block %u.", int(p),
+                       dev - 1);
 }
 
 UL PartitionFrame::OrdinaryCount() const { return HasTablePartition() ? m_UsedPartitions - 1 : m_UsedPartitions; }
@@ -107,8 +109,7 @@ void PartitionFrame::MapTableBlock(int s, UL p, UL* map) {
     if (m_rule.placeTable) return m_rule.placeTable(s, p, map);
     const UL dev = m_owner.m_dev_blocks, start = m_PartStart[p], end = m_PartEnd[p];
     auto lost = [&] {
-        m_owner.Postf(m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p),
-              int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+        m_owner.Postf(m_rule.tableLost, int(m_PartBadBlks[s][p]), int(p), int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
         m_owner.m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, m_PartBadBlks[s][p], 0x4444);
     };
     const UL found = (m_rule.oneBlockTableFails && end <= start)
@@ -209,7 +210,7 @@ void PartitionFrame::Trace() {
             if (p == 0) m_owner.Postf("%s", m_rule.traceHeading);
             if (IsPartitionUsed(p))
                 m_owner.Postf("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(p), int(m_PartStart[p]),
-                      int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
+                              int(m_PartEnd[p]), int(m_PartLength[p]), int(m_PartBadBlks[s][p]));
         }
     }
     for (int s = MAX_SOCKET_NUM - 1; s >= 0 && m_rule.traceMapped; --s) {
@@ -220,8 +221,7 @@ void PartitionFrame::Trace() {
             if (b >= m_owner.m_dev_blocks) continue;
             const UL to = m_dwBlockMap[s][b];
             if (m_rule.notUsed && to == b) {
-                if (m_DebugLevel >= m_rule.notUsedMinDebug)
-                    m_owner.Postf(m_rule.notUsedLine, 4 - s, int(b));
+                if (m_DebugLevel >= m_rule.notUsedMinDebug) m_owner.Postf(m_rule.notUsedLine, 4 - s, int(b));
             } else {
                 m_owner.Postf(m_rule.mappedLine, 4 - s, int(b), int(to));
             }

@@ -36,7 +36,7 @@ struct FrameRule {
     // Blocks of the table partition selected from its End down (0: its Length).
     UL tableSelected = 0;
     const char* budgetMessage = "Not enough blocks in partition %d on DUT%d \n";
-    const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";   // 4 - s, block (nullptr: silent)
+    const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";     // 4 - s, block (nullptr: silent)
     const char* tableLost = "Too many bad (%d) blocks in partition %d on DUT%d";  // count, p, shown socket
     MarkRule marks{true, true, "device data width specified nither 16 nor 8!?"};
     UL markEntries = 64;
@@ -46,11 +46,11 @@ struct FrameRule {
     UL* sharedUsed = nullptr;
     // 553 when the table partition is asked for and no partition is used (nullptr: no table partition then).
     const char* noPartition = "No partition is used; BBT Enabled 0 needs one for the table.";
-    bool trace = true;               // the partition table and the mapped blocks
-    bool traceMapped = true;         // ... the mapped blocks too
-    bool traceNeedsDebug = false;    // ... only with a non-zero debug level
-    bool notUsed = false;            // "--> Not used" for a listed block the map leaves in place
-    UL notUsedMinDebug = 0;          // ... and only from this debug level (silent below it)
+    bool trace = true;             // the partition table and the mapped blocks
+    bool traceMapped = true;       // ... the mapped blocks too
+    bool traceNeedsDebug = false;  // ... only with a non-zero debug level
+    bool notUsed = false;          // "--> Not used" for a listed block the map leaves in place
+    UL notUsedMinDebug = 0;        // ... and only from this debug level (silent below it)
     // The trace's lines: the partition table's heading, a listed block mapped
     // elsewhere (4 - s, block, its map) and one left in place (4 - s, block).
     const char* traceHeading = "Skt P StartB EndB Size BB";
@@ -65,7 +65,7 @@ struct FrameRule {
     UL inPlaceBelow = 0;
     const char* inPlaceBudget = "Not enough good blocks in partition %d on DUT%d \n";
     const char* inPlaceFound = nullptr;
-    bool guard = true;               // fail sockets whose selected blocks land on a table or bad block
+    bool guard = true;  // fail sockets whose selected blocks land on a table or bad block
     // The two top logical blocks are a table pair: selected, guarded as tables
     // and mapped by `afterPartitions`.
     bool topTablePair = false;

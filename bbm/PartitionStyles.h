@@ -35,9 +35,7 @@ public:
     UL FindPartition(UL block) const;
     bool MapStyles() const { return bool(m_SkipBack); }
     // Style 2 or 3 (with the table styles).
-    bool IsTableStyle(UL style) const {
-        return MapStyles() && (style == STYLE_MAP_SKIP || style == STYLE_MAP_NONE);
-    }
+    bool IsTableStyle(UL style) const { return MapStyles() && (style == STYLE_MAP_SKIP || style == STYLE_MAP_NONE); }
     // The device block of image block `block` in partition i.
     UL DeviceBlock(UL i, UL block) const {
         return block - m_PartLogStart[i] + (Packed(i) ? m_PartEnd[i] - m_PartLength[i] + 1 : m_PartStart[i]);

@@ -64,8 +64,8 @@ u16 GuardTableBlocks(BadBlockMgr& scheme, UL blocks, const std::function<UL(int 
                 fmt = "Block %u lands on the table block %u on DUT%d\n";
             else if (listedBad(q)) fmt = "Block %u lands on the bad block %u on DUT%d\n";
             else if (owner[q] != kNone) {
-                scheme.FailSocketf(s, "Block %u lands on the block %u that block %u takes on DUT%d\n",
-                                             b, q, owner[q], shown);
+                scheme.FailSocketf(s, "Block %u lands on the block %u that block %u takes on DUT%d\n", b, q, owner[q],
+                                   shown);
                 failed = u16(failed | (1u << s));
                 break;
             }

@@ -22,8 +22,8 @@ enum class Toward { Up, Down };
 // there, i.e. the count would cross the bound (a start beyond the bound
 // included).
 template <class BadAt>
-    requires std::is_invocable_r_v<UL, BadAt, UL>
-UL NthNotListed(BadAt bad, UL listed, UL n, UL from, Toward dir, UL bound) {
+requires std::is_invocable_r_v<UL, BadAt, UL> UL NthNotListed(BadAt bad, UL listed, UL n, UL from, Toward dir,
+                                                              UL bound) {
     if (dir == Toward::Up) {
         if (from > bound) return kNone;
         UL i = 0;
@@ -41,7 +41,7 @@ UL NthNotListed(BadAt bad, UL listed, UL n, UL from, Toward dir, UL bound) {
     if (from < bound) return kNone;
     UL i = listed;
     while (i > 0 && bad(i - 1) > from) --i;
-    for (u64 b = u64(from) + 1;;) {  // blocks below b are still to count
+    for (u64 b = u64(from) + 1;;) {                                 // blocks below b are still to count
         const u64 next = i > 0 ? u64(bad(i - 1)) + 1 : u64(bound);  // one past the next listed block
         const u64 end = next > bound ? next : u64(bound);
         if (n < b - end) return UL(b - 1 - n);

@@ -80,8 +80,7 @@ void TableReadback::Analyze(int index, US** data, UL block, const Rule& rule) {
     }
 }
 
-int TableReadback::QueryTopPage(UL devBlocks, UL blocks, std::span<const UL> pages, int index, int& block,
-                                int& page) {
+int TableReadback::QueryTopPage(UL devBlocks, UL blocks, std::span<const UL> pages, int index, int& block, int& page) {
     if (pages.empty() || index < 0 || u64(index) >= u64(blocks) * pages.size() || UL(index) / pages.size() >= devBlocks)
         return 0;
     block = int(TopBlock(devBlocks, pages.size(), index));

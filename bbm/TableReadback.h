@@ -64,8 +64,8 @@ public:
     int GetBadBlockInfo(UC* info, const char* mixed = "Fresh and Reprogram devices are mixed %x");
 
     UC* m_BadBlockInfo_p;
-    int m_TableFoundIndex;                  // -1: none
-    UL m_TableFoundBlock[MAX_SOCKET_NUM];   // 0: none
+    int m_TableFoundIndex;                 // -1: none
+    UL m_TableFoundBlock[MAX_SOCKET_NUM];  // 0: none
     u16 m_FoundMask;
 
 private:

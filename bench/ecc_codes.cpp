@@ -162,8 +162,18 @@ void BM_BchSerial(benchmark::State& st) {
 }
 
 void bchArgs(benchmark::internal::Benchmark* b) {
-    for (auto [m, t] : {std::pair{13, 4}, {13, 8}, {13, 12}, {13, 16}, {14, 4}, {14, 8}, {14, 16}, {14, 18},
-                        {14, 24}, {14, 40}, {15, 16}, {15, 24}})
+    for (auto [m, t] : {std::pair{13, 4},
+                        {13, 8},
+                        {13, 12},
+                        {13, 16},
+                        {14, 4},
+                        {14, 8},
+                        {14, 16},
+                        {14, 18},
+                        {14, 24},
+                        {14, 40},
+                        {15, 16},
+                        {15, 24}})
         for (int bytes : {512, 4096}) b->Args({m, t, bytes});
 }
 BENCHMARK(BM_BchBaseline)->Apply(bchArgs);

@@ -56,10 +56,11 @@ void BM_FullPartJobPeakMemory(benchmark::State& state) {
         if (pid == 0) {
             NullBuf nb;
             std::ostream null(&nb);
-            const int rc = nandjob::run({"--fpga", "accelerated", "--bad-random", "1:1:20", "--bad-random", "2:2:20",
-                                         "--bad-random", "3:3:20", "--bad-random", "4:4:20", "--set",
-                                         "Check BB Marker In DataFile=0", "--image", path.string(), "powerup", "erase",
-                                         "program", "verify", "read", "powerdown"},
+            const int rc = nandjob::run({"--fpga",       "accelerated", "--bad-random", "1:1:20",
+                                         "--bad-random", "2:2:20",      "--bad-random", "3:3:20",
+                                         "--bad-random", "4:4:20",      "--set",        "Check BB Marker In DataFile=0",
+                                         "--image",      path.string(), "powerup",      "erase",
+                                         "program",      "verify",      "read",         "powerdown"},
                                         null, null);
             ::_exit(rc);
         }
@@ -95,7 +96,8 @@ void BM_DemoJobHostCpu(benchmark::State& state) {
             break;
         }
         auto seconds = [](const rusage& r) {
-            return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+            return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                   double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
         };
         state.counters["host_cpu_s"] = seconds(after) - seconds(before);
     }

@@ -61,16 +61,16 @@ void BM_PowerUpScanFourSockets(benchmark::State& state) {
     bench::ratio(state, std::string("initialize+powerup ") + kind.name, firstCpu, firstDev, 0.02);
     state.counters["powerup_device_ms"] = dev * 1e3 / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * 4096 * 4);  // blocks scanned
-    state.counters["bus_cycles_per_powerup"] =
-        benchmark::Counter(double(board.busCycles()) / double(state.iterations() + 1));
-    state.counters["bus_accesses_per_powerup"] =
-        benchmark::Counter(double(board.accessCount()) / double(state.iterations() + 1));
+    state.counters["bus_cycles_per_powerup"] = benchmark::Counter(double(board.busCycles()) /
+                                                                  double(state.iterations() + 1));
+    state.counters["bus_accesses_per_powerup"] = benchmark::Counter(double(board.accessCount()) /
+                                                                    double(state.iterations() + 1));
     const size_t verdicts = host.verdicts().size(), violations = board.protocolViolations().size();
     ZLAlgorithm::AlgorithmDestruct(alg);
     testreset::resetAll();
     if (verdicts || violations)
-        bench::fail(state, std::to_string(verdicts) + " verdicts, " + std::to_string(violations) +
-                               " protocol violations");
+        bench::fail(state,
+                    std::to_string(verdicts) + " verdicts, " + std::to_string(violations) + " protocol violations");
 }
 // 0 standard, 1 accelerated, 2 Velocitor.
 BENCHMARK(BM_PowerUpScanFourSockets)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

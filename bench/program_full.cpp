@@ -118,8 +118,7 @@ void BM_EveryOperationFullImage(benchmark::State& state) {
             const double dev = double(ose::VirtualClock::instance().nowNs() - d0) * 1e-9;
             device += dev;
             bench::ratio(state, std::string(op.name) + " " + kind.name, cpu, dev, kGoal);
-            state.counters[std::string(op.name) + "_host_us_per_page"] =
-                cpu * 1e6 / (double(blocks) * g.pagesPerBlock);
+            state.counters[std::string(op.name) + "_host_us_per_page"] = cpu * 1e6 / (double(blocks) * g.pagesPerBlock);
         }
         state.counters["device_s"] = device;
         const bool readOk = std::equal(readBack.begin(), readBack.end(), host.image().begin(), host.image().end());

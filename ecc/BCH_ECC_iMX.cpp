@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kFile = "..\\BCH_ECC_iMX";
 
 // Default primitive polynomials by field degree 5 .. 15.
-constexpr u32 kDefaultPrim[16] = {0, 0, 0, 0, 0, 0x25, 0x43, 0x83, 0x11D, 0x211, 0x409, 0x805, 0x1053,
-                                  0x201B, 0x402B, 0x8003};
+constexpr u32 kDefaultPrim[16] = {0,     0,     0,     0,     0,      0x25,   0x43,   0x83,
+                                  0x11D, 0x211, 0x409, 0x805, 0x1053, 0x201B, 0x402B, 0x8003};
 
 // A host buffer, returned to the host when it goes out of scope.
 class HostBuf {
@@ -27,7 +27,9 @@ public:
     HostBuf(const HostBuf&) = delete;
     HostBuf& operator=(const HostBuf&) = delete;
     template <class T>
-    T* as() const { return static_cast<T*>(m_p); }
+    T* as() const {
+        return static_cast<T*>(m_p);
+    }
     explicit operator bool() const { return m_p != nullptr; }
 
 private:
@@ -45,8 +47,8 @@ const ecc::BchEncoder* init_bch(int m, int t, u32 prim) {
 // Parity of data (least significant bit of every byte first) into ecc, highest
 // power first, each byte filled from bit 0. False when the host has no memory
 // for the running remainder.
-bool encode_bch_imx(FlashProgAPI* host, const ecc::BchEncoder& code, const u8* data, unsigned len,
-                    u8* ecc, unsigned eccBytes) {
+bool encode_bch_imx(FlashProgAPI* host, const ecc::BchEncoder& code, const u8* data, unsigned len, u8* ecc,
+                    unsigned eccBytes) {
     HostBuf rem(host, u32(code.words() * sizeof(u32)));
     if (!rem) {
         dbgprintf("encode_bch(): memory allocation failed.\n");

@@ -247,7 +247,8 @@ int Calculate4bitECC(u8* page, u32 mainBytes, u32 pageBytes) {
     constexpr u32 kChunk = 528, kLast = 520;
     const u32 n = pageBytes / kChunk;
     if (n == 0 || u64(mainBytes) + 8 + 16 * u64(n - 1) + 8 > pageBytes) return -1;
-    for (u32 j = 0; j < n; ++j) CalculateParity(page + kChunk * j, j + 1 == n ? kLast : kChunk, page + mainBytes + 8 + 16 * j);
+    for (u32 j = 0; j < n; ++j)
+        CalculateParity(page + kChunk * j, j + 1 == n ? kLast : kChunk, page + mainBytes + 8 + 16 * j);
     return 0;
 }
 }  // namespace IceraBch4Ecc
@@ -275,7 +276,8 @@ void placeSectors(u8* page, std::size_t sectors, std::size_t pageBytes, const u8
 bool pageImage(u8* page, std::size_t sectors, std::size_t pageBytes) {
     if (pageBytes < sectors * kCodedBytes) return false;
     std::vector<u8> eccs(sectors * kEccBytes);
-    for (std::size_t i = 0; i < sectors; ++i) Ecc_bch_1kIn_Out32Byte(page + kSectorBytes * i, eccs.data() + kEccBytes * i);
+    for (std::size_t i = 0; i < sectors; ++i)
+        Ecc_bch_1kIn_Out32Byte(page + kSectorBytes * i, eccs.data() + kEccBytes * i);
     placeSectors(page, sectors, pageBytes, eccs.data());
     return true;
 }

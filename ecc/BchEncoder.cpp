@@ -25,9 +25,7 @@ inline u64 reverseBitsInBytes(u64 w) {
     return ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 inline u32 swapBytePairs(u32 w) { return ((w >> 8) & 0x00FF00FFu) | ((w & 0x00FF00FFu) << 8); }
-inline u64 swapBytePairs(u64 w) {
-    return ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8);
-}
+inline u64 swapBytePairs(u64 w) { return ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w & 0x00FF00FF00FF00FFull) << 8); }
 inline u32 reverseBits32(u32 w) { return bo::bswap32(reverseBitsInBytes(w)); }
 
 constexpr std::size_t kMaxWords64 = BchEncoder::kMaxParityBits / 64;
@@ -61,8 +59,7 @@ BchEncoder::BchEncoder(std::span<const u8> generator, std::size_t codeBits) {
         const u64* prev = &basis[(q - 1) * W];
         u64* cur = &basis[q * W];
         const bool carry = prev[0] >> 63;
-        for (std::size_t i = 0; i < W; ++i)
-            cur[i] = (prev[i] << 1) | (i + 1 < W ? prev[i + 1] >> 63 : 0);
+        for (std::size_t i = 0; i < W; ++i) cur[i] = (prev[i] << 1) | (i + 1 < W ? prev[i + 1] >> 63 : 0);
         if (carry)
             for (std::size_t i = 0; i < W; ++i) cur[i] ^= low[i];
     }

@@ -176,8 +176,7 @@ public:
     // Parity of one message, packed into out.
     void encode(std::span<const u8> data, const MessageForm& form, std::span<u8> out,
                 const ParityLayout& layout = {}) const;
-    void encode(std::span<const u8> data, BitOrder order, std::span<u8> out,
-                const ParityLayout& layout = {}) const {
+    void encode(std::span<const u8> data, BitOrder order, std::span<u8> out, const ParityLayout& layout = {}) const {
         encode(data, MessageForm{order}, out, layout);
     }
 

@@ -42,7 +42,7 @@ constexpr std::array<int, M * T + 1> slice() {
 
 }  // namespace
 
-#define ECC_GTX_DEFINE(M, T) constexpr std::array<int, M * T + 1> gtx##M##_##T = slice<M, T>();
+#define ECC_GTX_DEFINE(M, T) constexpr std::array<int, M* T + 1> gtx##M##_##T = slice<M, T>();
 ECC_GTX_FOR_EACH_T(ECC_GTX_DEFINE, 13)
 ECC_GTX_FOR_EACH_T(ECC_GTX_DEFINE, 14)
 #undef ECC_GTX_DEFINE
@@ -55,8 +55,7 @@ std::span<const int> gtxTable(int m, int t) {
 
 int BRCM_bch(const u8* data, u8* ecc, int m, int n, int k, int t, int dataLen, int eccLen) {
     const std::span<const int> table = gtxTable(m, t);
-    if (table.empty() || k < 0 || n - k != m * t || dataLen < 0 || eccLen < 0 || 8L * dataLen > k ||
-        8L * eccLen > n)
+    if (table.empty() || k < 0 || n - k != m * t || dataLen < 0 || eccLen < 0 || 8L * dataLen > k || 8L * eccLen > n)
         return -1;
 
     // The encoder's generator is the table (both come from the field polynomial).

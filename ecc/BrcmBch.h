@@ -10,11 +10,13 @@
 // gtx14_40 (x^14 + x^12 + x^11 + x + 1): the binary BCH generator of designed
 // distance 2t + 1, element j = coefficient of x^j, m * t + 1 elements.
 // Built at compile time from the field polynomials.
+// clang-format off
 #define ECC_GTX_FOR_EACH_T(X, M)                                                                    \
     X(M, 1) X(M, 2) X(M, 3) X(M, 4) X(M, 5) X(M, 6) X(M, 7) X(M, 8) X(M, 9) X(M, 10) X(M, 11)       \
     X(M, 12) X(M, 13) X(M, 14) X(M, 15) X(M, 16) X(M, 17) X(M, 18) X(M, 19) X(M, 20) X(M, 21)       \
     X(M, 22) X(M, 23) X(M, 24) X(M, 25) X(M, 26) X(M, 27) X(M, 28) X(M, 29) X(M, 30) X(M, 31)       \
     X(M, 32) X(M, 33) X(M, 34) X(M, 35) X(M, 36) X(M, 37) X(M, 38) X(M, 39) X(M, 40)
+// clang-format on
 #define ECC_GTX_DECLARE(M, T) extern const std::array<int, M * T + 1> gtx##M##_##T;
 ECC_GTX_FOR_EACH_T(ECC_GTX_DECLARE, 13)
 ECC_GTX_FOR_EACH_T(ECC_GTX_DECLARE, 14)

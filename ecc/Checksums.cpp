@@ -13,8 +13,7 @@ u32 ByteSum(const u8* data, u32 length) {
 namespace icera {
 u32 CalculateChecksumI4(const u8* buffer, u32 length) {
     u32 sum = 0;
-    for (u32 i = 0; i + 4 <= length; i += 4)
-        sum += u32(buffer[i + 2]) + 256u * buffer[i] + 65536u * buffer[i + 1];
+    for (u32 i = 0; i + 4 <= length; i += 4) sum += u32(buffer[i + 2]) + 256u * buffer[i] + 65536u * buffer[i + 1];
     while (sum >= 65536) sum = (sum & 0xFFFF) | (sum >> 16);
     return ~sum;
 }

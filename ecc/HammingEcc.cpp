@@ -14,8 +14,7 @@ const bool kResetHooked = testreset::add([] { std::memset(ecc_gen, 0, sizeof ecc
 // LP(2k+1) LP(2k) pairs for k = k0 .. k0 + 3, LP(2k0) in bit 0.
 u8 linePairs(const ecc::LineColumnParity& p, int k0) {
     u8 v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= u8((((p.lpLow >> (k0 + k)) & 1) | ((p.lpHigh >> (k0 + k)) & 1) << 1) << (2 * k));
+    for (int k = 0; k < 4; ++k) v |= u8((((p.lpLow >> (k0 + k)) & 1) | ((p.lpHigh >> (k0 + k)) & 1) << 1) << (2 * k));
     return v;
 }
 
@@ -79,12 +78,9 @@ void yaffs_ECCCalculate(const UC* d1, const UC* d2, UC* out) {
     };
     // Per output byte 8..13, bit pairs from bit 7 down: (stream 1, stream 2) of one field bit.
     static constexpr Src kLayout[6][4] = {
-        {{LPP, 4}, {LPP, 3}, {LPP, 2}, {LPP, 1}},
-        {{LPP, 0}, {COL, 6}, {COL, 4}, {COL, 2}},
-        {{LP, 1}, {LP, 0}, {COL, 7}, {COL, 5}},
-        {{COL, 3}, {LPP, 7}, {LPP, 6}, {LPP, 5}},
-        {{ZERO, 0}, {ZERO, 0}, {LP, 7}, {LP, 6}},
-        {{LP, 5}, {LP, 4}, {LP, 3}, {LP, 2}},
+        {{LPP, 4}, {LPP, 3}, {LPP, 2}, {LPP, 1}}, {{LPP, 0}, {COL, 6}, {COL, 4}, {COL, 2}},
+        {{LP, 1}, {LP, 0}, {COL, 7}, {COL, 5}},   {{COL, 3}, {LPP, 7}, {LPP, 6}, {LPP, 5}},
+        {{ZERO, 0}, {ZERO, 0}, {LP, 7}, {LP, 6}}, {{LP, 5}, {LP, 4}, {LP, 3}, {LP, 2}},
     };
     std::memset(out, 0xFF, 16);
     for (int b = 0; b < 6; ++b) {

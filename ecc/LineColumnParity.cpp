@@ -115,8 +115,7 @@ LineColumnParity lineColumnParity(std::span<const u8> data) {
     r.lpLow = (r.parity ? ~u.oddIndexXor : u.oddIndexXor) & indexMask;
     const u8 col = u8(u.unitXor);
     auto par = [col](unsigned mask) { return u8(__builtin_parity(col & mask)); };
-    r.cp = u8(par(0x55) | par(0xAA) << 1 | par(0x33) << 2 | par(0xCC) << 3 | par(0x0F) << 4 |
-              par(0xF0) << 5);
+    r.cp = u8(par(0x55) | par(0xAA) << 1 | par(0x33) << 2 | par(0xCC) << 3 | par(0x0F) << 4 | par(0xF0) << 5);
     return r;
 }
 

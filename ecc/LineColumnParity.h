@@ -81,8 +81,8 @@ void streamSplit(const u8* page, ByteOrder order, u8* odd, u8* even);
 // (the YAFFS column parity table).
 constexpr u8 yaffsColumnParityOf(u8 v) {
     auto par = [v](unsigned mask) { return u8(__builtin_parity(v & mask)); };
-    return u8(par(0xF0) << 7 | par(0x0F) << 6 | par(0xCC) << 5 | par(0x33) << 4 | par(0xAA) << 3 |
-              par(0x55) << 2 | par(0xFF));
+    return u8(par(0xF0) << 7 | par(0x0F) << 6 | par(0xCC) << 5 | par(0x33) << 4 | par(0xAA) << 3 | par(0x55) << 2 |
+              par(0xFF));
 }
 
 inline constexpr std::array<u8, 256> kYaffsColumnParity = [] {

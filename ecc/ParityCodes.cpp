@@ -34,8 +34,7 @@ void storeLe24(u8* out, u32 v) {
 constexpr AddrBit kLinesThenColumns[] = {ix(0), ix(1), ix(2), ix(3), ix(4), ix(5),
                                          ix(6), ix(7), ix(8), bt(0), bt(1), bt(2)};
 // The bit address 8 x byte + bit.
-constexpr AddrBit kBitAddress[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2),
-                                   ix(3), ix(4), ix(5), ix(6), ix(7), ix(8)};
+constexpr AddrBit kBitAddress[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), ix(7), ix(8)};
 constexpr AddrBit kBitAddress256[] = {bt(0), bt(1), bt(2), ix(0), ix(1), ix(2), ix(3), ix(4), ix(5), ix(6), ix(7)};
 
 }  // namespace
@@ -271,8 +270,7 @@ u16 mphalnand_ECCCalculate(const u8* data, u32 length) {
 
 namespace znq {
 u16 calculate_ecc1(const u8* chunk) {
-    return u16(ecc::setBitAddressXor(ecc::unitParity(std::span<const u8>(chunk, 256), 8, ByteOrder::Little)) &
-               0x7FF);
+    return u16(ecc::setBitAddressXor(ecc::unitParity(std::span<const u8>(chunk, 256), 8, ByteOrder::Little)) & 0x7FF);
 }
 u16 calculate_ecc2(const u8* chunk) { return u16(bytePairs(chunk, 256, kBitAddress256).p0); }
 bool UpdateECCLargeBlk(std::span<const u8> main, std::span<u8> spare) {

@@ -77,7 +77,8 @@ bool RsEncoder::remainder(std::span<const u32> symbols, std::span<u32> rem) cons
     std::fill_n(rem.begin(), m_nroots, 0u);
     const u32 mask = m_gf.n();
     const u32* s = symbols.data();
-    divide(symbols.size(), [&] { return *s++ & mask; }, rem.data());
+    divide(
+        symbols.size(), [&] { return *s++ & mask; }, rem.data());
     return true;
 }
 
@@ -95,18 +96,21 @@ bool RsEncoder::remainder(std::span<const u8> data, const RsSymbols& how, std::s
         std::size_t i = 0;
         u64 acc = 0;
         int have = 0;
-        divide(count, [&] {
-            while (have < m && i < nb) {
-                u8 v = u8(p[i] ^ flip);
-                if (++i == nb) v &= lastMask;
-                acc |= u64(v) << have;
-                have += 8;
-            }
-            const u32 s = u32(acc) & mask;
-            acc >>= m;
-            have = std::max(have - m, 0);
-            return s;
-        }, rem.data());
+        divide(
+            count,
+            [&] {
+                while (have < m && i < nb) {
+                    u8 v = u8(p[i] ^ flip);
+                    if (++i == nb) v &= lastMask;
+                    acc |= u64(v) << have;
+                    have += 8;
+                }
+                const u32 s = u32(acc) & mask;
+                acc >>= m;
+                have = std::max(have - m, 0);
+                return s;
+            },
+            rem.data());
         return true;
     }
     // Reversing groups of 2 or 4 bytes: symbol k comes from byte k XOR (group - 1).
@@ -115,9 +119,11 @@ bool RsEncoder::remainder(std::span<const u8> data, const RsSymbols& how, std::s
     std::size_t k = 0;
     if (how.reverseBits) {
         const int shift = m - 8;
-        divide(count, [&] { return u32(kMirror[u8(p[k++ ^ flip] ^ x)]) << shift; }, rem.data());
+        divide(
+            count, [&] { return u32(kMirror[u8(p[k++ ^ flip] ^ x)]) << shift; }, rem.data());
     } else {
-        divide(count, [&] { return u32(u8(p[k++ ^ flip] ^ x)); }, rem.data());
+        divide(
+            count, [&] { return u32(u8(p[k++ ^ flip] ^ x)); }, rem.data());
     }
     return true;
 }
@@ -140,8 +146,7 @@ bool RsEncoder::pack(std::span<const u32> rem, std::span<u8> out, const RsPackin
     return true;
 }
 
-bool RsEncoder::encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out,
-                       const RsPacking& how) const {
+bool RsEncoder::encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out, const RsPacking& how) const {
     std::array<u32, kMaxRoots> rem;
     if (out.size() < packedBytes(how) || !remainder(data, sym, rem)) return false;
     return pack(rem, out, how);

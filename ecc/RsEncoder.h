@@ -109,8 +109,7 @@ public:
     // written, when rem or out is shorter.
     bool pack(std::span<const u32> rem, std::span<u8> out, const RsPacking& how) const;
     // remainder, then pack; false and nothing written on a refused message.
-    bool encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out,
-                const RsPacking& how) const;
+    bool encode(std::span<const u8> data, const RsSymbols& sym, std::span<u8> out, const RsPacking& how) const;
 
 private:
     template <class Next>

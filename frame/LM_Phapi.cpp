@@ -48,8 +48,14 @@ bool s_resetHook = testreset::add(&LM_Phapi::TestReset);
 }  // namespace
 
 LM_Phapi::LM_Phapi()
-    : m_FPGAWaitStates(8), m_BoardType(0), m_SingleSktBase(0), m_GangSktBase(0), m_CmpDataAddr(0),
-      m_CmpMaskAddr(0), m_bDbgMsgInEvtLog(0), m_SktFailStatus{} {}
+    : m_FPGAWaitStates(8),
+      m_BoardType(0),
+      m_SingleSktBase(0),
+      m_GangSktBase(0),
+      m_CmpDataAddr(0),
+      m_CmpMaskAddr(0),
+      m_bDbgMsgInEvtLog(0),
+      m_SktFailStatus{} {}
 
 void LM_Phapi::TestReset() {
     m_initialized = 0;

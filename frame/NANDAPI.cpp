@@ -38,9 +38,22 @@ u32 GetAdxRegValue(PIN_NAME_E pin) {
 }
 
 NANDHardwareAPI::NANDHardwareAPI()
-    : m_VLSecondHalfOffset(0), m_DataMask(0), m_CtrlSwitchMask(0), m_AuxSwitchMask(0), m_AleBit(0), m_CleBit(0),
-      m_SecondHalfOffset(0), m_ProgAPI_p(nullptr), m_Pins{}, m_FPGAVersion(12), m_FPGARevision(0),
-      m_VLRevision(0), m_DataWidth8or16(8), m_bLegacyMode(false), m_bSpeedUp(false), m_ErrBitsAllowedPerSector(0),
+    : m_VLSecondHalfOffset(0),
+      m_DataMask(0),
+      m_CtrlSwitchMask(0),
+      m_AuxSwitchMask(0),
+      m_AleBit(0),
+      m_CleBit(0),
+      m_SecondHalfOffset(0),
+      m_ProgAPI_p(nullptr),
+      m_Pins{},
+      m_FPGAVersion(12),
+      m_FPGARevision(0),
+      m_VLRevision(0),
+      m_DataWidth8or16(8),
+      m_bLegacyMode(false),
+      m_bSpeedUp(false),
+      m_ErrBitsAllowedPerSector(0),
       m_SectorStructure(0) {}
 
 NANDHardwareAPI::~NANDHardwareAPI() {
@@ -137,8 +150,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyMode) {
     m_ErrBitsAllowedPerSector = api->SFValueGet("Error bits allowed per sector", &v) ? u8(v) : 0;
     if (m_ErrBitsAllowedPerSector != 0 && !m_FPGA_ERRB_RECORDS_p) {
         m_ErrBitsAllowedPerSector = 0;
-        Raise553(__LINE__,
-                 "!!!!!System or FPGA or 16bits can't support Error Bits for Sector, DISABLED IT!!!!!\n");
+        Raise553(__LINE__, "!!!!!System or FPGA or 16bits can't support Error Bits for Sector, DISABLED IT!!!!!\n");
     }
     if (m_ErrBitsAllowedPerSector) dbgprintf("ErrBitsAllowedPerSector = #%d \n", m_ErrBitsAllowedPerSector);
     else dbgprintf("Error Bits Checking for Sector Disabled\n");
@@ -150,17 +162,14 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyMode) {
             case 0:
                 dbgprintf("Sector Structre for Error Bits: 528B (continuous from main area to spare area)\n");
                 break;
-            case 1:
-                dbgprintf("Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n");
-                break;
+            case 1: dbgprintf("Sector Structre for Error Bits:  528B (512B of main area + 16 of spare area)\n"); break;
             case 2:
                 dbgprintf("Sector Structre for Error Bits: AutoSize (continuous from main area to spare area)\n");
                 break;
             case 3:
                 dbgprintf("Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n");
                 break;
-            default:
-                Raise553(__LINE__, "!Not supported option of 'sector structure for error bits' !\n");
+            default: Raise553(__LINE__, "!Not supported option of 'sector structure for error bits' !\n");
         }
     }
     return 0;
@@ -224,8 +233,7 @@ void NANDHardwareAPI::ClassifyFPGA(hw::addr_t B) {
                 ExcErrorMsg(32, __LINE__, kFile,
                             "assert failed: (DWORD)m_FPGA_BRAM3_p - (DWORD)m_FPGA_BRAM_p == VL_PAGE_RAM_SIZE/2");
             return;
-        default:
-            return;  // another FPGA of the standard kind, without a message
+        default: return;  // another FPGA of the standard kind, without a message
     }
 }
 
@@ -264,8 +272,9 @@ void NANDHardwareAPI::SM_InitNandParameters(NAND_API_PARMS* p) {
     const u32 param = *m_SM_PARAM_REG, count = *m_SM_COUNT_REG;
     dbgprintf("NandAPI params: PageSize=%d\tNumAddrBytes=%d\tTwoByteReadCmd=%d\tWaitStates=%d\n", int(count & 0xFFFF),
               int(param & 7), int((param >> 4) & 1), int((param >> 12) & 7));
-    const bool busyWait = m_bSpeedUp && (((m_FPGAVersion == 0xF110 || m_FPGAVersion == 0xF111) && m_FPGARevision >= 6) ||
-                                         m_FPGAVersion == 0xF116);
+    const bool busyWait = m_bSpeedUp &&
+                          (((m_FPGAVersion == 0xF110 || m_FPGAVersion == 0xF111) && m_FPGARevision >= 6) ||
+                           m_FPGAVersion == 0xF116);
     if (busyWait) {
         *m_SM_BUSYWAIT_REG = p->uSdelayBusyPoll * 48;
         dbgprintf("*m_SM_BUSYWAIT_REG = #%d(clks at 48Mhz)\n", int(u32(*m_SM_BUSYWAIT_REG)));
@@ -332,14 +341,32 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
             }
         } else {
             switch (u32(ale)) {
-                case 178: m_AleBit = 0x40000; m_CtrlSwitchMask |= 0x40000; break;
-                case 188: m_AleBit = 0x10000000; m_CtrlSwitchMask |= 0x10000000; *m_PIN_CFG_REG |= 0x02000000u; break;
-                case 190: m_AleBit = 0x40000000; m_CtrlSwitchMask |= 0x40000000; *m_PIN_CFG_REG |= 0x20000000u; break;
+                case 178:
+                    m_AleBit = 0x40000;
+                    m_CtrlSwitchMask |= 0x40000;
+                    break;
+                case 188:
+                    m_AleBit = 0x10000000;
+                    m_CtrlSwitchMask |= 0x10000000;
+                    *m_PIN_CFG_REG |= 0x02000000u;
+                    break;
+                case 190:
+                    m_AleBit = 0x40000000;
+                    m_CtrlSwitchMask |= 0x40000000;
+                    *m_PIN_CFG_REG |= 0x20000000u;
+                    break;
                 default: ExceptionThrow(33, __LINE__, kFile, "unsupported setting for ALE pin"); return;
             }
             switch (u32(cle)) {
-                case 177: m_CleBit = 0x20000; m_CtrlSwitchMask |= 0x20000; break;
-                case 189: m_CleBit = 0x20000000; m_CtrlSwitchMask |= 0x20000000; *m_PIN_CFG_REG |= 0x0C000000u; break;
+                case 177:
+                    m_CleBit = 0x20000;
+                    m_CtrlSwitchMask |= 0x20000;
+                    break;
+                case 189:
+                    m_CleBit = 0x20000000;
+                    m_CtrlSwitchMask |= 0x20000000;
+                    *m_PIN_CFG_REG |= 0x0C000000u;
+                    break;
                 default: ExceptionThrow(33, __LINE__, kFile, "unsupported setting for CLE pin"); return;
             }
         }
@@ -440,8 +467,8 @@ u16 PlainCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const T* expected, 
 // element's width) until the socket passes the allowance; the failure address
 // records the element and the count (saturated to 8 bits) at that moment.
 template <class T>
-u16 CountingCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const hw::Reg<u16> (&readBack)[4],
-                    const T* expected, u32 count, int allowed, u32* failAddr, int* counts) {
+u16 CountingCompare(hw::Reg<u16> cmpReg, hw::Reg<u16> gangPort, const hw::Reg<u16> (&readBack)[4], const T* expected,
+                    u32 count, int allowed, u32* failAddr, int* counts) {
     constexpr u32 widthMask = sizeof(T) == 1 ? 0xFFu : 0xFFFFu;
     int c[4] = {0, 0, 0, 0};
     for (u32 i = 0; i < count;) {
@@ -507,9 +534,7 @@ u32 NANDHardwareAPI::GetBitErrStatus(u8 (*errs)[4], u16 mainBytes, u16 spareByte
             case 1: sector = o < mainBytes ? o / 512 : (o - mainBytes) / 16; break;
             case 2: sector = o / S; break;
             case 3: sector = o < mainBytes ? o / 512 : (o - mainBytes) / (S - 512); break;
-            default:
-                Raise553(__LINE__, "!Not supported option of 'sector structure for error bits' !\n");
-                return R;
+            default: Raise553(__LINE__, "!Not supported option of 'sector structure for error bits' !\n"); return R;
         }
         for (int n = 0; n < 4; ++n) {
             const u32 e = (rec >> (4 * n)) & 0xF;
@@ -541,8 +566,8 @@ void NANDHardwareAPI::SetFPGADefaults() {
     *m_PIN_CFG_REG = 0u;
     SM_Clear();
     if (IsDUTSpecificCESupported()) ExtPinEnable(false);
-    if (*m_SM_PARAM_REG || *m_SM_COUNT_REG || *m_SM_DATA_SWITCH_REG || *m_SM_AUX_SWITCH_REG ||
-        *m_SM_CTRL_SWITCH_REG || *m_PIN_CFG_REG || *m_SM_COUNT_REG)
+    if (*m_SM_PARAM_REG || *m_SM_COUNT_REG || *m_SM_DATA_SWITCH_REG || *m_SM_AUX_SWITCH_REG || *m_SM_CTRL_SWITCH_REG ||
+        *m_PIN_CFG_REG || *m_SM_COUNT_REG)
         ExcErrorMsg(32, __LINE__, kFile, "SetFPGADefaults: Register reset fail");
 }
 
@@ -845,7 +870,8 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, u8 socketMask
         case 226: shift = 4; break;
         case 227: shift = 8; break;
         case 228: shift = 12; break;
-        case 4: case 8: shift = 16; break;
+        case 4:
+        case 8: shift = 16; break;
         case 26: shift = 20; break;
         default: ExceptionThrow(39, __LINE__, kFile, nullptr); return;
     }
@@ -857,7 +883,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, u8 socketMask
 
 void NANDHardwareAPI::FPGARegisterTest() {
     dbgprintf("FPGARegisterTest\n");
-    const hw::Reg<u16> regs[7] = {m_pCmpDataReg,   m_pSktDataReg[0], m_pSktDataReg[1], m_pSktDataReg[2],
+    const hw::Reg<u16> regs[7] = {m_pCmpDataReg,    m_pSktDataReg[0], m_pSktDataReg[1], m_pSktDataReg[2],
                                   m_pSktDataReg[3], m_pSktDataSelReg, m_pAuxCtrl2Reg};
     u16 saved[7];
     for (int r = 0; r < 7; ++r) saved[r] = *regs[r];

@@ -9,9 +9,9 @@
 
 // The page geometry the state machine is loaded with.
 struct NAND_API_PARMS {
-    u32 PageSize;         // bus words per page
-    u32 NumAddrBytes;     // address cycles of a page address
-    u32 DataWidth;        // 8 or 16
+    u32 PageSize;      // bus words per page
+    u32 NumAddrBytes;  // address cycles of a page address
+    u32 DataWidth;     // 8 or 16
     u32 WaitStates;
     u32 TwoByteReadCmd;   // reads need the second command 0x30
     u32 uSdelayBusyPoll;  // delay before busy polling, microseconds

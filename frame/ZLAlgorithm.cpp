@@ -6,10 +6,15 @@
 ZLAlgorithm::ZLAlgorithm(DEVPARMS* parms, DEVPINS* pins)
     : ZLAlgorithm(parms, pins, AlgorithmTypes::ALGO_BASIC, PROG_API_BASIC) {}
 
-ZLAlgorithm::ZLAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type,
-                         PROG_API_TYPE_E apiType)
-    : m_ProgAPI_p(nullptr), m_DevParms_p(parms), m_DevPins_p(pins), m_AlgoType(type), m_APIType(apiType),
-      m_SktAddr{}, m_CmpDataAddr(0), m_CmpMaskAddr(0) {
+ZLAlgorithm::ZLAlgorithm(DEVPARMS* parms, DEVPINS* pins, AlgorithmTypes::ALGO_TYPE_E type, PROG_API_TYPE_E apiType)
+    : m_ProgAPI_p(nullptr),
+      m_DevParms_p(parms),
+      m_DevPins_p(pins),
+      m_AlgoType(type),
+      m_APIType(apiType),
+      m_SktAddr{},
+      m_CmpDataAddr(0),
+      m_CmpMaskAddr(0) {
     dbgprintf("ZLAlgorithm Constructed\n");
 }
 
@@ -72,7 +77,6 @@ void ZLAlgorithm::AlgorithmDestruct(ZLAlgorithm* alg) {
         case 6:
             if (AlgImagePaging* obj = dynamic_cast<AlgImagePaging*>(alg)) delete obj;
             return;
-        default:
-            return;  // nothing is destroyed
+        default: return;  // nothing is destroyed
     }
 }

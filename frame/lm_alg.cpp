@@ -77,15 +77,14 @@ void lm_alg_main() {
 
 namespace {
 
-constexpr char kLmText[] =
-    "OSE_LM_IDENTITY=6618203E\n"
-    "OSE_LM_STACK_SIZES=64,128,256,512,0x400,0x800,0x1000,0x2000\n"
-    "OSE_LM_SIGNAL_SIZES=8,16,32,64,128,0x100,0x400,0x1000\n"
-    "OSE_LM_POOL_SIZE=0x8000\n"
-    "OSE_LM_SUPERVISOR_MODE=YES\n"
-    "OSE_LM_MAIN_NAME=6618203E\n"
-    "OSE_LM_MAIN_STACK_SIZE=0x1000\n"
-    "OSE_LM_MAIN_PRIORITY=20\n";
+constexpr char kLmText[] = "OSE_LM_IDENTITY=6618203E\n"
+                           "OSE_LM_STACK_SIZES=64,128,256,512,0x400,0x800,0x1000,0x2000\n"
+                           "OSE_LM_SIGNAL_SIZES=8,16,32,64,128,0x100,0x400,0x1000\n"
+                           "OSE_LM_POOL_SIZE=0x8000\n"
+                           "OSE_LM_SUPERVISOR_MODE=YES\n"
+                           "OSE_LM_MAIN_NAME=6618203E\n"
+                           "OSE_LM_MAIN_STACK_SIZE=0x1000\n"
+                           "OSE_LM_MAIN_PRIORITY=20\n";
 constexpr u32 kLmTextLen = sizeof kLmText - 1;
 static_assert(kLmTextLen == 270);
 
@@ -199,6 +198,6 @@ __attribute__((section(".algo_sig"), used)) const ALGO_SIGNATURE algo_signature 
 
 namespace {
 // The block's own address, as the loader's linker would fill it (low 32 bits here).
-bool s_lmconAddress =
-    (PutBe32(lm_configuration.bytes + 20, u32(reinterpret_cast<std::uintptr_t>(&lm_configuration))), true);
+bool s_lmconAddress = (PutBe32(lm_configuration.bytes + 20, u32(reinterpret_cast<std::uintptr_t>(&lm_configuration))),
+                       true);
 }  // namespace

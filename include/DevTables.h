@@ -32,13 +32,13 @@ struct DEVPARMS {
     u16 voltage_vcc_high;  // 64
     u16 voltage_vpp_high;
     u16 voltage_vih_high;
-    u16 voltage_vcc_low;   // 70
+    u16 voltage_vcc_low;  // 70
     u16 voltage_vpp_low;
     u16 voltage_vih_low;
     u16 voltage_vcc_prog;  // 76
     u16 voltage_vpp_prog;
     u16 voltage_vih_prog;
-    u16 pad_52;            // 82
+    u16 pad_52;  // 82
 };
 static_assert(sizeof(DEVPARMS) == 84);
 static_assert(offsetof(DEVPARMS, reserved1) == 48 && offsetof(DEVPARMS, voltage_vcc_high) == 64 &&
@@ -60,7 +60,7 @@ inline constexpr u32 kReadConfirmAgain = 0x10;  // and give it again once back a
 inline constexpr u32 kTwoByteRead = kReadConfirm | kReadConfirmAgain;
 inline constexpr u32 kMaskedPageWrites = 0x10;  // interrupts masked around 8-bit gang page writes
 inline constexpr u32 kMaskedAddressCycles = 0x100;
-inline constexpr u32 kStatusAfterEachPage = 0x1000;  // a page's status is collected right after its confirm
+inline constexpr u32 kStatusAfterEachPage = 0x1000;   // a page's status is collected right after its confirm
 inline constexpr u32 kPulseCEAfterCommand = 0x10000;  // in an address sequence
 inline constexpr u32 kPulseCEBeforeMarkCheck = 0x20000;
 inline constexpr u32 kReadyBitGiven = 0x00800000;  // the status ready bit is 1 << ReadyBitIndex
@@ -87,13 +87,13 @@ inline constexpr u32 kReadIdTwice = 0x2;      // the compared READ ID follows a 
 inline constexpr u32 kSkipIdAfterMark = 0x2;  // the scan skips one safety identify after a bad mark
 inline constexpr u32 kProcessorRoad = 0x4;    // even where the FPGA's state machine is there
 // The factory-mark pages (N pages a block); none set: pages 0 and 1.
-inline constexpr u32 kMarkPageLast = 0x10;          // N - 1
-inline constexpr u32 kMarkPageBeforeLast = 0x20;    // N - 2
-inline constexpr u32 kMarkPageFirst = 0x40;         // 0
-inline constexpr u32 kMarkPageSecond = 0x2000;      // 1
+inline constexpr u32 kMarkPageLast = 0x10;        // N - 1
+inline constexpr u32 kMarkPageBeforeLast = 0x20;  // N - 2
+inline constexpr u32 kMarkPageFirst = 0x40;       // 0
+inline constexpr u32 kMarkPageSecond = 0x2000;    // 1
 inline constexpr u32 kOnlyZeroMarkBad = 0x80;
 inline constexpr u32 DiesLessOne(u32 r4) { return (r4 >> 8) & 0xF; }
-inline constexpr u32 kSubtractDieStart = 0x1000;  // a block on its die counts from the die's first block
+inline constexpr u32 kSubtractDieStart = 0x1000;      // a block on its die counts from the die's first block
 inline constexpr u32 kMaskedVerifyRead = 0x40000000;  // interrupts masked around a verified page's read set-up
 inline constexpr u32 kVihBeforeVcc = 0x80000000;      // at power-up
 }  // namespace r4

@@ -15,32 +15,32 @@ public:
     // Destroys an algorithm object, found from its root view, by its type.
     static void AlgorithmDestruct(ZLAlgorithm* alg);
 
-    virtual void ProgApiPtrSet(ProgAPI* api);                  // 1
-    virtual void Initialize();                                  // 2
-    virtual DEVPARMS* GetDevParms();                            // 3
-    virtual DEVPINS* GetDevPins();                              // 4
-    virtual AlgorithmTypes::ALGO_TYPE_E AlgoTypeGet();          // 5
-    virtual PROG_API_TYPE_E APITypeGet();                       // 6
-    virtual void PowerUp();                                     // 7
-    virtual void PowerDown();                                   // 8
-    virtual int IDCheck() = 0;                                  // 9
-    virtual int BlankCheck() = 0;                               // 10
-    virtual int Erase() = 0;                                    // 11
-    virtual int Program() = 0;                                  // 12
-    virtual int Protect() = 0;                                  // 13
-    virtual int Verify() = 0;                                   // 14
-    virtual DEVSECTORS* GetDevSectors() = 0;                    // 15
-    virtual u32 GetNumSectors() = 0;                            // 16
-    virtual int Read() = 0;                                     // 17
-    virtual int Function1(void* arg, int n) = 0;                // 18
-    virtual int Function2(void* arg, int n) = 0;                // 19
-    virtual int Function3(void* arg, int n) = 0;                // 20
-    virtual int Op1(void* arg, int n) = 0;                      // 21
-    virtual int Op2(void* arg, int n) = 0;                      // 22
-    virtual int Op3(void* arg, int n) = 0;                      // 23
-    virtual int EraseBlock(int block) = 0;                      // 24
-    virtual int ProgramBlock(int block) = 0;                    // 25
-    virtual int ProtectBlock(int block) = 0;                    // 26
+    virtual void ProgApiPtrSet(ProgAPI* api);           // 1
+    virtual void Initialize();                          // 2
+    virtual DEVPARMS* GetDevParms();                    // 3
+    virtual DEVPINS* GetDevPins();                      // 4
+    virtual AlgorithmTypes::ALGO_TYPE_E AlgoTypeGet();  // 5
+    virtual PROG_API_TYPE_E APITypeGet();               // 6
+    virtual void PowerUp();                             // 7
+    virtual void PowerDown();                           // 8
+    virtual int IDCheck() = 0;                          // 9
+    virtual int BlankCheck() = 0;                       // 10
+    virtual int Erase() = 0;                            // 11
+    virtual int Program() = 0;                          // 12
+    virtual int Protect() = 0;                          // 13
+    virtual int Verify() = 0;                           // 14
+    virtual DEVSECTORS* GetDevSectors() = 0;            // 15
+    virtual u32 GetNumSectors() = 0;                    // 16
+    virtual int Read() = 0;                             // 17
+    virtual int Function1(void* arg, int n) = 0;        // 18
+    virtual int Function2(void* arg, int n) = 0;        // 19
+    virtual int Function3(void* arg, int n) = 0;        // 20
+    virtual int Op1(void* arg, int n) = 0;              // 21
+    virtual int Op2(void* arg, int n) = 0;              // 22
+    virtual int Op3(void* arg, int n) = 0;              // 23
+    virtual int EraseBlock(int block) = 0;              // 24
+    virtual int ProgramBlock(int block) = 0;            // 25
+    virtual int ProtectBlock(int block) = 0;            // 26
 
     ProgAPI* m_ProgAPI_p;
     DEVPARMS* m_DevParms_p;

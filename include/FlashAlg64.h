@@ -5,20 +5,20 @@
 
 class AlgImagePaging {
 public:
-    virtual ~AlgImagePaging() = default;                                       // 1
-    virtual int Program(ImagePageInfo& info) = 0;                              // 2
-    virtual int Verify(ImagePageInfo& info) = 0;                               // 3
-    virtual int VerifySecProt() = 0;                                           // 4
-    virtual int Read(ImagePageInfo& info) = 0;                                 // 5
+    virtual ~AlgImagePaging() = default;                                          // 1
+    virtual int Program(ImagePageInfo& info) = 0;                                 // 2
+    virtual int Verify(ImagePageInfo& info) = 0;                                  // 3
+    virtual int VerifySecProt() = 0;                                              // 4
+    virtual int Read(ImagePageInfo& info) = 0;                                    // 5
     virtual bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out);  // 6
-    virtual int ReadSecProt() = 0;                                             // 7
+    virtual int ReadSecProt() = 0;                                                // 7
 };
 
 class Alg64 {
 public:
     Alg64(DEVSECTORGROUPS* groups, DEVPARMS_64* parms64) : m_DevSectorGroups_p(groups), m_DevParms64_p(parms64) {}
     virtual DEVSECTORGROUPS* GetDevSectorGroups() { return m_DevSectorGroups_p; }  // 1
-    virtual DEVPARMS_64* GetDevParms64() { return m_DevParms64_p; }               // 2
+    virtual DEVPARMS_64* GetDevParms64() { return m_DevParms64_p; }                // 2
     virtual ~Alg64() = default;                                                    // 3
 
     DEVSECTORGROUPS* m_DevSectorGroups_p;

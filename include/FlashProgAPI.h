@@ -13,9 +13,12 @@
 class HostError : public std::runtime_error {
 public:
     HostError(u32 code, u32 line, std::string file, std::string message)
-        : std::runtime_error("error " + std::to_string(code) + " at " + file + " line " +
-                             std::to_string(line) + (message.empty() ? "" : ": " + message)),
-          m_code(code), m_line(line), m_file(std::move(file)), m_message(std::move(message)) {}
+        : std::runtime_error("error " + std::to_string(code) + " at " + file + " line " + std::to_string(line) +
+                             (message.empty() ? "" : ": " + message)),
+          m_code(code),
+          m_line(line),
+          m_file(std::move(file)),
+          m_message(std::move(message)) {}
     u32 code() const { return m_code; }
     u32 line() const { return m_line; }
     const std::string& file() const { return m_file; }

@@ -6,9 +6,7 @@
 namespace bo {
 
 constexpr u16 bswap16(u16 v) { return static_cast<u16>((v >> 8) | (v << 8)); }
-constexpr u32 bswap32(u32 v) {
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
+constexpr u32 bswap32(u32 v) { return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24); }
 
 inline u16 load_be16(const void* p) {
     const u8* b = static_cast<const u8*>(p);

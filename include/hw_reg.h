@@ -127,11 +127,26 @@ public:
     explicit constexpr Ref(addr_t a) : m_a(a) {}
     operator T() const { return read<T>(m_a); }
     T get() const { return read<T>(m_a); }
-    const Ref& operator=(T v) const { write<T>(m_a, v); return *this; }
-    const Ref& operator=(const Ref& o) const { write<T>(m_a, o.get()); return *this; }
-    const Ref& operator|=(T v) const { write<T>(m_a, T(read<T>(m_a) | v)); return *this; }
-    const Ref& operator&=(T v) const { write<T>(m_a, T(read<T>(m_a) & v)); return *this; }
-    const Ref& operator^=(T v) const { write<T>(m_a, T(read<T>(m_a) ^ v)); return *this; }
+    const Ref& operator=(T v) const {
+        write<T>(m_a, v);
+        return *this;
+    }
+    const Ref& operator=(const Ref& o) const {
+        write<T>(m_a, o.get());
+        return *this;
+    }
+    const Ref& operator|=(T v) const {
+        write<T>(m_a, T(read<T>(m_a) | v));
+        return *this;
+    }
+    const Ref& operator&=(T v) const {
+        write<T>(m_a, T(read<T>(m_a) & v));
+        return *this;
+    }
+    const Ref& operator^=(T v) const {
+        write<T>(m_a, T(read<T>(m_a) ^ v));
+        return *this;
+    }
     addr_t addr() const { return m_a; }
 
 private:
@@ -151,9 +166,19 @@ public:
     Ref<T> operator[](std::ptrdiff_t i) const { return Ref<T>(addr_t(m_a + i * addr_t(sizeof(T)))); }
     constexpr Reg operator+(std::ptrdiff_t k) const { return Reg(addr_t(m_a + k * addr_t(sizeof(T)))); }
     constexpr Reg operator-(std::ptrdiff_t k) const { return Reg(addr_t(m_a - k * addr_t(sizeof(T)))); }
-    Reg& operator+=(std::ptrdiff_t k) { m_a = addr_t(m_a + k * addr_t(sizeof(T))); return *this; }
-    Reg& operator++() { m_a += addr_t(sizeof(T)); return *this; }
-    Reg operator++(int) { Reg r = *this; m_a += addr_t(sizeof(T)); return r; }
+    Reg& operator+=(std::ptrdiff_t k) {
+        m_a = addr_t(m_a + k * addr_t(sizeof(T)));
+        return *this;
+    }
+    Reg& operator++() {
+        m_a += addr_t(sizeof(T));
+        return *this;
+    }
+    Reg operator++(int) {
+        Reg r = *this;
+        m_a += addr_t(sizeof(T));
+        return r;
+    }
 
     constexpr addr_t addr() const { return m_a; }
     constexpr explicit operator bool() const { return m_a != 0; }
@@ -162,7 +187,9 @@ public:
 
     // The same address seen with another access width.
     template <class U>
-    constexpr Reg<U> as() const { return Reg<U>(m_a); }
+    constexpr Reg<U> as() const {
+        return Reg<U>(m_a);
+    }
 
 private:
     addr_t m_a = 0;

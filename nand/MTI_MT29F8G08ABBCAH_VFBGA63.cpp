@@ -31,7 +31,16 @@ constexpr DEVPARMS kParms = {
     /*reserved2*/ 0x00000001,
     /*reserved3*/ 0,
     /*reserved4*/ 0x000000C0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 constexpr u16 kDefaultBBmark[33] = {2, 0, 0, 0, 0, 0, 15};
@@ -42,13 +51,12 @@ DEVPARMS _parms = kParms;
 
 // Socket-adapter pin map {code, kind}: 9 named pins, 22 fillers, 17 more, 15 fillers.
 DEVPINS _pins[] = {
-    {12, 1}, {165, 1}, {31, 0}, {65696, 1}, {166, 4}, {15, 1}, {31, 0}, {167, 4}, {164, 1},
-    {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0},
-    {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0},
-    {32, 4}, {31, 0}, {31, 0}, {31, 0}, {1, 10}, {31, 0}, {33, 4}, {31, 0}, {1, 10}, {37, 4},
-    {39, 4}, {3, 11}, {34, 4}, {35, 4}, {36, 4}, {38, 4}, {3, 11},
-    {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0},
-    {31, 0}, {31, 0}, {31, 0}, {31, 0}, {31, 0},
+    {12, 1}, {165, 1}, {31, 0}, {65696, 1}, {166, 4}, {15, 1}, {31, 0}, {167, 4}, {164, 1}, {31, 0}, {31, 0},
+    {31, 0}, {31, 0},  {31, 0}, {31, 0},    {31, 0},  {31, 0}, {31, 0}, {31, 0},  {31, 0},  {31, 0}, {31, 0},
+    {31, 0}, {31, 0},  {31, 0}, {31, 0},    {31, 0},  {31, 0}, {31, 0}, {31, 0},  {31, 0},  {32, 4}, {31, 0},
+    {31, 0}, {31, 0},  {1, 10}, {31, 0},    {33, 4},  {31, 0}, {1, 10}, {37, 4},  {39, 4},  {3, 11}, {34, 4},
+    {35, 4}, {36, 4},  {38, 4}, {3, 11},    {31, 0},  {31, 0}, {31, 0}, {31, 0},  {31, 0},  {31, 0}, {31, 0},
+    {31, 0}, {31, 0},  {31, 0}, {31, 0},    {31, 0},  {31, 0}, {31, 0}, {31, 0},
 };
 
 // The blocks (64 x 4320 words each), then the OTP pages after the last block.
@@ -60,10 +68,12 @@ DEVSECTORGROUPS IntPellSectorGroups[3] = {
 
 // OTP page i is sector 0x1000 + i at block 0, page 2 + i.
 NAND_OTP_SECTOR OTPSectors[31] = {
+// clang-format off
 #define OTP(i) {0x1000 + (i), 0, 2 + (i), 0}
-    OTP(0),  OTP(1),  OTP(2),  OTP(3),  OTP(4),  OTP(5),  OTP(6),  OTP(7),  OTP(8),  OTP(9),
-    OTP(10), OTP(11), OTP(12), OTP(13), OTP(14), OTP(15), OTP(16), OTP(17), OTP(18), OTP(19),
-    OTP(20), OTP(21), OTP(22), OTP(23), OTP(24), OTP(25), OTP(26), OTP(27), OTP(28), OTP(29),
+    // clang-format on
+    OTP(0),       OTP(1),  OTP(2),  OTP(3),  OTP(4),  OTP(5),  OTP(6),  OTP(7),  OTP(8),  OTP(9),
+    OTP(10),      OTP(11), OTP(12), OTP(13), OTP(14), OTP(15), OTP(16), OTP(17), OTP(18), OTP(19),
+    OTP(20),      OTP(21), OTP(22), OTP(23), OTP(24), OTP(25), OTP(26), OTP(27), OTP(28), OTP(29),
 #undef OTP
     {0, 0, 0, 0},
 };
@@ -113,8 +123,8 @@ bool s_reset = testreset::add(&resetDeviceTables);
 // The module's algorithm: this part's class built from the tables above, in
 // the fixed buffer; the host holds its root view.
 ZLAlgorithm* AlgoCreate() {
-    StdNand_MT29FOTP* alg =
-        StdNand_MT29FOTP::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, &nandotp_info, nullptr,
-                                    nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, false);
+    StdNand_MT29FOTP* alg = StdNand_MT29FOTP::CreateObj(&_parms, _pins, IntPellSectorGroups, &alg_params, &nandotp_info,
+                                                        nullptr, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0,
+                                                        0, 0, false);
     return alg ? static_cast<ZLAlgorithm*>(alg) : nullptr;
 }

@@ -47,9 +47,9 @@ inline constexpr u8 kModeOnDieEcc = 0x08;
 
 // The status register that READ STATUS gives.
 namespace nand_status {
-inline constexpr u8 kFail = 0x01;              // FAIL: the last operation failed
-inline constexpr u8 kFailPrevious = 0x02;      // FAILC: the operation before it failed
-inline constexpr u8 kArrayReady = 0x20;        // ARDY
-inline constexpr u8 kReady = 0x40;             // RDY
+inline constexpr u8 kFail = 0x01;               // FAIL: the last operation failed
+inline constexpr u8 kFailPrevious = 0x02;       // FAILC: the operation before it failed
+inline constexpr u8 kArrayReady = 0x20;         // ARDY
+inline constexpr u8 kReady = 0x40;              // RDY
 inline constexpr u8 kNotWriteProtected = 0x80;  // WP#: set while the part takes writes
 }  // namespace nand_status

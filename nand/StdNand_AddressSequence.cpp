@@ -22,8 +22,13 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     UL cycles = 0;
     switch (m_AleStyle) {
         case 0: cycles = 3; break;
-        case 1: case 2: case 4: cycles = 4; break;
-        case 3: case 5: case 6: case 7: cycles = 5; break;
+        case 1:
+        case 2:
+        case 4: cycles = 4; break;
+        case 3:
+        case 5:
+        case 6:
+        case 7: cycles = 5; break;
         default: cycles = 0; break;
     }
     u8 bytes[MAX_SOCKET_NUM][6] = {};

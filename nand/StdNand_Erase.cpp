@@ -316,8 +316,8 @@ void StdNand::WriteNewBadBlocks() {
                     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
                     DisableAllDutsExcept(s, off);
                     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
-                    if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout,
-                                  false) == 0) {
+                    if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout, false) ==
+                        0) {
                         PageProgramGang(m_FFPage_p, m_PageWords);
                         ConfirmProgram();
                         BusyWait(int(m_DevParms_p->prog_timeout), PROGRAM, (b << 12) | p, true);

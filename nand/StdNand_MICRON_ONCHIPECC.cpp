@@ -12,20 +12,31 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "BB: mark mask", "BB: mark position", "BB: max allowed", "Bad block handling type",
-    "Check BB Marker In DataFile", "Disable Velocitor", "Error bits allowed in one page",
-    "Error bits allowed per chip", "Fill00 to Initial BB", "Force OTP Blank Check", "Hardware ECC",
-    "Skip Free Pages", "Skip Last Free Space", "Verify After Programming", "Verify Level", "bad block detection",
-    "extra ID: check extra IDs", "forcely close safety ID check"
-};
+static const setting_names::Declare kSettingNames{"BB: mark mask",
+                                                  "BB: mark position",
+                                                  "BB: max allowed",
+                                                  "Bad block handling type",
+                                                  "Check BB Marker In DataFile",
+                                                  "Disable Velocitor",
+                                                  "Error bits allowed in one page",
+                                                  "Error bits allowed per chip",
+                                                  "Fill00 to Initial BB",
+                                                  "Force OTP Blank Check",
+                                                  "Hardware ECC",
+                                                  "Skip Free Pages",
+                                                  "Skip Last Free Space",
+                                                  "Verify After Programming",
+                                                  "Verify Level",
+                                                  "bad block detection",
+                                                  "extra ID: check extra IDs",
+                                                  "forcely close safety ID check"};
 
 const char* const kStdNandFile = "..\\stdnand";
 
 namespace {
 
 // Socket adapters that take the adapter flag (legacy pin mode, chip enable pulsed on socket switches).
-constexpr u32 kAdapters[] = {54,  55,  81,  84,  85,  94,  132, 154, 170,  292,  301,  327,  402,
+constexpr u32 kAdapters[] = {54,  55,  81,  84,  85,  94,  132, 154, 170, 292,  301,  327,  402,
                              426, 507, 646, 674, 698, 718, 734, 812, 899, 2125, 2174, 2359, 2506};
 
 constexpr u32 kNoLimit = 0x0FFFFFFF;
@@ -35,7 +46,9 @@ constexpr u32 kNoLimit = 0x0FFFFFFF;
 // ---------------------------------------------------------------- construction
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* np, bool use8BitMarking)
-    : FlashAlg64(parms, pins, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED), m_UserDataSpan{}, m_otp_info_p(nullptr),
+    : FlashAlg64(parms, pins, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED),
+      m_UserDataSpan{},
+      m_otp_info_p(nullptr),
       m_DieInfo_p(nullptr) {
     m_DevSectors_p = sectors;
     CopyParams(*np);
@@ -64,7 +77,9 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
                  NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking)
     : FlashAlg64(parms, pins, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED),
-      m_UserDataSpan{span0, span1, span2, span3, span4}, m_otp_info_p(otp), m_DieInfo_p(dies) {
+      m_UserDataSpan{span0, span1, span2, span3, span4},
+      m_otp_info_p(otp),
+      m_DieInfo_p(dies) {
     m_DevSectors_p = sectors;
     CopyPins(*np);
     m_bUse8BitBadBlockMarking = use8BitMarking;
@@ -75,7 +90,9 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np, NAND_OTP_Info* otp,
                  NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1,
                  u64 span2, u64 span3, u64 span4, bool use8BitMarking)
-    : FlashAlg64(parms, pins, groups, type), m_UserDataSpan{span0, span1, span2, span3, span4}, m_otp_info_p(otp),
+    : FlashAlg64(parms, pins, groups, type),
+      m_UserDataSpan{span0, span1, span2, span3, span4},
+      m_otp_info_p(otp),
       m_DieInfo_p(dies) {
     m_DevParms64_p = parms64;
     CopyPins(*np);
@@ -230,23 +247,21 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors,
     return new (ALIGNED_BUF) StdNand(parms, pins, sectors, np, span0, span1, span2, span3, span4, use8BitMarking);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                            NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,
-                            bool use8BitMarking) {
-    return new (ALIGNED_BUF)
-        StdNand(parms, pins, sectors, np, otp, span0, span1, span2, span3, span4, use8BitMarking);
+                            NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking) {
+    return new (ALIGNED_BUF) StdNand(parms, pins, sectors, np, otp, span0, span1, span2, span3, span4, use8BitMarking);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                            NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3,
-                            UL span4, bool use8BitMarking) {
+                            NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4,
+                            bool use8BitMarking) {
     return new (ALIGNED_BUF)
         StdNand(parms, pins, sectors, np, otp, dies, span0, span1, span2, span3, span4, use8BitMarking);
 }
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np,
                             NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
-                            AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3,
-                            u64 span4, bool use8BitMarking) {
-    return new (ALIGNED_BUF) StdNand(parms, pins, groups, np, otp, dies, parms64, type, span0, span1, span2, span3,
-                                     span4, use8BitMarking);
+                            AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3, u64 span4,
+                            bool use8BitMarking) {
+    return new (ALIGNED_BUF)
+        StdNand(parms, pins, groups, np, otp, dies, parms64, type, span0, span1, span2, span3, span4, use8BitMarking);
 }
 
 // ---------------------------------------------------------------- small services
@@ -290,16 +305,14 @@ AlgorithmTypes::ALGO_TYPE_E StdNand::AlgoTypeGet() { return AlgorithmTypes::ALGO
 bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) {
     if (out) *out = nullptr;
     switch (q) {
-        case AlgorithmTypes::ALG_QUERY_PAGING:
-            return true;
+        case AlgorithmTypes::ALG_QUERY_PAGING: return true;
         case AlgorithmTypes::ALG_QUERY_VELOCITOR:
             if (!m_nand_api_p) {
                 Raise(552, __LINE__, nullptr);
                 return false;
             }
             return !bDisable_VL && m_nand_api_p->IsVLSupported();
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -307,23 +320,15 @@ void StdNand::InitAPIParams(NAND_API_PARMS* p) {
     std::memset(p, 0, sizeof *p);
     p->PageSize = m_MainWords + m_SpareWords;
     switch (m_AleStyle) {
-        case 0:
-            p->NumAddrBytes = 3;
-            break;
+        case 0: p->NumAddrBytes = 3; break;
         case 1:
         case 2:
-        case 4:
-            p->NumAddrBytes = 4;
-            break;
+        case 4: p->NumAddrBytes = 4; break;
         case 3:
         case 5:
         case 6:
-        case 7:
-            p->NumAddrBytes = 5;
-            break;
-        default:
-            Raise(552, __LINE__, "m_AleStyle invalid");
-            return;
+        case 7: p->NumAddrBytes = 5; break;
+        default: Raise(552, __LINE__, "m_AleStyle invalid"); return;
     }
     p->DataWidth = m_DataWidth;
     p->WaitStates = m_WaitStates;
@@ -342,8 +347,8 @@ int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
 }
 
 int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
-    const bool inRange =
-        m_bb_mgr_p && (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());
+    const bool inRange = m_bb_mgr_p &&
+                         (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());
     UL work[MAX_SOCKET_NUM];
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         work[s] = (phys && !inRange) ? phys[s] : block;
@@ -479,13 +484,13 @@ void StdNand::Initialize() {
     if (!m_flashapi_p) return;  // nothing can be set up before the hand-shake
 
     if (!m_PrimaryBadBlockInfo_p) {
-        m_PrimaryBadBlockInfo_p =
-            static_cast<u8*>(HostAlloc(m_DevBlocks, "No enough memory m_PrimaryBadBlockInfo_p", __LINE__));
+        m_PrimaryBadBlockInfo_p = static_cast<u8*>(
+            HostAlloc(m_DevBlocks, "No enough memory m_PrimaryBadBlockInfo_p", __LINE__));
         std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     }
     if (!m_SecondaryBadBlockInfo_p) {
-        m_SecondaryBadBlockInfo_p =
-            static_cast<u8*>(HostAlloc(m_DevBlocks, "No enough memory m_SecondaryBadBlockInfo_p", __LINE__));
+        m_SecondaryBadBlockInfo_p = static_cast<u8*>(
+            HostAlloc(m_DevBlocks, "No enough memory m_SecondaryBadBlockInfo_p", __LINE__));
         std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
     }
 
@@ -616,8 +621,7 @@ void StdNand::Initialize() {
         dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
     }
 
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        m_SktStatusReg[s] = hw::Reg<u16>(m_flashapi_p->HWRegAddrGet(u32(13 + s)));
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_SktStatusReg[s] = hw::Reg<u16>(m_flashapi_p->HWRegAddrGet(u32(13 + s)));
 
     m_ReadyBit = nand_status::kReady;
     if (m_DevParms_p->reserved2 & dev_opt::r2::kReadyBitGiven) {
@@ -668,8 +672,8 @@ void StdNand::Initialize() {
                       "programming\n");
         const UL statusBytes = m_ImgBlocks * m_PagesPerBlk / 8;
         if (!m_pPageFreeStatus)
-            m_pPageFreeStatus =
-                static_cast<u8*>(HostAlloc(statusBytes, "No enough space for m_pPageFreeStatus", __LINE__));
+            m_pPageFreeStatus = static_cast<u8*>(
+                HostAlloc(statusBytes, "No enough space for m_pPageFreeStatus", __LINE__));
         if (!m_pBlockLastFreeSpaceBgnPage)
             m_pBlockLastFreeSpaceBgnPage = static_cast<u16*>(
                 HostAlloc(m_ImgBlocks * 2, "No enough space for m_pBlockLastFreeSpaceBgnPage", __LINE__));
@@ -685,20 +689,14 @@ void StdNand::Initialize() {
         Log("WARNNING! Use BBM specified BB mark style, this should normally only be for RE-PROGRAMMING!\n");
         Log("Please NOT insert programmed chips and blank chips together!\n");
         switch (style) {
-            case BBMARK_TABLE:
-                Log("BBM Use BBMARK_TABLE BB mark style\n");
-                break;
-            case BBMARK_PAGECHECK:
-                Log("BBM Use BBMARK_PAGECHECK BB mark style\n");
-                break;
+            case BBMARK_TABLE: Log("BBM Use BBMARK_TABLE BB mark style\n"); break;
+            case BBMARK_PAGECHECK: Log("BBM Use BBMARK_PAGECHECK BB mark style\n"); break;
             case BBMARK_DEFAULT:
                 Log("BBM Use BBMARK_DEFAULT BB mark style\n");
                 if (m_DevParms_p->reserved4 & dev_opt::r4::kOnlyZeroMarkBad)
                     Log("value 0x00 of BB mark means bad block, otherwise good block\n");
                 break;
-            default:
-                Raise(553, __LINE__, "Error: Unknown BB MARK STYLE");
-                return;
+            default: Raise(553, __LINE__, "Error: Unknown BB MARK STYLE"); return;
         }
         m_BBMarkStyle = BBMARK_STYLE_E(style);
     }

@@ -19,16 +19,16 @@ public:
 
     // The nine-word record only (obsolete: needs a listed adapter).
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParams* np, bool use8BitMarking);
-    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, UL span0, UL span1,
-            UL span2, UL span3, UL span4, bool use8BitMarking);
-    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
-            UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, UL span0, UL span1, UL span2,
+            UL span3, UL span4, bool use8BitMarking);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp, UL span0,
+            UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
             NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
     // The 64-bit form.
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np, NAND_OTP_Info* otp,
-            NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1,
-            u64 span2, u64 span3, u64 span4, bool use8BitMarking);
+            NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2,
+            u64 span3, u64 span4, bool use8BitMarking);
     ~StdNand() override;  // paged slot 1
     StdNand(const StdNand&) = delete;
     StdNand& operator=(const StdNand&) = delete;
@@ -42,12 +42,12 @@ public:
                               NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,
                               bool use8BitMarking);
     static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                              NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3,
-                              UL span4, bool use8BitMarking);
+                              NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4,
+                              bool use8BitMarking);
     static StdNand* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np,
                               NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
-                              AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3,
-                              u64 span4, bool use8BitMarking);
+                              AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3, u64 span4,
+                              bool use8BitMarking);
 
     // Placement in the fixed buffer; NULL (no construction) when the buffer refuses.
     static void* operator new(std::size_t size, ALIGNED_BUF_E) noexcept;
@@ -70,38 +70,38 @@ public:
     int ReadSecProt() override;
 
     // ---- StdNand's own slots, continuing the paged view ----
-    virtual int IDCheckNoDieSwitch(const char* prefix);                                     // 8
-    virtual int SetUpPrePowerUp();                                                          // 9
-    virtual int SetUpPostPowerUp();                                                         // 10
-    virtual int ProgStatusCheck();                                                          // 11
-    virtual int GetProgResult(UL block, UL* dieBlocks, UL page);                            // 12
-    virtual int EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks);                       // 13
-    virtual int ProgramBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);             // 14
-    virtual int ProgramBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);              // 15
-    virtual int VerifyBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);              // 16
-    virtual int VerifyBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);               // 17
-    virtual int PreProgVeriBlocks();                                                        // 18
-    virtual void PreProgVeriBlocksFlagRestore();                                            // 19
-    virtual int BlankCheckOTP();                                                            // 20
-    virtual int ProgramOTP(ImagePageInfo& info);                                            // 21
-    virtual int VerifyOTP(ImagePageInfo& info);                                             // 22
-    virtual int ReadOTP(ImagePageInfo& info);                                               // 23
-    virtual int BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex);          // 24
+    virtual int IDCheckNoDieSwitch(const char* prefix);                                        // 8
+    virtual int SetUpPrePowerUp();                                                             // 9
+    virtual int SetUpPostPowerUp();                                                            // 10
+    virtual int ProgStatusCheck();                                                             // 11
+    virtual int GetProgResult(UL block, UL* dieBlocks, UL page);                               // 12
+    virtual int EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks);                          // 13
+    virtual int ProgramBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);                // 14
+    virtual int ProgramBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);                 // 15
+    virtual int VerifyBlock_Std(ImagePageInfo& info, UL block, UL* dieBlocks);                 // 16
+    virtual int VerifyBlock_SM(ImagePageInfo& info, UL block, UL* dieBlocks);                  // 17
+    virtual int PreProgVeriBlocks();                                                           // 18
+    virtual void PreProgVeriBlocksFlagRestore();                                               // 19
+    virtual int BlankCheckOTP();                                                               // 20
+    virtual int ProgramOTP(ImagePageInfo& info);                                               // 21
+    virtual int VerifyOTP(ImagePageInfo& info);                                                // 22
+    virtual int ReadOTP(ImagePageInfo& info);                                                  // 23
+    virtual int BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex);             // 24
     virtual u8 MisCompare(AlgorithmTypes::DEV_OP_E op, u8 socketMask, UL address, u16 value);  // 25
-    virtual int CheckDieExist(UL die, UL* dieIndex);                                        // 26
-    virtual int SwitchToDie(UL die, UL* dieIndex);                                          // 27
-    virtual int GetBBMarkPages(UL block);                                                   // 28
-    virtual int GetRealBBMarkPage(UL block, int index);                                     // 29
+    virtual int CheckDieExist(UL die, UL* dieIndex);                                           // 26
+    virtual int SwitchToDie(UL die, UL* dieIndex);                                             // 27
+    virtual int GetBBMarkPages(UL block);                                                      // 28
+    virtual int GetRealBBMarkPage(UL block, int index);                                        // 29
 
     // ---- root view ----
-    void Initialize() override;                        // 2
+    void Initialize() override;                          // 2
     AlgorithmTypes::ALGO_TYPE_E AlgoTypeGet() override;  // 5
-    void PowerUp() override;                           // 7
-    void PowerDown() override;                         // 8
-    int IDCheck() override;                            // 9
-    int BlankCheck() override;                         // 10
-    int Erase() override;                              // 11
-    int Protect() override;                            // 13
+    void PowerUp() override;                             // 7
+    void PowerDown() override;                           // 8
+    int IDCheck() override;                              // 9
+    int BlankCheck() override;                           // 10
+    int Erase() override;                                // 11
+    int Protect() override;                              // 13
 
     // ---- helpers ----
     int SetDutsState(UL socketMask);
@@ -269,9 +269,9 @@ public:
     // them, until one shows no socket in mask (with dev_opt::r4::kResendStatus
     // each poll gives read status again): the sockets of mask still flagged, 0 when none.
     u16 PollStatus(int polls, u16 mask);
-    int ResetDevice();  // 0 ok
-    int ResetDie();     // 0 ok
-    int IDCheckLoop(int repeats);  // 1 all passed
+    int ResetDevice();                // 0 ok
+    int ResetDie();                   // 0 ok
+    int IDCheckLoop(int repeats);     // 1 all passed
     int BadBlockMemUpdate(u8* info);  // the scan; 0 ok
     u16 SpecialBBmarkCompare(const u16* desc);
     void AddNewBadBlocksToTable(u8* info);

@@ -27,22 +27,20 @@ StdNand_MT29FOTP::StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROU
                                    NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
                                    AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3,
                                    u64 span4, bool use8BitMarking)
-    : StdNand(parms, pins, groups, np, otp, dies, parms64, type, span0, span1, span2, span3, span4,
-              use8BitMarking) {}
+    : StdNand(parms, pins, groups, np, otp, dies, parms64, type, span0, span1, span2, span3, span4, use8BitMarking) {}
 
 StdNand_MT29FOTP::~StdNand_MT29FOTP() = default;
 
 StdNand_MT29FOTP* StdNand_MT29FOTP::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors,
-                                              StdNandParamsPins* np, NAND_OTP_Info* otp, UL span0, UL span1,
-                                              UL span2, UL span3, UL span4, bool use8BitMarking) {
+                                              StdNandParamsPins* np, NAND_OTP_Info* otp, UL span0, UL span1, UL span2,
+                                              UL span3, UL span4, bool use8BitMarking) {
     return new (ALIGNED_BUF)
         StdNand_MT29FOTP(parms, pins, sectors, np, otp, span0, span1, span2, span3, span4, use8BitMarking);
 }
 
 StdNand_MT29FOTP* StdNand_MT29FOTP::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors,
-                                              StdNandParamsPins* np, NAND_OTP_Info* otp, NandDieInfo* dies,
-                                              UL span0, UL span1, UL span2, UL span3, UL span4,
-                                              bool use8BitMarking) {
+                                              StdNandParamsPins* np, NAND_OTP_Info* otp, NandDieInfo* dies, UL span0,
+                                              UL span1, UL span2, UL span3, UL span4, bool use8BitMarking) {
     return new (ALIGNED_BUF)
         StdNand_MT29FOTP(parms, pins, sectors, np, otp, dies, span0, span1, span2, span3, span4, use8BitMarking);
 }
@@ -51,8 +49,8 @@ StdNand_MT29FOTP* StdNand_MT29FOTP::CreateObj(DEVPARMS* parms, DEVPINS* pins, DE
                                               StdNandParamsPins* np, NAND_OTP_Info* otp, NandDieInfo* dies,
                                               DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0,
                                               u64 span1, u64 span2, u64 span3, u64 span4, bool use8BitMarking) {
-    return new (ALIGNED_BUF) StdNand_MT29FOTP(parms, pins, groups, np, otp, dies, parms64, type, span0, span1,
-                                              span2, span3, span4, use8BitMarking);
+    return new (ALIGNED_BUF) StdNand_MT29FOTP(parms, pins, groups, np, otp, dies, parms64, type, span0, span1, span2,
+                                              span3, span4, use8BitMarking);
 }
 
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info) { return ReadOTP(info, false); }
@@ -62,8 +60,7 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info) { return ReadOTP(info, false)
 namespace {
 // A finished program: not write-protected, ready, array ready; FAIL and
 // FAILC are compared as well and must be clear.
-constexpr u16 kOtpStatusPassed =
-    nand_status::kNotWriteProtected | nand_status::kReady | nand_status::kArrayReady;
+constexpr u16 kOtpStatusPassed = nand_status::kNotWriteProtected | nand_status::kReady | nand_status::kArrayReady;
 constexpr u16 kOtpStatusCompared = kOtpStatusPassed | nand_status::kFail | nand_status::kFailPrevious;
 }  // namespace
 
@@ -251,8 +248,8 @@ int StdNand_MT29FOTP::ProgramOTP(ImagePageInfo& info) {
         const u8* src = SectorInWindow("ProgramOTP", n, info, featureMode, words, __LINE__);
         if (!src) return 40;
         const UL blocks[MAX_SOCKET_NUM] = {s.block, s.block, s.block, s.block};
-        CmdAddrLatch(featureMode ? nand_cmd::kProgramPage : nand_cmd::kOtpDataProgram, blocks, US(s.page),
-                     US(s.column), false);
+        CmdAddrLatch(featureMode ? nand_cmd::kProgramPage : nand_cmd::kOtpDataProgram, blocks, US(s.page), US(s.column),
+                     false);
         if (m_DataWidth == 16) {
             std::vector<u16> w(words);
             for (u64 j = 0; j < words; ++j) w[j] = bo::load_be16(src + 2 * j);

@@ -5,15 +5,13 @@
 
 class StdNand_MT29FOTP : public StdNand {
 public:
-    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                     NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
-    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                     NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4,
-                     bool use8BitMarking);
-    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np,
-                     NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
-                     AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3, u64 span4,
-                     bool use8BitMarking);
+    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
+                     UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np, NAND_OTP_Info* otp,
+                     NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3, UL span4, bool use8BitMarking);
+    StdNand_MT29FOTP(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np, NAND_OTP_Info* otp,
+                     NandDieInfo* dies, DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1,
+                     u64 span2, u64 span3, u64 span4, bool use8BitMarking);
     ~StdNand_MT29FOTP() override;  // paged slot 1
 
     // The object in the LM_Phapi fixed buffer (NULL when it cannot be had).
@@ -21,12 +19,12 @@ public:
                                        NAND_OTP_Info* otp, UL span0, UL span1, UL span2, UL span3, UL span4,
                                        bool use8BitMarking);
     static StdNand_MT29FOTP* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* np,
-                                       NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2,
-                                       UL span3, UL span4, bool use8BitMarking);
-    static StdNand_MT29FOTP* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups,
-                                       StdNandParamsPins* np, NAND_OTP_Info* otp, NandDieInfo* dies,
-                                       DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, u64 span0,
-                                       u64 span1, u64 span2, u64 span3, u64 span4, bool use8BitMarking);
+                                       NAND_OTP_Info* otp, NandDieInfo* dies, UL span0, UL span1, UL span2, UL span3,
+                                       UL span4, bool use8BitMarking);
+    static StdNand_MT29FOTP* CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* np,
+                                       NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
+                                       AlgorithmTypes::ALGO_TYPE_E type, u64 span0, u64 span1, u64 span2, u64 span3,
+                                       u64 span4, bool use8BitMarking);
 
     using StdNand::ReadOTP;
 

@@ -85,8 +85,8 @@ int StdNand::GenericOTP(int kind, ImagePageInfo* info) {
             firstRead = false;
             bus.PinSet(m_pinCE, PIN_LOW);
             for (UL i = 0; i < otp.otp_cmd_len && i < sizeof otp.otp_cmd; ++i) CmdWrite(otp.otp_cmd[i]);
-            BlkAddSet(readLike ? nand_cmd::kReadPage : nand_cmd::kProgramPage, false, s.block,
-                      const_cast<UL*>(blocks), s.page, 0, false, s.column);
+            BlkAddSet(readLike ? nand_cmd::kReadPage : nand_cmd::kProgramPage, false, s.block, const_cast<UL*>(blocks),
+                      s.page, 0, false, s.column);
             if (readLike) {
                 if (otp.otp_flags & 1) CmdWrite(otp.otp_rd_end_cmd);
             } else {

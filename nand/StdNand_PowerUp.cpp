@@ -10,9 +10,7 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Debug Messages in Eventlog"
-};
+static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog"};
 
 void StdNand::PowerUp() {
     dbgprintf("StdNand::PowerUp()\n");
@@ -109,8 +107,7 @@ int StdNand::SetUpPostPowerUp() {
     m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p);
     m_bb_mgr_p->PostBadBlockInfo();
     if (m_bb_mgr_p->BadBlocksReadNotify() != 0) {
-        Log("unexpected number or position of bad blocks see eventlog, line %d, File %s\n", __LINE__,
-            kStdNandFile);
+        Log("unexpected number or position of bad blocks see eventlog, line %d, File %s\n", __LINE__, kStdNandFile);
         return 1;
     }
 

@@ -15,9 +15,7 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Bad Block Flag Type", "Special BB flag"
-};
+static const setting_names::Declare kSettingNames{"Bad Block Flag Type", "Special BB flag"};
 
 namespace {
 
@@ -154,8 +152,8 @@ bool StdNand::ScanReadPage(UL block, UL* dieBlocks, UL page) {
 }
 
 void StdNand::ScanTableStyle() {
-    HostBuffer b0(m_flashapi_p, m_PageWords * 2), b1(m_flashapi_p, m_PageWords * 2),
-        b2(m_flashapi_p, m_PageWords * 2), b3(m_flashapi_p, m_PageWords * 2);
+    HostBuffer b0(m_flashapi_p, m_PageWords * 2), b1(m_flashapi_p, m_PageWords * 2), b2(m_flashapi_p, m_PageWords * 2),
+        b3(m_flashapi_p, m_PageWords * 2);
     if (!b0 || !b1 || !b2 || !b3) {
         Raise(553, __LINE__, "No enough memory allocated\n");
         return;

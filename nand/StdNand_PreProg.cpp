@@ -236,8 +236,7 @@ void StdNand::CheckImageBadBlkmark(UL words, UC* const* data, BadBlockMgr::DATA_
                             if (!byteIs(pos, ff)) break;
                             judge(code, ff);
                             break;
-                        default:
-                            break;
+                        default: break;
                     }
                 }
             }

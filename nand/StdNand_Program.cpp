@@ -358,7 +358,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
                     result = CollectProgStatus(false);
                     // The state machine compares only the pages it writes, and the
                     // separate verify is skipped: this page is compared here.
-                    if (result == 0 && m_bVerifyAfterProg) result = VerifySocketPage(b, dieBlocks, p, img.data, img.words);
+                    if (result == 0 && m_bVerifyAfterProg)
+                        result = VerifySocketPage(b, dieBlocks, p, img.data, img.words);
                 }
                 bus.SM_SetSwitchMask(2, 1);
             }

@@ -69,16 +69,13 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
         case AlgorithmTypes::PROGRAM: failCode = 6, label = "Program"; break;
         case AlgorithmTypes::VERIFY: failCode = 11, label = "Verify "; break;
         case AlgorithmTypes::BLANK_CHECK: failCode = 11, label = "Blank  "; break;
-        default:
-            Raise(32, __LINE__, nullptr);
-            return 32;
+        default: Raise(32, __LINE__, nullptr); return 32;
     }
     const bool verify = op != AlgorithmTypes::PROGRAM;
     NANDHardwareAPI& bus = *m_nand_api_p;
     const UL beg = info.beg_sector, winEnd = info.beg_sector + info.num_sectors;
     const UL end = VerifyEnd(info);
-    dbgprintf("StdNand::PV_VL runs blk %d to %d (paging end block is %d)\n", int(beg), int(end - 1),
-              int(winEnd - 1));
+    dbgprintf("StdNand::PV_VL runs blk %d to %d (paging end block is %d)\n", int(beg), int(end - 1), int(winEnd - 1));
 
     // The stream drives every socket in the job from one page RAM: a socket
     // the scheme gives no block for a selected block cannot sit that block
@@ -95,8 +92,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
             int shown = 0;
             for (int s = 0; s < MAX_SOCKET_NUM; ++s)
                 if (out & (1u << s)) shown = 4 - s;
-            Log("Velocitor: block %u has no block on DUT%d: blocks %u to %u take the state-machine road\n",
-                unsigned(k), shown, unsigned(beg), unsigned(end - 1));
+            Log("Velocitor: block %u has no block on DUT%d: blocks %u to %u take the state-machine road\n", unsigned(k),
+                shown, unsigned(beg), unsigned(end - 1));
             return verify ? Verify_SM(info) : Program_SM(info);
         }
     }
@@ -234,8 +231,8 @@ int StdNand::PV_VL(ImagePageInfo& info, DEV_OP_E op) {
                     } else {
                         bus.SM_ResetSwitchMask();
                         if (!verify) {
-                            if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p,
-                                          m_DevParms_p->prog_timeout, false) == 0) {
+                            if (BlkAddSet(nand_cmd::kProgramPage, false, b, dieBlocks, p, m_DevParms_p->prog_timeout,
+                                          false) == 0) {
                                 PageProgramSet(scratch, words);
                                 ConfirmProgram();
                                 if (BusyWait(int(m_DevParms_p->prog_timeout), AlgorithmTypes::PROGRAM,

@@ -224,8 +224,7 @@ int StdNand::Verify(ImagePageInfo& info) {
 
 int StdNand::Verify_Std(ImagePageInfo& info) {
     const UL beg = info.beg_sector, end = VerifyEnd(info);
-    dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", int(beg),
-              int(beg + info.num_sectors - 1));
+    dbgprintf("StdNand::Verify() blk %d to %d (same as paging end block)\n", int(beg), int(beg + info.num_sectors - 1));
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
     if (m_ErrBitsPerChip > 0 && m_ErrBitsPerChip < kNoLimit) {
         dbgprintf("Error bits allowed per chip needs to run with FPGA.\n");
@@ -352,8 +351,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, UL b, UL* dieBlocks) {
             result = CollectVerify(b, flightPage);
         }
         SetSMPageAddr(dieBlocks, p, half);
-        if (img.mode == BadBlockMgr::DATA_MODE_GANG)
-            bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
+        if (img.mode == BadBlockMgr::DATA_MODE_GANG) bus.CopyData2BRAM(img.data[0], half, img.words * m_DataWidth / 8);
         if (inFlight) {
             inFlight = false;
             result = CollectVerify(b, flightPage);
@@ -421,8 +419,7 @@ int StdNand::Read(ImagePageInfo& info) {
                 const hw::Ref<u16> port = *bus.m_pSingleSktPort;
                 if (wide)
                     for (UL i = 0; i < words; ++i) bo::store_be16(dest + 2 * i, port.get());
-                else
-                    hw::readRun(bus.m_pSingleSktPort, dest, u32(words));
+                else hw::readRun(bus.m_pSingleSktPort, dest, u32(words));
             }
             return 0;
         });

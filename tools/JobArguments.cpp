@@ -22,10 +22,14 @@ struct OpName {
     const char* label;  // in the output
 };
 constexpr OpName kOps[] = {
-    {Op::PowerUp, "powerup", "power-up"},   {Op::Identify, "identify", "identify"},
-    {Op::Erase, "erase", "erase"},          {Op::Blank, "blank", "blank check"},
-    {Op::Program, "program", "program"},    {Op::Verify, "verify", "verify"},
-    {Op::Read, "read", "read"},             {Op::Protect, "protect", "protect"},
+    {Op::PowerUp, "powerup", "power-up"},
+    {Op::Identify, "identify", "identify"},
+    {Op::Erase, "erase", "erase"},
+    {Op::Blank, "blank", "blank check"},
+    {Op::Program, "program", "program"},
+    {Op::Verify, "verify", "verify"},
+    {Op::Read, "read", "read"},
+    {Op::Protect, "protect", "protect"},
     {Op::PowerDown, "powerdown", "power-down"},
 };
 
@@ -113,9 +117,9 @@ std::pair<std::string, Setting> parseSetting(const std::string& text, const std:
 void readSettingsFile(const std::string& path, Job& job) {
     std::error_code ec;
     const auto type = std::filesystem::status(path, ec).type();
-    if (type == std::filesystem::file_type::not_found) throw UsageError("--settings " + path + ": cannot open the file");
-    if (type != std::filesystem::file_type::regular)
-        throw UsageError("--settings " + path + ": not a regular file");
+    if (type == std::filesystem::file_type::not_found)
+        throw UsageError("--settings " + path + ": cannot open the file");
+    if (type != std::filesystem::file_type::regular) throw UsageError("--settings " + path + ": not a regular file");
     std::ifstream in(path);
     if (!in) throw UsageError("--settings " + path + ": cannot open the file");
     std::string line;

@@ -98,9 +98,8 @@ int JobHost::SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 addr
             m_out << "  socket " << s << ": FAIL " << devOpName(op) << " at " << hex(address) << " (" << where
                   << "), value " << hex(value, 4);
             // a scheme's verdict on the part's bad blocks: the line it posted says why
-            const auto why = op == AlgorithmTypes::READ || op == AlgorithmTypes::BB_SCAN
-                                 ? schemeLine(m_posted, s)
-                                 : std::nullopt;
+            const auto why = op == AlgorithmTypes::READ || op == AlgorithmTypes::BB_SCAN ? schemeLine(m_posted, s)
+                                                                                         : std::nullopt;
             if (why) {
                 f.what = *why;
                 m_out << ": " << *why;

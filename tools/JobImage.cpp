@@ -121,8 +121,8 @@ void PartImage::mapErased() {
             ok = ::pwrite(fd, ff.data(), ff.size(), off_t(at)) == ssize_t(ff.size());
     }
     for (u64 at = m_erasedFrom; ok && at < m_size; at += kChunk)
-        ok = ::mmap(m_base + at, std::min(kChunk, m_size - at), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED,
-                    fd, 0) != MAP_FAILED;
+        ok = ::mmap(m_base + at, std::min(kChunk, m_size - at), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+                    0) != MAP_FAILED;
     ::close(fd);
     if (!ok) {
         unmap();

@@ -123,8 +123,7 @@ std::string otpLine(u32 socket, const OtpOutcome& o, const std::vector<u8>& page
     if (o.programmed)
         line += "sectors " + hexSector(otpSector(0)) + " to " + hexSector(otpSector(otpSectors() - 1)) +
                 " programmed (" + std::to_string(holding) + " holding data)";
-    else
-        line += "not programmed";
+    else line += "not programmed";
     line += o.locked ? ", locked" : o.lockFailed ? ", the lock failed" : ", not locked by the job";
     return line;
 }

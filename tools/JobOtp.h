@@ -15,10 +15,10 @@ class NandPart;
 namespace nandjob {
 
 // The OTP sectors of the part, from its device file's OTP table.
-u32 otpSectors();                             // how many (30)
-u32 otpSector(u32 n);                         // the host's sector number of OTP page n
-std::optional<u32> otpIndexOf(u32 sector);    // n, when the sector is an OTP sector
-u64 otpBytes();                               // the whole OTP area's bytes
+u32 otpSectors();                           // how many (30)
+u32 otpSector(u32 n);                       // the host's sector number of OTP page n
+std::optional<u32> otpIndexOf(u32 sector);  // n, when the sector is an OTP sector
+u64 otpBytes();                             // the whole OTP area's bytes
 
 // A file of whole pages the job reads (the image, the OTP pages).
 struct PageFileKind {

@@ -14,8 +14,8 @@ OpTimer::OpTimer(std::vector<OpFigures>& figures, const char* op)
     : m_figures(figures), m_op(op), m_ns0(ose::VirtualClock::instance().nowNs()), m_cpu0(std::clock()) {}
 
 OpTimer::~OpTimer() {
-    m_figures.push_back({m_op, ose::VirtualClock::instance().nowNs() - m_ns0,
-                         double(std::clock() - m_cpu0) / CLOCKS_PER_SEC});
+    m_figures.push_back(
+        {m_op, ose::VirtualClock::instance().nowNs() - m_ns0, double(std::clock() - m_cpu0) / CLOCKS_PER_SEC});
 }
 
 void printFigures(std::ostream& out, const std::vector<OpFigures>& figures) {
@@ -39,9 +39,7 @@ bool writeReport(const std::string& path, const std::vector<SocketRow>& rows) {
     return bool(f);
 }
 
-std::string counted(u64 n, const std::string& noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string counted(u64 n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 std::string hex(u64 v, int width) {
     std::ostringstream s;

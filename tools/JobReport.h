@@ -39,9 +39,9 @@ void printFigures(std::ostream& out, const std::vector<OpFigures>& figures);
 struct SocketRow {
     u32 socket = 0;
     bool pass = true;
-    std::string failedIn;       // "program: program", empty on a pass
-    std::string address;        // "0x0000500A", empty when none
-    std::string badBlocksFound; // "-" when no power-up reported them
+    std::string failedIn;        // "program: program", empty on a pass
+    std::string address;         // "0x0000500A", empty when none
+    std::string badBlocksFound;  // "-" when no power-up reported them
     u64 imageBlocksProgrammed = 0;
 };
 

@@ -66,7 +66,8 @@ std::optional<std::string> unknownSetting(const std::string& name) {
     for (const std::string& f : setting_names::all()) near.emplace_back(distance(name, shown(f)), shown(f));
     std::sort(near.begin(), near.end());
     std::string why = "the setting \"" + name + "\" is not one the algorithm can ask for";
-    for (size_t i = 0; i < near.size() && i < 3; ++i) why += (i ? ", \"" : "; the closest known: \"") + near[i].second + "\"";
+    for (size_t i = 0; i < near.size() && i < 3; ++i)
+        why += (i ? ", \"" : "; the closest known: \"") + near[i].second + "\"";
     return why;
 }
 
@@ -153,7 +154,8 @@ bool listSettings(u32 id, const std::vector<std::pair<std::string, Setting>>& gi
             return false;
         }
     }
-    out << "settings the scheme 0x" << std::hex << id << std::dec << " reads at initialisation on this part (with the job's settings):\n";
+    out << "settings the scheme 0x" << std::hex << id << std::dec
+        << " reads at initialisation on this part (with the job's settings):\n";
     for (const std::string& n : order) {
         if (n == type) continue;
         out << "  " << (required.count(n) ? "required  " : "optional  ") << "\"" << n << "\"";
@@ -167,8 +169,7 @@ bool listSettings(u32 id, const std::vector<std::pair<std::string, Setting>>& gi
     const bool qmp = std::any_of(order.begin(), order.end(), [](const std::string& n) {
         return setting_names::matches("QMP Partition %d Start", n);
     });
-    if (qmp)
-        out << "a partition is unused when its Start is 0xFFFFFFFF (give End 0xFFFFFFFF and Length 0 too)\n";
+    if (qmp) out << "a partition is unused when its Start is 0xFFFFFFFF (give End 0xFFFFFFFF and Length 0 too)\n";
     return true;
 }
 

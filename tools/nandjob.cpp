@@ -436,7 +436,10 @@ void Runner::runOperation(Op op) {
                 passWord = false;
                 m_leftOutKnown = false;  // the scheme's layout is the new power-up's
                 break;
-            case Op::PowerDown: m_alg->PowerDown(); passWord = false; break;
+            case Op::PowerDown:
+                m_alg->PowerDown();
+                passWord = false;
+                break;
             case Op::Identify: result = m_alg->IDCheck() == 1 ? 0 : 1; break;
             case Op::Erase: result = m_alg->Erase(); break;
             case Op::Blank: result = m_alg->BlankCheck(); break;
@@ -507,7 +510,8 @@ void Runner::runOperation(Op op) {
     if (op == Op::Read && result == 0 && m_readSocket && !m_host->failed(*m_readSocket)) {
         const u32 s = *m_readSocket;
         if (!m_hasImage) {
-            m_out << "read: socket " << s << ": " << counted(m_readBytes / PartImage::kBlockBytes, "block") << " read\n";
+            m_out << "read: socket " << s << ": " << counted(m_readBytes / PartImage::kBlockBytes, "block")
+                  << " read\n";
         } else if (m_tally.fault) {
             const u64 row = m_tally.faultRow;
             m_out << "read: socket " << s << ": read data differs from " << *m_tally.fault << "\n";
@@ -516,7 +520,8 @@ void Runner::runOperation(Op op) {
         } else {
             m_out << "read: socket " << s << " matches the image (" << m_readBytes << " bytes";
             if (m_tally.withheld) m_out << "; " << m_tally.withheld << " pages the scheme withholds read erased";
-            if (m_tally.onBad) m_out << "; " << m_tally.onBad << " pages withheld on bad blocks read as the bad block holds";
+            if (m_tally.onBad)
+                m_out << "; " << m_tally.onBad << " pages withheld on bad blocks read as the bad block holds";
             if (m_tally.own) m_out << "; " << m_tally.own << " pages the scheme generates not compared";
             if (m_tally.notCompared) m_out << "; " << m_tally.notCompared << " pages of blocks left out not compared";
             m_out << ")\n";
@@ -746,7 +751,8 @@ void Runner::dump() {
         if (holes) m_out << " (" << holes << " erased, as holes, listed in " << base << ".erased)";
         m_out << ", " << counted(part.factoryBadBlocks().size(), "factory bad block") << " to " << base << ".bad\n";
         if (m_otp.empty()) continue;  // a job without OTP pages leaves them erased
-        if (!dumpOtp(part, base + ".otp")) throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".otp");
+        if (!dumpOtp(part, base + ".otp"))
+            throw JobError("--dump " + m_job.dumpDir + ": cannot write " + base + ".otp");
         m_out << "dump: socket " << s << ": " << otpSectors() << " OTP pages to " << base << ".otp\n";
     }
 }
@@ -765,7 +771,8 @@ void Runner::settingWarnings() {
             if (!q.empty()) near.emplace_back(distance(name, q), q);
         std::sort(near.begin(), near.end());
         err() << "nandjob: warning: the algorithm never asked for the setting \"" << name << "\"";
-        for (size_t i = 0; i < near.size() && i < 3; ++i) err() << (i ? ", \"" : "; the closest it asked for: \"") << near[i].second << "\"";
+        for (size_t i = 0; i < near.size() && i < 3; ++i)
+            err() << (i ? ", \"" : "; the closest it asked for: \"") << near[i].second << "\"";
         err() << "\n";
     }
     for (const std::string& name : m_host->textsAskedAsNumbers())
@@ -776,8 +783,12 @@ void Runner::settingWarnings() {
 SocketRow Runner::rowOf(u32 s) const {
     const auto& f = m_host->failure(s);
     const auto bad = m_host->badBlocksFound(s);
-    return {s, !f, f ? f->during + ": " + f->what : "", f && f->addressed ? hex(f->address) : "",
-            bad ? std::to_string(*bad) : "-", imageBlocksProgrammed(s)};
+    return {s,
+            !f,
+            f ? f->during + ": " + f->what : "",
+            f && f->addressed ? hex(f->address) : "",
+            bad ? std::to_string(*bad) : "-",
+            imageBlocksProgrammed(s)};
 }
 
 u64 Runner::imageBlocksProgrammed(u32 socket) const {
@@ -790,8 +801,7 @@ std::string withheldLine(u32 socket, const std::vector<unsigned>& blocks) {
     for (size_t i = 0; i < blocks.size();) {
         size_t j = i;
         while (j + 1 < blocks.size() && blocks[j + 1] == blocks[j] + 1) ++j;
-        runs += (runs.empty() ? "" : ", ") + std::to_string(blocks[i]) +
-                (j > i ? "-" + std::to_string(blocks[j]) : "");
+        runs += (runs.empty() ? "" : ", ") + std::to_string(blocks[i]) + (j > i ? "-" + std::to_string(blocks[j]) : "");
         i = j + 1;
     }
     return "socket " + std::to_string(socket) + ": image block" + (blocks.size() == 1 ? " " : "s ") + runs +
@@ -895,8 +905,8 @@ int Runner::run() {
             m_alg->Initialize();
         } catch (const HostError& e) {
             // its error alone: what it did not ask for says nothing once it stopped
-            throw JobError("initialisation failed: error " + std::to_string(e.code()) + " at " + e.file() +
-                           " line " + std::to_string(e.line()) + (messageOf(e).empty() ? "" : ": " + messageOf(e)));
+            throw JobError("initialisation failed: error " + std::to_string(e.code()) + " at " + e.file() + " line " +
+                           std::to_string(e.line()) + (messageOf(e).empty() ? "" : ": " + messageOf(e)));
         }
         for (Op op : m_job.ops) {
             runOperation(op);
@@ -926,18 +936,20 @@ int Runner::run() {
         }
     }
 
-    if (size_t n = m_host->liveAllocations()) err() << "nandjob: warning: " << counted(n, "host allocation") << " not freed\n";
+    if (size_t n = m_host->liveAllocations())
+        err() << "nandjob: warning: " << counted(n, "host allocation") << " not freed\n";
     for (const std::string& e : m_host->memoryErrors()) err() << "nandjob: warning: host memory: " << e << "\n";
     const auto violations = m_board->protocolViolations();
     if (!violations.empty())
-        err() << "nandjob: warning: " << counted(violations.size(), "protocol violation") << " on the board, the first: "
-              << violations.front() << "\n";
+        err() << "nandjob: warning: " << counted(violations.size(), "protocol violation")
+              << " on the board, the first: " << violations.front() << "\n";
 
     summary(double(std::clock() - cpu0) / CLOCKS_PER_SEC, ose::VirtualClock::instance().nowNs() - ns0);
     if (m_job.reportGiven) {
         std::vector<SocketRow> rows;
         for (u32 s : m_job.sockets) rows.push_back(rowOf(s));
-        if (!writeReport(m_job.report, rows)) writeErrors.push_back("--report " + m_job.report + ": cannot write the file");
+        if (!writeReport(m_job.report, rows))
+            writeErrors.push_back("--report " + m_job.report + ": cannot write the file");
     }
     settingWarnings();
     for (u32 s : m_job.sockets)

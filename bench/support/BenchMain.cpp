@@ -42,7 +42,8 @@ void ratio(benchmark::State& state, const std::string& name, double cpu, double 
     // A benchmark run again (more iterations) replaces its line.
     const std::string head = name + " ";
     for (std::string& l : ratioLines())
-        if (l.compare(0, head.size(), head) == 0 && l.find("host CPU", head.size()) == l.find_first_not_of(' ', head.size())) {
+        if (l.compare(0, head.size(), head) == 0 &&
+            l.find("host CPU", head.size()) == l.find_first_not_of(' ', head.size())) {
             l = line;
             return;
         }

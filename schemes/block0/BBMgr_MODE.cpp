@@ -92,18 +92,15 @@ int BBMgr_MODE<S>::BadBlocksReadNotify() {
         // does not is failed (its page keeps what fits).
         const UL room = m_page_sz_bytes > S.listAt ? (m_page_sz_bytes - S.listAt) / 2 : 0;
         if (isActive && count > room)
-            FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(count),
-                                         shown);
+            FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(count), shown);
         else if (isActive && S.countBytes == 1 && count + 1 > 0xFF)
-            FailSocketf(s, "%u bad blocks exceed the list page's 8-bit count on Skt%d",
-                                         unsigned(count), shown);
+            FailSocketf(s, "%u bad blocks exceed the list page's 8-bit count on Skt%d", unsigned(count), shown);
         // With the maximum of bad blocks below it, the last image block would
         // land past the part: that socket leaves the job now, not mid-program.
         if (images > 0 && SkipTranslateSocket(s, images - 1 + m_DevBlkOffset + 1, 0) >= m_dev_blocks) {
             m_Overrun = u16(m_Overrun | (1u << s));
             if (isActive)
-                FailSocketf(s, "Image block %u lands beyond the device on Skt%d",
-                                             unsigned(images - 1), shown);
+                FailSocketf(s, "Image block %u lands beyond the device on Skt%d", unsigned(images - 1), shown);
         }
 
         UC* page = m_ModePage_p.Erased(s, m_page_sz_bytes);

@@ -9,11 +9,11 @@
 
 // What tells the two apart.
 struct ModeStyle {
-    const char* signature;  // 13 characters, stored with a 0 byte
-    UL countBytes;          // 1: 8-bit count at byte 16; 2: 16-bit at 16-17
-    UL listAt;              // first list entry
-    bool selectsExtraBlock; // programs and erases the last logical block itself
-    bool progCapsAtImage;   // NumBlocksProgGet: the image's blocks when fewer than D
+    const char* signature;   // 13 characters, stored with a 0 byte
+    UL countBytes;           // 1: 8-bit count at byte 16; 2: 16-bit at 16-17
+    UL listAt;               // first list entry
+    bool selectsExtraBlock;  // programs and erases the last logical block itself
+    bool progCapsAtImage;    // NumBlocksProgGet: the image's blocks when fewer than D
     const char* file;
     const char* dtor;
 };
@@ -27,13 +27,13 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MODE>(p); }
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_MODE() override;                                                                         // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_MODE() override;                                                                          // 44
 
     // D: the device's blocks less the offset and the bad blocks allowed.
     UL DeviceRoom() const { return m_dev_blocks - m_DevBlkOffset - m_BlkBadMax; }

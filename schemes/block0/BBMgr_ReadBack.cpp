@@ -8,10 +8,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "BBM RB: BB Mark Location", "BBM RB: BB Mark Style", "BBM RB: Move Read Blocks", "BBM RB: Read Bad Blocks",
-    "BBM RB: Read Chip Blocks From", "BBM RB: Total Read Blocks"
-};
+static const setting_names::Declare kSettingNames{"BBM RB: BB Mark Location",      "BBM RB: BB Mark Style",
+                                                  "BBM RB: Move Read Blocks",      "BBM RB: Read Bad Blocks",
+                                                  "BBM RB: Read Chip Blocks From", "BBM RB: Total Read Blocks"};
 
 static const char* const kFile = "..\\BBMgr_ReadBack";
 
@@ -32,7 +31,8 @@ void BBMgr_ReadBack::Initialize() {
     api->EvtLogPost("\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
     api->EvtLogPost("This BBM can only be used for 'Load Master' or 'Read Job'\n");
     api->EvtLogPost("If you machine get dead while read or verify, Please ask Orvantis Algo Engineer\n");
-    api->EvtLogPost("wether the algo had handled the NULL return of data_p of PageDataGet() and PageDataGetRead() properly\n");
+    api->EvtLogPost(
+        "wether the algo had handled the NULL return of data_p of PageDataGet() and PageDataGetRead() properly\n");
     api->EvtLogPost("\nAnd, it's prefered to close the 'partial download' feature\n");
     api->EvtLogPost("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\n");
 
@@ -109,8 +109,8 @@ void BBMgr_ReadBack::Initialize() {
                       first, last, int(m_ReadBlkCount) - 1);
     else
         std::snprintf(line, sizeof line,
-                      "#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n",
-                      first, last);
+                      "#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n", first,
+                      last);
     api->EvtLogPost(line);
     api->EvtLogPost(
         "\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over range!\n");

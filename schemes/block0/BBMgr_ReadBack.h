@@ -10,16 +10,16 @@ public:
     BBMgr_ReadBack(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                // 8
-    int BadBlocksReadNotify() override { return 0; }                                                // 12
-    int HasSpecialBBmark() override { return !m_bDefaultBBMark; }                                   // 20
-    US* GetSpecialBBmark() override { return m_pBBMarkDesc; }                                       // 21
-    ~BBMgr_ReadBack() override;                                                                     // 44
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                 // 8
+    int BadBlocksReadNotify() override { return 0; }                                                 // 12
+    int HasSpecialBBmark() override { return !m_bDefaultBBMark; }                                    // 20
+    US* GetSpecialBBmark() override { return m_pBBMarkDesc; }                                        // 21
+    ~BBMgr_ReadBack() override;                                                                      // 44
 
     UC m_bReadBadBlocks;
     UC m_bMoveReadBlocks;

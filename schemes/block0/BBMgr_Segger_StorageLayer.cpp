@@ -13,7 +13,8 @@ static constexpr UL kUnitBytes = 256;
 // Spare offset of each unit's field.
 static constexpr UL kSpareAt[kUnits] = {13, 8, 29, 24, 45, 40, 61, 56};
 
-BBMgr_Segger_StorageLayer::BBMgr_Segger_StorageLayer(BBM_CTOR_PARAMS) : BBMgr_Skip(BBM_CTOR_ARGS), m_page(*this, kFile) {
+BBMgr_Segger_StorageLayer::BBMgr_Segger_StorageLayer(BBM_CTOR_PARAMS)
+    : BBMgr_Skip(BBM_CTOR_ARGS), m_page(*this, kFile) {
     dbgprintf("BBMgr_Segger_StorageLayer: Ctor\n");
 }
 

@@ -12,14 +12,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int QueryExpOnChipECCState(int block) override { return block == 0 ? 0 : 15; }                 // 39
-    ~BBMgr_Segger_StorageLayer() override;                                                          // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int QueryExpOnChipECCState(int block) override { return block == 0 ? 0 : 15; }                   // 39
+    ~BBMgr_Segger_StorageLayer() override;                                                           // 44
 
     // The eight ECC fields of a 2048-byte page, placed in its spare area.
     void CaculateEccAndStore(UC* page);

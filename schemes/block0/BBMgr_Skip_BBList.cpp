@@ -8,7 +8,8 @@
 
 static const char* const kFile = "..\\BBMgr_Skip_BBList";
 
-BBMgr_Skip_BBL::BBMgr_Skip_BBL(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_page0(*this, kFile), m_lists(*this, kFile) {
+BBMgr_Skip_BBL::BBMgr_Skip_BBL(BBM_CTOR_PARAMS)
+    : BadBlockMgr(BBM_CTOR_ARGS), m_page0(*this, kFile), m_lists(*this, kFile) {
     dbgprintf("BBMgr_Skip_BBL: ctor\n");
 }
 

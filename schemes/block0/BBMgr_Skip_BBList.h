@@ -12,13 +12,13 @@ public:
     BBMgr_Skip_BBL(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                // 8
-    ~BBMgr_Skip_BBL() override;                                                                     // 44
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                 // 8
+    ~BBMgr_Skip_BBL() override;                                                                      // 44
     // 45: the skip translation from `from`; a result beyond the device on any
     // socket raises 40.
     virtual void BlockNumTranslate(UL block, UL* phys, UL from);

@@ -12,12 +12,12 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_BBT() override;                                                                     // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_BBT() override;                                                                      // 44
 
     US m_SpecialPartEndBlock = 0;
     GeneratedPages m_BbtTable_p;   // per socket: N + 1 entries, big-endian as on the part

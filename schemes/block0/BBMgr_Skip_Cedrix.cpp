@@ -53,11 +53,10 @@ void BBMgr_Skip_Cedrix::MapBlocks() {
                 FailSocketf(s, "Too many early bad blocks on Skt%d", shown);
             }
         UC* list = m_BBList_p[s];
-        for (UL i = 0; list && i < listed && i < m_dev_blocks / 2; ++i) bo::store_le32(list + 4 * i, bad[i].block & 0xFFFFu);
+        for (UL i = 0; list && i < listed && i < m_dev_blocks / 2; ++i)
+            bo::store_le32(list + 4 * i, bad[i].block & 0xFFFFu);
         m_TableCount[s] = listed;
-        if (listed > room)
-            FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(listed),
-                                         shown);
+        if (listed > room) FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(listed), shown);
     }
 }
 

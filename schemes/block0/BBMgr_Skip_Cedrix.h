@@ -14,13 +14,13 @@ public:
     BBMgr_Skip_Cedrix(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_Cedrix() override;                                                                  // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_Cedrix() override;                                                                   // 44
 
     // Rebuilds each socket's list from its bad blocks; fails the sockets with
     // too many early bad blocks or a list beyond the main area.

@@ -9,16 +9,15 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d End", "QMP Partition %d Length",
+                                                  "QMP Partition %d Start"};
 
 static const char* const kFile = "..\\BBMgr_Skip_Kelmo";
 static constexpr UL kNone = ~UL(0);
 static constexpr UL kHeadBufBytes = 1812;
 static constexpr UL kPageSlack = 100;
 static const char* const kNames[BBMgr_Skip_Kelmo::kEntries] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
-                                                                 "k1",    "root0", "root1", "KelmoFS"};
+                                                               "k1",    "root0", "root1", "KelmoFS"};
 
 BBMgr_Skip_Kelmo::BBMgr_Skip_Kelmo(BBM_CTOR_PARAMS)
     : BBMgr_Skip(BBM_CTOR_ARGS), m_pages(*this, kFile), m_headBuf(nullptr), m_blocksize(0), m_PartGapBlks{} {
@@ -110,16 +109,15 @@ bool BBMgr_Skip_Kelmo::InsideThePart() {
             std::snprintf(msg, sizeof msg, "Partition %d start %u lies outside the device (%u blocks).", n,
                           unsigned(start), unsigned(m_dev_blocks));
         else if (end != kNone && end >= m_dev_blocks)
-            std::snprintf(msg, sizeof msg, "Partition %d end %u lies outside the device (%u blocks).", n,
-                          unsigned(end), unsigned(m_dev_blocks));
+            std::snprintf(msg, sizeof msg, "Partition %d end %u lies outside the device (%u blocks).", n, unsigned(end),
+                          unsigned(m_dev_blocks));
         else if (end != kNone && end < start)
             std::snprintf(msg, sizeof msg, "Partition %d end %u lies before its start %u.", n, unsigned(end),
                           unsigned(start));
         else if (u64(start) + length > m_dev_blocks)
             std::snprintf(msg, sizeof msg, "Partition %d length %u reaches beyond the device (%u blocks).", n,
                           unsigned(length), unsigned(m_dev_blocks));
-        else
-            continue;
+        else continue;
         Raise(553, __LINE__, kFile, msg);
         return false;
     }
@@ -177,7 +175,9 @@ void BBMgr_Skip_Kelmo::BuildPage(int s) {
     GeneratedPages::EccField fields[4];
     for (UL q = 0; q < 4; ++q) fields[q] = {q * (m_mainarea_sz_bytes / 4), 512, 3 + q * (m_spare_sz_bytes / 4), 13};
     GeneratedPages::PlaceEcc(p, m_mainarea_sz_bytes, m_spare_sz_bytes, fields,
-                             [](const UC* data, UL n, UC* ecc, UL eccBytes) { bch_ecc(data, int(n), ecc, int(eccBytes), 8); });
+                             [](const UC* data, UL n, UC* ecc, UL eccBytes) {
+                                 bch_ecc(data, int(n), ecc, int(eccBytes), 8);
+                             });
 }
 
 void BBMgr_Skip_Kelmo::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {

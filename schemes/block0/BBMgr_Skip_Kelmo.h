@@ -17,12 +17,12 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_Kelmo() override;                                                                   // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_Kelmo() override;                                                                    // 44
 
     // Builds the four socket headers from the translation.
     void GenerateHead();
@@ -37,7 +37,7 @@ public:
     UL m_PartEnd[kParts];
     UL m_PartLength[kParts];
     GeneratedPages m_pages;  // per socket: the header page
-    UC* m_headBuf;  // the four headers, kHeadBytes each
+    UC* m_headBuf;           // the four headers, kHeadBytes each
     UL m_blocksize;
     UL m_PartGapBlks[kParts];
 

@@ -47,7 +47,7 @@ int BBMgr_Skip_MTK8636::BB_MarkQueryPage(int index, int /*block*/, int& page, US
     for (UL i = 0; i < m_page_sz_words; ++i) mask[i] = 0xFFFF;
     data[m] = data[m + 1] = 0;
     mask[m] = mask[m + 1] = 0xFF00;  // only the low byte is compared
-    FactoryMarkExpect(data, mask);    // and the part's own mark
+    FactoryMarkExpect(data, mask);   // and the part's own mark
     return 1;
 }
 

@@ -13,14 +13,14 @@ public:
     BBMgr_Skip_MTK8636(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                       // 1
-    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                         // 29
-    int BB_InitialHandleBBMark() override;                                            // 30
+    void Initialize() override;                                                          // 1
+    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                            // 29
+    int BB_InitialHandleBBMark() override;                                               // 30
     int BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) override;  // 31
-    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;          // 32
-    int BB_MarkGetNumPages(int /*block*/) override { return 2; }                      // 33
-    int BB_GetBadBlockInfo(UC* info) override;                                        // 37
-    ~BBMgr_Skip_MTK8636() override;                                                   // 44
+    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;             // 32
+    int BB_MarkGetNumPages(int /*block*/) override { return 2; }                         // 33
+    int BB_GetBadBlockInfo(UC* info) override;                                           // 37
+    ~BBMgr_Skip_MTK8636() override;                                                      // 44
 
     std::unique_ptr<UC[]> m_BadBlockInfo;  // one byte per device block, bit n = socket n
 

@@ -20,11 +20,11 @@ public:
     BBMgr_Skip_QLN(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    ~BBMgr_Skip_QLN() override;                                                                     // 44
+    ~BBMgr_Skip_QLN() override;                                                                      // 44
 
     // Rewrites the 32-byte field after every 1024 data bytes of a page.
     void SetSpareAreaValues(UC* page);

@@ -23,7 +23,9 @@ void LargeCode(BadBlockMgr& m, UC* page) {
     static_cast<const BBMgr_ADI_XSR&>(m).GetECC(page, page + m.m_mainarea_sz_bytes + 8);
 }
 
+// clang-format off
 #define FREE_BLOCKS {0, 0, kLastPage, erasedGang()}, {1, 0, kLastPage, erasedGang()}
+// clang-format on
 // The map pages end with the empty map's sector and chunk, each sector with its own code.
 constexpr RuleRow kLarge[] = {
     FREE_BLOCKS,
@@ -78,8 +80,8 @@ void BBMgr_ADI_XSR::Initialize() {
     SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, __LINE__, kFile);
     SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, __LINE__, kFile);
     SFValueGetPrivate(m_BootCodeSizeName, &m_dwBootLoaderBlks, __LINE__, kFile);
-    Postf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo),
-                           int(m_usRBABlkAmount), int(m_dwBootLoaderBlks));
+    Postf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d", int(m_usRBAStartNo), int(m_usRBABlkAmount),
+          int(m_dwBootLoaderBlks));
     PostUnlocked(*this);
     m_usUBAStartNo = 0;
 
@@ -90,12 +92,15 @@ void BBMgr_ADI_XSR::Initialize() {
     if (rbaEnd > D) return Raise(553, __LINE__, kFile, "RBA area exceeds device size.");
     // The control blocks are found from the RBA start, the pages from U: the two agree only so.
     if (rbaEnd != D) return Raise(553, __LINE__, kFile, "RBA area is not at the end of the device");
-    if (m_UnlockedAreaStartBlk < kBootArea) return Raise(553, __LINE__, kFile, "Start of second partition is below UBA start");
+    if (m_UnlockedAreaStartBlk < kBootArea)
+        return Raise(553, __LINE__, kFile, "Start of second partition is below UBA start");
     if (m_UnlockedAreaStartBlk >= m_usRBAStartNo)
         return Raise(553, __LINE__, kFile, "Start of second partition overlaps with RBA area");
-    if (m_dwBootLoaderBlks >= kBootArea) return Raise(553, __LINE__, kFile, "bootloader block size overlaps with XSR area");
+    if (m_dwBootLoaderBlks >= kBootArea)
+        return Raise(553, __LINE__, kFile, "bootloader block size overlaps with XSR area");
     // The user block count would wrap.
-    if (m_usRBABlkAmount + kBootArea > I) return Raise(553, __LINE__, kFile, "Image blks below the boot area and RBA blks");
+    if (m_usRBABlkAmount + kBootArea > I)
+        return Raise(553, __LINE__, kFile, "Image blks below the boot area and RBA blks");
     m_UserBlkCount = I - m_usRBABlkAmount;
 
     for (UL b = m_dwBootLoaderBlks; b < kBootArea; ++b) m_flashapi_p->BlockEnableSet(1, b, 0);
@@ -113,8 +118,7 @@ int BBMgr_ADI_XSR::BadBlocksReadNotify() {
         const int shown = int(SocketNumChange(UL(s) + 1));
         bool fail = false;
         if (n > m_BlkBadMax) {
-            Postf("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), shown,
-                                   int(m_BlkBadMax));
+            Postf("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), shown, int(m_BlkBadMax));
             fail = true;
         } else {
             UL inBoot = 0;
@@ -163,7 +167,8 @@ void BBMgr_ADI_XSR::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, 
     if (block < m_UserBlkCount) return BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     const UL d = block - m_UserBlkCount;
     if (d >= 6) return Raise(40, __LINE__, kFile, nullptr);
-    const auto rows = RowsByPageSize(*this, kVariant, gbbm22::SmallRows(false), gbbm22::SmallRows(true), kLarge, kLarge);
+    const auto rows = RowsByPageSize(*this, kVariant, gbbm22::SmallRows(false), gbbm22::SmallRows(true), kLarge,
+                                     kLarge);
     if (rows.empty()) return;
     HandOut(*this, kVariant, FindRule(rows, d, page), mode, buf, nullptr);
 }

@@ -41,8 +41,7 @@ void BBMgr_Datalight_FlashFX_Tera::BlockNumTranslate(UL block, UL* phys) { Trans
 UL BBMgr_Datalight_FlashFX_Tera::NumBlocksProgGet() { return m_img_blocks; }
 UL BBMgr_Datalight_FlashFX_Tera::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
-void BBMgr_Datalight_FlashFX_Tera::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
-                                               ImagePageInfo& impi) {
+void BBMgr_Datalight_FlashFX_Tera::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     if (!PageData(*this, kVariant, block, page, mode, buf, impi)) return;
     static const UC kTag512[6] = {0x42, 0x64, 0xD9, 0x12, 0x0F, 0xFF};
     static const UC kTag2048[6] = {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12};

@@ -6,8 +6,7 @@
 #include "ParityCodes.h"
 #include "dbg.h"
 
-BBMgrDatalight_v3::BBMgrDatalight_v3(BBM_CTOR_PARAMS)
-    : BadBlockMgr(BBM_CTOR_ARGS), Fx3BlockMapArea(*this, kFile) {}
+BBMgrDatalight_v3::BBMgrDatalight_v3(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), Fx3BlockMapArea(*this, kFile) {}
 
 BadBlockMgr* BBMgrDatalight_v3::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrDatalight_v3>(p); }
 

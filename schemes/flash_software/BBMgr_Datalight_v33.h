@@ -12,13 +12,13 @@ public:
     BBMgrDatalight_v33(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    void NewImageDataNotify() override;                                                             // 13
-    ~BBMgrDatalight_v33() override;                                                                 // 44
-    virtual int BMPBufferGenerate();                                                                // 45
+    int BadBlocksReadNotify() override;                                                              // 12
+    void NewImageDataNotify() override;                                                              // 13
+    ~BBMgrDatalight_v33() override;                                                                  // 44
+    virtual int BMPBufferGenerate();                                                                 // 45
 };

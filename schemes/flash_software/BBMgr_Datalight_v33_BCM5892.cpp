@@ -33,8 +33,8 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
             m_EccResultStoreFrom = US(from);
         } else {
             char line[128];
-            std::snprintf(line, sizeof line, "WARNNING! The value %d of [ECC store from] is invalid, max #%ld allowed\n",
-                          int(from), last);
+            std::snprintf(line, sizeof line,
+                          "WARNNING! The value %d of [ECC store from] is invalid, max #%ld allowed\n", int(from), last);
             m_flashapi_p->EvtLogPost(line);
         }
     }

@@ -9,10 +9,10 @@ public:
     BBMgrDatalight_v33_BCM5892(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgrDatalight_v33_BCM5892() override;                                                         // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgrDatalight_v33_BCM5892() override;                                                          // 44
 
     US m_EccResultStoreFrom = 32;
 };

@@ -7,9 +7,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Block Status Position", "ECC1 store from", "ECC2 store from", "FlashFX: Header ECC", "Hardware ECC"
-};
+static const setting_names::Declare kSettingNames{"Block Status Position", "ECC1 store from", "ECC2 store from",
+                                                  "FlashFX: Header ECC", "Hardware ECC"};
 
 BBMgrDatalight_v41::BBMgrDatalight_v41(BBM_CTOR_PARAMS) : BBMgrDatalight_v3(BBM_CTOR_ARGS) {
     dbgprintf("BBMgrDatalight_v41 construct\n");
@@ -37,8 +36,8 @@ void BBMgrDatalight_v41::Initialize() {
         m_flashapi_p->EvtLogPost(line);
     }
     if (m_StatusPos < m_spare_sz_bytes) {
-        std::snprintf(line, sizeof line,
-                      "Block Status is stored at #%dth byte of spare area, 0 based. will be updated", int(m_StatusPos));
+        std::snprintf(line, sizeof line, "Block Status is stored at #%dth byte of spare area, 0 based. will be updated",
+                      int(m_StatusPos));
         m_flashapi_p->EvtLogPost(line);
     }
     if (m_flashapi_p->SFValueGet("FlashFX: Header ECC", &v) && v == 0) m_bHeaderEcc = 0;

@@ -12,9 +12,9 @@ public:
     BBMgrDatalight_v41(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    ~BBMgrDatalight_v41() override;                                                                 // 44
+    ~BBMgrDatalight_v41() override;                                                                  // 44
 
     US m_Ecc1Pos = 12;
     US m_Ecc2Pos = 8;

@@ -12,9 +12,7 @@ BBMgrDatalight_v41_OMAP::BBMgrDatalight_v41_OMAP(BBM_CTOR_PARAMS) : BBMgrDatalig
     dbgprintf("BBMgrDatalight_v41_OMAP construct\n");
 }
 
-BadBlockMgr* BBMgrDatalight_v41_OMAP::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgrDatalight_v41_OMAP>(p);
-}
+BadBlockMgr* BBMgrDatalight_v41_OMAP::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrDatalight_v41_OMAP>(p); }
 
 void BBMgrDatalight_v41_OMAP::Initialize() {
     dbgprintf("BBMgrDatalight_v41_OMAP Initialize()\n");
@@ -34,7 +32,8 @@ void BBMgrDatalight_v41_OMAP::Initialize() {
             m_flashapi_p->EvtLogPost(line);
         }
     }
-    std::snprintf(line, sizeof line, "OMAP ECC result store from #%d byte of spare area, 0 based.\n", int(m_OmapEccPos));
+    std::snprintf(line, sizeof line, "OMAP ECC result store from #%d byte of spare area, 0 based.\n",
+                  int(m_OmapEccPos));
     m_flashapi_p->EvtLogPost(line);
 }
 

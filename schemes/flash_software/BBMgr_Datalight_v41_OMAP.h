@@ -11,11 +11,11 @@ public:
     BBMgrDatalight_v41_OMAP(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int QueryExpOnChipECCState(int block) override;                                                 // 39
-    ~BBMgrDatalight_v41_OMAP() override;                                                            // 44
+    int QueryExpOnChipECCState(int block) override;                                                  // 39
+    ~BBMgrDatalight_v41_OMAP() override;                                                             // 44
 
-    US m_OmapEccPos = 2;         // reported only
-    UL m_OmapEccBlockCnt = 4;    // blocks at the device's start programmed without on-die ECC
+    US m_OmapEccPos = 2;       // reported only
+    UL m_OmapEccBlockCnt = 4;  // blocks at the device's start programmed without on-die ECC
 };

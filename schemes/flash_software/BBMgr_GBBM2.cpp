@@ -36,11 +36,8 @@ constexpr int kUpcb = 0, kLpcb = 2, kUbmp = 3, kLbmp = 4;
 
 // 512 words: whole generated pages.
 constexpr RuleRow kSmall[] = {
-    {0, 0, 1, whole(kUpcb)},
-    {0, 4, kLastPage, whole(kUbmp)},
-    {2, 0, 1, whole(kLpcb)},
-    {2, 2, 3, imagePage()},
-    {2, 4, kLastPage, whole(kLbmp)},
+    {0, 0, 1, whole(kUpcb)}, {0, 4, kLastPage, whole(kUbmp)}, {2, 0, 1, whole(kLpcb)},
+    {2, 2, 3, imagePage()},  {2, 4, kLastPage, whole(kLbmp)},
 };
 // 1024 words: four sectors and their spare chunks.
 constexpr RuleRow kLarge[] = {

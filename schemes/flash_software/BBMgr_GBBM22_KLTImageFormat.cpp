@@ -7,11 +7,14 @@ static const char* const kFile = "..\\BBMgr_GBBM22_KLTImageFormat";
 
 const XsrVariant BBMgr_GBBM22_KLTImageFormat::kVariant = gbbm22::Variant(kFile);
 
-BBMgr_GBBM22_KLTImageFormat::BBMgr_GBBM22_KLTImageFormat(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_DataWidth(dataWidth) {
+BBMgr_GBBM22_KLTImageFormat::BBMgr_GBBM22_KLTImageFormat(BBM_CTOR_PARAMS)
+    : BadBlockMgr(BBM_CTOR_ARGS), m_DataWidth(dataWidth) {
     dbgprintf("BBMgr_GBBM22_KLTImageFormat::ctor\n");
 }
 
-BadBlockMgr* BBMgr_GBBM22_KLTImageFormat::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GBBM22_KLTImageFormat>(p, 0); }
+BadBlockMgr* BBMgr_GBBM22_KLTImageFormat::Construct(BB_SCHEME_PARAMS* p) {
+    return BBSchemeNew<BBMgr_GBBM22_KLTImageFormat>(p, 0);
+}
 
 void BBMgr_GBBM22_KLTImageFormat::Initialize() { gbbm22::Initialize(*this, *this, kVariant); }
 
@@ -46,4 +49,5 @@ int BBMgr_GBBM22_KLTImageFormat::BadBlocksReadNotify() {
 
 BBMgr_GBBM22_KLTImageFormat::~BBMgr_GBBM22_KLTImageFormat() { dbgprintf("BBMgr_GBBM22_KLTImageFormat: dtor\n"); }
 
-BBM_REGISTER_SCHEME("GBBM v2.2 for KLT Image Format", 0x5F, "..\\BBMgr_GBBM22_KLTImageFormat", &BBMgr_GBBM22_KLTImageFormat::Construct)
+BBM_REGISTER_SCHEME("GBBM v2.2 for KLT Image Format", 0x5F, "..\\BBMgr_GBBM22_KLTImageFormat",
+                    &BBMgr_GBBM22_KLTImageFormat::Construct)

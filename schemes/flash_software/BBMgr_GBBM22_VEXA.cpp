@@ -32,9 +32,7 @@ void BBMgr_GBBM22_VEXA::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** b
     gbbm22::PageDataGet(*this, *this, kVariant, block, page, mode, buf, impi);
 }
 
-int BBMgr_GBBM22_VEXA::CalculateReplacementBlks() {
-    return XsrControlPages::CalculateReplacementBlks(*this, kVariant);
-}
+int BBMgr_GBBM22_VEXA::CalculateReplacementBlks() { return XsrControlPages::CalculateReplacementBlks(*this, kVariant); }
 
 int BBMgr_GBBM22_VEXA::PCBBufferGenerate() {
     if (const int r = CalculateReplacementBlks()) return r;

@@ -21,7 +21,7 @@ public:
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     int BadBlocksReadNotify() override;                                                              // 12
     void NewImageDataNotify() override {}                                                            // 13
-    ~BBMgr_GBBM22_VEXA() override;                                               // 44
+    ~BBMgr_GBBM22_VEXA() override;                                                                   // 44
     virtual int PCBBufferGenerate();                                                                 // 45
     virtual int CalculateReplacementBlks();                                                          // 46
 

@@ -9,29 +9,24 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "LPCB location in image file", "OS: Number of blocks", "OS: Start block"
-};
+static const setting_names::Declare kSettingNames{"LPCB location in image file", "OS: Number of blocks",
+                                                  "OS: Start block"};
 
 using namespace xsr;
 
 static const char* const kFile = "..\\BBMgr_GBBM2_UPCB";
 
-const XsrVariant BBMgr_GBBM2_UPCB::kVariant =
-    BBMgr_GBBM2::FamilyVariant(kFile, XsrVariant::Wide512::As8Bit,
-                               {.overflow = 1192, .notSpecial = 1344, .underDev = 1068, .notDefined = 1072});
+const XsrVariant BBMgr_GBBM2_UPCB::kVariant = BBMgr_GBBM2::FamilyVariant(
+    kFile, XsrVariant::Wide512::As8Bit, {.overflow = 1192, .notSpecial = 1344, .underDev = 1068, .notDefined = 1072});
 
 namespace {
 constexpr int kUpcb = 0, kLpcb = 2, kUbmp = 3, kLbmp = 4;
 
 // 1024 and 2048 words: the headers over the image's first page of each block.
 constexpr RuleRow kLarge[] = {
-    {0, 0, 0, headerPage(kUpcb, PageRule::OverImage)},
-    {0, 1, 1, mapPage(kUbmp)},
-    {1, 0, 0, headerPage(kUpcb, PageRule::OverImage)},
-    {1, 1, 1, mapPage(kUbmp)},
-    {2, 0, 0, headerPage(kLpcb, PageRule::OverImage)},
-    {2, 1, 1, mapPage(kLbmp)},
+    {0, 0, 0, headerPage(kUpcb, PageRule::OverImage)}, {0, 1, 1, mapPage(kUbmp)},
+    {1, 0, 0, headerPage(kUpcb, PageRule::OverImage)}, {1, 1, 1, mapPage(kUbmp)},
+    {2, 0, 0, headerPage(kLpcb, PageRule::OverImage)}, {2, 1, 1, mapPage(kLbmp)},
 };
 }  // namespace
 
@@ -138,7 +133,8 @@ void BBMgr_GBBM2_UPCB::PageDataGetExtra(UL block, UL page, DATA_MODE_E& mode, UC
 }
 
 void BBMgr_GBBM2_UPCB::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) {
-    if (m_LPCB_Location != 1 || block != m_UserBlkCount + 2) return BadBlockMgr::PageDataGetRead(block, page, buf, impi);
+    if (m_LPCB_Location != 1 || block != m_UserBlkCount + 2)
+        return BadBlockMgr::PageDataGetRead(block, page, buf, impi);
     // The LPCB block reads back into the image's last block. It must lie in
     // the window: a fetched copy would take the read data nowhere.
     const u64 P = m_page_sz_bytes, offset = (u64(m_dev_blocks - 1) * m_pages_per_blk + page) * P;
@@ -154,9 +150,7 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInf
     if (!buf) refuse(1773);
 }
 
-int BBMgr_GBBM2_UPCB::CalculateReplacementBlks() {
-    return XsrControlPages::CalculateReplacementBlks(*this, kVariant);
-}
+int BBMgr_GBBM2_UPCB::CalculateReplacementBlks() { return XsrControlPages::CalculateReplacementBlks(*this, kVariant); }
 
 int BBMgr_GBBM2_UPCB::PCBBufferGenerate() {
     if (const int r = CalculateReplacementBlks()) return r;

@@ -17,7 +17,9 @@ constexpr int kUpcb = 0, kParti = 1, kLpcb = 2, kUbmp = 3, kLbmp = 4;
 // The large-page spare: the template, the four-byte code of the first sector at 8-11.
 void LargeCode(BadBlockMgr& m, UC* page) { BBMgr_GBBM2_VEM_RFS121::GetECC(page, page + m.m_mainarea_sz_bytes + 8); }
 
+// clang-format off
 #define FREE_BLOCKS {0, 0, kLastPage, erasedGang()}, {1, 0, kLastPage, erasedGang()}
+// clang-format on
 constexpr RuleRow kLarge[] = {
     FREE_BLOCKS,
     {2, 0, 0, headerOnly(kUpcb)},
@@ -49,7 +51,9 @@ BBMgr_GBBM2_VEM_RFS121::BBMgr_GBBM2_VEM_RFS121(BBM_CTOR_PARAMS) : BadBlockMgr(BB
     dbgprintf("BBMgr_GBBM2_VEM_RFS121::ctor\n");
 }
 
-BadBlockMgr* BBMgr_GBBM2_VEM_RFS121::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GBBM2_VEM_RFS121>(p, 0); }
+BadBlockMgr* BBMgr_GBBM2_VEM_RFS121::Construct(BB_SCHEME_PARAMS* p) {
+    return BBSchemeNew<BBMgr_GBBM2_VEM_RFS121>(p, 0);
+}
 
 void BBMgr_GBBM2_VEM_RFS121::InitializePartInfo() {
     const UL count = ReadPartitionSettings(*this, kVariant, false);
@@ -75,7 +79,9 @@ void BBMgr_GBBM2_VEM_RFS121::BlockNumTranslate(UL block, UL* phys) {
     Translate(*this, kVariant, block, phys, __LINE__, __LINE__, __LINE__);
 }
 
-int BBMgr_GBBM2_VEM_RFS121::CalculateReplacementBlks() { return XsrControlPages::CalculateReplacementBlks(*this, kVariant); }
+int BBMgr_GBBM2_VEM_RFS121::CalculateReplacementBlks() {
+    return XsrControlPages::CalculateReplacementBlks(*this, kVariant);
+}
 
 int BBMgr_GBBM2_VEM_RFS121::PCBBufferGenerate() {
     FillPartitionEntries(*this, kVariant, m_partition_num);
@@ -94,7 +100,8 @@ void BBMgr_GBBM2_VEM_RFS121::PageDataGet(UL block, UL page, DATA_MODE_E& mode, U
     const UL d = block - m_UserBlkCount;
     if (d >= 6) return Raise(40, __LINE__, kFile, nullptr);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", int(d));
-    const auto rows = RowsByPageSize(*this, kVariant, gbbm22::SmallRows(false), gbbm22::SmallRows(true), kLarge, kLarge);
+    const auto rows = RowsByPageSize(*this, kVariant, gbbm22::SmallRows(false), gbbm22::SmallRows(true), kLarge,
+                                     kLarge);
     if (rows.empty()) return;
     HandOut(*this, kVariant, FindRule(rows, d, page), mode, buf, nullptr);
 }
@@ -109,4 +116,5 @@ void BBMgr_GBBM2_VEM_RFS121::SwapEndianBuff(UC* buf, UL length) { SwapPairs(buf,
 
 BBMgr_GBBM2_VEM_RFS121::~BBMgr_GBBM2_VEM_RFS121() { dbgprintf("BBMgr_GBBM2_VEM_RFS121: dtor\n"); }
 
-BBM_REGISTER_SCHEME("Samsung GBBM2.2 For VEM File", 0x4D, "..\\BBMgr_GBBM2_VEM_RFS121", &BBMgr_GBBM2_VEM_RFS121::Construct)
+BBM_REGISTER_SCHEME("Samsung GBBM2.2 For VEM File", 0x4D, "..\\BBMgr_GBBM2_VEM_RFS121",
+                    &BBMgr_GBBM2_VEM_RFS121::Construct)

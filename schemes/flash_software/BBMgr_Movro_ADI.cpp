@@ -42,7 +42,8 @@ void BBMgr_ADI_Movro::Initialize() {
     SFValueGetPrivate("Movro Version", &v, __LINE__, kFile);
     SFValueGetPrivate("BootCode SizeBlock", &b, __LINE__, kFile);
     // The padding is the rest of the eight boot blocks.
-    if (b > kBootEntries) return Raise(553, __LINE__, kFile, "BootCode SizeBlock exceeds the 8 blocks of the boot area.");
+    if (b > kBootEntries)
+        return Raise(553, __LINE__, kFile, "BootCode SizeBlock exceeds the 8 blocks of the boot area.");
     m_MovroVersion = v ? v : 2;
     m_BootCodeBlocks = b;
     m_BootEntries = kBootEntries;
@@ -59,8 +60,8 @@ void BBMgr_ADI_Movro::Initialize() {
     m_MapLogicalStart = m_img_blocks - m_RbaBlocks;
     bool ok = make(m_FFPage_p, m_PageBytes);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        ok = make(m_Bmp_p[s], m_BmpEntries) && make(m_BootMap_p[s], m_BootEntries) && make(m_PageBuf_p[s], m_PageBytes) &&
-             make(m_MapBlk_p[s], m_MovroVersion) && ok;
+        ok = make(m_Bmp_p[s], m_BmpEntries) && make(m_BootMap_p[s], m_BootEntries) &&
+             make(m_PageBuf_p[s], m_PageBytes) && make(m_MapBlk_p[s], m_MovroVersion) && ok;
     if (!ok) return Raise(553, __LINE__, kFile, "No enough memory allocated\n");
 
     for (UL j = m_BootCodeBlocks; j < kBootEntries; ++j) m_flashapi_p->BlockEnableSet(1, j, 0);
@@ -78,10 +79,12 @@ int BBMgr_ADI_Movro::BadBlocksReadNotify() {
     if (result) return result;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         UL inBoot = 0;
-        for (UL i = 0; i < m_BadBlkListed[s]; ++i) inBoot += m_BadBlkList_p[s][i].block >= 1 && m_BadBlkList_p[s][i].block <= 7;
+        for (UL i = 0; i < m_BadBlkListed[s]; ++i)
+            inBoot += m_BadBlkList_p[s][i].block >= 1 && m_BadBlkList_p[s][i].block <= 7;
         if (inBoot <= kBootEntries - m_BootCodeBlocks) continue;
         if (!FailSocketf(
-                s, "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
+                s,
+                "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n",
                 int(kBootEntries - m_BootCodeBlocks), int(SocketNumChange(UL(s) + 1))))
             result = 1;
     }
@@ -151,9 +154,8 @@ int BBMgr_ADI_Movro::BMPBufferGenerate() {
             if (b >= m_RbaStart && b < D && map[b - m_RbaStart] == movro::kFree) map[b - m_RbaStart] = movro::kBad;
         }
         if (!exhausted || !(active & (1u << s))) continue;
-        if (!FailSocketf(s,
-                                          "Not enough reserved blocks: replacements reach the map blocks on DUT%d \n",
-                                          int(SocketNumChange(UL(s) + 1))))
+        if (!FailSocketf(s, "Not enough reserved blocks: replacements reach the map blocks on DUT%d \n",
+                         int(SocketNumChange(UL(s) + 1))))
             result = 1;
     }
     return result;

@@ -15,15 +15,15 @@ public:
     BBMgr_ADI_Movro(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override { return m_MapLogicalStart + m_MovroVersion; }                   // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
-    UL NumWordsProgPerPageGet(UL block, UL page) override;                                          // 5
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override { return m_MapLogicalStart + m_MovroVersion; }                    // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
+    UL NumWordsProgPerPageGet(UL block, UL page) override;                                           // 5
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    void NewImageDataNotify() override {}                                                           // 13
-    ~BBMgr_ADI_Movro() override;                                                                    // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    void NewImageDataNotify() override {}                                                            // 13
+    ~BBMgr_ADI_Movro() override;                                                                     // 44
     // 45: the four block maps and the replacements; 0, or 1 when no socket is left.
     virtual int BMPBufferGenerate();
 

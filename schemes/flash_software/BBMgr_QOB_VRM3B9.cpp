@@ -17,7 +17,8 @@ void BBMgr_QOB_VRM3B9::Initialize() {
     // that no scan asks for a descriptor that is not there.
     if (!m_Marks.NewMarkDesc(7, 9)) return;
     using namespace SpecialBBMarkDesc;
-    const US high = m_Marks.ByWidth(BBMARK_POS_HIGH, BBMARK_POS_HIGH, "device\tdata width specified niether 16\tnor\t8!?");
+    const US high = m_Marks.ByWidth(BBMARK_POS_HIGH, BBMARK_POS_HIGH,
+                                    "device\tdata width specified niether 16\tnor\t8!?");
     for (UL i : {0u, 1u, 5u}) m_Marks.SetMark(i, high);
 }
 

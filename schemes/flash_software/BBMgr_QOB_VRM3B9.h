@@ -13,15 +13,15 @@ public:
     BBMgr_QOB_VRM3B9(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override { return SkipBlocksProg(); }                                     // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override { return SkipBlocksProg(); }                                      // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int HasSpecialBBmark() override { return 1; }                                                   // 20
-    US* GetSpecialBBmark() override { return m_Marks.m_SpecialBBMark_p; }                           // 21
-    ~BBMgr_QOB_VRM3B9() override;                                                                   // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
+    US* GetSpecialBBmark() override { return m_Marks.m_SpecialBBMark_p; }                            // 21
+    ~BBMgr_QOB_VRM3B9() override;                                                                    // 44
 
     // The descriptor (m_SpecialMark_p), 18 bytes of host memory: an engine of
     // no partitions holds it and returns it with the scheme.

@@ -32,7 +32,8 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
     dbgprintf("m_dev_blocks= %d\n", int(m_dev_blocks));
     // The FlashFX area needs at least one block of the device (an unused last
     // partition has no start).
-    if (m_FXstartBlock >= m_dev_blocks) return Raise(553, __LINE__, kFile, "Partition Start Address exceeds device size.");
+    if (m_FXstartBlock >= m_dev_blocks)
+        return Raise(553, __LINE__, kFile, "Partition Start Address exceeds device size.");
 
     m_inner.BuildMissing(*this, 0, composite::OwnParams(*this, 0, m_flashapi_p), kQmpId, kFile);
     m_fxHost.Attach(m_flashapi_p, m_FXstartBlock);
@@ -55,8 +56,7 @@ void BBMgr_QualcommMPF_21_FX4::BlockNumTranslate(UL block, UL* phys) {
     const UL x = MapBlock();
     const UL b = block < x ? block - m_DataOffsetBlocks : block;
     composite::TranslateShifted(*FxMgr(), b - a, a, phys);
-    if (block >= x)
-        dbgprintf("BlockNumTranslate blk = %d translated_block_nums[0] = %d\n", int(block), int(phys[0]));
+    if (block >= x) dbgprintf("BlockNumTranslate blk = %d translated_block_nums[0] = %d\n", int(block), int(phys[0]));
 }
 
 UL BBMgr_QualcommMPF_21_FX4::NumBlocksProgGet() {

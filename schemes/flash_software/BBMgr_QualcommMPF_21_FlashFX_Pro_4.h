@@ -14,15 +14,15 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
     BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, int id) { return composite::BuildById(*this, p, id, kFile); }
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int ReportBadBlock(US socketMask, UL block) override;                                           // 9
-    void NewDevicesNotify() override;                                                               // 11
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_QualcommMPF_21_FX4() override;                                                           // 44
+    int ReportBadBlock(US socketMask, UL block) override;                                            // 9
+    void NewDevicesNotify() override;                                                                // 11
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_QualcommMPF_21_FX4() override;                                                            // 44
 
     BadBlockMgr* QmpMgr() const { return m_inner[0]; }
     BadBlockMgr* FxMgr() const { return m_inner[1]; }

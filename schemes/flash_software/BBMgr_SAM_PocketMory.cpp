@@ -11,9 +11,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "PocketMory %d End", "PocketMory %d Length", "PocketMory %d Option", "PocketMory %d Start"
-};
+static const setting_names::Declare kSettingNames{"PocketMory %d End", "PocketMory %d Length", "PocketMory %d Option",
+                                                  "PocketMory %d Start"};
 
 namespace {
 const char* const kFile = BBMgr_SAMSUNG_Pocketmory::kFileText;
@@ -121,7 +120,8 @@ void BBMgr_SAMSUNG_Pocketmory::SelectBlocks() {
             if (n < kRegions)
                 for (UL i = 1; i <= m_dwPad[n - 1]; ++i) api->BlockEnableSet(1, base + m_dwStart[n - 1] - i, 0);
             else
-                for (UL blk = m_dwStart[6] + m_dwLength[6]; blk <= m_dwEnd[6]; ++blk) api->BlockEnableSet(1, base + blk, 0);
+                for (UL blk = m_dwStart[6] + m_dwLength[6]; blk <= m_dwEnd[6]; ++blk)
+                    api->BlockEnableSet(1, base + blk, 0);
             api->BlockEnableSet(1, base + m_dwStart[4], 1);
         }
         // Each bank's first block takes its status page.
@@ -147,7 +147,7 @@ int BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
             const UL sys = m_dwBankPhysStart[b];
             if (CheckInitialBad(sys, s)) continue;
             if (!FailSocketf(s, "System block is bad, %d bad block in socket %d \n", int(sys),
-                                              int(SocketNumChange(UL(s) + 1))))
+                             int(SocketNumChange(UL(s) + 1))))
                 result = 1;
             break;  // the socket is out of the job
         }
@@ -242,9 +242,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
             const UL pb = m_dwBankPhysStart[b];
             if (countBad(pb, S[3], E[3]) + countBad(pb, S[6], E[6]) > s64(E[5]) - S[5]) {
                 vfsFailed = true;
-                alive = FailSocketf(s, "Not enough blocks in VFS reserved area on DUT%d \n",
-                                                     shown) &&
-                        alive;
+                alive = FailSocketf(s, "Not enough blocks in VFS reserved area on DUT%d \n", shown) && alive;
             }
         }
         for (UL b = 0; b < m_dwTotBankNum; ++b) {
@@ -273,8 +271,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
                 }
             if (!placed && !cxtFailed) {
                 cxtFailed = true;
-                alive = FailSocketf(s, "No good block for the VFL context on DUT%d \n", shown) &&
-                        alive;
+                alive = FailSocketf(s, "No good block for the VFL context on DUT%d \n", shown) && alive;
             }
             MapVfsRegion(s, b, S[6], L[6]);
         }

@@ -27,13 +27,13 @@ public:
     BBMgr_SAMSUNG_Pocketmory(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_SAMSUNG_Pocketmory() override;                                                           // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_SAMSUNG_Pocketmory() override;                                                            // 44
 
     // Builds every socket's and bank's context.
     void MakeVFLCxtLs();
@@ -76,7 +76,7 @@ private:
     void BuildCxtPage(int s, UL bank);
     void BuildStatusPage(int s, UL bank);
 
-    GeneratedPages m_Maps;                 // m_dev_blocks u32 each (host memory)
+    GeneratedPages m_Maps;  // m_dev_blocks u32 each (host memory)
     GeneratedPages m_Cxt[kMaxBanks] = {{*this, kFileText}, {*this, kFileText}, {*this, kFileText}, {*this, kFileText}};
     std::unique_ptr<UC[]> m_PageBufs[MAX_SOCKET_NUM];
     std::unique_ptr<UC[]> m_Blank;

@@ -60,8 +60,7 @@ UL BBMgr_SamMS::NumBlocksProgGet() {
 UL BBMgr_SamMS::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_SamMS::FailSocket(int s) {
-    return FailSocketf(s, "Number of bad blocks exceeds maximum on dut%d",
-                                        int(SocketNumChange(UL(s) + 1)));
+    return FailSocketf(s, "Number of bad blocks exceeds maximum on dut%d", int(SocketNumChange(UL(s) + 1)));
 }
 
 int BBMgr_SamMS::BadBlocksReadNotify() {

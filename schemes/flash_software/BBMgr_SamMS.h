@@ -14,13 +14,13 @@ public:
     BBMgr_SamMS(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_SamMS() override;                                                                        // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_SamMS() override;                                                                         // 44
 
     // Address of block j's entry (slot 1 + j) in a table buffer.
     UC* GetPointerToBlockInBBFI(UC* table, UL block) const;

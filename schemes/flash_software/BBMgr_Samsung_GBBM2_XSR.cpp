@@ -14,19 +14,22 @@ constexpr int kUpcb = 0, kParti = 1, kLpcb = 2, kUbmp = 3, kLbmp = 4;
 
 // Control indexes: 0 first UPCB, 1 second UPCB, 2 LPCB.
 constexpr RuleRow kSmall8[] = {
-    {0, 0, 1, whole(kUpcb)}, {0, 2, 3, erased()},       {0, 4, kLastPage, whole(kUbmp)},
+    {0, 0, 1, whole(kUpcb)}, {0, 2, 3, erased()},      {0, 4, kLastPage, whole(kUbmp)},
     {2, 0, 1, whole(kLpcb)}, {2, 2, 3, whole(kParti)}, {2, 4, kLastPage, whole(kLbmp)},
 };
 constexpr RuleRow kSmall16[] = {
-    {0, 0, 0, sectorCopy(kUpcb)}, {0, 1, 1, erased()},            {0, 2, 3, sectorCopy(kUbmp)},
-    {0, 4, kLastPage, erasedGang()},
-    {2, 0, 0, sectorCopy(kLpcb)}, {2, 1, 1, sectorCopy(kParti)}, {2, 2, 3, sectorCopy(kLbmp)},
-    {2, 4, kLastPage, erasedGang()},
+    {0, 0, 0, sectorCopy(kUpcb)}, {0, 1, 1, erased()},
+    {0, 2, 3, sectorCopy(kUbmp)}, {0, 4, kLastPage, erasedGang()},
+    {2, 0, 0, sectorCopy(kLpcb)}, {2, 1, 1, sectorCopy(kParti)},
+    {2, 2, 3, sectorCopy(kLbmp)}, {2, 4, kLastPage, erasedGang()},
 };
 constexpr RuleRow kLarge[] = {
-    {0, 0, 0, {.base = PageRule::Assembled,
-               .sectors = {pg(kUpcb), pg(kUpcb), filler(), filler()},
-               .chunks = {pg(kUpcb), pg(kUpcb), filler(), filler()}}},
+    {0,
+     0,
+     0,
+     {.base = PageRule::Assembled,
+      .sectors = {pg(kUpcb), pg(kUpcb), filler(), filler()},
+      .chunks = {pg(kUpcb), pg(kUpcb), filler(), filler()}}},
     {0, 1, 1, mapPage(kUbmp)},
     {2, 0, 0, pairs(kLpcb, 0, kParti, 0)},
     {2, 1, 1, mapPage(kLbmp)},

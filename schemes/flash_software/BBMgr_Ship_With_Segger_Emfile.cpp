@@ -21,8 +21,7 @@ void BBMgr_Ship_With_Segger_Emfile::Initialize() {
     }
 }
 
-void BBMgr_Ship_With_Segger_Emfile::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
-                                                ImagePageInfo& impi) {
+void BBMgr_Ship_With_Segger_Emfile::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     mode = DATA_MODE_GANG;
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;

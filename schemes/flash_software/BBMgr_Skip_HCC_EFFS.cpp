@@ -30,8 +30,8 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
         return;
     }
     if (m_BlkBadMax > kMaxListed) {
-        std::snprintf(msg, sizeof msg, "%d bad blocks allowed, the bad block page lists at most %d.",
-                      int(m_BlkBadMax), int(kMaxListed));
+        std::snprintf(msg, sizeof msg, "%d bad blocks allowed, the bad block page lists at most %d.", int(m_BlkBadMax),
+                      int(kMaxListed));
         Raise(553, __LINE__, kFile, msg);
         return;
     }

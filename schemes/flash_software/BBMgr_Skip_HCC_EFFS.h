@@ -13,10 +13,10 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_HCC_EFFS() override;                                                                // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_HCC_EFFS() override;                                                                 // 44
 
     // The layout's fixed sizes: the page holds bytes 0 to 2059; the list ends
     // before byte 2048.

@@ -8,11 +8,11 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "TI Parition: 1st Image Start Block", "TI Partition: 1st Image Code Size (blocks)",
-    "TI Partition: 2nd Image Code Size (blocks)", "TI Partition: 2nd Image Start Block",
-    "TI Partition: FS Image Start Block"
-};
+static const setting_names::Declare kSettingNames{"TI Parition: 1st Image Start Block",
+                                                  "TI Partition: 1st Image Code Size (blocks)",
+                                                  "TI Partition: 2nd Image Code Size (blocks)",
+                                                  "TI Partition: 2nd Image Start Block",
+                                                  "TI Partition: FS Image Start Block"};
 
 BBMgr_TI_XL_FFX3::BBMgr_TI_XL_FFX3(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), Fx3BlockMapArea(*this, kFile) {}
 
@@ -31,9 +31,11 @@ void BBMgr_TI_XL_FFX3::Initialize() {
         if (m_flashapi_p->SFValueGet(name, &v)) *member = v;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "1st ptn, start at blk #%d, total #%d blks\n", int(m_Img1Start), int(m_Img1Blocks));
+    std::snprintf(line, sizeof line, "1st ptn, start at blk #%d, total #%d blks\n", int(m_Img1Start),
+                  int(m_Img1Blocks));
     m_flashapi_p->EvtLogPost(line);
-    std::snprintf(line, sizeof line, "2nd ptn, start at blk #%d, total #%d blks\n", int(m_Img2Start), int(m_Img2Blocks));
+    std::snprintf(line, sizeof line, "2nd ptn, start at blk #%d, total #%d blks\n", int(m_Img2Start),
+                  int(m_Img2Blocks));
     m_flashapi_p->EvtLogPost(line);
     std::snprintf(line, sizeof line, "FFX ptn, start at blk #%d\n", int(m_FsStart));
     m_flashapi_p->EvtLogPost(line);
@@ -93,16 +95,18 @@ int BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
         char line[128];
         line[0] = 0;
         if (q1 > m_Img1Pad)
-            std::snprintf(line, sizeof line,
-                          "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n",
-                          int(q1), shown);
+            std::snprintf(
+                line, sizeof line,
+                "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n", int(q1),
+                shown);
         else if (q0)  // the blocks before image 1 would be pushed into it
             std::snprintf(line, sizeof line, "There are %d bad blocks before Image 1 on the device on DUT%d \n",
                           int(q0), shown);
         else if (q2 > m_Img2Pad)
-            std::snprintf(line, sizeof line,
-                          "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n",
-                          int(q2), shown);
+            std::snprintf(
+                line, sizeof line,
+                "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n", int(q2),
+                shown);
         if (!line[0]) continue;
         m_flashapi_p->EvtLogPost(line);
         SocketFail(s, noSocket);
@@ -138,13 +142,14 @@ int BBMgr_TI_XL_FFX3::BMPBufferGenerate() {
     const UL partition = m_dev_blocks - m_FsStart;
     const fx3::Header header{partition - m_RbaBlocks, (m_mainarea_sz_words * m_pages_per_blk) & 0xFFFF, m_RbaBlocks};
     const UL entries = std::min<UL>(kMapTable, MapEntries());
-    return GenerateTopDown(map.data(), entries, header, m_FsStart,
-                           [this](UL b) {
-                               u32 v = b - m_FsStart;
-                               InsertParityBit(v, 1, 31);
-                               return v;
-                           },
-                           nullptr);
+    return GenerateTopDown(
+        map.data(), entries, header, m_FsStart,
+        [this](UL b) {
+            u32 v = b - m_FsStart;
+            InsertParityBit(v, 1, 31);
+            return v;
+        },
+        nullptr);
 }
 
 void BBMgr_TI_XL_FFX3::NewImageDataNotify() {}

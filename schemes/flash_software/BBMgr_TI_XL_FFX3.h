@@ -16,17 +16,17 @@ public:
     BBMgr_TI_XL_FFX3(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
-    UL NumWordsProgPerPageGet(UL block, UL page) override;                                          // 5
-    UL NumWordsReadPerPageGet(UL block, UL page) override;                                          // 6
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
+    UL NumWordsProgPerPageGet(UL block, UL page) override;                                           // 5
+    UL NumWordsReadPerPageGet(UL block, UL page) override;                                           // 6
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    void NewImageDataNotify() override;                                                             // 13
-    ~BBMgr_TI_XL_FFX3() override;                                                                   // 44
-    virtual int BMPBufferGenerate();                                                                // 45
+    int BadBlocksReadNotify() override;                                                              // 12
+    void NewImageDataNotify() override;                                                              // 13
+    ~BBMgr_TI_XL_FFX3() override;                                                                    // 44
+    virtual int BMPBufferGenerate();                                                                 // 45
 
     // The four X-Loader maps (logical blocks below F).
     void MapBlocks();

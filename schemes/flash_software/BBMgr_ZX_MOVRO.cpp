@@ -44,10 +44,11 @@ void BBMgr_ZX_MOVRO::Initialize() {
     m_MapLogBlk_1 = N - M - 1;
     m_MapLogBlk_2 = N - M - 2;
     char msg[200];
-    std::snprintf(msg, sizeof msg,
-                  "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty "
-                  "in your data file\n",
-                  int(m_MapLogBlk_1), int(m_MapLogBlk_2));
+    std::snprintf(
+        msg, sizeof msg,
+        "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty "
+        "in your data file\n",
+        int(m_MapLogBlk_1), int(m_MapLogBlk_2));
     m_flashapi_p->EvtLogPost(msg);
     m_ReservedStart = m_dev_blocks - M - 2;
     m_flashapi_p->BlockEnableSet(1, m_MapLogBlk_1, 1);

@@ -15,14 +15,14 @@ public:
     BBMgr_ZX_MOVRO(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
+    void Initialize() override;                           // 1
+    void BlockNumTranslate(UL block, UL* phys) override;  // 2
     // min(I, D) blocks, but none of the reserve's: min(I, D - M).
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_ZX_MOVRO() override;                                                                     // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_ZX_MOVRO() override;                                                                      // 44
 
     UL m_MapLogBlk_1 = 0;
     UL m_MapLogBlk_2 = 0;

@@ -40,9 +40,7 @@ bool LowerPass(const BadBlockMgr& m, int s, UL& candidate, bool lastToFirst, boo
 
 // Posts "<what> at dut%d" (the mask-bit index) and fails socket s for
 // operation 6. False when the host has no socket left.
-bool SocketFail(BadBlockMgr& m, const char* what, int s) {
-    return m.FailSocketf(s, "%s at dut%d", what, s);
-}
+bool SocketFail(BadBlockMgr& m, const char* what, int s) { return m.FailSocketf(s, "%s at dut%d", what, s); }
 
 constexpr const char* kNoNext = "FAILED to found m_HeaderPhyBlockNext";
 constexpr const char* kNoHeader = "FAILED to found m_HeaderPhyBlock";
@@ -238,8 +236,8 @@ void DlBlockMapArea::Translate(BadBlockMgr& m, const DlVariant& v, UL block, UL*
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = block;
     if (block == HeaderLogical(m, v)) {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = m_HeaderPhyBlock[s];
-        dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", int(phys[0]),
-                  int(phys[1]), int(phys[2]), int(phys[3]));
+        dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", int(phys[0]), int(phys[1]),
+                  int(phys[2]), int(phys[3]));
         return;
     }
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
@@ -250,8 +248,8 @@ void DlBlockMapArea::Translate(BadBlockMgr& m, const DlVariant& v, UL block, UL*
             }
 }
 
-bool DlBlockMapArea::PageData(BadBlockMgr& m, const DlVariant& v, UL block, UL page,
-                              BadBlockMgr::DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
+bool DlBlockMapArea::PageData(BadBlockMgr& m, const DlVariant& v, UL block, UL page, BadBlockMgr::DATA_MODE_E& mode,
+                              UC** buf, ImagePageInfo& impi) {
     m.BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     if (!IsHeaderPage(m, v, block, page)) return false;
     const UC* image = buf[0];

@@ -57,8 +57,8 @@ public:
     // Slot 7 of both schemes: the image page, and on the header pages each
     // socket's page buffer with its header bytes over the main area (mode 1).
     // True on a header page.
-    bool PageData(BadBlockMgr& m, const DlVariant& v, UL block, UL page, BadBlockMgr::DATA_MODE_E& mode,
-                  UC** buf, ImagePageInfo& impi);
+    bool PageData(BadBlockMgr& m, const DlVariant& v, UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf,
+                  ImagePageInfo& impi);
 
     UL m_BmpLen = 0;
     std::unique_ptr<UC[]> m_BmpBuf_p[MAX_SOCKET_NUM];

@@ -38,7 +38,9 @@ Fx3BlockMapArea::Fx3BlockMapArea(BadBlockMgr& owner, const char* file)
 
 Fx3BlockMapArea::~Fx3BlockMapArea() = default;
 
-void Fx3BlockMapArea::AreaRaise(UL code, US line, const char* message) const { m_owner.Raise(code, line, m_file, message); }
+void Fx3BlockMapArea::AreaRaise(UL code, US line, const char* message) const {
+    m_owner.Raise(code, line, m_file, message);
+}
 
 void Fx3BlockMapArea::InsertParityBit(u16& value, int mode, int bit) {
     if (!datalight_v3::InsertParityBit(value, mode, bit)) AreaRaise(553, __LINE__, "parity bit location invalid");

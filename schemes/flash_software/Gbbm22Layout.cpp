@@ -9,10 +9,15 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "EVEMID", "EVEMInf1", "EVEMInf2", "EVEMSize", "NumOfPartEntry", "Partition %d Attribute", "Partition %d ID",
-    "Partition %d Length", "Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"EVEMID",
+                                                  "EVEMInf1",
+                                                  "EVEMInf2",
+                                                  "EVEMSize",
+                                                  "NumOfPartEntry",
+                                                  "Partition %d Attribute",
+                                                  "Partition %d ID",
+                                                  "Partition %d Length",
+                                                  "Partition %d Start"};
 
 using namespace xsr;
 
@@ -25,16 +30,28 @@ constexpr UL kPages = 7 * MAX_SOCKET_NUM;  // page buffers in the work space
 constexpr UL kMapLimit = 254;
 
 // The two free blocks are erased on every page, one buffer for all sockets.
+// clang-format off
 #define FREE_BLOCKS {0, 0, kLastPage, erasedGang()}, {1, 0, kLastPage, erasedGang()}
+// clang-format on
 constexpr RuleRow kSmall8[] = {
     FREE_BLOCKS,
-    {2, 0, 1, whole(kUpcb)},  {2, 2, 3, erased()}, {2, 4, kLastPage, whole(kUbmp)},
-    {4, 0, 1, whole(kLpcb)},  {4, 2, 3, whole(kParti)}, {4, 4, kLastPage, whole(kLbmp)},
+    {2, 0, 1, whole(kUpcb)},
+    {2, 2, 3, erased()},
+    {2, 4, kLastPage, whole(kUbmp)},
+    {4, 0, 1, whole(kLpcb)},
+    {4, 2, 3, whole(kParti)},
+    {4, 4, kLastPage, whole(kLbmp)},
 };
 constexpr RuleRow kSmall16[] = {
     FREE_BLOCKS,
-    {2, 0, 0, sectorCopy(kUpcb)}, {2, 1, 1, erased()},     {2, 2, 3, sectorCopy(kUbmp)}, {2, 4, kLastPage, erasedGang()},
-    {4, 0, 0, sectorCopy(kLpcb)}, {4, 1, 1, sectorCopy(kParti)}, {4, 2, 3, sectorCopy(kLbmp)}, {4, 4, kLastPage, erasedGang()},
+    {2, 0, 0, sectorCopy(kUpcb)},
+    {2, 1, 1, erased()},
+    {2, 2, 3, sectorCopy(kUbmp)},
+    {2, 4, kLastPage, erasedGang()},
+    {4, 0, 0, sectorCopy(kLpcb)},
+    {4, 1, 1, sectorCopy(kParti)},
+    {4, 2, 3, sectorCopy(kLbmp)},
+    {4, 4, kLastPage, erasedGang()},
 };
 constexpr RuleRow kLarge1024[] = {
     FREE_BLOCKS,

@@ -10,10 +10,12 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Partition %d Attribute", "Partition %d ID", "Partition %d Length", "Partition %d Start",
-    "Partition Table Format start size", "Unlocked area: Start block"
-};
+static const setting_names::Declare kSettingNames{"Partition %d Attribute",
+                                                  "Partition %d ID",
+                                                  "Partition %d Length",
+                                                  "Partition %d Start",
+                                                  "Partition Table Format start size",
+                                                  "Unlocked area: Start block"};
 
 namespace xsr {
 
@@ -68,7 +70,10 @@ Assignment AssignReplacements(std::span<const UL> listed, UL devBlocks, UL rbaSt
 
     for (std::size_t i = 0; i < listed.size(); ++i) {
         switch (classify(listed[i], unlockedStart, rbaStart)) {
-            case Zone::Top: a.replacement[i] = down(); --t; break;
+            case Zone::Top:
+                a.replacement[i] = down();
+                --t;
+                break;
             case Zone::Bottom: a.replacement[i] = up(); break;
             case Zone::Self: a.replacement[i] = listed[i]; break;
             case Zone::None: break;
@@ -134,7 +139,8 @@ void Spare512(UC* page, UL mainBytes, int kind, UL rbaStart, UL devBlocks, UL pa
         default: break;
     }
     EccGen3(page, false);
-    const UC tail[13] = {0xFE, 0xFF, 0xFF, ecc_gen[0], ecc_gen[1], ecc_gen[2], 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const UC tail[13] = {0xFE, 0xFF, 0xFF, ecc_gen[0], ecc_gen[1], ecc_gen[2], 0x00,
+                         0x00, 0xFF, 0xFF, 0xFF,       0xFF,       0xFF};
     std::memcpy(spare + at, tail, sizeof tail);
 }
 
@@ -167,8 +173,7 @@ XsrControlPages::XsrControlPages() {
     std::memset(m_EvemInfo, 0xFF, sizeof m_EvemInfo);
 }
 
-void XsrControlPages::ReadUnlockedAndRbaSize(BadBlockMgr& m, const XsrVariant& v, US unlockedLine,
-                                             US rbaSizeLine) {
+void XsrControlPages::ReadUnlockedAndRbaSize(BadBlockMgr& m, const XsrVariant& v, US unlockedLine, US rbaSizeLine) {
     m.SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, unlockedLine, v.file);
     UL rba = 0;
     m.SFValueGetPrivate(BadBlockMgr::m_spec_func_RBA_size, &rba, rbaSizeLine, v.file);
@@ -227,7 +232,8 @@ void XsrControlPages::AllocatePages(BadBlockMgr& m, const XsrVariant& v, std::sp
     }
     std::memset(base, 0xFF, std::size_t(P) * v.kinds * MAX_SOCKET_NUM);
     for (int k = 0; k < v.kinds; ++k)
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_Page[s][k] = base + std::size_t(P) * (std::size_t(k) * MAX_SOCKET_NUM + s);
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+            m_Page[s][k] = base + std::size_t(P) * (std::size_t(k) * MAX_SOCKET_NUM + s);
     for (auto& c : m_Compose) {
         c = std::make_unique<UC[]>(P);
         std::memset(c.get(), 0xFF, P);
@@ -273,8 +279,7 @@ int XsrControlPages::CalculateReplacementBlks(BadBlockMgr& m, const XsrVariant& 
         const UL count = m.m_BadBlkListed[s];
         if (count > m.m_BlkBadMax) {
             m_AssignFailed |= u16(1u << s);
-            if (!m.FailSocketf(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                                              int(count), s + 1))
+            if (!m.FailSocketf(s, "Reserved block array too small, need:%d blocks on DUT%d \n", int(count), s + 1))
                 result = 1;
             continue;
         }
@@ -348,7 +353,9 @@ void XsrControlPages::BuildKind(BadBlockMgr& m, const XsrVariant& v, int s, int 
         case XsrForm::LpcbHeader:
             BuildHeader(p, main, "LOCKPCHD", v.lpcbNamesSecond ? c.secondLPCB : c.firstLPCB);
             break;
-        case XsrForm::PartInfo: BuildPartitionPage(p, main, v.partSignature, m_PartCount, m_PartTable, v.partFill); break;
+        case XsrForm::PartInfo:
+            BuildPartitionPage(p, main, v.partSignature, m_PartCount, m_PartTable, v.partFill);
+            break;
         case XsrForm::Ubmp: BuildMap(p, main, v.ubmpMarker, v.mapSectors, ubmp, m_usRBAStartNo); break;
         case XsrForm::Lbmp: BuildMap(p, main, v.lbmpMarker, v.mapSectors, lbmp, m_usRBAStartNo); break;
         case XsrForm::Evem: BuildEvemPage(p, main, m_EvemId, m_EvemSize, m_EvemInfo); break;
@@ -365,9 +372,7 @@ int XsrControlPages::BuildPages(BadBlockMgr& m, const XsrVariant& v) {
         if (m_AssignFailed & (1u << s)) continue;
         const UL count = m.m_BadBlkListed[s];
         if (count > limit) {
-            if (!m.FailSocketf(s, "Map table is too small for %d blocks on DUT%d \n", int(count),
-                                              s + 1))
-                result = 1;
+            if (!m.FailSocketf(s, "Map table is too small for %d blocks on DUT%d \n", int(count), s + 1)) result = 1;
             continue;
         }
         std::vector<MapEntry> ubmp, lbmp;
@@ -405,9 +410,9 @@ UL XsrControlPages::ReadPartitionSettings(BadBlockMgr& m, const XsrVariant& v, b
             // A missing setting ends the table.
             const UL count = n - 1, last = count ? count - 1 : 0;
             m.Postf("Partition info number is %d \n", int(count));
-            m.Postf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
-                                   int(count), unsigned(count ? tables[0][last] : 0), unsigned(count ? tables[1][last] : 0),
-                                   unsigned(count ? tables[2][last] : 0), unsigned(count ? tables[3][last] : 0));
+            m.Postf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n", int(count),
+                    unsigned(count ? tables[0][last] : 0), unsigned(count ? tables[1][last] : 0),
+                    unsigned(count ? tables[2][last] : 0), unsigned(count ? tables[3][last] : 0));
             return count;
         }
         if (traceEach)

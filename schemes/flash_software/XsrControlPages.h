@@ -85,11 +85,11 @@ void SwapPairs(UC* p, UL bytes);
 // large page (2048 main bytes: four sectors, then four chunks at 2048 + 16c).
 struct Piece {
     enum Src : u8 {
-        Keep,     // the base page's bytes (image or 0xFF)
-        FF,       // 0xFF
-        Page,     // sector `index` of page kind `kind`; for a chunk, the kind's first 16 spare bytes
-        Marker,   // 0xFF with the first 4 bytes of page kind `kind` (a map's marker)
-        Filler,   // the XSR filler: a sector 0xFF but bytes 4-7 01 F8 00 00, a chunk 0xFF but byte 4 FE
+        Keep,    // the base page's bytes (image or 0xFF)
+        FF,      // 0xFF
+        Page,    // sector `index` of page kind `kind`; for a chunk, the kind's first 16 spare bytes
+        Marker,  // 0xFF with the first 4 bytes of page kind `kind` (a map's marker)
+        Filler,  // the XSR filler: a sector 0xFF but bytes 4-7 01 F8 00 00, a chunk 0xFF but byte 4 FE
     };
     Src src = Keep;
     s8 kind = -1;
@@ -104,12 +104,12 @@ constexpr Piece filler() { return {Piece::Filler}; }
 // What one page of a control block is.
 struct PageRule {
     enum Base : u8 {
-        Erased,       // the erased page, one buffer per socket
-        ErasedGang,   // the erased page, one buffer for all sockets
-        Whole,        // the socket's page of kind `kind` as built
-        SectorCopy,   // the socket's page of kind `kind` with bytes 512..1023 = bytes 0..511
-        Image,        // the image page of the block (one buffer for all)
-        Assembled,    // sectors and chunks composed over `over`
+        Erased,      // the erased page, one buffer per socket
+        ErasedGang,  // the erased page, one buffer for all sockets
+        Whole,       // the socket's page of kind `kind` as built
+        SectorCopy,  // the socket's page of kind `kind` with bytes 512..1023 = bytes 0..511
+        Image,       // the image page of the block (one buffer for all)
+        Assembled,   // sectors and chunks composed over `over`
     };
     enum Over : u8 { OverFF, OverImage };
     Base base = Erased;
@@ -256,8 +256,7 @@ public:
     UL ControlOf(const XsrVariant& v, int s, UL d) const { return m_Control[s].At(v.controlBlocks, d); }
     // Slot 2's body: > NumBlocksProgGet 40 at `progLine`, control index too
     // large 40 at `controlLine`, a user block beyond the device 553 at `beyondLine`.
-    void Translate(BadBlockMgr& m, const XsrVariant& v, UL block, UL* phys, US progLine, US controlLine,
-                   US beyondLine);
+    void Translate(BadBlockMgr& m, const XsrVariant& v, UL block, UL* phys, US progLine, US controlLine, US beyondLine);
     // The hand-out rows by page size: 512 words by bus width (8 or 16), 1024
     // or 2048 words; 552 "Under development." for 256 words and for a size
     // whose rows are empty, "Not defined spare area." (after the page-size
@@ -277,7 +276,9 @@ public:
     UL ProgWords(const BadBlockMgr& m, UL block) const {
         return m.m_mainarea_sz_words + (m.m_bProgSpare || block >= m_UserBlkCount ? m.m_spare_sz_words : 0);
     }
-    static UL ReadWords(const BadBlockMgr& m) { return m.m_mainarea_sz_words + (m.m_bProgSpare ? m.m_spare_sz_words : 0); }
+    static UL ReadWords(const BadBlockMgr& m) {
+        return m.m_mainarea_sz_words + (m.m_bProgSpare ? m.m_spare_sz_words : 0);
+    }
 
     UC* PageBuf(int s, int kind) const { return m_Page[s][kind]; }
     UC* ComposeBuf(int s) const { return m_Compose[s].get(); }

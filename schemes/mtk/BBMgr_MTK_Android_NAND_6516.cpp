@@ -92,14 +92,16 @@ int BBMgr_MTK6516::BadBlocksReadNotify() {
         const std::vector<bool> listed = ListedBlocks(s);
         if (m_dev_blocks && listed.size() >= m_dev_blocks && listed[m_dev_blocks - 1]) {
             FailSocketf(s, "The re-mark block %u is bad on DUT%d\n", unsigned(m_dev_blocks - 1),
-                                         int(SocketNumChange(UL(s) + 1)));
+                        int(SocketNumChange(UL(s) + 1)));
             m_Failed = u16(m_Failed | (1u << s));
         }
     }
-    m_Failed = u16(m_Failed | tableblocks::GuardTableBlocks(
-                                  *this, NumBlocksProgGet(),
-                                  [&](int s, UL l) { return (m_Failed & (1u << s)) ? tableblocks::kNone : Translate(s, l, 0); },
-                                  {UL(m_LastLogicalBlk)}));
+    m_Failed = u16(m_Failed | tableblocks::GuardTableBlocks(*this, NumBlocksProgGet(),
+                                                            [&](int s, UL l) {
+                                                                return (m_Failed & (1u << s)) ? tableblocks::kNone
+                                                                                              : Translate(s, l, 0);
+                                                            },
+                                                            {UL(m_LastLogicalBlk)}));
     dbgprintf("MARK = %s\n", MARK);
     m_bSetBBTable = 1;
     dbgprintf("m_bSetBBTable = %d\n", int(m_bSetBBTable));

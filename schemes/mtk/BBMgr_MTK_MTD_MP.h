@@ -11,11 +11,11 @@ public:
     explicit BBMgr_MTK_MTD_MP(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                          // 1
+    void Initialize() override;                           // 1
     void BlockNumTranslate(UL block, UL* phys) override;  // 2
-    UL NumBlocksProgGet() override;                      // 3
-    UL NumBlocksReadGet() override;                      // 4
-    ~BBMgr_MTK_MTD_MP() override;                        // 44
+    UL NumBlocksProgGet() override;                       // 3
+    UL NumBlocksReadGet() override;                       // 4
+    ~BBMgr_MTK_MTD_MP() override;                         // 44
 
     bool IsPartitionUsed(int i) const { return m_PhyStartBlk[i] != 0xFFFFFFFF; }
     // The first used partition whose data holds image block b, or -1.

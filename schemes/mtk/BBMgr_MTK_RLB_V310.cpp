@@ -90,8 +90,8 @@ void BBMgr_MTK_RLB_V310::ReadHeader() {
     H.imageCount = bo::load_le16(h + 46);
     Trace("BBMgr_MTK_RLB_V310::Initialize() pageSize %d fdmVer %d \n", int(H.pageSize), int(H.FDMVer));
     if (H.FeatureSet != 0 || H.FDMVer != 0x500 || H.ECCVer != 3 || H.IMEXVer != 1) {
-        Trace("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n", unsigned(H.FeatureSet),
-              unsigned(H.FDMVer), unsigned(H.ECCVer), unsigned(H.IMEXVer));
+        Trace("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n",
+              unsigned(H.FeatureSet), unsigned(H.FDMVer), unsigned(H.ECCVer), unsigned(H.IMEXVer));
         Raise(553, __LINE__, kFile, "IM File is not supported");
     }
     const UL Bd = m_pages_per_blk * m_mainarea_sz_bytes;
@@ -133,7 +133,8 @@ void BBMgr_MTK_RLB_V310::ReadTables() {
     const UL size = bo::load_le32(sz);
     Trace("BBMgr_MTK_RLB_V310::Initialize() m_ctrlInfo.size %d \n", int(size));
     // A list longer than the image's data bytes cannot be read.
-    if (u64(size) * 4 > u64(m_dev_blocks) * m_pages_per_blk * m_mainarea_sz_bytes) Raise(553, __LINE__, kFile, kImFileError);
+    if (u64(size) * 4 > u64(m_dev_blocks) * m_pages_per_blk * m_mainarea_sz_bytes)
+        Raise(553, __LINE__, kFile, kImFileError);
     std::vector<UC> raw(std::size_t(size) * 4);
     GetImageData(u64(m_header.ctrlInfoOffset) + 4, raw.data(), UL(raw.size()), true, true, true);
     m_ctrlInfo.assign(size, 0);
@@ -147,7 +148,8 @@ void BBMgr_MTK_RLB_V310::InitCodeData() {
     const UL n = m_codeImageCnt;
     const bool lastIsB = (mImage[n - 1].attr & IMG_ATTR_B_IMAGE) != 0;
     for (UL i = 0; i < n; ++i) {
-        if ((mImage[i].attr & IMG_ATTR_B_IMAGE) && i + 1 != n) Raise(553, __LINE__, kFile, "B-Image is not the last code image");
+        if ((mImage[i].attr & IMG_ATTR_B_IMAGE) && i + 1 != n)
+            Raise(553, __LINE__, kFile, "B-Image is not the last code image");
         if (mImage[i].attr & IMG_ATTR_U_IMAGE) {
             if (!lastIsB) Raise(553, __LINE__, kFile, "U-Image is not the last code image");
             m_UImageIdx = int(i);
@@ -562,13 +564,13 @@ int BBMgr_MTK_RLB_V310::BB_GetBadBlockInfo(UC* info) {
         bool found = false;
         for (UL b = D; b-- > 0;) {
             if (m_factoryMarked[b] & bit) continue;  // a factory bad block, never the re-mark block
-            if (!(m_biCheck[0][b] & bit)) {  // reads 0xFFFF: a fresh part
+            if (!(m_biCheck[0][b] & bit)) {          // reads 0xFFFF: a fresh part
                 fresh = u16(fresh | bit);
                 failed = true;
                 found = true;
                 break;
             }
-            if (m_biCheck[1][b] & bit) continue;  // neither 0xFFFF nor GOOD_BI[1]
+            if (m_biCheck[1][b] & bit) continue;           // neither 0xFFFF nor GOOD_BI[1]
             m_biCheck[0][b] = UC(m_biCheck[0][b] & ~bit);  // the re-mark block
             remarked = u16(remarked | bit);
             found = true;

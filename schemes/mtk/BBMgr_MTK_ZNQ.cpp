@@ -52,7 +52,8 @@ void BBMgr_MTK_ZNQ::Initialize() {
     if (4 + T > m_pages_per_blk) return Raise(553, __LINE__, kFile, "Bad Block Table Size exceeds the block.");
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!m_bbTable[s]) m_bbTable[s] = static_cast<UC*>(m_flashapi_p->MemAlloc(m_usBBTSize ? m_usBBTSize : 1));
-        if (!m_bitMask[s]) m_bitMask[s] = static_cast<UC*>(m_flashapi_p->MemAlloc(m_usBitMaskSize ? m_usBitMaskSize : 1));
+        if (!m_bitMask[s])
+            m_bitMask[s] = static_cast<UC*>(m_flashapi_p->MemAlloc(m_usBitMaskSize ? m_usBitMaskSize : 1));
         if (!m_bbTable[s] || !m_bitMask[s]) return Raise(553, __LINE__, kFile, "Memory allocation failed");
         std::memset(m_bbTable[s], 0xFF, m_usBBTSize);
         std::memset(m_bitMask[s], 0xFF, m_usBitMaskSize);

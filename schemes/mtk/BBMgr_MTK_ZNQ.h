@@ -24,10 +24,10 @@ public:
 
     UL m_usBBTSize = 0;
     UL m_usBitMaskSize = 0;
-    UL m_RbaStart = 0;     // R
-    UL m_RbaSize = 0;      // m_usBBTSize + 2
-    UL m_UbaStart = 0;     // always 0
-    UL m_UnlockedBlks = 0; // U
+    UL m_RbaStart = 0;      // R
+    UL m_RbaSize = 0;       // m_usBBTSize + 2
+    UL m_UbaStart = 0;      // always 0
+    UL m_UnlockedBlks = 0;  // U
     UC* m_bbTable[MAX_SOCKET_NUM] = {};
     UC* m_bitMask[MAX_SOCKET_NUM] = {};
     GeneratedPages m_PageBuf;

@@ -56,7 +56,9 @@ FsMapFault FsRegionMapper::MapSocket(const FsRegionArea& area, std::span<const U
                 continue;
             }
             put(logical, phys);
-            const FsRegionTraces::Why why = r + 1 == end ? last : last == FsRegionTraces::Last ? last : FsRegionTraces::NoData;
+            const FsRegionTraces::Why why = r + 1 == end                   ? last
+                                            : last == FsRegionTraces::Last ? last
+                                                                           : FsRegionTraces::NoData;
             if (traces.pattern) traces.pattern(r, UL(logical), phys < devBlocks ? UL(phys) : kNoBlock, why);
         }
     };

@@ -62,7 +62,9 @@ public:
     // The listed bad blocks of the whole area, and its allowance 244 R - L
     // (unsigned 32-bit, as the target computes it).
     static UL AreaBad(std::span<const BB_LIST_ENTRY> list, const FsRegionArea& area);
-    static UL Allowance(const FsRegionArea& area, UL logicalBlocks) { return UL(kRegionOffers * area.regions - logicalBlocks); }
+    static UL Allowance(const FsRegionArea& area, UL logicalBlocks) {
+        return UL(kRegionOffers * area.regions - logicalBlocks);
+    }
     // The n-th block (from 0) at or after `from` that the list does not hold.
     static u64 NthGood(std::span<const BB_LIST_ENTRY> list, u64 from, UL n);
 

@@ -18,6 +18,10 @@ inline void PutU16(std::span<u8> buf, std::size_t at, u16 v) {
 inline void PutU32(std::span<u8> buf, std::size_t at, u32 v) {
     if (Fits(buf, at, 4)) bo::store_le32(buf.data() + at, v);
 }
-inline u16 GetU16(std::span<const u8> buf, std::size_t at) { return Fits(buf, at, 2) ? bo::load_le16(buf.data() + at) : 0; }
-inline u32 GetU32(std::span<const u8> buf, std::size_t at) { return Fits(buf, at, 4) ? bo::load_le32(buf.data() + at) : 0; }
+inline u16 GetU16(std::span<const u8> buf, std::size_t at) {
+    return Fits(buf, at, 2) ? bo::load_le16(buf.data() + at) : 0;
+}
+inline u32 GetU32(std::span<const u8> buf, std::size_t at) {
+    return Fits(buf, at, 4) ? bo::load_le32(buf.data() + at) : 0;
+}
 }  // namespace mtk

@@ -12,10 +12,14 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Feature set", "MTK Partition %d CodeFlag", "MTK Partition %d MFlag", "MTK Partition %d MRFlag",
-    "MTK Partition %d Max blocks", "MTK Partition %d Size", "MTK Partition %d Start", "Version"
-};
+static const setting_names::Declare kSettingNames{"Feature set",
+                                                  "MTK Partition %d CodeFlag",
+                                                  "MTK Partition %d MFlag",
+                                                  "MTK Partition %d MRFlag",
+                                                  "MTK Partition %d Max blocks",
+                                                  "MTK Partition %d Size",
+                                                  "MTK Partition %d Start",
+                                                  "Version"};
 
 namespace mtk {
 
@@ -61,7 +65,8 @@ void MtkFileTrans::ReadSettings() {
         for (int i = 1; i <= kParts; ++i)
             m_PartSettingNames.push_back("MTK Partition " + std::to_string(i) + " " + (m_fdm45 ? kKinds45 : kKinds)[k]);
 
-    UL* const fields[] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_fdm45 ? m_PartMRFlag : m_PartMFlag, m_PartMaxBlocks};
+    UL* const fields[] = {m_PartStart, m_PartSize, m_PartCodeFlag, m_fdm45 ? m_PartMRFlag : m_PartMFlag,
+                          m_PartMaxBlocks};
     const UL dev = m_owner.m_dev_blocks;
     bool fsFound = false;
     m_bFSArea = 0;
@@ -70,7 +75,8 @@ void MtkFileTrans::ReadSettings() {
     m_region_num = m_logical_blk_num = 0;
     for (int i = 0; i < kParts; ++i) {
         for (int k = 0; k < kinds; ++k)
-            m_owner.SFValueGetPrivate(m_PartSettingNames[size_t(k * kParts + i)].c_str(), &fields[k][i], __LINE__, m_file);
+            m_owner.SFValueGetPrivate(m_PartSettingNames[size_t(k * kParts + i)].c_str(), &fields[k][i], __LINE__,
+                                      m_file);
         if (m_PartStart[i] != kAllOnes && m_PartStart[i] > dev)
             m_owner.Raise(553, __LINE__, m_file, "Partition Address exceeds device size.");
         if (fsFound || m_PartCodeFlag[i] != 0) continue;
@@ -86,8 +92,8 @@ void MtkFileTrans::ReadSettings() {
         m_owner.SFValueGetPrivate("Version", &m_Version, __LINE__, m_file);
         m_owner.SFValueGetPrivate("Feature set", &m_FeatureSet, __LINE__, m_file);
     }
-    Trace("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", int(m_region_num),
-          int(m_logical_blk_num), int(m_Codepart_num));
+    Trace("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", int(m_region_num), int(m_logical_blk_num),
+          int(m_Codepart_num));
     if (!m_bFSArea) return;
     char line[160];
     if (u64(m_FS_Start) + u64(kRegionBlocks) * m_region_num > dev) {
@@ -112,8 +118,9 @@ void MtkFileTrans::ReadFsTable() {
     const u64 got = ImageReader(m_owner, m_file).TryRaw(at, raw);
     char line[160];
     if (got != raw.size()) {
-        std::snprintf(line, sizeof line, "FS table of %u values at image offset %" PRIu64 " is cut short: %u of %u bytes.",
-                      unsigned(L), at, unsigned(got), unsigned(raw.size()));
+        std::snprintf(line, sizeof line,
+                      "FS table of %u values at image offset %" PRIu64 " is cut short: %u of %u bytes.", unsigned(L),
+                      at, unsigned(got), unsigned(raw.size()));
         m_owner.Raise(552, __LINE__, m_file, line);
     }
     for (UL l = 0; l < L; ++l) {
@@ -176,8 +183,7 @@ int MtkFileTrans::BadBlocksReadNotify() {
             const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
             const UL bad = list ? FsRegionMapper::AreaBad({list, m_owner.m_BadBlkListed[s]}, area) : 0;
             if (bad <= allowed) continue;
-            if (!m_owner.FailSocketFlagf(s, 0, kTooManyInFs, int(bad), shown(s), int(allowed)))
-                result = 1;
+            if (!m_owner.FailSocketFlagf(s, 0, kTooManyInFs, int(bad), shown(s), int(allowed))) result = 1;
         }
     }
     if (result == 0) result = MapBlocks();
@@ -300,15 +306,15 @@ int MtkFileTrans::MapBlocks() {
         if (!map) continue;
         const UL dev = m_owner.m_dev_blocks;
         std::fill(map, map + dev, kAllOnes);
-        if (Compatible())
-            MapCode(s, map);
-        else
-            MapChain(s, map);
+        if (Compatible()) MapCode(s, map);
+        else MapChain(s, map);
         if (!m_bFSArea) continue;
         const BB_LIST_ENTRY* list = m_owner.m_BadBlkList_p[s].get();
         FsRegionTraces traces;
         if (!m_fdm45) {
-            traces.counted = [s](UL r, UL bad, UL) { dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(r), int(bad)); };
+            traces.counted = [s](UL r, UL bad, UL) {
+                dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", s, int(r), int(bad));
+            };
             traces.pattern = [](UL, UL logical, UL phys, FsRegionTraces::Why) {
                 dbgprintf("Make Pattern blk %d ==> %d\n", int(logical), int(phys));
             };
@@ -319,22 +325,19 @@ int MtkFileTrans::MapBlocks() {
         if (!CheckSocket(s, selected, noneLeft)) continue;
         bool left = true;
         switch (f.kind) {
-            case FsMapFault::None:
-                break;
+            case FsMapFault::None: break;
             case FsMapFault::NoRegion:
                 left = m_owner.FailSocketFlagf(
                     s, 0, "FS table value %u of logical block %u names no region (capacity %u), on DUT%d \n",
                     unsigned(f.value), unsigned(f.index), unsigned(f.capacity), shown(s));
                 break;
             case FsMapFault::LeavesRegion:
-                left = m_owner.FailSocketFlagf(
-                    s, 0, "FS region %u has no block left for logical block %u, on DUT%d \n",
-                    unsigned(f.region), unsigned(f.index), shown(s));
+                left = m_owner.FailSocketFlagf(s, 0, "FS region %u has no block left for logical block %u, on DUT%d \n",
+                                               unsigned(f.region), unsigned(f.index), shown(s));
                 break;
             case FsMapFault::NoPattern:
-                left = m_owner.FailSocketFlagf(s, 0,
-                                                        "FS region %u has no good block for its pattern, on DUT%d \n",
-                                                        unsigned(f.region), shown(s));
+                left = m_owner.FailSocketFlagf(s, 0, "FS region %u has no good block for its pattern, on DUT%d \n",
+                                               unsigned(f.region), shown(s));
                 break;
         }
         if (!left) noneLeft = true;
@@ -356,10 +359,8 @@ bool MtkFileTrans::FsCodeOnMark() const {
 }
 
 void MtkFileTrans::PlaceSpare(std::span<u8> bytes, bool fsPage, u32 value) const {
-    if (m_fdm45 && m_Version == 2)
-        SetSpareAreaValues_Ver2(bytes, Spare(), fsPage);
-    else
-        SetSpareAreaValues(bytes, Spare(), fsPage, value);
+    if (m_fdm45 && m_Version == 2) SetSpareAreaValues_Ver2(bytes, Spare(), fsPage);
+    else SetSpareAreaValues(bytes, Spare(), fsPage, value);
 }
 
 void MtkFileTrans::HeaderPage(int s, std::span<u8> b) const {
@@ -374,10 +375,8 @@ void MtkFileTrans::MarkPage(int s, std::span<u8> b, UL m) const {
         const u8* tag = m_PartMFlag[j] == 1 ? kEnfb : (m_fdm45 && m_PartMRFlag[j] == 2) ? kResb : nullptr;
         if (tag) std::memcpy(b.data() + 12 + 16 * e, tag, 4);
     }
-    if (m_fdm45)
-        PutU32(b, 160, m_Codepart_num - m);
-    else
-        PutU16(b, 160, u16(m_Codepart_num - 1));
+    if (m_fdm45) PutU32(b, 160, m_Codepart_num - m);
+    else PutU16(b, 160, u16(m_Codepart_num - 1));
 }
 
 void MtkFileTrans::FotaTablePage(int s, std::span<u8> b) const {
@@ -471,8 +470,7 @@ void MtkFileTrans::PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode
                 FotaTablePage(s, b);
                 PlaceSpare(b, false, 0);
                 break;
-            case KIND_NONE:
-                break;
+            case KIND_NONE: break;
         }
         buf[s] = pb.data();
         mode = BadBlockMgr::DATA_MODE_PER_SOCKET;

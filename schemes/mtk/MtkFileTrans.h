@@ -47,16 +47,16 @@ public:
 
     // ---- members, named as the schemes name them ----
     UL m_PartStart[kParts] = {}, m_PartSize[kParts] = {}, m_PartCodeFlag[kParts] = {};
-    UL m_PartMFlag[kParts] = {};      // mark flags ("MFlag")
+    UL m_PartMFlag[kParts] = {};               // mark flags ("MFlag")
     UL (&m_PartMRFlag)[kParts] = m_PartMFlag;  // FDM 4.5's mark flags ("MRFlag") in their place
-    UL m_PartMaxBlocks[kParts] = {};  // FDM 4.5: "Max blocks"
+    UL m_PartMaxBlocks[kParts] = {};           // FDM 4.5: "Max blocks"
     std::vector<std::string> m_PartSettingNames;
     UL m_Codepart_num = 0, m_FS_Start = 0, m_region_num = 0, m_logical_blk_num = 0;
     UC m_bFSArea = 0;
     UL m_Version = 0, m_FeatureSet = 1;
-    UL* m_BlockMap[MAX_SOCKET_NUM] = {};        // host memory, D entries
+    UL* m_BlockMap[MAX_SOCKET_NUM] = {};                   // host memory, D entries
     std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM];  // the host buffers behind it
-    std::vector<u8> m_PageBuf[MAX_SOCKET_NUM];  // one page each
+    std::vector<u8> m_PageBuf[MAX_SOCKET_NUM];             // one page each
     std::vector<UL> m_BadBlksInRegion[MAX_SOCKET_NUM];
     std::vector<UL> m_FsTable;  // MtkFsRegionTable, read once at Initialize
 

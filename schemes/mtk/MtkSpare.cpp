@@ -28,8 +28,7 @@ bool SetSpareAreaValues(std::span<u8> page, const SpareLayout& l, bool fsPage, u
     if (!fsPage) {
         if (l.fourSectors)
             for (UL k = 0; k < 4; ++k) GetECCVal(main + kSector * k, spare.data() + 44 + 4 * k);
-        else
-            GetECCVal(main, spare.data() + 8);
+        else GetECCVal(main, spare.data() + 8);
         PutU16(spare, l.spareBytes - 2, SpareSum(spare));
     } else if (l.fourSectors) {
         if (l.fsValue) PutU32(spare, 4, value);

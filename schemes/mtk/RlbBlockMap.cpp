@@ -85,8 +85,8 @@ void RlbLayout::ReadFmd4Table() {
     for (UL i = 0; i < N; ++i) {
         m_Fmd4Table[i] = bo::load_le32(&raw[4 * size_t(i)]);
         if (i && m_Fmd4Table[i] < m_Fmd4Table[i - 1])
-            m_owner.Raisef(552, __LINE__, m_file, "FMD 4 map table entry %u (%u) is below the one before it (%u).", unsigned(i),
-                   unsigned(m_Fmd4Table[i]), unsigned(m_Fmd4Table[i - 1]));
+            m_owner.Raisef(552, __LINE__, m_file, "FMD 4 map table entry %u (%u) is below the one before it (%u).",
+                           unsigned(i), unsigned(m_Fmd4Table[i]), unsigned(m_Fmd4Table[i - 1]));
     }
 }
 
@@ -103,7 +103,8 @@ UL RlbLayout::GetBlkDataInFile(UL i) const {
     if (i >= m_Fmd5Table.size()) return kAllOnes;
     const UL v = m_Fmd5Table[i];
     if (v >= m_owner.m_dev_blocks)
-        m_owner.Raisef(552, __LINE__, m_file, "FMD 5 map table entry %u names block %u, beyond the device.", unsigned(i), unsigned(v));
+        m_owner.Raisef(552, __LINE__, m_file, "FMD 5 map table entry %u names block %u, beyond the device.",
+                       unsigned(i), unsigned(v));
     return v;
 }
 
@@ -114,7 +115,8 @@ std::vector<std::pair<UL, UL>> RlbLayout::Disks() const {
         return d;
     }
     for (UL k = 0; k < m_num_fs_partitions && m_num_code_partitions + k < UL(kParts); ++k)
-        d.emplace_back(m_dwPartitionStartBlock[m_num_code_partitions + k], m_dwPartitionSize[m_num_code_partitions + k]);
+        d.emplace_back(m_dwPartitionStartBlock[m_num_code_partitions + k],
+                       m_dwPartitionSize[m_num_code_partitions + k]);
     return d;
 }
 
@@ -139,19 +141,22 @@ RlbLayout::Fmd5Region RlbLayout::ReadRegion(UL head, UL region, UL diskStart, UL
     if (g.GroupNum == 0) m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: GroupNum is 0.", r, h);
     if (g.DataBlknum > g.PhysicalBlkNum)
         m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: DataBlknum %u above PhysicalBlkNum %u.", r, h,
-               unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
+                       unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
     if (g.RvdBlkStartAddr < g.DataBlknum || g.RvdBlkStartAddr >= g.PhysicalBlkNum)
-        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: RvdBlkStartAddr %u outside the reserved entries %u to %u.", r,
-               h, unsigned(g.RvdBlkStartAddr), unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
+        m_owner.Raisef(552, __LINE__, m_file,
+                       "FS region %u at block %u: RvdBlkStartAddr %u outside the reserved entries %u to %u.", r, h,
+                       unsigned(g.RvdBlkStartAddr), unsigned(g.DataBlknum), unsigned(g.PhysicalBlkNum));
     if (kHeaderBytes + 4 * u64(g.PhysicalBlkNum) > Bb)
         m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %u entries leave the block.", r, h,
-               unsigned(g.PhysicalBlkNum));
+                       unsigned(g.PhysicalBlkNum));
     const u64 blocks = u64(g.LeadBlkNum) + g.DataBlknum + 1;
     if (off + blocks > diskBlocks)
-        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %" PRIu64 " blocks run past its disk (%u blocks from %u).",
-               r, h, blocks, unsigned(diskBlocks), unsigned(diskStart));
+        m_owner.Raisef(552, __LINE__, m_file,
+                       "FS region %u at block %u: its %" PRIu64 " blocks run past its disk (%u blocks from %u).", r, h,
+                       blocks, unsigned(diskBlocks), unsigned(diskStart));
     if (head + blocks > std::min(m_owner.m_img_blocks, D))
-        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %" PRIu64 " blocks run past the image.", r, h, blocks);
+        m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: its %" PRIu64 " blocks run past the image.", r,
+                       h, blocks);
     std::snprintf(what, sizeof what, "the entry table of FS region %u at block %u", r, h);
     std::vector<u8> raw(size_t(g.PhysicalBlkNum) * 4);
     m_reader.Raw(u64(head) * Bb + kHeaderBytes, raw, what);
@@ -162,8 +167,9 @@ RlbLayout::Fmd5Region RlbLayout::ReadRegion(UL head, UL region, UL diskStart, UL
         g.entries[k] = e;
         const bool read = k < g.DataBlknum || k >= g.RvdBlkStartAddr;  // the entries the mapping takes
         if (read && (e >> 8) >= D)
-            m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: entry %u names block %u, beyond the device.", r, h,
-                   unsigned(k), unsigned(e >> 8));
+            m_owner.Raisef(552, __LINE__, m_file,
+                           "FS region %u at block %u: entry %u names block %u, beyond the device.", r, h, unsigned(k),
+                           unsigned(e >> 8));
     }
     return g;
 }
@@ -258,9 +264,7 @@ bool RlbLayout::Fmd4Code(int s, bool& noneLeft) {
     };
     bool failed = false;
     switch (Mode()) {
-        case 3:
-            range(P0, m_FS_Start_L, 0);
-            break;
+        case 3: range(P0, m_FS_Start_L, 0); break;
         case 2: {
             const UL p = firstReserving(2);
             range(P0, p == C ? m_FS_Start_L : m_dwPartitionStartBlock[p], 0);
@@ -312,11 +316,10 @@ bool RlbLayout::Fmd4Fs(int s, bool& noneLeft) {
         Trace(fmt, int(r), int(logical), int(phys));
     };
     m_BadBlksInRegion[s].resize(m_region_num);
-    const FsMapFault f =
-        FsRegionMapper::MapSocket(area, m_Fmd4Table, List(s), D, {map, D}, m_BadBlksInRegion[s], traces);
+    const FsMapFault f = FsRegionMapper::MapSocket(area, m_Fmd4Table, List(s), D, {map, D}, m_BadBlksInRegion[s],
+                                                   traces);
     switch (f.kind) {
-        case FsMapFault::None:
-            return true;
+        case FsMapFault::None: return true;
         case FsMapFault::NoRegion:
             return fail("FMD 4 map table entry %u (%u) lies beyond the FS capacity %u, on DUT%d \n", unsigned(f.index),
                         unsigned(f.value), unsigned(f.capacity), shown(s));
@@ -358,14 +361,15 @@ bool RlbLayout::Fmd5Code(int s, bool& noneLeft) {
     UL i = 0;
     while (i < T && GetBlkDataInFile(i) != last0) ++i;
     if (i == T)
-        return fail("FMD 5 map table holds no entry for block %u, the last of partition 0, on DUT%d \n", unsigned(last0),
-                    shown(s));
+        return fail("FMD 5 map table holds no entry for block %u, the last of partition 0, on DUT%d \n",
+                    unsigned(last0), shown(s));
     u64 remap = u64(i) + 1;
     Trace("remap_idx = %d, m_dwPartitionStartBlock[1] = %d, fs_start_blk = %d \n", int(remap),
           int(m_dwPartitionStartBlock[1]), int(m_FS_Start_L));
     auto tableIdx = [&](u64 block) { return (idx && block < D) ? idx[block] : kAllOnes; };
     for (UL q = 1; q < C; ++q) {
-        const UL ps = m_dwPartitionStartBlock[q - 1], psz = m_dwPartitionSize[q - 1], pmax = m_dwPartitionMaxblocks[q - 1];
+        const UL ps = m_dwPartitionStartBlock[q - 1], psz = m_dwPartitionSize[q - 1],
+                 pmax = m_dwPartitionMaxblocks[q - 1];
         if (q >= 2 && pmax != 0) {
             const UL first = tableIdx(ps), last = tableIdx(u64(ps) + psz - 1);
             remap = u64(first) + pmax;
@@ -424,11 +428,12 @@ bool RlbLayout::Fmd5Fs(int s, bool& noneLeft) {
                     UL k = next[gr];
                     while (k < g.PhysicalBlkNum && (g.entries[k] & 0xFF) != gr) ++k;
                     if (k >= g.PhysicalBlkNum)
-                        return fail("FS region %u has no reserved block of group %u left for data block %u, on DUT%d \n",
-                                    unsigned(region), unsigned(gr), unsigned(j), shown(s));
+                        return fail(
+                            "FS region %u has no reserved block of group %u left for data block %u, on DUT%d \n",
+                            unsigned(region), unsigned(gr), unsigned(j), shown(s));
                     if (m_RemapCount[s] >= M || !m_RemapRecord[s])
-                        return fail("FS region %u needs more than %u replacement records, on DUT%d \n", unsigned(region),
-                                    unsigned(M), shown(s));
+                        return fail("FS region %u needs more than %u replacement records, on DUT%d \n",
+                                    unsigned(region), unsigned(M), shown(s));
                     cur = g.entries[k] >> 8;
                     Put(map, u64(m) + 1 + j, cur);
                     const UL row = k / g.GroupNum;

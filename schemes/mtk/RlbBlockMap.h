@@ -47,7 +47,7 @@ public:
         UL LeadBlkNum = 0, GroupNum = 0, PhysicalBlkNum = 0, DataBlknum = 0;
         UL RvdBlkStartAddr = 0, RvdBlkStartLogAddr = 0, mapping_table_size = 0;
         std::vector<UL> entries;  // PhysicalBlkNum entries: block << 8 | group
-        UL disk = 0;  // the file-system disk that holds it
+        UL disk = 0;              // the file-system disk that holds it
         UL MapBlock() const { return head + LeadBlkNum; }
     };
 
@@ -103,17 +103,17 @@ public:
     bool m_bFS = false;
     US m_ex_header0 = 0, m_ex_header1 = 0;
     UL m_ex_addr = 0;
-    UL* m_dwBlockMap[MAX_SOCKET_NUM] = {};       // host memory, D entries
-    UL* m_dwBlockTableIdx[MAX_SOCKET_NUM] = {};  // host memory, D entries (FMD 5)
+    UL* m_dwBlockMap[MAX_SOCKET_NUM] = {};            // host memory, D entries
+    UL* m_dwBlockTableIdx[MAX_SOCKET_NUM] = {};       // host memory, D entries (FMD 5)
     RemapRecord* m_RemapRecord[MAX_SOCKET_NUM] = {};  // host memory, M records (FMD 5)
     UL m_RemapCount[MAX_SOCKET_NUM] = {};
     RemapBlk* m_logical_remap_blk = nullptr;  // host memory, m_region_num entries (FMD 5)
     // The host buffers behind the four above.
-    std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM], m_tableIdxBuf[MAX_SOCKET_NUM],
-        m_recordBuf[MAX_SOCKET_NUM], m_remapBlkBuf;
+    std::unique_ptr<HostBuffer> m_mapBuf[MAX_SOCKET_NUM], m_tableIdxBuf[MAX_SOCKET_NUM], m_recordBuf[MAX_SOCKET_NUM],
+        m_remapBlkBuf;
     std::vector<UL> m_BadBlksInRegion[MAX_SOCKET_NUM];  // FMD 4
     std::vector<u8> m_PageBuf[MAX_SOCKET_NUM];
-    std::vector<u8> m_pattern_data;             // FMD 4
+    std::vector<u8> m_pattern_data;              // FMD 4
     std::vector<u8> m_ExHeader[MAX_SOCKET_NUM];  // layout mode 1
     std::vector<UL> m_Fmd4Table;
     std::vector<UL> m_Fmd5Table;

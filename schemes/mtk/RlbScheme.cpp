@@ -9,12 +9,20 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ECC Version", "Ex-Header Addr", "Ex-Header Block", "FMD Version", "Feature set", "FielSystem Start Block",
-    "FielSystem Start Physical Block", "FileSystem Physical number of Blocks", "MTK Partition %d Attribute",
-    "MTK Partition %d Max Blks", "MTK Partition %d Size", "MTK Partition %d Start", "Map Table Offset",
-    "Max Partitions"
-};
+static const setting_names::Declare kSettingNames{"ECC Version",
+                                                  "Ex-Header Addr",
+                                                  "Ex-Header Block",
+                                                  "FMD Version",
+                                                  "Feature set",
+                                                  "FielSystem Start Block",
+                                                  "FielSystem Start Physical Block",
+                                                  "FileSystem Physical number of Blocks",
+                                                  "MTK Partition %d Attribute",
+                                                  "MTK Partition %d Max Blks",
+                                                  "MTK Partition %d Size",
+                                                  "MTK Partition %d Start",
+                                                  "Map Table Offset",
+                                                  "Max Partitions"};
 
 namespace mtk {
 
@@ -46,7 +54,8 @@ void RlbScheme::ReadSettings() {
     Trace("FMD Version = 0x%4X\n", unsigned(m_FmdVersion));
     const UL mode = Mode();
     if (mode == 0 && !Fmd5())
-        m_owner.Raisef(553, __LINE__, m_file, "Feature set 0x%X: layout mode 0 places no code block with FMD 4.", unsigned(m_Feature));
+        m_owner.Raisef(553, __LINE__, m_file, "Feature set 0x%X: layout mode 0 places no code block with FMD 4.",
+                       unsigned(m_Feature));
 
     // Values a mode does not read stay 0: no file-system area, no region.
     m_bFS = false;
@@ -75,11 +84,11 @@ void RlbScheme::ReadSettings() {
             if (!Fmd5()) {
                 const u64 R = m_region_num;
                 if (u64(m_FS_Start_P) + u64(kRegionBlocks) * R > D)
-                    m_owner.Raisef(553, __LINE__, m_file, "FS area of %u regions from block %u exceeds device size.", unsigned(R),
-                           unsigned(m_FS_Start_P));
+                    m_owner.Raisef(553, __LINE__, m_file, "FS area of %u regions from block %u exceeds device size.",
+                                   unsigned(R), unsigned(m_FS_Start_P));
                 if (u64(m_logical_blk_num) > u64(kRegionOffers) * R)
-                    m_owner.Raisef(553, __LINE__, m_file, "FS logical blocks %u exceed %u x %u FS regions.", unsigned(m_logical_blk_num),
-                           unsigned(kRegionOffers), unsigned(R));
+                    m_owner.Raisef(553, __LINE__, m_file, "FS logical blocks %u exceed %u x %u FS regions.",
+                                   unsigned(m_logical_blk_num), unsigned(kRegionOffers), unsigned(R));
             }
         }
     }
@@ -87,7 +96,9 @@ void RlbScheme::ReadSettings() {
     UL N = 0;
     o.SFValueGetPrivate("Max Partitions", &N, __LINE__, f);
     if (N == 0) o.Raise(553, __LINE__, f, "Image Error: Number of Partitions set to 0.");
-    if (N > UL(kParts)) m_owner.Raisef(553, __LINE__, m_file, "Max Partitions %u exceeds the %d partition entries.", unsigned(N), kParts);
+    if (N > UL(kParts))
+        m_owner.Raisef(553, __LINE__, m_file, "Max Partitions %u exceeds the %d partition entries.", unsigned(N),
+                       kParts);
     m_num_code_partitions = N;
     UL* const tables[] = {m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionAttribute, m_dwPartitionMaxblocks};
     static const char* const kKinds[] = {"Start", "Size", "Attribute", "Max Blks"};
@@ -116,8 +127,8 @@ void RlbScheme::ReadSettings() {
     // The layout modes map through partitions 3 (mode 1) and 1 (mode 2).
     const UL C = m_num_code_partitions, needed = mode == 1 ? 4 : mode == 2 ? 2 : 0;
     if (C < needed)
-        m_owner.Raisef(553, __LINE__, m_file, "Layout mode %u needs %u code partitions, %u given.", unsigned(mode), unsigned(needed),
-               unsigned(C));
+        m_owner.Raisef(553, __LINE__, m_file, "Layout mode %u needs %u code partitions, %u given.", unsigned(mode),
+                       unsigned(needed), unsigned(C));
 }
 
 void RlbScheme::Allocate() {
@@ -125,7 +136,8 @@ void RlbScheme::Allocate() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!m_dwBlockMap[s]) m_dwBlockMap[s] = m_owner.HostAlloc<UL>(m_mapBuf[s], D, 0xFF, __LINE__, m_file);
         m_PageBuf[s].assign(m_owner.m_page_sz_bytes, 0xFF);
-        if (Fmd5() && !m_dwBlockTableIdx[s]) m_dwBlockTableIdx[s] = m_owner.HostAlloc<UL>(m_tableIdxBuf[s], D, 0xFF, __LINE__, m_file);
+        if (Fmd5() && !m_dwBlockTableIdx[s])
+            m_dwBlockTableIdx[s] = m_owner.HostAlloc<UL>(m_tableIdxBuf[s], D, 0xFF, __LINE__, m_file);
     }
 }
 
@@ -139,7 +151,8 @@ void RlbScheme::ReadImageTables() {
     if (!m_bFS || Mode() == 1) return;  // no pattern page, no table
     // The image page that precedes the map table.
     if (m_MapTableOffset < Bp)
-        m_owner.Raisef(552, __LINE__, m_file, "Map Table Offset %u leaves no page before the map table.", unsigned(m_MapTableOffset));
+        m_owner.Raisef(552, __LINE__, m_file, "Map Table Offset %u leaves no page before the map table.",
+                       unsigned(m_MapTableOffset));
     const UL at = m_MapTableOffset - Bp;
     m_reader.Raw(at, m_pattern_data, "the page before the map table");
     Trace("Make m_pattern_data : %4X\n", unsigned(at));
@@ -195,29 +208,34 @@ void RlbScheme::CheckPages() {
     const BadBlockMgr& o = m_owner;
     const UL Bm = o.m_mainarea_sz_bytes, Bp = o.m_page_sz_bytes, P = o.m_pages_per_blk;
     if (!SpareFits(m_spare))
-        m_owner.Raisef(553, __LINE__, m_file, "Pages of %u + %u bytes are too small for the generated pages' spare areas.", unsigned(Bm),
-               unsigned(Bp - Bm));
+        m_owner.Raisef(553, __LINE__, m_file,
+                       "Pages of %u + %u bytes are too small for the generated pages' spare areas.", unsigned(Bm),
+                       unsigned(Bp - Bm));
     if (Mode() != 1) return;
     const UL I = std::min(o.m_img_blocks, o.m_dev_blocks);
     if (m_ex_header0 >= I || m_ex_header1 >= I)
-        m_owner.Raisef(553, __LINE__, m_file, "Ex-Header Block %u / %u lies beyond the image of %u blocks.", unsigned(m_ex_header0),
-               unsigned(m_ex_header1), unsigned(I));
+        m_owner.Raisef(553, __LINE__, m_file, "Ex-Header Block %u / %u lies beyond the image of %u blocks.",
+                       unsigned(m_ex_header0), unsigned(m_ex_header1), unsigned(I));
     if (u64(m_ex_addr) + kExHeaderBytes > u64(P) * Bm)
-        m_owner.Raisef(553, __LINE__, m_file, "Ex-Header Addr 0x%X: the ex-header's 128 bytes leave the block's %u pages.",
-               unsigned(m_ex_addr), unsigned(P));
+        m_owner.Raisef(553, __LINE__, m_file,
+                       "Ex-Header Addr 0x%X: the ex-header's 128 bytes leave the block's %u pages.",
+                       unsigned(m_ex_addr), unsigned(P));
     if (!Fmd5() || !m_bFS) return;
     if (m_Fmd5Regions.size() > kMaxFsRegions)
-        m_owner.Raisef(552, __LINE__, m_file, "%u FS regions: the mapping tables take at most %u.", unsigned(m_Fmd5Regions.size()),
-               unsigned(kMaxFsRegions));
+        m_owner.Raisef(552, __LINE__, m_file, "%u FS regions: the mapping tables take at most %u.",
+                       unsigned(m_Fmd5Regions.size()), unsigned(kMaxFsRegions));
     for (UL r = 0; r < m_Fmd5Regions.size(); ++r) {
         const Fmd5Region& g = m_Fmd5Regions[r];
         if (g.mapping_table_size < kTrailer || g.mapping_table_size > u64(P) * Bm)
-            m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: mapping_table_size %u leaves its map block.", unsigned(r),
-                   unsigned(g.head), unsigned(g.mapping_table_size));
+            m_owner.Raisef(552, __LINE__, m_file,
+                           "FS region %u at block %u: mapping_table_size %u leaves its map block.", unsigned(r),
+                           unsigned(g.head), unsigned(g.mapping_table_size));
         for (UL j = 0; j < g.DataBlknum; ++j)
             if ((g.entries[j] & 0xFF) >= kGroups)
-                m_owner.Raisef(552, __LINE__, m_file, "FS region %u at block %u: data entry %u names group %u, beyond the table's %u.",
-                       unsigned(r), unsigned(g.head), unsigned(j), unsigned(g.entries[j] & 0xFF), unsigned(kGroups));
+                m_owner.Raisef(552, __LINE__, m_file,
+                               "FS region %u at block %u: data entry %u names group %u, beyond the table's %u.",
+                               unsigned(r), unsigned(g.head), unsigned(j), unsigned(g.entries[j] & 0xFF),
+                               unsigned(kGroups));
     }
 }
 
@@ -344,10 +362,8 @@ s32 RlbScheme::UImage(UL L) const {
 }
 
 void RlbScheme::Spare(std::span<u8> pg, bool fsPage, u32 value) const {
-    if (m_EccVersion == 2)
-        SetSpareAreaValues_Ver2(pg, m_spare, fsPage);
-    else
-        SetSpareAreaValues(pg, m_spare, fsPage, value);
+    if (m_EccVersion == 2) SetSpareAreaValues_Ver2(pg, m_spare, fsPage);
+    else SetSpareAreaValues(pg, m_spare, fsPage, value);
 }
 
 void RlbScheme::HeaderPage(std::span<u8> pg, int s) {
@@ -384,10 +400,8 @@ void RlbScheme::ListPage(std::span<u8> pg, int s) const {
         PutU32(pg, at + 8, v);
         if (named && (m_dwPartitionAttribute[i] & 0x08)) PutU32(pg, 8, v);
         const UL a = m_dwPartitionAttribute[i];
-        if (a & 0x01)
-            std::memcpy(&pg[at + 12], "ENFB", 4);
-        else if (a & 0x02)
-            std::memcpy(&pg[at + 12], "RESB", 4);
+        if (a & 0x01) std::memcpy(&pg[at + 12], "ENFB", 4);
+        else if (a & 0x02) std::memcpy(&pg[at + 12], "RESB", 4);
     }
     PutU32(pg, 160, K);
     Spare(pg, false, 0);
@@ -450,10 +464,8 @@ void RlbScheme::ExHeaderPage(std::span<u8> pg, int s, UL block, UL page) {
     } else {
         ex = m_ExHeader[s];
     }
-    if (page == ExPage1())
-        std::memcpy(&pg[o], ex.data(), head);
-    else if (head < kExHeaderBytes)
-        std::memcpy(&pg[0], ex.data() + head, kExHeaderBytes - head);
+    if (page == ExPage1()) std::memcpy(&pg[o], ex.data(), head);
+    else if (head < kExHeaderBytes) std::memcpy(&pg[0], ex.data() + head, kExHeaderBytes - head);
     Spare(pg, false, 0);
 }
 
@@ -487,7 +499,9 @@ RlbScheme::Row RlbScheme::Match(UL b, UL p) const {
     const UL C = m_num_code_partitions, mode = Mode(), FSL = m_FS_Start_L, P = m_owner.m_pages_per_blk;
     const UL* start = m_dwPartitionStartBlock;
     const UL* attr = m_dwPartitionAttribute;
-    auto threePages = [](UL page) -> Row { return {page == 0 ? LIST_HEADER : page == 1 ? SPACE : page == 2 ? LIST : NONE, 0}; };
+    auto threePages = [](UL page) -> Row {
+        return {page == 0 ? LIST_HEADER : page == 1 ? SPACE : page == 2 ? LIST : NONE, 0};
+    };
     auto mapTable = [&](UL from) -> Row {
         for (UL q = from; q < C; ++q) {
             if (b != start[q] || !(attr[q] & 0x01)) continue;

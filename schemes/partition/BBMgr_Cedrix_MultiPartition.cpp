@@ -5,10 +5,10 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "CMP: BootCode Parition MaxBB", "CMP: OS Image Parition Physical Block starts", "CMP: Tokens Parition MaxBB",
-    "CMP: Tokens Parition Physical Block starts"
-};
+static const setting_names::Declare kSettingNames{"CMP: BootCode Parition MaxBB",
+                                                  "CMP: OS Image Parition Physical Block starts",
+                                                  "CMP: Tokens Parition MaxBB",
+                                                  "CMP: Tokens Parition Physical Block starts"};
 
 static const char* const kFile = "..\\BBMgr_Cedrix_MultiPartition";
 
@@ -93,9 +93,9 @@ void BBMgr_CedrixMP::BlockNumTranslate(UL block, UL* phys) {
         for (int n = 0; n < MAX_SOCKET_NUM; ++n) phys[n] = good;
         return;
     }
-    const UL from = block < m_dwTokensPhyStartBlock ? 0
+    const UL from = block < m_dwTokensPhyStartBlock    ? 0
                     : block < m_dwOSImagePhyStartBlock ? m_dwTokensPhyStartBlock
-                                                        : m_dwOSImagePhyStartBlock;
+                                                       : m_dwOSImagePhyStartBlock;
     SkipTranslateChecked(block, phys, from, __LINE__, kFile);
 }
 
@@ -114,17 +114,16 @@ int BBMgr_CedrixMP::BadBlocksReadNotify() {
         const BB_LIST_ENTRY* list = m_BadBlkList_p[n].get();
         const UL listed = list ? m_BadBlkListed[n] : 0;
         auto bad = [list](UL i) { return list[i].block; };
-        const UL boot =
-            m_dwTokensPhyStartBlock ? PartitionEngine::CountInRange(bad, listed, 0, m_dwTokensPhyStartBlock - 1) : 0;
-        const UL tokens =
-            PartitionEngine::CountInRange(bad, listed, m_dwTokensPhyStartBlock, m_dwOSImagePhyStartBlock - 1);
+        const UL boot = m_dwTokensPhyStartBlock
+                            ? PartitionEngine::CountInRange(bad, listed, 0, m_dwTokensPhyStartBlock - 1)
+                            : 0;
+        const UL tokens = PartitionEngine::CountInRange(bad, listed, m_dwTokensPhyStartBlock,
+                                                        m_dwOSImagePhyStartBlock - 1);
         bool alive = true;
         if (boot > m_dwBootCodeMaxBB)
-            alive = FailSocketf(n, "There are too many bad blocks#%d in bootcode partition on DUT%d \n",
-                                                 int(boot), n);
+            alive = FailSocketf(n, "There are too many bad blocks#%d in bootcode partition on DUT%d \n", int(boot), n);
         else if (tokens > m_dwTokensMaxBB)
-            alive = FailSocketf(n, "There are too many bad blocks#%d in tokens partition on DUT%d \n",
-                                                 int(tokens), n);
+            alive = FailSocketf(n, "There are too many bad blocks#%d in tokens partition on DUT%d \n", int(tokens), n);
         if (!alive) result = 1;
     }
     return result;

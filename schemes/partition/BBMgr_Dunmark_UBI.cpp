@@ -2,9 +2,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "MTD1 Start block", "MTD2 Start block", "MTD3 Start block", "MTD4 Start block"
-};
+static const setting_names::Declare kSettingNames{"MTD1 Start block", "MTD2 Start block", "MTD3 Start block",
+                                                  "MTD4 Start block"};
 
 template class BBMgr_QmpRecode<BBMgr_Dunmark_UBI_Rule>;
 

@@ -13,8 +13,14 @@ struct BBMgr_Dunmark_UBI_Rule : qmprecode::QmpRecodeRule {
     static constexpr const char* kFile = "..\\BBMgr_Dunmark_UBI";
     static constexpr const char* kDtor = "BBMgr_Dunmark_UBI: dtor\n";
     static constexpr UL kPartitions = 256;
-    static constexpr mpf::Lines kLines{.start = 191, .end = 194, .length = 197, .endCheck = 202, .pageSize = 292,
-                                       .width = 346, .assertEnd = 566, .assertStart = 567};
+    static constexpr mpf::Lines kLines{.start = 191,
+                                       .end = 194,
+                                       .length = 197,
+                                       .endCheck = 202,
+                                       .pageSize = 292,
+                                       .width = 346,
+                                       .assertEnd = 566,
+                                       .assertStart = 567};
     static constexpr mpf::GapRule kGaps{.unusedAbsent = true, .gapTrace = "m_dwPad[%d]=%x\n"};
     static constexpr US kPageLine = 643;
 

@@ -3,4 +3,5 @@
 
 template class BBMgr_QmpRecode<BBMgr_GravlinHDRMPF_Rule>;
 
-BBM_REGISTER_SCHEME("Gravlin Multiple Partition style", 0x9a, "..\\BBMgr_GravlinHDRMPF", &BBMgr_GravlinHDRMPF::Construct)
+BBM_REGISTER_SCHEME("Gravlin Multiple Partition style", 0x9a, "..\\BBMgr_GravlinHDRMPF",
+                    &BBMgr_GravlinHDRMPF::Construct)

@@ -7,15 +7,24 @@ static const char* const kFile = "..\\BBMgr_HV_K210_04";
 BBMgr_HV_K210_04::BBMgr_HV_K210_04(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
       m_mpf(*this, kFile, 0,
-            {.start = 233, .end = 236, .length = 239, .endCheck = 244, .width = 321, .assertEnd = 512,
+            {.start = 233,
+             .end = 236,
+             .length = 239,
+             .endCheck = 244,
+             .width = 321,
+             .assertEnd = 512,
              .assertStart = 513}) {}
 
 BadBlockMgr* BBMgr_HV_K210_04::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_HV_K210_04>(p); }
 
 void BBMgr_HV_K210_04::Initialize() {
     BadBlockMgr::Initialize();
-    m_mpf.InitializeV21(
-        {.count = 201, .zeroCount = 203, .offset = 205, .offsetCheck = 220, .markWholePosition = true, .fixedFirst = true});
+    m_mpf.InitializeV21({.count = 201,
+                         .zeroCount = 203,
+                         .offset = 205,
+                         .offsetCheck = 220,
+                         .markWholePosition = true,
+                         .fixedFirst = true});
 }
 
 void BBMgr_HV_K210_04::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(block, phys); }
@@ -49,8 +58,7 @@ mpf::MapRule BBMgr_HV_K210_04::Rule() {
     r.firstPartition = 1;
     r.beforePartitions = [this](int s, UL* map) { MapFixedPartition(s, map); };
     r.afterBudget = [this](int s, UL) {
-        if (m_mpf.Listed(s, 7))
-            FailSocketf(s, "Block#7 is bad on DUT%d \n", int(SocketNumChange(UL(s) + 1)));
+        if (m_mpf.Listed(s, 7)) FailSocketf(s, "Block#7 is bad on DUT%d \n", int(SocketNumChange(UL(s) + 1)));
     };
     r.walkBelowStart = 0;  // every partition walks the whole list
     r.unwalked = [this](int s, UL p, UL* map) { WalkWholeList(s, p, map); };

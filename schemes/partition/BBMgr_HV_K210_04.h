@@ -17,10 +17,10 @@ public:
     UL NumBlocksProgGet() override;                       // 3
     // The base page, withheld from every socket on which the block has no physical block.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                   // 12
-    int HasSpecialBBmark() override { return 1; }         // 20
-    US* GetSpecialBBmark() override;                      // 21
-    ~BBMgr_HV_K210_04() override;                         // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
+    US* GetSpecialBBmark() override;                                                                 // 21
+    ~BBMgr_HV_K210_04() override;                                                                    // 44
 
     void MapBlocks();
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }

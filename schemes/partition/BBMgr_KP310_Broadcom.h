@@ -12,14 +12,14 @@ public:
     BBMgr_KP310_Broadcom(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;                                                         // 45
-    void Initialize() override;                                                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                         // 2
-    UL NumBlocksProgGet() override;                                                              // 3
+    using BBMgr_Skip::BlockNumTranslate;                  // 45
+    void Initialize() override;                           // 1
+    void BlockNumTranslate(UL block, UL* phys) override;  // 2
+    UL NumBlocksProgGet() override;                       // 3
     // The base page, withheld from every socket on which the block has no physical block.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                          // 12
-    ~BBMgr_KP310_Broadcom() override;                                                            // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_KP310_Broadcom() override;                                                                // 44
 
     void MapBlocks();
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }

@@ -90,8 +90,9 @@ void BBMgr_LarkspinSkipType::MapBlocks() {
                 ExcErrorMsg(32, 310, kFile, "assert failed: logBlock >= 0");
                 return;
             }
-            m_mpf.SkipWalkFrom(map, first, end, start, start, [list](UL i) { return list[i].block; }, listed, false,
-                               [](UL q) { return q; });
+            m_mpf.SkipWalkFrom(
+                map, first, end, start, start, [list](UL i) { return list[i].block; }, listed, false,
+                [](UL q) { return q; });
         }
     }
 }

@@ -13,15 +13,15 @@ public:
     BBMgr_LarkspinSkipType(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;                                                         // 45
-    void Initialize() override;                                                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                         // 2
-    UL NumBlocksProgGet() override;                                                              // 3
-    UL NumBlocksReadGet() override;                                                              // 4
+    using BBMgr_Skip::BlockNumTranslate;                  // 45
+    void Initialize() override;                           // 1
+    void BlockNumTranslate(UL block, UL* phys) override;  // 2
+    UL NumBlocksProgGet() override;                       // 3
+    UL NumBlocksReadGet() override;                       // 4
     // The base page, withheld from every socket on which the block has no physical block.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                          // 12
-    ~BBMgr_LarkspinSkipType() override;                                                          // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_LarkspinSkipType() override;                                                              // 44
 
     // The two partitions (Start, End, Length), the per-socket counts and maps.
     PartitionEngine m_mpf;

@@ -6,10 +6,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ALG_MBBS: BBS %d partition", "ALG_MBBS: Partition %d Length", "ALG_MBBS: Partition %d Size",
-    "ALG_MBBS: Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"ALG_MBBS: BBS %d partition", "ALG_MBBS: Partition %d Length",
+                                                  "ALG_MBBS: Partition %d Size", "ALG_MBBS: Partition %d Start"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MBBS_MPF";
@@ -23,8 +21,8 @@ BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(BBM_CTOR_PARAMS)
 BadBlockMgr* BBMgr_MBBS_MPF::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MBBS_MPF>(p); }
 
 namespace mbbs {
-void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared,
-                   US sizeLine, US overlapLine) {
+void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared, US sizeLine,
+                   US overlapLine) {
     char name[64];
     auto get = [&](const char* what, UL* v) {
         std::snprintf(name, sizeof name, "ALG_MBBS: Partition %d %s", int(p), what);
@@ -64,8 +62,8 @@ void BBMgr_MBBS_MPF::Initialize() {
         if (IsPartitionUsed(p) && (m_mpf.m_PartSize[p] & 1) && m_mpf.m_PartLength[p] == m_mpf.m_PartSize[p]) {
             char msg[160];
             std::snprintf(msg, sizeof msg,
-                          "Partition %d is laid out by pairs: its image covers its odd last block (%u blocks).",
-                          int(p), unsigned(m_mpf.m_PartSize[p]));
+                          "Partition %d is laid out by pairs: its image covers its odd last block (%u blocks).", int(p),
+                          unsigned(m_mpf.m_PartSize[p]));
             Raise(553, __LINE__, kFile, msg);
             return;
         }

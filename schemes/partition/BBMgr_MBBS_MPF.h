@@ -13,8 +13,8 @@ namespace mbbs {
 // one: 553 "Partition size too small for data." when Length exceeds Size, and
 // from partition `firstCompared` on 553 "Partition overlap." when it starts
 // inside the partition before it (or, from partition 2 on, follows an unused one).
-void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared,
-                   US sizeLine, US overlapLine);
+void ReadPartition(BadBlockMgr& scheme, PartitionEngine& mpf, UL p, const char* file, UL firstCompared, US sizeLine,
+                   US overlapLine);
 }  // namespace mbbs
 
 class BBMgr_MBBS_MPF : public BBMgr_Qualcomm {
@@ -22,17 +22,17 @@ public:
     BBMgr_MBBS_MPF(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;                                                         // 45
-    void Initialize() override;                                                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                         // 2
-    UL NumBlocksProgGet() override;                                                              // 3
+    using BBMgr_Skip::BlockNumTranslate;                  // 45
+    void Initialize() override;                           // 1
+    void BlockNumTranslate(UL block, UL* phys) override;  // 2
+    UL NumBlocksProgGet() override;                       // 3
     // The base page, withheld from every socket on which the block has no physical block.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                          // 12
-    int HasSpecialBBmark() override { return 1; }                                                // 20
-    US* GetSpecialBBmark() override;                                                             // 21
-    int BBMDisturbBlankCheck() override { return 1; }                                            // 27
-    ~BBMgr_MBBS_MPF() override;                                                                  // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
+    US* GetSpecialBBmark() override;                                                                 // 21
+    int BBMDisturbBlankCheck() override { return 1; }                                                // 27
+    ~BBMgr_MBBS_MPF() override;                                                                      // 44
 
     void MapBlocks();
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }

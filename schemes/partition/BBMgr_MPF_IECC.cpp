@@ -11,10 +11,17 @@ static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog", 
 static const char* const kFile = "..\\BBMgr_MPF_IECC";
 
 // Source lines of the raises.
-static constexpr PartitionEngine::Lines kLines{
-    .start = 311, .end = 312, .length = 313,
-    .endCheck = 321, .startAfterEnd = 324, .lengthAboveSize = 327, .overlap = 331,
-    .width = 407, .alloc = 364, .assertEnd = 588, .assertStart = 588};
+static constexpr PartitionEngine::Lines kLines{.start = 311,
+                                               .end = 312,
+                                               .length = 313,
+                                               .endCheck = 321,
+                                               .startAfterEnd = 324,
+                                               .lengthAboveSize = 327,
+                                               .overlap = 331,
+                                               .width = 407,
+                                               .alloc = 364,
+                                               .assertEnd = 588,
+                                               .assertStart = 588};
 
 BBMgr_MPF_IECC::BBMgr_MPF_IECC(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),

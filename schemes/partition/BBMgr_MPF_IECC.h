@@ -10,17 +10,17 @@ public:
     BBMgr_MPF_IECC(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;                                            // 45
-    void Initialize() override;                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                            // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }                         // 3
-    int BadBlocksReadNotify() override;                                             // 12
-    int HasSpecialBBmark() override { return 1; }                                   // 20
-    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }             // 21
-    int BB_QueryStyle() override { return BBMARK_TABLE; }                           // 29
-    int BB_TableQueryPage(int index, int& block, int& page) override;               // 34
-    int QueryExpOnChipECCState(int block) override;                                 // 39
-    ~BBMgr_MPF_IECC() override;                                                     // 44
+    using BBMgr_Skip::BlockNumTranslate;                                 // 45
+    void Initialize() override;                                          // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                 // 2
+    UL NumBlocksProgGet() override { return m_dev_blocks; }              // 3
+    int BadBlocksReadNotify() override;                                  // 12
+    int HasSpecialBBmark() override { return 1; }                        // 20
+    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }  // 21
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                // 29
+    int BB_TableQueryPage(int index, int& block, int& page) override;    // 34
+    int QueryExpOnChipECCState(int block) override;                      // 39
+    ~BBMgr_MPF_IECC() override;                                          // 44
 
     void MapBlocks();
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }

@@ -11,9 +11,7 @@ constexpr mpf::Lines kLines{
 BBMgr_Mixed_MPF_Brivola::BBMgr_Mixed_MPF_Brivola(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 256, kLines) {}
 
-BadBlockMgr* BBMgr_Mixed_MPF_Brivola::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_Mixed_MPF_Brivola>(p);
-}
+BadBlockMgr* BBMgr_Mixed_MPF_Brivola::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Mixed_MPF_Brivola>(p); }
 
 void BBMgr_Mixed_MPF_Brivola::Initialize() {
     m_PartHandling.assign(m_mpf.Count(), PartitionEngine::kAllOnes);

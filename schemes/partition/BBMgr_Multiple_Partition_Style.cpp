@@ -6,14 +6,16 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute", "QMP Partition %d End",
+                                                  "QMP Partition %d Length", "QMP Partition %d Start"};
 
 static const char* const kFile = "..\\BBMgr_Multiple_Partition_Style";
 
 BBMgr_MultiPartitionStyle::BBMgr_MultiPartitionStyle(BBM_CTOR_PARAMS)
-    : BadBlockMgr(BBM_CTOR_ARGS), m_parts(*this, kFile, kPartitions), m_BBMarkLocation(0), m_bbmarkmask(0),
+    : BadBlockMgr(BBM_CTOR_ARGS),
+      m_parts(*this, kFile, kPartitions),
+      m_BBMarkLocation(0),
+      m_bbmarkmask(0),
       m_DisturbAnswer(-1) {
     dbgprintf("BBMgr_MultiPartitionStyle: construct\n");
 }

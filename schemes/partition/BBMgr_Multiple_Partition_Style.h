@@ -14,15 +14,15 @@ public:
     BBMgr_MultiPartitionStyle(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                         // 2
-    UL NumBlocksProgGet() override;                                                              // 3
-    UL NumBlocksReadGet() override;                                                              // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     // 1 when a used partition has style 0; worked out at the first call and
     // kept by the object.
-    int BBMDisturbBlankCheck() override;                                                         // 27
-    ~BBMgr_MultiPartitionStyle() override;                                                       // 44
+    int BBMDisturbBlankCheck() override;    // 27
+    ~BBMgr_MultiPartitionStyle() override;  // 44
 
     bool IsPartitionUsed(UL i) const { return m_parts.IsPartitionUsed(i); }
     UL FindPartition(UL block) const { return m_parts.FindPartition(block); }

@@ -8,6 +8,6 @@ public:
     BBMgr_QMP_BRCM_ECC(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;       // 1
+    void Initialize() override;      // 1
     ~BBMgr_QMP_BRCM_ECC() override;  // 44
 };

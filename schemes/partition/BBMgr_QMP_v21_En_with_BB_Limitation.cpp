@@ -5,7 +5,7 @@
 
 // The settings looked up here.
 static const setting_names::Declare kSettingNames{
-    "BBL Partition 1 End", "BBL Partition 1 Maximum Num of BB Allowed", "BBL Partition 1 Start",
+    "BBL Partition 1 End",  "BBL Partition 1 Maximum Num of BB Allowed",  "BBL Partition 1 Start",
     "BBL Partition 10 End", "BBL Partition 10 Maximum Num of BB Allowed", "BBL Partition 10 Start",
     "BBL Partition 11 End", "BBL Partition 11 Maximum Num of BB Allowed", "BBL Partition 11 Start",
     "BBL Partition 12 End", "BBL Partition 12 Maximum Num of BB Allowed", "BBL Partition 12 Start",
@@ -13,79 +13,50 @@ static const setting_names::Declare kSettingNames{
     "BBL Partition 14 End", "BBL Partition 14 Maximum Num of BB Allowed", "BBL Partition 14 Start",
     "BBL Partition 15 End", "BBL Partition 15 Maximum Num of BB Allowed", "BBL Partition 15 Start",
     "BBL Partition 16 End", "BBL Partition 16 Maximum Num of BB Allowed", "BBL Partition 16 Start",
-    "BBL Partition 2 End", "BBL Partition 2 Maximum Num of BB Allowed", "BBL Partition 2 Start",
-    "BBL Partition 3 End", "BBL Partition 3 Maximum Num of BB Allowed", "BBL Partition 3 Start",
-    "BBL Partition 4 End", "BBL Partition 4 Maximum Num of BB Allowed", "BBL Partition 4 Start",
-    "BBL Partition 5 End", "BBL Partition 5 Maximum Num of BB Allowed", "BBL Partition 5 Start",
-    "BBL Partition 6 End", "BBL Partition 6 Maximum Num of BB Allowed", "BBL Partition 6 Start",
-    "BBL Partition 7 End", "BBL Partition 7 Maximum Num of BB Allowed", "BBL Partition 7 Start",
-    "BBL Partition 8 End", "BBL Partition 8 Maximum Num of BB Allowed", "BBL Partition 8 Start",
-    "BBL Partition 9 End", "BBL Partition 9 Maximum Num of BB Allowed", "BBL Partition 9 Start"
-};
+    "BBL Partition 2 End",  "BBL Partition 2 Maximum Num of BB Allowed",  "BBL Partition 2 Start",
+    "BBL Partition 3 End",  "BBL Partition 3 Maximum Num of BB Allowed",  "BBL Partition 3 Start",
+    "BBL Partition 4 End",  "BBL Partition 4 Maximum Num of BB Allowed",  "BBL Partition 4 Start",
+    "BBL Partition 5 End",  "BBL Partition 5 Maximum Num of BB Allowed",  "BBL Partition 5 Start",
+    "BBL Partition 6 End",  "BBL Partition 6 Maximum Num of BB Allowed",  "BBL Partition 6 Start",
+    "BBL Partition 7 End",  "BBL Partition 7 Maximum Num of BB Allowed",  "BBL Partition 7 Start",
+    "BBL Partition 8 End",  "BBL Partition 8 Maximum Num of BB Allowed",  "BBL Partition 8 Start",
+    "BBL Partition 9 End",  "BBL Partition 9 Maximum Num of BB Allowed",  "BBL Partition 9 Start"};
 
 static const char* const kFile = "..\\BBMgr_QMP_v21_En_with_BB_Limitation";
 
 namespace {
-const char* const kStartNames[] = {
-    "BBL Partition 1 Start",
-    "BBL Partition 2 Start",
-    "BBL Partition 3 Start",
-    "BBL Partition 4 Start",
-    "BBL Partition 5 Start",
-    "BBL Partition 6 Start",
-    "BBL Partition 7 Start",
-    "BBL Partition 8 Start",
-    "BBL Partition 9 Start",
-    "BBL Partition 10 Start",
-    "BBL Partition 11 Start",
-    "BBL Partition 12 Start",
-    "BBL Partition 13 Start",
-    "BBL Partition 14 Start",
-    "BBL Partition 15 Start",
-    "BBL Partition 16 Start"
-};
-const char* const kEndNames[] = {
-    "BBL Partition 1 End",
-    "BBL Partition 2 End",
-    "BBL Partition 3 End",
-    "BBL Partition 4 End",
-    "BBL Partition 5 End",
-    "BBL Partition 6 End",
-    "BBL Partition 7 End",
-    "BBL Partition 8 End",
-    "BBL Partition 9 End",
-    "BBL Partition 10 End",
-    "BBL Partition 11 End",
-    "BBL Partition 12 End",
-    "BBL Partition 13 End",
-    "BBL Partition 14 End",
-    "BBL Partition 15 End",
-    "BBL Partition 16 End"
-};
+const char* const kStartNames[] = {"BBL Partition 1 Start",  "BBL Partition 2 Start",  "BBL Partition 3 Start",
+                                   "BBL Partition 4 Start",  "BBL Partition 5 Start",  "BBL Partition 6 Start",
+                                   "BBL Partition 7 Start",  "BBL Partition 8 Start",  "BBL Partition 9 Start",
+                                   "BBL Partition 10 Start", "BBL Partition 11 Start", "BBL Partition 12 Start",
+                                   "BBL Partition 13 Start", "BBL Partition 14 Start", "BBL Partition 15 Start",
+                                   "BBL Partition 16 Start"};
+const char* const kEndNames[] = {"BBL Partition 1 End",  "BBL Partition 2 End",  "BBL Partition 3 End",
+                                 "BBL Partition 4 End",  "BBL Partition 5 End",  "BBL Partition 6 End",
+                                 "BBL Partition 7 End",  "BBL Partition 8 End",  "BBL Partition 9 End",
+                                 "BBL Partition 10 End", "BBL Partition 11 End", "BBL Partition 12 End",
+                                 "BBL Partition 13 End", "BBL Partition 14 End", "BBL Partition 15 End",
+                                 "BBL Partition 16 End"};
 const char* const kMaxBadNames[] = {
-    "BBL Partition 1 Maximum Num of BB Allowed",
-    "BBL Partition 2 Maximum Num of BB Allowed",
-    "BBL Partition 3 Maximum Num of BB Allowed",
-    "BBL Partition 4 Maximum Num of BB Allowed",
-    "BBL Partition 5 Maximum Num of BB Allowed",
-    "BBL Partition 6 Maximum Num of BB Allowed",
-    "BBL Partition 7 Maximum Num of BB Allowed",
-    "BBL Partition 8 Maximum Num of BB Allowed",
-    "BBL Partition 9 Maximum Num of BB Allowed",
-    "BBL Partition 10 Maximum Num of BB Allowed",
-    "BBL Partition 11 Maximum Num of BB Allowed",
-    "BBL Partition 12 Maximum Num of BB Allowed",
-    "BBL Partition 13 Maximum Num of BB Allowed",
-    "BBL Partition 14 Maximum Num of BB Allowed",
-    "BBL Partition 15 Maximum Num of BB Allowed",
-    "BBL Partition 16 Maximum Num of BB Allowed"
-};
+    "BBL Partition 1 Maximum Num of BB Allowed",  "BBL Partition 2 Maximum Num of BB Allowed",
+    "BBL Partition 3 Maximum Num of BB Allowed",  "BBL Partition 4 Maximum Num of BB Allowed",
+    "BBL Partition 5 Maximum Num of BB Allowed",  "BBL Partition 6 Maximum Num of BB Allowed",
+    "BBL Partition 7 Maximum Num of BB Allowed",  "BBL Partition 8 Maximum Num of BB Allowed",
+    "BBL Partition 9 Maximum Num of BB Allowed",  "BBL Partition 10 Maximum Num of BB Allowed",
+    "BBL Partition 11 Maximum Num of BB Allowed", "BBL Partition 12 Maximum Num of BB Allowed",
+    "BBL Partition 13 Maximum Num of BB Allowed", "BBL Partition 14 Maximum Num of BB Allowed",
+    "BBL Partition 15 Maximum Num of BB Allowed", "BBL Partition 16 Maximum Num of BB Allowed"};
 }  // namespace
 
 BBMgr_QMP_v21_En_with_BB_Limitation::BBMgr_QMP_v21_En_with_BB_Limitation(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
       m_mpf(*this, kFile, 0,
-            {.start = 330, .end = 333, .length = 336, .endCheck = 341, .width = 484, .assertEnd = 711,
+            {.start = 330,
+             .end = 333,
+             .length = 336,
+             .endCheck = 341,
+             .width = 484,
+             .assertEnd = 711,
              .assertStart = 712}),
       m_BBLStartName{},
       m_BBLEndName{},
@@ -130,9 +101,8 @@ void BBMgr_QMP_v21_En_with_BB_Limitation::CheckArea(int s, UL p) {
     if (p >= kAreas) return;
     const UL bad = m_BBLBadBlks[s][p] = m_mpf.CountBad(s, m_BBLStart[p], m_BBLEnd[p]);
     if (m_BBLMaxBad[p] < bad)
-        FailSocketf(
-            s, "Actual numbers of BB are over max number of BB allowed in the Special Area  %d on DUT%d \n",
-            int(p + 1), int(SocketNumChange(UL(s) + 1)));
+        FailSocketf(s, "Actual numbers of BB are over max number of BB allowed in the Special Area  %d on DUT%d \n",
+                    int(p + 1), int(SocketNumChange(UL(s) + 1)));
 }
 
 mpf::MapRule BBMgr_QMP_v21_En_with_BB_Limitation::Rule() {

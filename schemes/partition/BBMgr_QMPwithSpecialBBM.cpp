@@ -8,9 +8,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "BBM bytes in Main Area", "BBM location Page within Block", "BBM location Pages", "BBM location in Main Area"
-};
+static const setting_names::Declare kSettingNames{"BBM bytes in Main Area", "BBM location Page within Block",
+                                                  "BBM location Pages", "BBM location in Main Area"};
 
 static const char* const kFile = "..\\BBMgr_QMPwithSpecialBBM";
 static const char* const kWidthMessage = "DEVICE WIDTH not supported!\n";

@@ -10,14 +10,14 @@ public:
     BBMgr_QMP_spBBM(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                       // 1
-    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                         // 29
-    int BB_InitialHandleBBMark() override;                                            // 30
+    void Initialize() override;                                                          // 1
+    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                            // 29
+    int BB_InitialHandleBBMark() override;                                               // 30
     int BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) override;  // 31
-    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;          // 32
-    int BB_MarkGetNumPages(int /*block*/) override { return m_BBMPages + 1; }         // 33
-    int BB_GetBadBlockInfo(UC* info) override;                                        // 37
-    ~BBMgr_QMP_spBBM() override;                                                      // 44
+    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;             // 32
+    int BB_MarkGetNumPages(int /*block*/) override { return m_BBMPages + 1; }            // 33
+    int BB_GetBadBlockInfo(UC* info) override;                                           // 37
+    ~BBMgr_QMP_spBBM() override;                                                         // 44
 
     UC* m_BBTable;     // per block: bit n = bad on socket n by the page check
     US m_BBMPage;      // first mark page of a block

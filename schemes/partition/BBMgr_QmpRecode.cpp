@@ -2,10 +2,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "IMP Partition %d End", "IMP Partition %d Length", "IMP Partition %d Start", "MMP Partition %d End",
-    "MMP Partition %d Length", "MMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"IMP Partition %d End",    "IMP Partition %d Length",
+                                                  "IMP Partition %d Start",  "MMP Partition %d End",
+                                                  "MMP Partition %d Length", "MMP Partition %d Start"};
 
 namespace qmprecode {
 
@@ -22,9 +21,7 @@ void BuildMarks(PartitionEngine& mpf, BadBlockMgr& owner, MarkLayout layout, con
     switch (layout) {
         case MARKS_NONE: return;
         case MARKS_SIZE_ONLY: mpf.CheckMainAreaBytes({512, 2048, 4096, 8192}); return;
-        case MARKS_PATTERN:
-            mpf.CheckMainAreaBytes({512, 2048, 4096, 8192});
-            [[fallthrough]];
+        case MARKS_PATTERN: mpf.CheckMainAreaBytes({512, 2048, 4096, 8192}); [[fallthrough]];
         case MARKS_SPARE:
             if (mpf.NewMarkDesc(spareBytes)) mpf.PlaceStandardMarks();
             return;

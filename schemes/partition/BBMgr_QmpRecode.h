@@ -20,13 +20,13 @@ namespace qmprecode {
 
 // The factory-mark descriptor a re-code builds in Initialize (once).
 enum MarkLayout {
-    MARKS_NONE,         // no descriptor: slots 20 and 21 answer as the base
-    MARKS_PATTERN,      // the pattern's: 512, 2048, 4096 or 8192 main bytes, one code per spare byte, settings
-    MARKS_SPARE,        // one code per spare byte, settings, no page-size test
-    MARKS_BY_MAIN,      // 16, 64 or 224 codes for 512, 2048 or 4096 main bytes, else one per spare byte; settings
-    MARKS_64,           // 64 codes, settings
-    MARKS_FIXED,        // a fixed layout (below), no settings
-    MARKS_SIZE_ONLY,    // no descriptor, but the pattern's page-size test
+    MARKS_NONE,       // no descriptor: slots 20 and 21 answer as the base
+    MARKS_PATTERN,    // the pattern's: 512, 2048, 4096 or 8192 main bytes, one code per spare byte, settings
+    MARKS_SPARE,      // one code per spare byte, settings, no page-size test
+    MARKS_BY_MAIN,    // 16, 64 or 224 codes for 512, 2048 or 4096 main bytes, else one per spare byte; settings
+    MARKS_64,         // 64 codes, settings
+    MARKS_FIXED,      // a fixed layout (below), no settings
+    MARKS_SIZE_ONLY,  // no descriptor, but the pattern's page-size test
 };
 
 // A fixed layout per bus width: the mark entries and the end entry, in an
@@ -154,10 +154,10 @@ public:
     int HasSpecialBBmark() override {  // 20
         return qmprecode::HasDescriptor(Rule::kMarks) ? Rule::HasMark(*this) : BBMgr_Qualcomm::HasSpecialBBmark();
     }
-    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }  // 21
-    int BBMDisturbBlankCheck() override { return Rule::DisturbBlankCheck(*this); }  // 27
+    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }                       // 21
+    int BBMDisturbBlankCheck() override { return Rule::DisturbBlankCheck(*this); }            // 27
     int QueryExpOnChipECCState(int block) override { return Rule::OnChipEcc(*this, block); }  // 39
-    ~BBMgr_QmpRecode() override { dbgprintf("%s", Rule::kDtor); }                          // 44
+    ~BBMgr_QmpRecode() override { dbgprintf("%s", Rule::kDtor); }                             // 44
 
     void MapBlocks() {
         m_mpf.MapBlocks(Rule::MapRule(*this));
@@ -208,9 +208,8 @@ struct BBMgr_Marvell_Rule : qmprecode::QmpRecodeRule {
             if (!buf[s] || (phys[s] != mpf::kAllOnes && phys[s] <= e.m_PartEnd[kLast])) continue;
             if (qmprecode::HoldsData(buf[s], m.m_page_sz_bytes) && !m.m_x.told[s]) {
                 m.m_x.told[s] = true;
-                m.FailSocketf(s, "Image block %u of partition %d lies past its End %u on DUT%d \n",
-                                             block, int(kLast), e.m_PartEnd[kLast],
-                                             int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
+                m.FailSocketf(s, "Image block %u of partition %d lies past its End %u on DUT%d \n", block, int(kLast),
+                              e.m_PartEnd[kLast], int(BadBlockMgr::SocketNumChange(UL(s) + 1)));
             }
             buf[s] = nullptr;
             mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
@@ -306,8 +305,14 @@ struct BBMgr_Skip_BCH4_Rule : qmprecode::QmpRecodeRule {
 struct BBMgr_SkipMPFUnLimitBLK_Rule : qmprecode::QmpRecodeRule {
     static constexpr const char* kFile = "..\\BBMgr_SkipMPF_UnlimitBLK";
     static constexpr const char* kDtor = "BBMgr_SkipMPFUnLimitBLK: dtor\n";
-    static constexpr mpf::Lines kLines{.start = 236, .end = 237, .length = 238, .endCheck = 243, .pageSize = 320,
-                                       .width = 374, .assertEnd = 569, .assertStart = 570};
+    static constexpr mpf::Lines kLines{.start = 236,
+                                       .end = 237,
+                                       .length = 238,
+                                       .endCheck = 243,
+                                       .pageSize = 320,
+                                       .width = 374,
+                                       .assertEnd = 569,
+                                       .assertStart = 570};
 };
 
 using BBMgr_Marvell = BBMgr_QmpRecode<BBMgr_Marvell_Rule>;

@@ -10,5 +10,4 @@ int BBMgr_Qualcomm6280EFS::BadBlocksReadNotify() { return m_efs.BadBlocksReadNot
 
 BBMgr_Qualcomm6280EFS::~BBMgr_Qualcomm6280EFS() { dbgprintf("BBMgr_Qualcomm6280EFS: dtor\n"); }
 
-BBM_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 0x38, "..\\BBMgr_Qualcomm6280EFS",
-                    &BBMgr_Qualcomm6280EFS::Construct)
+BBM_REGISTER_SCHEME("Qualcomm MSM6280 EFS style", 0x38, "..\\BBMgr_Qualcomm6280EFS", &BBMgr_Qualcomm6280EFS::Construct)

@@ -7,7 +7,12 @@ static const char* const kFile = "..\\BBMgr_QualcommMPF_21";
 BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
       m_mpf(*this, kFile, 0,
-            {.start = 242, .end = 245, .length = 248, .endCheck = 253, .width = 392, .assertEnd = 591,
+            {.start = 242,
+             .end = 245,
+             .length = 248,
+             .endCheck = 253,
+             .width = 392,
+             .assertEnd = 591,
              .assertStart = 592}) {}
 
 BadBlockMgr* BBMgr_QualcommMPF_21::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_QualcommMPF_21>(p); }

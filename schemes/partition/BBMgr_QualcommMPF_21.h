@@ -13,14 +13,14 @@ public:
     BBMgr_QualcommMPF_21(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;               // 45
-    void Initialize() override;                        // 1
+    using BBMgr_Skip::BlockNumTranslate;                  // 45
+    void Initialize() override;                           // 1
     void BlockNumTranslate(UL block, UL* phys) override;  // 2
-    UL NumBlocksProgGet() override;                    // 3
-    int BadBlocksReadNotify() override;                // 12
-    int HasSpecialBBmark() override { return 1; }      // 20
-    US* GetSpecialBBmark() override;                   // 21
-    ~BBMgr_QualcommMPF_21() override;                  // 44
+    UL NumBlocksProgGet() override;                       // 3
+    int BadBlocksReadNotify() override;                   // 12
+    int HasSpecialBBmark() override { return 1; }         // 20
+    US* GetSpecialBBmark() override;                      // 21
+    ~BBMgr_QualcommMPF_21() override;                     // 44
 
     void MapBlocks();
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }

@@ -13,7 +13,12 @@ static const char* const kFile = "..\\BBMgr_QualcommMPF_21_MaxBB";
 BBMgr_QualcommMPF_21_MaxBB::BBMgr_QualcommMPF_21_MaxBB(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
       m_mpf(*this, kFile, 0,
-            {.start = 245, .end = 248, .length = 251, .endCheck = 259, .width = 397, .assertEnd = 602,
+            {.start = 245,
+             .end = 248,
+             .length = 251,
+             .endCheck = 259,
+             .width = 397,
+             .assertEnd = 602,
              .assertStart = 603}) {}
 
 BadBlockMgr* BBMgr_QualcommMPF_21_MaxBB::Construct(BB_SCHEME_PARAMS* p) {

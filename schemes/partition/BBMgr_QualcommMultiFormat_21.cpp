@@ -7,7 +7,12 @@ static const char* const kFile = "..\\BBMgr_QualcommMultiFormat_21";
 BBMgr_QualcommMultiFormat_21::BBMgr_QualcommMultiFormat_21(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS),
       m_mpf(*this, kFile, 0,
-            {.start = 250, .end = 253, .length = 256, .endCheck = 264, .width = 403, .assertEnd = 602,
+            {.start = 250,
+             .end = 253,
+             .length = 256,
+             .endCheck = 264,
+             .width = 403,
+             .assertEnd = 602,
              .assertStart = 603}) {}
 
 BadBlockMgr* BBMgr_QualcommMultiFormat_21::Construct(BB_SCHEME_PARAMS* p) {

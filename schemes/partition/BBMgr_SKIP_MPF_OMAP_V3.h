@@ -21,8 +21,8 @@ struct BBMgr_Skip_MPF_OMAP_V3_Rule : qmprecode::QmpRecodeRule {
     static constexpr qmprecode::MarkLayout kMarks = qmprecode::MARKS_NONE;
 
     struct Extra {
-        std::vector<UL> m_PartAttribute;    // per partition
-        std::vector<UL> m_BlockAttribute;   // per block, 1 where no partition sets one
+        std::vector<UL> m_PartAttribute;   // per partition
+        std::vector<UL> m_BlockAttribute;  // per block, 1 where no partition sets one
     };
     static void BeforePartitions(BBMgr_Skip_MPF_OMAP_V3& s);
     static void ReadMore(BBMgr_Skip_MPF_OMAP_V3& s, UL p);

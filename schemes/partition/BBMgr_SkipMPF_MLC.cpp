@@ -8,9 +8,7 @@ static const char* const kFile = "..\\BBMgr_SkipMPF_MLC";
 
 // Source lines of the raises.
 static constexpr PartitionEngine::Lines kLines{
-    .start = 276, .end = 277, .length = 278,
-    .endCheck = 283,
-    .width = 411, .assertEnd = 606, .assertStart = 607};
+    .start = 276, .end = 277, .length = 278, .endCheck = 283, .width = 411, .assertEnd = 606, .assertStart = 607};
 
 BBMgr_SkipMPF_MLC::BBMgr_SkipMPF_MLC(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]), m_mpf(*this, kFile, 16, kLines) {

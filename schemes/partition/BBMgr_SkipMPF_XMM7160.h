@@ -10,8 +10,13 @@ using BBMgr_SkipMPFXMM7160 = BBMgr_QmpRecode<BBMgr_SkipMPFXMM7160_Rule>;
 struct BBMgr_SkipMPFXMM7160_Rule : qmprecode::QmpRecodeRule {
     static constexpr const char* kFile = "..\\BBMgr_SkipMPF_XMM7160";
     static constexpr const char* kDtor = "BBMgr_SkipMPFXMM7160: dtor\n";
-    static constexpr mpf::Lines kLines{.start = 230, .end = 231, .length = 232, .endCheck = 237, .pageSize = 309,
-                                       .assertEnd = 566, .assertStart = 567};
+    static constexpr mpf::Lines kLines{.start = 230,
+                                       .end = 231,
+                                       .length = 232,
+                                       .endCheck = 237,
+                                       .pageSize = 309,
+                                       .assertEnd = 566,
+                                       .assertStart = 567};
     static constexpr const char* kBudget = "Not enough\tblocks in partition\t%d on SKT %d \n";
     static constexpr qmprecode::MarkLayout kMarks = qmprecode::MARKS_SIZE_ONLY;
     static constexpr BadBlockCheckTexts kChecks{.tooMany = "To many bad blocks on\tSkt%d, need:%d blocks",

@@ -3,4 +3,5 @@
 
 template class BBMgr_QmpRecode<BBMgr_Skip_MPF_OMAP_Rule>;
 
-BBM_REGISTER_SCHEME("Qualcomm Multiple Partition style", 0xd9, "..\\BBMgr_Skip_MPF_OMAP", &BBMgr_Skip_MPF_OMAP::Construct)
+BBM_REGISTER_SCHEME("Qualcomm Multiple Partition style", 0xd9, "..\\BBMgr_Skip_MPF_OMAP",
+                    &BBMgr_Skip_MPF_OMAP::Construct)

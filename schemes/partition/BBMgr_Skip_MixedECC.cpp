@@ -6,9 +6,7 @@ static const char* const kFile = "..\\BBMgr_Skip_MixedECC";
 
 // Source lines of the raises.
 static constexpr PartitionEngine::Lines kLines{
-    .start = 284, .end = 285, .length = 286,
-    .endCheck = 291,
-    .width = 417, .assertEnd = 614, .assertStart = 615};
+    .start = 284, .end = 285, .length = 286, .endCheck = 291, .width = 417, .assertEnd = 614, .assertStart = 615};
 
 BBMgr_Skip_MixedECC::BBMgr_Skip_MixedECC(BBM_CTOR_PARAMS)
     : BBMgr_Qualcomm(BBM_CTOR_ARGS), m_mpf(*this, kFile, 16, kLines) {}

@@ -35,8 +35,8 @@ UC* CopyFirstImageBlock(BadBlockMgr& owner, const char* file) {
     u8* data = space;
     const UL got = api->ImageBufGet(0, &data, UL(bytes));
     if (got < bytes || !data) {
-        std::snprintf(msg, sizeof msg, "The image's first block could not be read (%u of %llu bytes).",
-                      unsigned(got), static_cast<unsigned long long>(bytes));
+        std::snprintf(msg, sizeof msg, "The image's first block could not be read (%u of %llu bytes).", unsigned(got),
+                      static_cast<unsigned long long>(bytes));
         owner.Raise(552, __LINE__, file, msg);
         return nullptr;
     }
@@ -51,8 +51,7 @@ void ReadSpecialRange(BadBlockMgr& owner, const char* file, US line, UL& start, 
     if ((end - start + 1) & 1) owner.Raise(553, line, file, "The special Range must have even number of blocks!");
 }
 
-void RefuseOddPairs(BadBlockMgr& owner, const PartitionEngine& mpf, const char* file, UL count, UL start,
-                    UL end) {
+void RefuseOddPairs(BadBlockMgr& owner, const PartitionEngine& mpf, const char* file, UL count, UL start, UL end) {
     for (UL p = 0; p < count; ++p) {
         if (!mpf.IsPartitionUsed(p) || !InRange(mpf, p, start, end) || !(mpf.m_PartSize[p] & 1)) continue;
         char msg[160];

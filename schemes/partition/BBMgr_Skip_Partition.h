@@ -19,7 +19,7 @@ namespace smp {
 struct SmpRule {
     static constexpr UL kPartitions = 28;
     static constexpr mpf::Lines kLines{};
-    static constexpr UL kTailFrom = 0;     // first partition whose tail is deselected
+    static constexpr UL kTailFrom = 0;      // first partition whose tail is deselected
     static constexpr bool kOutside = true;  // blocks in no partition deselected
     static constexpr bool kMarks = true;    // the 64-entry mark descriptor
     static constexpr bool kBoot = false;    // partition 0 is the boot partition
@@ -40,8 +40,7 @@ UC* CopyFirstImageBlock(BadBlockMgr& owner, const char* file);
 // raises 553 at `line`.
 void ReadSpecialRange(BadBlockMgr& owner, const char* file, US line, UL& start, UL& end);
 // 553 for a partition inside the range with an odd number of blocks.
-void RefuseOddPairs(BadBlockMgr& owner, const PartitionEngine& mpf, const char* file, UL count, UL start,
-                    UL end);
+void RefuseOddPairs(BadBlockMgr& owner, const PartitionEngine& mpf, const char* file, UL count, UL start, UL end);
 inline bool InRange(const PartitionEngine& mpf, UL p, UL start, UL end) {
     return start <= mpf.m_PartStart[p] && mpf.m_PartEnd[p] <= end;
 }
@@ -112,7 +111,7 @@ private:
         if constexpr (Rule::kPairs)
             r.walkOf = [this](UL p) {
                 return smp::InRange(m_mpf, p, m_SpecialRangeStart, m_SpecialRangeEnd) ? mpf::WALK_PAIRS
-                                                                                        : mpf::WALK_SKIP;
+                                                                                      : mpf::WALK_SKIP;
             };
         if constexpr (Rule::kFirstToEnd)
             r.walkOf = [](UL p) { return p == 0 ? mpf::WALK_SKIP_TO_END : mpf::WALK_SKIP; };
@@ -124,8 +123,14 @@ private:
 struct BBMgr_SkipMPF_Rule : smp::SmpRule {
     static constexpr const char* kFile = "..\\BBMgr_Skip_Partition";
     static constexpr const char* kDtor = "BBMgr_SkipMPF: dtor\n";
-    static constexpr mpf::Lines kLines{.start = 277, .end = 278, .length = 279, .endCheck = 300, .width = 447,
-                                       .assertEnd = 607, .assertStart = 608, .count = 271};
+    static constexpr mpf::Lines kLines{.start = 277,
+                                       .end = 278,
+                                       .length = 279,
+                                       .endCheck = 300,
+                                       .width = 447,
+                                       .assertEnd = 607,
+                                       .assertStart = 608,
+                                       .count = 271};
 };
 
 // 0x78: 16 partitions, the first a boot partition; no deselection outside the
@@ -160,8 +165,14 @@ struct BBMgr_SkipMPF_No_OMAP_Rule : smp::SmpRule {
 struct BBMgr_SkipMPF_V21_Rule : smp::SmpRule {
     static constexpr const char* kFile = "..\\BBMgr_Skip_Partition_V21";
     static constexpr const char* kDtor = "BBMgr_SkipMPF_V21: dtor\n";
-    static constexpr mpf::Lines kLines{.start = 303, .end = 304, .length = 305, .endCheck = 326, .width = 473,
-                                       .assertEnd = 644, .assertStart = 645, .count = 297};
+    static constexpr mpf::Lines kLines{.start = 303,
+                                       .end = 304,
+                                       .length = 305,
+                                       .endCheck = 326,
+                                       .width = 473,
+                                       .assertEnd = 644,
+                                       .assertStart = 645,
+                                       .count = 297};
     static constexpr bool kPairs = true;
     static constexpr US kRangeLine = 202;
 };

@@ -3,4 +3,5 @@
 
 template class BBMgr_SmpSkip<BBMgr_SkipMPF_OMAP_Rule>;
 
-BBM_REGISTER_SCHEME("Skip with Partition style", 0x78, "..\\BBMgr_Skip_Partition_OMAP_boot", &BBMgr_SkipMPF_OMAP::Construct)
+BBM_REGISTER_SCHEME("Skip with Partition style", 0x78, "..\\BBMgr_Skip_Partition_OMAP_boot",
+                    &BBMgr_SkipMPF_OMAP::Construct)

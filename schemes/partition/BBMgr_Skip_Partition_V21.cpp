@@ -3,4 +3,5 @@
 
 template class BBMgr_SmpSkip<BBMgr_SkipMPF_V21_Rule>;
 
-BBM_REGISTER_SCHEME("Skip with Partition V21 style", 0xd7, "..\\BBMgr_Skip_Partition_V21", &BBMgr_SkipMPF_V21::Construct)
+BBM_REGISTER_SCHEME("Skip with Partition V21 style", 0xd7, "..\\BBMgr_Skip_Partition_V21",
+                    &BBMgr_SkipMPF_V21::Construct)

@@ -3,4 +3,5 @@
 
 template class BBMgr_QmpRecode<BBMgr_Skip_With_3ByteSAMECC_Rule>;
 
-BBM_REGISTER_SCHEME("Skip With 3ByteSAMECC", 0x127, "..\\BBMgr_Skip_With_3ByteSAMECC", &BBMgr_Skip_With_3ByteSAMECC::Construct)
+BBM_REGISTER_SCHEME("Skip With 3ByteSAMECC", 0x127, "..\\BBMgr_Skip_With_3ByteSAMECC",
+                    &BBMgr_Skip_With_3ByteSAMECC::Construct)

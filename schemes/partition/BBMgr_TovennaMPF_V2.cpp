@@ -8,9 +8,7 @@ static const char* const kFile = "..\\BBMgr_TovennaMPF_V2";
 
 // Source lines of the raises.
 static constexpr PartitionEngine::Lines kLines{
-    .start = 262, .end = 263, .length = 264,
-    .endCheck = 269,
-    .width = 415, .assertEnd = 703, .assertStart = 704};
+    .start = 262, .end = 263, .length = 264, .endCheck = 269, .width = 415, .assertEnd = 703, .assertStart = 704};
 
 // Partitions from this index on have a valid page count.
 static constexpr UL kFirstCut = 4;

@@ -22,13 +22,13 @@ public:
         BadBlockMgr::Initialize();
         m_ubi.Initialize();
     }
-    void BlockNumTranslate(UL block, UL* phys) override { m_ubi.Translate(block, phys); }  // 2
-    UL NumBlocksProgGet() override { return m_img_blocks; }                                // 3
+    void BlockNumTranslate(UL block, UL* phys) override { m_ubi.Translate(block, phys); }             // 2
+    UL NumBlocksProgGet() override { return m_img_blocks; }                                           // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {  // 7
         m_ubi.PageDataGet(block, page, mode, buf, impi);
     }
     int BadBlocksReadNotify() override { return m_ubi.BadBlocksReadNotify(); }  // 12
-    ~BBMgr_UbiImageHeader() override { dbgprintf("%s", Rule::kDtor); }         // 44
+    ~BBMgr_UbiImageHeader() override { dbgprintf("%s", Rule::kDtor); }          // 44
 
     ubi::UbiLayout m_ubi;
 };
@@ -50,8 +50,12 @@ struct GravlinUbiRule {
     static constexpr const char* kDtor = "BBMgr_GRAVLINUBI: dtor\n";
 };
 struct T7xxUbifsRule {
-    static constexpr ubi::Member kMember{
-        .file = "..\\BBMgr_T7XX_UBIFS", .countLine = 270, .startLine = 300, .endLine = 301, .mapLine = 520, .copyStride = 2112};
+    static constexpr ubi::Member kMember{.file = "..\\BBMgr_T7XX_UBIFS",
+                                         .countLine = 270,
+                                         .startLine = 300,
+                                         .endLine = 301,
+                                         .mapLine = 520,
+                                         .copyStride = 2112};
     static constexpr const char* kDtor = "BBMgr_T7XX_UBIFS: dtor\n";
 };
 struct UbifsMpfRule {

@@ -44,7 +44,7 @@ public:
     void Initialize() override;  // 1
     // Block 0: each socket's own boot record page at page 0, nothing after it.
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    ~BBMgr_VX4415E_MICRON_UBI() override;                                                          // 44
+    ~BBMgr_VX4415E_MICRON_UBI() override;                                                            // 44
 
     // Fills socket s's boot record from its bad-block list and its zero page.
     void BuildZeroPage(int s);

@@ -4,9 +4,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "EFS: Boot/Code Partition Size", "EFS: Device Start block", "EFS: Image Start block"
-};
+static const setting_names::Declare kSettingNames{"EFS: Boot/Code Partition Size", "EFS: Device Start block",
+                                                  "EFS: Image Start block"};
 
 namespace efs {
 
@@ -65,13 +64,12 @@ int EfsLayout::BadBlocksReadNotify(Checks checks, bool mapGap) {
         bool ok = true;
         if (checks == CHECKS_6280) {
             if (n > m_owner.m_BlkBadMax || n > m_PadBudget)
-                ok = m_owner.FailSocketf(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                                                  int(n), shown);
-            else if (beforeFs > m_PadBudget)
-                ok = m_owner.FailSocketf(s, padding, int(m_PadBudget), shown);
+                ok = m_owner.FailSocketf(s, "Reserved block array too small, need:%d blocks on DUT%d \n", int(n),
+                                         shown);
+            else if (beforeFs > m_PadBudget) ok = m_owner.FailSocketf(s, padding, int(m_PadBudget), shown);
         } else if (n > m_owner.m_BlkBadMax) {
-            ok = m_owner.FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                              int(n), shown, int(m_owner.m_BlkBadMax));
+            ok = m_owner.FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n), shown,
+                                     int(m_owner.m_BlkBadMax));
         } else if (checks == CHECKS_EFS && PartitionEngine::CountInRange(badAt, n, m_DevFSStart, m_DevFSStart)) {
             ok = m_owner.FailSocketf(s, "Device FS Start block is bad on DUT %d.", shown);
         } else if (beforeFs > m_PadBudget) {

@@ -61,8 +61,8 @@ void UbiLayout::ReadImage(u64 offset, UC* dst, UL len) {
     UC* to = dst;
     const UL got = m_owner.m_flashapi_p->ImageBufGet(offset, &to, len);
     if (got < len)
-        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: the image holds %u of the %u bytes at offset %llu.", unsigned(got),
-               unsigned(len), static_cast<unsigned long long>(offset));
+        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: the image holds %u of the %u bytes at offset %llu.",
+                       unsigned(got), unsigned(len), static_cast<unsigned long long>(offset));
 }
 
 // ---- Initialize ----
@@ -99,8 +99,8 @@ void UbiLayout::ReadHeader() {
     ReadImage(kCountAt, word, 4);
     m_num_partitions = load_le32(word);
     if (m_num_partitions > kRecords) {
-        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: Number of Partitions %u exceeds %u.", unsigned(m_num_partitions),
-               unsigned(kRecords));
+        m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: Number of Partitions %u exceeds %u.",
+                       unsigned(m_num_partitions), unsigned(kRecords));
         return;
     }
     ReadImage(kRecordsAt, records, sizeof records);
@@ -130,20 +130,27 @@ void UbiLayout::CheckRecords() {
     for (UL i = 0; i < m_records; ++i) {
         const Record& r = m_PartTable[i];
         if (r.LStart != next)
-            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u data start at image block %u, not at %llu after the data before it.",
-                   unsigned(i), unsigned(r.LStart), static_cast<unsigned long long>(next));
+            m_owner.Raisef(
+                552, __LINE__, m_member.file,
+                "Image Error: partition %u data start at image block %u, not at %llu after the data before it.",
+                unsigned(i), unsigned(r.LStart), static_cast<unsigned long long>(next));
         else if (r.LSize > r.PSize)
-            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u holds %u image blocks in %u device blocks.", unsigned(i),
-                   unsigned(r.LSize), unsigned(r.PSize));
+            m_owner.Raisef(552, __LINE__, m_member.file,
+                           "Image Error: partition %u holds %u image blocks in %u device blocks.", unsigned(i),
+                           unsigned(r.LSize), unsigned(r.PSize));
         else if (u64(r.PStart) + r.PSize > dev)
-            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u (device blocks %u, %u blocks) reaches beyond the device (%u blocks).",
-                   unsigned(i), unsigned(r.PStart), unsigned(r.PSize), unsigned(dev));
+            m_owner.Raisef(
+                552, __LINE__, m_member.file,
+                "Image Error: partition %u (device blocks %u, %u blocks) reaches beyond the device (%u blocks).",
+                unsigned(i), unsigned(r.PStart), unsigned(r.PSize), unsigned(dev));
         else if (m_member.block0Taken && r.PStart == 0)
-            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u starts at device block 0, which holds the boot record.",
-                   unsigned(i));
+            m_owner.Raisef(552, __LINE__, m_member.file,
+                           "Image Error: partition %u starts at device block 0, which holds the boot record.",
+                           unsigned(i));
         else if (1 + u64(r.LStart) + r.LSize > img)
-            m_owner.Raisef(552, __LINE__, m_member.file, "Image Error: partition %u (image blocks %u, %u blocks) reaches beyond the %u image blocks.",
-                   unsigned(i), unsigned(1 + r.LStart), unsigned(r.LSize), unsigned(img));
+            m_owner.Raisef(552, __LINE__, m_member.file,
+                           "Image Error: partition %u (image blocks %u, %u blocks) reaches beyond the %u image blocks.",
+                           unsigned(i), unsigned(1 + r.LStart), unsigned(r.LSize), unsigned(img));
         else {
             next += r.LSize;
             continue;
@@ -211,8 +218,9 @@ void UbiLayout::SpareBch4(UC* page) const {
     const UL main = m_owner.m_mainarea_sz_bytes, sectors = (main + kSector - 1) / kSector;
     // Every sector is read whole and its parity lands inside the spare area.
     if (main % kSector || u64(sectors) * kParityStride > m_owner.m_spare_sz_bytes) {
-        m_owner.Raisef(553, __LINE__, m_member.file, "Page Size is not supported: %u + %u bytes hold no spare parity per 512-byte sector.",
-               unsigned(main), unsigned(m_owner.m_spare_sz_bytes));
+        m_owner.Raisef(553, __LINE__, m_member.file,
+                       "Page Size is not supported: %u + %u bytes hold no spare parity per 512-byte sector.",
+                       unsigned(main), unsigned(m_owner.m_spare_sz_bytes));
         return;
     }
     UC msg[kSector + kParityAt];
@@ -253,7 +261,7 @@ void UbiLayout::MapBlocks() {
             const Record& r = m_PartTable[p];
             if (PartitionEngine::CountInRange(badAt, n, r.PStart, r.PStart + r.PSize - 1) > r.PSize - r.LSize &&
                 !m_owner.FailSocketf(s, "Not enough blocks in partition %d on SKT %d \n", int(p),
-                                              int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
+                                     int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                 m_socketsLeft = false;
             if (1 + u64(r.LStart) + r.LSize >= dev) {
                 ExcErrorMsg(32, m_member.mapLine, m_member.file, "assert failed: endPart<m_dev_blocks");

@@ -46,8 +46,8 @@ class UbiLayout;
 
 // What sets one member apart.
 struct Member {
-    const char* file;  // the member's file text, on every raise
-    US countLine;      // 553 "Image Error: Number of Partitions set to 0."
+    const char* file;       // the member's file text, on every raise
+    US countLine;           // 553 "Image Error: Number of Partitions set to 0."
     US startLine, endLine;  // the two assertions on the free blocks (32)
     US mapLine;             // the assertion on a data range (32)
     // Builds partition i's header page into `page` (one page, 0xFF); null:
@@ -138,8 +138,8 @@ private:
 
     BadBlockMgr& m_owner;
     Member m_member;
-    PartitionEngine m_mpf;  // the maps and the walk
-    UL m_records;           // records in use: those before the first with LSize 0
+    PartitionEngine m_mpf;      // the maps and the walk
+    UL m_records;               // records in use: those before the first with LSize 0
     bool m_socketsLeft = true;  // the host still had a socket after the last failure
 };
 

@@ -7,9 +7,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "JQR Partition %d End", "JQR Partition %d ID", "JQR Partition %d Size", "JQR Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"JQR Partition %d End", "JQR Partition %d ID",
+                                                  "JQR Partition %d Size", "JQR Partition %d Start"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_BBM_JQR";
@@ -63,7 +62,8 @@ void BBMgr_BBM_JQR::Initialize() {
     BadBlockMgr::Initialize();
     // The header and both tables fill 1052 bytes of the main area, and the
     // spare's fields 16 bytes, for a main area of 512-byte sectors.
-    if (m_mainarea_sz_bytes < 2048 || m_mainarea_sz_bytes % 512 != 0 || m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512)) {
+    if (m_mainarea_sz_bytes < 2048 || m_mainarea_sz_bytes % 512 != 0 ||
+        m_spare_sz_bytes < 16 * (m_mainarea_sz_bytes / 512)) {
         Raise(553, __LINE__, kFile, "BBM JQR needs pages of 2048 main bytes or more with 16 spare bytes per 512.");
         return;
     }
@@ -102,7 +102,8 @@ void BBMgr_BBM_JQR::Initialize() {
     // past the image has no data to program.
     for (UL p = 16; p-- > 0;) {
         if (!m_mpf.IsPartitionUsed(p)) continue;
-        for (u64 b = m_mpf.m_PartStart[p]; b < u64(m_mpf.m_PartStart[p]) + m_mpf.m_PartLength[p] && b < m_img_blocks; ++b)
+        for (u64 b = m_mpf.m_PartStart[p]; b < u64(m_mpf.m_PartStart[p]) + m_mpf.m_PartLength[p] && b < m_img_blocks;
+             ++b)
             m_flashapi_p->BlockEnableSet(1, UL(b), 1);
         m_flashapi_p->BlockEnableCommit();
     }
@@ -121,8 +122,7 @@ int BBMgr_BBM_JQR::BadBlocksReadNotify() {
         const UL first = m_mpf.m_PartStart[m_IplPartition];
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             if (!m_mpf.Listed(s, first) && !m_mpf.Listed(s, first + 1)) continue;
-            Postf("%d socket at least one of blk 27 or 28 is bad!!!\n",
-                                   int(SocketNumChange(UL(s) + 1)));
+            Postf("%d socket at least one of blk 27 or 28 is bad!!!\n", int(SocketNumChange(UL(s) + 1)));
             bad = u16(bad | (1u << s));
         }
     }
@@ -148,7 +148,8 @@ void BBMgr_BBM_JQR::MakeBBTSBTAndMap() {
                 map[i] = m_Bbt[s][i] == 0xFF ? i : e == JqrTablePage::kNone ? mpf::kAllOnes : e;
             }
         }
-        if (UC* page = m_TablePage[s]) JqrTablePage::Write(page, m_mainarea_sz_bytes, m_spare_sz_bytes, m_Bbt[s], m_Vlt[s]);
+        if (UC* page = m_TablePage[s])
+            JqrTablePage::Write(page, m_mainarea_sz_bytes, m_spare_sz_bytes, m_Bbt[s], m_Vlt[s]);
     }
 }
 

@@ -14,9 +14,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Debug Messages in Eventlog", "YQLT: BlockHeadStartPartition", "YQLT: SwVersion", "YQLT: TotalBlocks"
-};
+static const setting_names::Declare kSettingNames{"Debug Messages in Eventlog", "YQLT: BlockHeadStartPartition",
+                                                  "YQLT: SwVersion", "YQLT: TotalBlocks"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_BBM_YQLT";
@@ -75,8 +74,8 @@ void BBMgr_BBM_YQLT::Initialize() {
     const UL n = m_BlockHeadStartPartition;
     if (n < 1 || n > 15 || !m_mpf.IsPartitionUsed(n - 1) || !m_mpf.IsPartitionUsed(n)) {
         char msg[120];
-        std::snprintf(msg, sizeof msg, "YQLT: BlockHeadStartPartition (%u) does not name two used partitions of 1 to 16.",
-                      n);
+        std::snprintf(msg, sizeof msg,
+                      "YQLT: BlockHeadStartPartition (%u) does not name two used partitions of 1 to 16.", n);
         Raise(553, __LINE__, kFile, msg);
         return;
     }
@@ -115,8 +114,7 @@ void BBMgr_BBM_YQLT::Initialize() {
     // parts the tables are not recognised when read back.
     if (m_bytes_per_word == 1)
         PostOwnMarkNote("BBM YQLT", "its sector code on", "its table and block-head pages", "1", "reads its tables");
-    else
-        PostOwnMarkNote("BBM YQLT", "its sector code on", "its table and block-head pages");
+    else PostOwnMarkNote("BBM YQLT", "its sector code on", "its table and block-head pages");
 }
 
 void BBMgr_BBM_YQLT::BlockNumTranslate(UL block, UL* phys) { m_mpf.Translate(block, phys); }
@@ -184,7 +182,8 @@ void BBMgr_BBM_YQLT::BuildBlockHead(int s, int t, UC* table) {
     bo::store_le32(table, m_SwVersion);
     const UL* map = m_mpf.m_dwBlockMap[s];
     const UL S = m_mpf.m_PartStart[HeadPartition(t)];
-    for (UL i = 0; map && i < m_TotalBlocks; ++i) bo::store_le32(table + 4 * (1 + i), map[S + BLOCKHEADTOTAL + i] - map[S]);
+    for (UL i = 0; map && i < m_TotalBlocks; ++i)
+        bo::store_le32(table + 4 * (1 + i), map[S + BLOCKHEADTOTAL + i] - map[S]);
     HostBuffer tmp(m_flashapi_p, kHeadBytes);
     if (!tmp) {
         Raise(553, __LINE__, kFile, "Error while malloc for tmp_buff: no memory\n");
@@ -298,18 +297,15 @@ int BBMgr_BBM_YQLT::BB_TableAnalyzeResult(int index, US** data) {
         // The mirror counts only while no table was taken on the socket.
         if (copy != MtdBbtPage::COPY_MAIN && !(copy == MtdBbtPage::COPY_MIRROR && m_readback.m_TableFoundBlock[s] == 0))
             return false;
-        if (alg_debug > 1)
-            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
-                                   index);
+        if (alg_debug > 1) Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block), index);
         return true;
     };
     rule.onOwn = [&](int s, UL own) {
         if (alg_debug == 0) return;
         const int on = alg_debug >= 2 ? 1 : 0;
-        Postf(
-                               on ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
-                                  : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
-                               4 - s, int(own), index);
+        Postf(on ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
+                 : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
+              4 - s, int(own), index);
         m_flashapi_p->BlockEnableSet(0, own, on);
         m_flashapi_p->BlockEnableSet(1, own, on);
         m_flashapi_p->BlockEnableCommit();

@@ -39,9 +39,9 @@ public:
     int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
     int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
     // Page 0 of the last four blocks, where GETBBTBLOCK puts the two copies.
-    int BB_TableGetNumPages() override { return 4; }                                                 // 36
-    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
-    ~BBMgr_BBM_YQLT() override;                                                                      // 44
+    int BB_TableGetNumPages() override { return 4; }  // 36
+    int BB_GetBadBlockInfo(UC* info) override;        // 37
+    ~BBMgr_BBM_YQLT() override;                       // 44
 
     void MapBlocks();
     // Socket s's block of the main copy (L = D - 1) or the mirror (L = D - 2):

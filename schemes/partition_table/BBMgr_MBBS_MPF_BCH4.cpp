@@ -11,16 +11,18 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ALG_MBBS: BBS 0 partition", "BB-Table location", "BB-Table reserved block number", "Good Block %d number",
-    "MBBS BCH4: BB-Table Init Version", "MBBS BCH4: Blocks Group for U-Boot"
-};
+static const setting_names::Declare kSettingNames{"ALG_MBBS: BBS 0 partition",
+                                                  "BB-Table location",
+                                                  "BB-Table reserved block number",
+                                                  "Good Block %d number",
+                                                  "MBBS BCH4: BB-Table Init Version",
+                                                  "MBBS BCH4: Blocks Group for U-Boot"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MBBS_MPF_BCH4";
 constexpr const char* kBudget = "Not enough blocks in partition %d on SKT %d \n";
 constexpr const char* kAlloc = "Malloc is not successful.";
-constexpr UL kUnit = BBMgr_MBBS_MPF_BCH4::kSector + BBMgr_MBBS_MPF_BCH4::kEccBytes;  // 520
+constexpr UL kUnit = BBMgr_MBBS_MPF_BCH4::kSector + BBMgr_MBBS_MPF_BCH4::kEccBytes;        // 520
 constexpr UL kCodeBytes = BBMgr_MBBS_MPF_BCH4::kSectors * BBMgr_MBBS_MPF_BCH4::kEccBytes;  // 32
 }  // namespace
 
@@ -89,8 +91,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
     }
     for (UL b : {m_dev_blocks - 1, m_dev_blocks - 2}) {
         if (m_flashapi_p->BlockEnableGet(1, b))
-            Postf("Warning: BBT reserved block %d may be replaced with BBT information!\n",
-                                   int(b));
+            Postf("Warning: BBT reserved block %d may be replaced with BBT information!\n", int(b));
         m_flashapi_p->BlockEnableSet(1, b, 1);
     }
     m_flashapi_p->BlockEnableCommit();
@@ -230,12 +231,12 @@ void BBMgr_MBBS_MPF_BCH4::MapTableBlocks(int s, UL* map) {
     const UL floor = m_BbtLocation + 1 - m_BbtReserved;
     const UL main = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, UL(0), m_BbtLocation, floor);
     if (main == tableblocks::kNone) {
-        FailSocketf(s, "Not enough blocks to store BBTable on SKT %d \n",
-                                     int(SocketNumChange(UL(s) + 1)));
+        FailSocketf(s, "Not enough blocks to store BBTable on SKT %d \n", int(SocketNumChange(UL(s) + 1)));
         return;
     }
     map[m_dev_blocks - 1] = main;
-    map[m_dev_blocks - 2] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, UL(1), m_BbtLocation, floor);
+    map[m_dev_blocks - 2] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, UL(1), m_BbtLocation,
+                                                        floor);
 }
 
 void BBMgr_MBBS_MPF_BCH4::MapBlocks() {

@@ -24,7 +24,7 @@ Variant GmpfVariant(const char* className, const char* file, TablePage page, boo
 }  // namespace mecc
 
 namespace {
-constexpr UL kDescriptorAt = 512;        // the interleaved page's descriptor
+constexpr UL kDescriptorAt = 512;  // the interleaved page's descriptor
 constexpr UL kSectorBytes = 528;
 constexpr UL kInterleavedBlocks = 4096;  // sectors 0 and 1 hold the table
 constexpr UL kNfcDescriptorAt = 2059;
@@ -59,8 +59,8 @@ void BBMgr_MPF_MECC::WithholdMirror(int s, UL* map) {
     const UL q = map[dev - 2];
     if (q == PartitionEngine::kAllOnes || (!m_frame.Listed(s, q) && q != map[dev - 1])) return;
     map[dev - 2] = PartitionEngine::kAllOnes;
-    Postf("Mirror table block %d is bad or holds the main table on DUT%d: no mirror there",
-                           int(dev - 2), int(SocketNumChange(UL(s) + 1)));
+    Postf("Mirror table block %d is bad or holds the main table on DUT%d: no mirror there", int(dev - 2),
+          int(SocketNumChange(UL(s) + 1)));
 }
 
 BadBlockMgr* BBMgr_MPF_MECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_MPF_MECC>(p); }
@@ -70,8 +70,8 @@ bool BBMgr_MPF_MECC::OnePageGeometry() const { return m_mainarea_sz_bytes == 204
 void BBMgr_MPF_MECC::Initialize() {
     m_frame.ReadBbtEnabled();
     m_frame.ReadDebugLevel();
-    Postf("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_variant.className, __DATE__,
-                           __TIME__, int(m_frame.m_BbtEnabled), int(m_frame.m_DebugLevel));
+    Postf("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_variant.className, __DATE__, __TIME__,
+          int(m_frame.m_BbtEnabled), int(m_frame.m_DebugLevel));
     BadBlockMgr::Initialize();
     if (m_variant.page == mecc::TablePage::Interleaved) {
         // Sectors 0 and 1 take the map of 4096 blocks (written and read back);
@@ -102,8 +102,8 @@ void BBMgr_MPF_MECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
     m_frame.PageDataGet(block, page, mode, buf, impi);
     if (block + 2 < m_dev_blocks || page != 0) return;
     if (m_variant.page == mecc::TablePage::Interleaved && m_frame.m_BbtEnabled != 0) return;
-    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
-                           int(m_page_sz_bytes), unsigned(m_frame.m_BbtEnabled));
+    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page), int(m_page_sz_bytes),
+          unsigned(m_frame.m_BbtEnabled));
     if (m_frame.m_BbtEnabled != 0) return;
 
     // Sockets in the job that the maps give a block; the image page they share.
@@ -127,8 +127,8 @@ void BBMgr_MPF_MECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
         if (!(handed & (1u << s))) buf[s] = nullptr;
     m_pages.HandOutTo(mode, buf, handed, __LINE__, "Malloc is not successful.");
     if (m_frame.m_DebugLevel >= 1 && m_pages[0])
-        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page),
-                               unsigned(m_pages[0][512]), unsigned(m_pages[0][513]));
+        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), unsigned(m_pages[0][512]),
+              unsigned(m_pages[0][513]));
 }
 
 void BBMgr_MPF_MECC::ClearPairs(int s, UL block, UC* p, const MtdBbtPage::Layout& layout, UL level) {
@@ -141,8 +141,7 @@ void BBMgr_MPF_MECC::ClearPairs(int s, UL block, UC* p, const MtdBbtPage::Layout
         if (m_frame.m_DebugLevel >= level) {
             const UL loc = layout(b / 4);
             Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
-                                   unsigned(m_dev_blocks - block), int(b), unsigned(loc), unsigned(p[loc]),
-                                   unsigned(b % 4));
+                  unsigned(m_dev_blocks - block), int(b), unsigned(loc), unsigned(p[loc]), unsigned(b % 4));
         }
     }
 }
@@ -157,12 +156,12 @@ void BBMgr_MPF_MECC::BuildInterleaved(int s, UL block, UC* p) {
     UC spare[16];
     Rs9Ecc519::calc_ecc(p, spare);
     if (m_frame.m_DebugLevel >= 1)
-        Postf("ecc-SanityChk %X %X %X %X %X %X %X %X %X", spare[7], spare[8], spare[9],
-                               spare[10], spare[11], spare[12], spare[13], spare[14], spare[15]);
+        Postf("ecc-SanityChk %X %X %X %X %X %X %X %X %X", spare[7], spare[8], spare[9], spare[10], spare[11], spare[12],
+              spare[13], spare[14], spare[15]);
     for (int i = 0; i < 9; ++i) {
         if (spare[7 + i] == p[Rs9Ecc519::kEccOffset + i]) continue;
-        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(i),
-                               unsigned(p[Rs9Ecc519::kEccOffset + i]), unsigned(spare[7 + i]));
+        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(i), unsigned(p[Rs9Ecc519::kEccOffset + i]),
+              unsigned(spare[7 + i]));
         Raise(552, __LINE__, m_variant.file, "Bbt0 Signature has wrong ECC value.");
         return;
     }
@@ -174,10 +173,8 @@ void BBMgr_MPF_MECC::BuildInterleaved(int s, UL block, UC* p) {
         Rs9Ecc519::calc_ecc(at, spare);
         std::memcpy(at + Rs9Ecc519::kEccOffset, spare + 7, 9);
         if (m_frame.m_DebugLevel >= 2 - sector)
-            Postf(sector == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X"
-                                                      : "ecc-tbl1Check %X %X %X %X %X %X %X %X %X",
-                                   spare[7], spare[8], spare[9], spare[10], spare[11], spare[12], spare[13],
-                                   spare[14], spare[15]);
+            Postf(sector == 0 ? "ecc-tbl0Check %X %X %X %X %X %X %X %X %X" : "ecc-tbl1Check %X %X %X %X %X %X %X %X %X",
+                  spare[7], spare[8], spare[9], spare[10], spare[11], spare[12], spare[13], spare[14], spare[15]);
     }
 }
 
@@ -196,9 +193,8 @@ void BBMgr_MPF_MECC::BuildDaVinci(int s, UL block, UC* p) {
         UC* check = p + kDaVinciCheckAt + 16 * r;
         Compute512_ReedSolomon(p + 512 * r, check);
         if (m_frame.m_DebugLevel >= 1)
-            Postf("ecc-tbl0 Check Dut: %x Row: %x  %X %X %X %X %X %X %X %X %X %X", unsigned(s),
-                                   unsigned(r), check[0], check[1], check[2], check[3], check[4], check[5], check[6],
-                                   check[7], check[8], check[9]);
+            Postf("ecc-tbl0 Check Dut: %x Row: %x  %X %X %X %X %X %X %X %X %X %X", unsigned(s), unsigned(r), check[0],
+                  check[1], check[2], check[3], check[4], check[5], check[6], check[7], check[8], check[9]);
     }
 }
 
@@ -240,11 +236,11 @@ int BBMgr_MPF_MECC::BB_TableAnalyzeResult(int index, US** data) {
     const UL block = m_dev_blocks - 4 + UL(index);
     const UL level = m_frame.m_DebugLevel;
     if (index == 0 && level >= 1)
-        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
-                               unsigned(block), unsigned(m_mainarea_sz_words));
+        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, unsigned(block),
+              unsigned(m_mainarea_sz_words));
     if (index < 10 && level >= 3)
-        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
-                               unsigned(block), unsigned(m_mainarea_sz_words));
+        Postf("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, unsigned(block),
+              unsigned(m_mainarea_sz_words));
     const u16 active = ActiveSockets();
     TableReadback::Rule rule;
     rule.reader.layout = MtdBbtPage::Units(512, 16);
@@ -252,20 +248,17 @@ int BBMgr_MPF_MECC::BB_TableAnalyzeResult(int index, US** data) {
     rule.reader.blocks = m_dev_blocks;
     rule.accept = [&](int s, std::span<const UC> page) {
         if (level >= 2)
-            Postf("BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
-                                   s, unsigned(block), index, unsigned(m_mainarea_sz_words), unsigned(active),
-                                   unsigned(s), unsigned(page[512]), unsigned(page[513]));
+            Postf("BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", s, unsigned(block),
+                  index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s), unsigned(page[512]),
+                  unsigned(page[513]));
         // "Bbt0", version 1, then 0xFF: the mirror is not taken.
         if (MtdBbtPage::DescriptorAt(page, kDescriptorAt, 1) != MtdBbtPage::COPY_MAIN) return false;
-        if (level >= 1)
-            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
-                                   index);
+        if (level >= 1) Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block), index);
         return true;
     };
     rule.onOwn = [&](int s, UL own) {
         if (level < 1) return;
-        Postf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
-                               4 - s, int(own), index);
+        Postf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.", 4 - s, int(own), index);
         const UL last = m_dev_blocks - 1;
         m_flashapi_p->BlockEnableSet(0, last, 1);
         m_flashapi_p->BlockEnableSet(1, last, 1);

@@ -66,8 +66,7 @@ int BBMgr_MPF_Uboot::BadBlocksReadNotify() {
         const UL listed = list ? m_BadBlkListed[s] : 0;
         for (UL i = 0; i < listed; ++i) {
             if (list[i].block + 4 < m_dev_blocks) continue;
-            Postf("Device failed due to bad block in table area: skt:%d blkNum:%d", s,
-                                   int(list[i].block));
+            Postf("Device failed due to bad block in table area: skt:%d blkNum:%d", s, int(list[i].block));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::BB_SCAN, 1u << s, 0, 0);
             break;
         }
@@ -75,13 +74,13 @@ int BBMgr_MPF_Uboot::BadBlocksReadNotify() {
     if (result == 0) {
         // Image blocks the partitions push onto a table block would be overwritten there.
         const UL dev = m_dev_blocks;
-        tableblocks::GuardTableBlocks(
-            *this, dev,
-            [this, dev](int s, UL b) {
-                if (b + 2 >= dev) return b;
-                return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b] : PartitionEngine::kAllOnes;
-            },
-            {dev - 2, dev - 1});
+        tableblocks::GuardTableBlocks(*this, dev,
+                                      [this, dev](int s, UL b) {
+                                          if (b + 2 >= dev) return b;
+                                          return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b]
+                                                                       : PartitionEngine::kAllOnes;
+                                      },
+                                      {dev - 2, dev - 1});
     }
     return result;
 }

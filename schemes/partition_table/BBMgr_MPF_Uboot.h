@@ -24,7 +24,7 @@ public:
     int BadBlocksReadNotify() override;                                                              // 12
     int BB_QueryStyle() override;                                                                    // 29
     int BB_InitialHandleBBMark() override;                                                           // 30
-    int BB_MarkQueryPage(int index, int block, int& page, US* expect, US* mask) override;             // 31
+    int BB_MarkQueryPage(int index, int block, int& page, US* expect, US* mask) override;            // 31
     int BB_MarkAnalyzePageResult(int index, int block, US* result) override;                         // 32
     int BB_MarkGetNumPages(int block) override;                                                      // 33
     int BB_GetBadBlockInfo(UC* info) override;                                                       // 37

@@ -11,10 +11,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "MP BBT Partition %d Attribute", "MP BBT Partition %d End", "MP BBT Partition %d Length",
-    "MP BBT Partition %d Start", "MP BBT Totoal Partition:"
-};
+static const setting_names::Declare kSettingNames{"MP BBT Partition %d Attribute", "MP BBT Partition %d End",
+                                                  "MP BBT Partition %d Length", "MP BBT Partition %d Start",
+                                                  "MP BBT Totoal Partition:"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MP_BBT_with_12BitECC";
@@ -153,8 +152,7 @@ void BBMgr_MP_BBT_with_12BitECC::PageDataGet(UL block, UL page, DATA_MODE_E& mod
 bool BBMgr_MP_BBT_with_12BitECC::FailSockets(u16 mask) {
     bool left = true;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (mask & (1u << s))
-            left = m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
+        if (mask & (1u << s)) left = m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) != 0;
     return left;
 }
 

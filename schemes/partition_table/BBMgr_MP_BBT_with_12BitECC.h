@@ -30,18 +30,18 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                                       // 29
-    int BB_InitialHandleBBMark() override;                                                          // 30
-    int BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) override;             // 31
-    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;                        // 32
-    int BB_MarkGetNumPages(int /*block*/) override { return 2; }                                    // 33
-    int BB_GetBadBlockInfo(UC* info) override;                                                      // 37
-    ~BBMgr_MP_BBT_with_12BitECC() override;                                                         // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int BB_QueryStyle() override { return BBMARK_PAGECHECK; }                                        // 29
+    int BB_InitialHandleBBMark() override;                                                           // 30
+    int BB_MarkQueryPage(int index, int block, int& page, US* data, US* mask) override;              // 31
+    int BB_MarkAnalyzePageResult(int index, int block, US* result) override;                         // 32
+    int BB_MarkGetNumPages(int /*block*/) override { return 2; }                                     // 33
+    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
+    ~BBMgr_MP_BBT_with_12BitECC() override;                                                          // 44
 
     // The table page of a socket's table bytes (2048): the chunks, the marker
     // and the chunk parities, into page (2176 bytes).

@@ -9,10 +9,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start",
-    "Version Number"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute", "QMP Partition %d End",
+                                                  "QMP Partition %d Length", "QMP Partition %d Start",
+                                                  "Version Number"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_NewPLV";
@@ -154,12 +153,12 @@ void BBMgr_NewPLV::MapBlocks() {
                 if (end >= m_dev_blocks)
                     return ExcErrorMsg(32, __LINE__, kFile, "assert failed: endBlock < m_dev_blocks");
                 if (s32(start) < 0) return ExcErrorMsg(32, __LINE__, kFile, "assert failed: logBlock >= 0");
-                m_mpf.SkipWalk(map, start, end, start, [list](UL i) { return list[i].block; }, listed, false);
+                m_mpf.SkipWalk(
+                    map, start, end, start, [list](UL i) { return list[i].block; }, listed, false);
                 continue;
             }
             if (s32(start) < 0) return ExcErrorMsg(32, __LINE__, kFile, "assert failed: startBlock >= 0");
-            if (end >= m_dev_blocks)
-                return ExcErrorMsg(32, __LINE__, kFile, "assert failed: logBlock < m_dev_blocks");
+            if (end >= m_dev_blocks) return ExcErrorMsg(32, __LINE__, kFile, "assert failed: logBlock < m_dev_blocks");
             MapDownward(map, p, list, listed);
         }
     }

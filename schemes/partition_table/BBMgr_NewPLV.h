@@ -25,18 +25,18 @@ public:
     UL NumBlocksProgGet() override;                                                                  // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     // The image-window place of the page; none for a table block past the image.
-    void PageDataGetRead(UL block, UL page, UC*& dest, ImagePageInfo& impi) override;                // 8
-    int BadBlocksReadNotify() override;                                                              // 12
-    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }                              // 21
-    UL GetNumBlocksPreProg() override { return 2; }                                                  // 23
-    int GetPreProgBlock(UL index, UL* phys) override;                                                // 24
-    int BB_QueryStyle() override { return BBMARK_TABLE; }                                            // 29
-    int BB_InitialHandleBBMark() override;                                                           // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
-    int BB_TableGetNumPages() override { return int(m_BlkBadMax); }                                  // 36
-    int BB_GetBadBlockInfo(UC* info) override { return m_readback.GetBadBlockInfo(info); }           // 37
-    ~BBMgr_NewPLV() override;                                                                        // 44
+    void PageDataGetRead(UL block, UL page, UC*& dest, ImagePageInfo& impi) override;       // 8
+    int BadBlocksReadNotify() override;                                                     // 12
+    US* GetSpecialBBmark() override { return m_mpf.m_SpecialBBMark_p; }                     // 21
+    UL GetNumBlocksPreProg() override { return 2; }                                         // 23
+    int GetPreProgBlock(UL index, UL* phys) override;                                       // 24
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                   // 29
+    int BB_InitialHandleBBMark() override;                                                  // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                       // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                               // 35
+    int BB_TableGetNumPages() override { return int(m_BlkBadMax); }                         // 36
+    int BB_GetBadBlockInfo(UC* info) override { return m_readback.GetBadBlockInfo(info); }  // 37
+    ~BBMgr_NewPLV() override;                                                               // 44
 
     // True when partition p is packed against its End.
     bool Downward(UL p) const { return m_mpf.m_PartFourth[p] != PartitionEngine::kAllOnes; }
@@ -46,10 +46,10 @@ public:
     void CreateBBT();
 
     UL m_VersionNumber = 1;
-    PartitionEngine m_mpf;        // partitions, Attribute as the fourth setting, gaps, maps, descriptor
-    GeneratedPages m_TablePage_p;  // per-socket table pages
-    GeneratedPages m_ReadBackPage; // per-socket read-back copies
-    TableReadback m_readback;      // information array and the sockets a table was found on
+    PartitionEngine m_mpf;          // partitions, Attribute as the fourth setting, gaps, maps, descriptor
+    GeneratedPages m_TablePage_p;   // per-socket table pages
+    GeneratedPages m_ReadBackPage;  // per-socket read-back copies
+    TableReadback m_readback;       // information array and the sockets a table was found on
 
 private:
     void RefuseWide();

@@ -9,9 +9,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute", "QMP Partition %d End",
+                                                  "QMP Partition %d Length", "QMP Partition %d Start"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_MPF_KWMZ";

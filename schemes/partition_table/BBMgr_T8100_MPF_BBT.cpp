@@ -10,9 +10,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "SMP Partition %d End", "SMP Partition %d Length", "SMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"SMP Partition %d End", "SMP Partition %d Length",
+                                                  "SMP Partition %d Start"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_T8100_MPF_BBT";
@@ -34,7 +33,8 @@ void BBMgr_T8100_MPF_BBT::SwapIfWide(UC* page) const {
 }
 
 void BBMgr_T8100_MPF_BBT::MakeSpare(UC* page) const {
-    for (UL k = 0; k < 4; ++k) Bch4Ecc7::CalculateECC(page + kSector * k + kSectorData, page + kSector * k, kSectorData);
+    for (UL k = 0; k < 4; ++k)
+        Bch4Ecc7::CalculateECC(page + kSector * k + kSectorData, page + kSector * k, kSectorData);
     Bch4Ecc7::CalculateECC(page + kSpareAt + kSpareBytes, page + kSpareAt, kSpareBytes);
     dbgprintf("BBMgr_T8100_MPF_BBT: PageDataGet : MakeSpare\n");
 }
@@ -107,8 +107,7 @@ int BBMgr_T8100_MPF_BBT::BadBlocksReadNotify() {
         for (UL i = 1; i < listed; ++i) {
             run = list[i].block - list[i - 1].block == 1 ? run + 1 : 0;
             if (run < 3) continue;
-            if (!FailSocketf(s, "There are 4 bad blocks straight on SKT %d \n",
-                                              int(SocketNumChange(UL(s) + 1))))
+            if (!FailSocketf(s, "There are 4 bad blocks straight on SKT %d \n", int(SocketNumChange(UL(s) + 1))))
                 result = 1;
             break;
         }
@@ -131,13 +130,14 @@ void BBMgr_T8100_MPF_BBT::MapBlocks() {
         map[last] = c;
         const UL below = c == tableblocks::kNone ? dev : last - c;
         for (UL n = 4; n <= below; ++n)
-            FailSocketf(s, "There is no block for the bad block table on SKT %d. \n",
-                                         int(SocketNumChange(UL(s) + 1)));
+            FailSocketf(s, "There is no block for the bad block table on SKT %d. \n", int(SocketNumChange(UL(s) + 1)));
     }
     // Image blocks the partitions push onto the table block would be overwritten there.
-    tableblocks::GuardTableBlocks(
-        *this, dev, [this](int s, UL b) { return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b] : tableblocks::kNone; },
-        {last});
+    tableblocks::GuardTableBlocks(*this, dev,
+                                  [this](int s, UL b) {
+                                      return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b] : tableblocks::kNone;
+                                  },
+                                  {last});
 }
 
 void BBMgr_T8100_MPF_BBT::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {

@@ -140,10 +140,11 @@ void BBMgr_TAMSOR_MPF_BBT2::MapBlocks() {
         }
     }
     // Image blocks the partitions put onto a table block would be overwritten there.
-    tableblocks::GuardTableBlocks(
-        *this, m_dev_blocks,
-        [this](int s, UL b) { return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b] : tableblocks::kNone; },
-        {m_BbtBlockMirror, m_BbtBlockMain});
+    tableblocks::GuardTableBlocks(*this, m_dev_blocks,
+                                  [this](int s, UL b) {
+                                      return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][b] : tableblocks::kNone;
+                                  },
+                                  {m_BbtBlockMirror, m_BbtBlockMain});
 }
 
 BBMgr_TAMSOR_MPF_BBT2::~BBMgr_TAMSOR_MPF_BBT2() { dbgprintf("BBMgr_TAMSOR_MPF_BBT2: dtor\n"); }

@@ -92,16 +92,15 @@ int BBMgrFS::BMPBufferGenerate() {
         }
         for (UL k = 0; k < n; ++k)
             if (list[k].block == 0) {
-                if (!FailSocketFlagf(s, 0, "Block 0 for map table is bad on DUT%d.", s + 1))
-                    result = 1;
+                if (!FailSocketFlagf(s, 0, "Block 0 for map table is bad on DUT%d.", s + 1)) result = 1;
                 break;
             }
         // The k-th listed block takes the k-th RBA block not listed, counted
         // upward from the RBA start. Listed RBA blocks are passed over, so the
         // replacements can run out before the last block: the socket fails
         // then, as when it lists too many.
-        const UL lastNeeded = n ? tableblocks::NthNotListed(*this, s, n - 1, m_usRBAStartNo,
-                                                              tableblocks::Toward::Up, last)
+        const UL lastNeeded = n ? tableblocks::NthNotListed(*this, s, n - 1, m_usRBAStartNo, tableblocks::Toward::Up,
+                                                            last)
                                 : 0;
         if (lastNeeded == tableblocks::kNone) {
             UL inRba = 0;
@@ -110,8 +109,7 @@ int BBMgrFS::BMPBufferGenerate() {
             continue;
         }
         for (UL k = 0; k < n; ++k)
-            list[k].replacement =
-                tableblocks::NthNotListed(*this, s, k, m_usRBAStartNo, tableblocks::Toward::Up, last);
+            list[k].replacement = tableblocks::NthNotListed(*this, s, k, m_usRBAStartNo, tableblocks::Toward::Up, last);
         UC* map = m_pMapPage[s];
         if (!map) continue;
         std::memset(map + kEntriesAt, 0xFF, m_MapPageBytes - kEntriesAt);

@@ -11,14 +11,14 @@ public:
     BBMgrFS(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     // 8: the base's, the read-back of block 0, page 0 without the map.
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgrFS() override;                                                                            // 44
+    int BadBlocksReadNotify() override;  // 12
+    ~BBMgrFS() override;                 // 44
 
     // The replacements and the four map pages; 1 when a socket failure left
     // the host without sockets.

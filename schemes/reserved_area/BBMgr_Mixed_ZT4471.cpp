@@ -10,11 +10,14 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ARMDSP Checksum %d ", "MON: Number of Reserved blocks", "StartBootAddr", "ZT4471 Partition %d Attribute",
-    "ZT4471 Partition %d SizeByte", "ZT4471 Partition %d StartBlk", "ZT4471 Partition %d StartPage",
-    "bootHeaderVersion"
-};
+static const setting_names::Declare kSettingNames{"ARMDSP Checksum %d ",
+                                                  "MON: Number of Reserved blocks",
+                                                  "StartBootAddr",
+                                                  "ZT4471 Partition %d Attribute",
+                                                  "ZT4471 Partition %d SizeByte",
+                                                  "ZT4471 Partition %d StartBlk",
+                                                  "ZT4471 Partition %d StartPage",
+                                                  "bootHeaderVersion"};
 
 static const char* const kFile = "..\\BBMgr_Mixed_ZT4471";
 static const char* const kNoMemory = "No Enough memory allocated\n";
@@ -201,8 +204,8 @@ void BBMgr_Mixed_ZT4471::Allocate() {
         AllocWords(*a, m_NumKrb, __LINE__);
     for (auto* a : {&m_ArmDsp.startBlk, &m_ArmDsp.startPage, &m_ArmDsp.sizeByte, &m_ArmDsp.sizePage})
         AllocWords(*a, m_NumArmDsp, __LINE__);
-    for (auto* a : {&m_ArmDspC.startBlk, &m_ArmDspC.startPage, &m_ArmDspC.sizeByte, &m_ArmDspC.sizePage,
-                    &m_ArmDspC.endBlk})
+    for (auto* a :
+         {&m_ArmDspC.startBlk, &m_ArmDspC.startPage, &m_ArmDspC.sizeByte, &m_ArmDspC.sizePage, &m_ArmDspC.endBlk})
         AllocWords(*a, m_NumArmDspC, __LINE__);
     for (auto& r : m_KrbRecords) AllocBytes(r, m_NumKrb * 32, 0, __LINE__);
     AllocWords(m_ArmDspChecksum, m_NumArmDsp, __LINE__);
@@ -292,8 +295,8 @@ int BBMgr_Mixed_ZT4471::BadBlocksReadNotify() {
         bool fail = false;
         char msg[120];
         if (listed > m_ReservedBlks) {
-            std::snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                          int(listed), int(SocketNumChange(UL(s) + 1)), int(m_ReservedBlks));
+            std::snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(listed),
+                          int(SocketNumChange(UL(s) + 1)), int(m_ReservedBlks));
             fail = true;
         } else {
             if (listed >= 3 && list[0].block == 1 && list[1].block == 2 && list[2].block == 3) {
@@ -354,10 +357,9 @@ bool BBMgr_Mixed_ZT4471::CheckRoom(int s) {
         char area[48];
         AreaName(moved, area, sizeof area);
         return FailSocketf(s,
-                                            "No room for the %s on DUT%d: logical block %d lands on block %d, which "
-                                            "logical block %d keeps\n",
-                                            area, int(SocketNumChange(UL(s) + 1)), int(moved), int(q),
-                                            int(moved == a ? b : a));
+                           "No room for the %s on DUT%d: logical block %d lands on block %d, which "
+                           "logical block %d keeps\n",
+                           area, int(SocketNumChange(UL(s) + 1)), int(moved), int(q), int(moved == a ? b : a));
     }
     return true;
 }

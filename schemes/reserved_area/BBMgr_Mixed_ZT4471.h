@@ -32,15 +32,15 @@ public:
     BBMgr_Mixed_ZT4471(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
     void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                 // 8
-    int BadBlocksReadNotify() override;                                                             // 12
-    int BBMDisturbBlankCheck() override { return 1; }                                               // 27
-    ~BBMgr_Mixed_ZT4471() override;                                                                 // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int BBMDisturbBlankCheck() override { return 1; }                                                // 27
+    ~BBMgr_Mixed_ZT4471() override;                                                                  // 44
 
     // Builds every socket's block map, RAW window and selection; a listed bad
     // block the areas do not pass by maps to no block, and a socket where a
@@ -62,9 +62,9 @@ public:
 
     // Members, in order.
     UL m_ReservedBlks;
-    HostWords m_BootHeader[kMaxBootLoaders];              // kHeaderWords each
+    HostWords m_BootHeader[kMaxBootLoaders];                  // kHeaderWords each
     std::unique_ptr<HostBuffer> m_BootPage[kMaxBootLoaders];  // page 0 of blocks 1, 2, 3
-    HostWords m_dwBlockMap[MAX_SOCKET_NUM];               // logical -> physical, kNone: no block
+    HostWords m_dwBlockMap[MAX_SOCKET_NUM];                   // logical -> physical, kNone: no block
     UL m_BootHeaderVersion;
     UL m_StartBootAddr;
     UL m_NumHeaderWords;

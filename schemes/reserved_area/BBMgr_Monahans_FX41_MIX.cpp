@@ -11,9 +11,7 @@ static const setting_names::Declare kSettingNames{"MON: Number of Reserved block
 
 BBMgr_Monahans_FX41_MIX::BBMgr_Monahans_FX41_MIX(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
 
-BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_Monahans_FX41_MIX>(p);
-}
+BadBlockMgr* BBMgr_Monahans_FX41_MIX::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Monahans_FX41_MIX>(p); }
 
 void BBMgr_Monahans_FX41_MIX::Initialize() {
     dbgprintf("BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n", int(m_bytes_per_word));
@@ -34,7 +32,8 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
 
     m_inner.BuildMissing(*this, 0, composite::OwnParams(*this, 0, m_flashapi_p), kMonahansId, kFile);
     m_fxHost.Attach(m_flashapi_p, m_MonahansBlkNum);
-    m_inner.BuildMissing(*this, 1, composite::OwnParams(*this, m_ReservedBlkNum + m_MonahansBlkNum, &m_fxHost), kFxId, kFile);
+    m_inner.BuildMissing(*this, 1, composite::OwnParams(*this, m_ReservedBlkNum + m_MonahansBlkNum, &m_fxHost), kFxId,
+                         kFile);
     m_inner.Start(*this, 0, __LINE__, kFile, "Monahans not contructed");
     // Its own selection of its map blocks reaches the host as the outer map blocks.
     m_inner.Start(*this, 1, __LINE__, kFile, "FX41 not contructed");

@@ -15,16 +15,16 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
     BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, int id) { return composite::BuildById(*this, p, id, kFile); }
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
-    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int ReportBadBlock(US socketMask, UL block) override;                                           // 9
-    void NewDevicesNotify() override;                                                               // 11
-    int BadBlocksReadNotify() override;                                                             // 12
+    void Initialize() override;                                                                       // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                              // 2
+    UL NumBlocksProgGet() override;                                                                   // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                     // 4
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;   // 7
+    int ReportBadBlock(US socketMask, UL block) override;                                             // 9
+    void NewDevicesNotify() override;                                                                 // 11
+    int BadBlocksReadNotify() override;                                                               // 12
     int QueryExpOnChipECCState(int block) override { return UL(block) < m_MonahansBlkNum ? 0 : 15; }  // 39
-    ~BBMgr_Monahans_FX41_MIX() override;                                                            // 44
+    ~BBMgr_Monahans_FX41_MIX() override;                                                              // 44
 
     BadBlockMgr* MonahansBBM() const { return m_inner[0]; }
     BadBlockMgr* FX41BBM() const { return m_inner[1]; }

@@ -7,8 +7,12 @@ constexpr nr::Variant kVariant{.file = "..\\BBMgr_Monahans_InternalECC",
                                .code = nr::SpareCode::OnDieFields};
 }  // namespace
 
-BBMgr_Monahans_InternalECC::BBMgr_Monahans_InternalECC(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_nr(*this, kVariant) {}
+BBMgr_Monahans_InternalECC::BBMgr_Monahans_InternalECC(BBM_CTOR_PARAMS)
+    : BadBlockMgr(BBM_CTOR_ARGS), m_nr(*this, kVariant) {}
 
-BadBlockMgr* BBMgr_Monahans_InternalECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Monahans_InternalECC>(p); }
+BadBlockMgr* BBMgr_Monahans_InternalECC::Construct(BB_SCHEME_PARAMS* p) {
+    return BBSchemeNew<BBMgr_Monahans_InternalECC>(p);
+}
 
-BBM_REGISTER_SCHEME("Monahans with InternalECC", 0xE6, "..\\BBMgr_Monahans_InternalECC", &BBMgr_Monahans_InternalECC::Construct)
+BBM_REGISTER_SCHEME("Monahans with InternalECC", 0xE6, "..\\BBMgr_Monahans_InternalECC",
+                    &BBMgr_Monahans_InternalECC::Construct)

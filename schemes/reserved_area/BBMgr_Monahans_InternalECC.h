@@ -11,7 +11,7 @@ public:
 
     NR_REMAP_SLOTS
     int QueryExpOnChipECCState(int block) override { return m_nr.OnChipEccState(block); }  // 39
-    ~BBMgr_Monahans_InternalECC() override { m_nr.Release(); }  // 44
+    ~BBMgr_Monahans_InternalECC() override { m_nr.Release(); }                             // 44
 
     nr::NrRemap m_nr;
 };

@@ -13,9 +13,11 @@ public:
 
     NR_REMAP_SLOTS
     int QueryExpOnChipECCState(int block) override { return m_nr.OnChipEccState(block); }  // 39
-    ~BBMgr_Monahans_InternalECC_V2() override { m_nr.Release(); }  // 44
+    ~BBMgr_Monahans_InternalECC_V2() override { m_nr.Release(); }                          // 44
     // The 6-byte code of the table page's sectors.
-    static void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 width) { monahans::ECC_Monahans_6BYTE(data, ecc, width); }
+    static void ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 width) {
+        monahans::ECC_Monahans_6BYTE(data, ecc, width);
+    }
 
     nr::NrRemap m_nr;
 };

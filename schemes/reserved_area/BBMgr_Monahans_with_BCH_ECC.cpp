@@ -7,8 +7,12 @@ constexpr nr::Variant kVariant{.file = "..\\BBMgr_Monahans_with_BCH_ECC",
                                .code = nr::SpareCode::BootRomBch};
 }  // namespace
 
-BBMgr_Monahans_with_BCH_ECC::BBMgr_Monahans_with_BCH_ECC(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_nr(*this, kVariant) {}
+BBMgr_Monahans_with_BCH_ECC::BBMgr_Monahans_with_BCH_ECC(BBM_CTOR_PARAMS)
+    : BadBlockMgr(BBM_CTOR_ARGS), m_nr(*this, kVariant) {}
 
-BadBlockMgr* BBMgr_Monahans_with_BCH_ECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Monahans_with_BCH_ECC>(p); }
+BadBlockMgr* BBMgr_Monahans_with_BCH_ECC::Construct(BB_SCHEME_PARAMS* p) {
+    return BBSchemeNew<BBMgr_Monahans_with_BCH_ECC>(p);
+}
 
-BBM_REGISTER_SCHEME("Monahans with BCH ECC", 0xF8, "..\\BBMgr_Monahans_with_BCH_ECC", &BBMgr_Monahans_with_BCH_ECC::Construct)
+BBM_REGISTER_SCHEME("Monahans with BCH ECC", 0xF8, "..\\BBMgr_Monahans_with_BCH_ECC",
+                    &BBMgr_Monahans_with_BCH_ECC::Construct)

@@ -10,11 +10,14 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Max Error Bits Per Block", "No Error Bits Area: Num Blocks", "No Error Bits Area: Start Block",
-    "Tql: Data Swap Mode", "Tql: Device ID", "Tql: Manufactory ID", "Tql: Next Block of Reserved Area",
-    "Tql: Number of Reserved blocks"
-};
+static const setting_names::Declare kSettingNames{"Max Error Bits Per Block",
+                                                  "No Error Bits Area: Num Blocks",
+                                                  "No Error Bits Area: Start Block",
+                                                  "Tql: Data Swap Mode",
+                                                  "Tql: Device ID",
+                                                  "Tql: Manufactory ID",
+                                                  "Tql: Next Block of Reserved Area",
+                                                  "Tql: Number of Reserved blocks"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Pristane_RBA";
@@ -83,8 +86,7 @@ void BBMgrPristaneRBA::Initialize() {
     }
     if (!m_readback.m_BadBlockInfo_p) {
         m_readback.m_BadBlockInfo_p = static_cast<UC*>(m_flashapi_p->MemAlloc(m_dev_blocks));
-        if (!m_readback.m_BadBlockInfo_p)
-            return ExcErrorMsg(32, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
+        if (!m_readback.m_BadBlockInfo_p) return ExcErrorMsg(32, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
         std::memset(m_readback.m_BadBlockInfo_p, 0, m_dev_blocks);
     }
 }
@@ -143,8 +145,8 @@ int BBMgrPristaneRBA::BadBlocksReadNotify() {
         const UL n = m_BadBlkListed[s];
         m_ReplCount[s] = 0;
         if (n > m_RsvBlkNum) {
-            if (!FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                              int(n), int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum)))
+            if (!FailSocketf(s, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n", int(n),
+                             int(SocketNumChange(UL(s) + 1)), int(m_RsvBlkNum)))
                 result = 1;
             continue;
         }

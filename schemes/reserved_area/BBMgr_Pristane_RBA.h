@@ -16,22 +16,22 @@ public:
     BBMgrPristaneRBA(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override { BlockNumTranslate(block, phys, 0); }     // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override { BlockNumTranslate(block, phys, 0); }       // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int BB_QueryStyle() override { return BBMARK_TABLE; }                                           // 29
-    int BB_InitialHandleBBMark() override;                                                          // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;                               // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;                                       // 35
-    int BB_TableGetNumPages() override { return 1; }                                                // 36
-    int BB_GetBadBlockInfo(UC* info) override;                                                      // 37
-    int ErrorBitsAllowedPerSector(int block) override;                                              // 42
-    int TotallyErrorBitsAllowedInBlock(int /*block*/) override { return m_MaxErrBitsBlk; }          // 43
-    ~BBMgrPristaneRBA() override;                                                                   // 44
-    virtual void BlockNumTranslate(UL block, UL* phys, UL from);                                   // 45
+    int BadBlocksReadNotify() override;                                                              // 12
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                            // 29
+    int BB_InitialHandleBBMark() override;                                                           // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
+    int BB_TableGetNumPages() override { return 1; }                                                 // 36
+    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
+    int ErrorBitsAllowedPerSector(int block) override;                                               // 42
+    int TotallyErrorBitsAllowedInBlock(int /*block*/) override { return m_MaxErrBitsBlk; }           // 43
+    ~BBMgrPristaneRBA() override;                                                                    // 44
+    virtual void BlockNumTranslate(UL block, UL* phys, UL from);                                     // 45
 
     // A 32-bit value in the swap mode's byte order, and back.
     void PutValue(UC* at, UL v) const;
@@ -49,8 +49,8 @@ public:
     UL m_ManufID = 0, m_DeviceID = 0;
     UL m_TableOffset = 0;
     s32 m_TableRead[MAX_SOCKET_NUM] = {-1, -1, -1, -1};
-    TableReadback m_readback;     // m_BadBlockInfo_p; the copies go to m_pTablePage
-    GeneratedPages m_pPageBuf;    // the two pages handed out
+    TableReadback m_readback;   // m_BadBlockInfo_p; the copies go to m_pTablePage
+    GeneratedPages m_pPageBuf;  // the two pages handed out
     s32 m_MaxErrBitsBlk = -1;
     UL m_NoErrStart = 0, m_NoErrNum = 0;
 

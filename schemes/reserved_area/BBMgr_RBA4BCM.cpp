@@ -14,13 +14,13 @@ public:
     BBMgrRBA4BCM(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrRBA4BCM>(p); }
 
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                          // 1
     void BlockNumTranslate(UL block, UL* phys) override { m_rba.Translate(block, phys, m_dev_blocks); }  // 2
-    UL NumBlocksProgGet() override { return m_rba.m_UBASize + 2; }                                  // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
-    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgrRBA4BCM() override;                                                                       // 44
+    UL NumBlocksProgGet() override { return m_rba.m_UBASize + 2; }                                       // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                        // 4
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;      // 7
+    int BadBlocksReadNotify() override;                                                                  // 12
+    ~BBMgrRBA4BCM() override;                                                                            // 44
 
     int MapBlocks();
 

@@ -14,20 +14,20 @@ public:
         : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile), m_own(*this, kFile, m_rba.m_BMPBuf) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrRBAQTX14>(p); }
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override { return m_rba.m_UBASize + 1; }                                  // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override { return m_rba.m_UBASize + 1; }                                   // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int ReportBadBlock(US socketMask, UL block) override;                                           // 9
-    int ReportBackBadBlock(UC* info) override;                                                      // 10
-    int BadBlocksReadNotify() override;                                                             // 12
-    int BB_QueryStyle() override { return BBMARK_TABLE; }                                           // 29
-    int BB_InitialHandleBBMark() override;                                                          // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;                               // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;                                       // 35
-    int BB_TableGetNumPages() override { return 1; }                                                // 36
-    ~BBMgrRBAQTX14() override;                                                                      // 44
+    int ReportBadBlock(US socketMask, UL block) override;                                            // 9
+    int ReportBackBadBlock(UC* info) override;                                                       // 10
+    int BadBlocksReadNotify() override;                                                              // 12
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                            // 29
+    int BB_InitialHandleBBMark() override;                                                           // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
+    int BB_TableGetNumPages() override { return 1; }                                                 // 36
+    ~BBMgrRBAQTX14() override;                                                                       // 44
 
     int MapBlocks();
 

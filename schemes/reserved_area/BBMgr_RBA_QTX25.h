@@ -11,13 +11,13 @@ public:
     BBMgrRBAQTX25(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgrRBAQTX25() override;                                                                      // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgrRBAQTX25() override;                                                                       // 44
 
     // Replacements, block maps and table blocks of every socket; 1 when no socket is left.
     int MapBlocks();

@@ -13,7 +13,9 @@ public:
     NR_REMAP_SLOTS
     ~BBMgr_Reserve_BBT() override { m_nr.Release(); }  // 44
     // The 6-byte code of the table page's sectors.
-    static void ECC_Monahans_6BYTE_2(const u8* data, u8* ecc, u8 width) { monahans::ECC_Monahans_6BYTE_2(data, ecc, width); }
+    static void ECC_Monahans_6BYTE_2(const u8* data, u8* ecc, u8 width) {
+        monahans::ECC_Monahans_6BYTE_2(data, ecc, width);
+    }
 
     nr::NrRemap m_nr;
 };

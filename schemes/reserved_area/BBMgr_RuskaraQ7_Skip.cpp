@@ -8,10 +8,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Ruskara_Skip: Boot and DMSS Size (in blocks)", "Ruskara_Skip: Data 1 Size (in blocks)",
-    "Ruskara_Skip: Data 2 Size (in blocks)"
-};
+static const setting_names::Declare kSettingNames{"Ruskara_Skip: Boot and DMSS Size (in blocks)",
+                                                  "Ruskara_Skip: Data 1 Size (in blocks)",
+                                                  "Ruskara_Skip: Data 2 Size (in blocks)"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_RuskaraQ7_Skip";

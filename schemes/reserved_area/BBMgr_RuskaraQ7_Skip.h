@@ -24,13 +24,13 @@ public:
     BBMgr_RuskaraQ7_Skip(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_RuskaraQ7_Skip() override;                                                               // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_RuskaraQ7_Skip() override;                                                                // 44
 
     void BMPBufferGenerate();
     void init_system_block(int s);
@@ -46,8 +46,8 @@ public:
     UC* SystemPages(int s) const { return m_Pages[s] ? m_Pages[s]->bytes() : nullptr; }
 
     // Members, in order.
-    UL m_AreaEnd[3];   // 384, 1024, 2047
-    UL m_AreaSize[3];  // from the settings
+    UL m_AreaEnd[3];                                      // 384, 1024, 2047
+    UL m_AreaSize[3];                                     // from the settings
     std::unique_ptr<HostBuffer> m_Map[MAX_SOCKET_NUM];    // m_dev_blocks u32: logical -> physical
     std::unique_ptr<HostBuffer> m_Image[MAX_SOCKET_NUM];  // the system block image
     std::unique_ptr<HostBuffer> m_Pages[MAX_SOCKET_NUM];  // its eight coded pages

@@ -14,13 +14,13 @@ public:
     BBMgrSORVETH(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_rba(*this, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrSORVETH>(p); }
 
-    void Initialize() override;                                                                     // 1
+    void Initialize() override;                                                                          // 1
     void BlockNumTranslate(UL block, UL* phys) override { m_rba.Translate(block, phys, m_dev_blocks); }  // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }                                         // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
-    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgrSORVETH() override;                                                                       // 44
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                              // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                        // 4
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;      // 7
+    int BadBlocksReadNotify() override;                                                                  // 12
+    ~BBMgrSORVETH() override;                                                                            // 44
 
     int MapBlocks();
 
@@ -73,8 +73,8 @@ int BBMgrSORVETH::MapBlocks() {
         for (UL block : {m_rba.m_BBTBlock, m_rba.m_BBTDupBlock}) {
             if (m_rba.Listed(*this, s, block)) {
                 char msg[96];
-                std::snprintf(msg, sizeof msg, "Not enough blocks for bad block table area %d on DUT%d \n",
-                              int(block), int(SocketNumChange(UL(s) + 1)));
+                std::snprintf(msg, sizeof msg, "Not enough blocks for bad block table area %d on DUT%d \n", int(block),
+                              int(SocketNumChange(UL(s) + 1)));
                 result |= rba::RbaTable::FailSocket(*this, s, msg);
             }
             m_rba.dwBlockMap[s][block] = block;

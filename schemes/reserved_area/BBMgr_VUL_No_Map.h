@@ -10,12 +10,12 @@ public:
     BBMgrVUL_No_Map(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                      // 1
+    void Initialize() override;                                                             // 1
     void BlockNumTranslate(UL block, UL* phys) override { m_area.Translate(block, phys); }  // 2
-    UL NumBlocksProgGet() override { return m_area.NumBlocksProg(); }                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                    // 4
-    int BadBlocksReadNotify() override;                                              // 12
-    ~BBMgrVUL_No_Map() override;                                                     // 44
+    UL NumBlocksProgGet() override { return m_area.NumBlocksProg(); }                       // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                           // 4
+    int BadBlocksReadNotify() override;                                                     // 12
+    ~BBMgrVUL_No_Map() override;                                                            // 44
 
     vul::BootArea m_area;
 };

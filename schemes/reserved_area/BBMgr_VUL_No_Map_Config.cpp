@@ -13,9 +13,7 @@ static const char* const kFile = "..\\BBMgr_VUL_No_Map_Config";
 BBMgrVUL_No_Map_Config::BBMgrVUL_No_Map_Config(BBM_CTOR_PARAMS)
     : BadBlockMgr(BBM_CTOR_ARGS), m_area(*this, kFile, 162, 351), m_AllowedBootBad(m_area.m_PoolBlocks) {}
 
-BadBlockMgr* BBMgrVUL_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgrVUL_No_Map_Config>(p);
-}
+BadBlockMgr* BBMgrVUL_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgrVUL_No_Map_Config>(p); }
 
 void BBMgrVUL_No_Map_Config::Initialize() {
     BadBlockMgr::Initialize();

@@ -12,10 +12,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ECC Byte Swap Enable", "MON: Force filling FF to reserved bad block tables", "MON: Next Block of Reserved Area",
-    "Reserved block direction"
-};
+static const setting_names::Declare kSettingNames{"ECC Byte Swap Enable",
+                                                  "MON: Force filling FF to reserved bad block tables",
+                                                  "MON: Next Block of Reserved Area", "Reserved block direction"};
 
 namespace nr {
 
@@ -84,10 +83,8 @@ void NrRemap::Initialize() {
         return;
     }
     dbgprintf("Number of Reserved blocks=#%d\n", int(m_ReservedBlkNum));
-    if (m_v.bootRom)
-        ReadBootRomSettings();
-    else
-        ReadSettings();
+    if (m_v.bootRom) ReadBootRomSettings();
+    else ReadSettings();
 
     // The reserve actually used is not programmed.
     for (UL b = ReserveStart(); b < m_ReservedNextBlk; ++b) api->BlockEnableSet(1, b, 0);
@@ -163,7 +160,7 @@ int NrRemap::BadBlocksReadNotify() {
             for (UL j = 0; j < m.m_BadBlkListed[s]; ++j)
                 if (m.m_BadBlkList_p[s][j].block == kRequiredGood) {
                     if (!m.FailSocketf(s, "Block 4015 is bad on Skt%d \n",
-                                                      int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
+                                       int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                         result = 1;
                     break;
                 }
@@ -173,7 +170,7 @@ int NrRemap::BadBlocksReadNotify() {
         UL need = count;
         if (count > m_ReservedBlkNum || !MapSocket(s, need)) {
             if (!m.FailSocketf(s, kTooMany, int(need), int(BadBlockMgr::SocketNumChange(UL(s) + 1)),
-                                              int(m_ReservedBlkNum)))
+                               int(m_ReservedBlkNum)))
                 result = 1;
             continue;
         }
@@ -201,10 +198,10 @@ bool NrRemap::MapSocket(int s, UL& need) {
         const UL b = list[j].block;
         UL rank = 0;
         for (UL i = 0; i < count; ++i) rank += list[i].block <= b;
-        const UL r = m_bReserveDown
-                         ? tableblocks::NthNotListed(m, s, rank - 1, m_ReservedNextBlk - 1, tableblocks::Toward::Down, 0)
-                         : tableblocks::NthNotListed(m, s, rank - 1, m_ReservedStartBlk, tableblocks::Toward::Up,
-                                                     m.m_dev_blocks - 1);
+        const UL r = m_bReserveDown ? tableblocks::NthNotListed(m, s, rank - 1, m_ReservedNextBlk - 1,
+                                                                tableblocks::Toward::Down, 0)
+                                    : tableblocks::NthNotListed(m, s, rank - 1, m_ReservedStartBlk,
+                                                                tableblocks::Toward::Up, m.m_dev_blocks - 1);
         const bool used = !InReserve(b);
         if (used && (r == tableblocks::kNone || !InReserve(r))) fits = false;
         bo::store_be32(m_ReplaceBlk_p[s] + 4 * j, r == tableblocks::kNone ? b : r);
@@ -326,9 +323,7 @@ void NrRemap::PlaceCode(UC* page) {
                 place6(k, e, bus16 && !m_bEccByteSwap);
             }
             break;
-        case SpareCode::OnDieFields:
-            onDieFields();
-            break;
+        case SpareCode::OnDieFields: onDieFields(); break;
         case SpareCode::BootRomBch: {
             u8 ecc[kBootRomEccBytes];
             if (bus16 && !m_v.bootRom) {

@@ -39,13 +39,13 @@ public:
     NrRemap(const NrRemap&) = delete;
     NrRemap& operator=(const NrRemap&) = delete;
 
-    void Initialize();                                                                            // slot 1
-    void Translate(UL block, UL* phys);                                                           // slots 2, 45
-    UL NumBlocksProg() const;                                                                     // slots 3, 4
+    void Initialize();                                                                                   // slot 1
+    void Translate(UL block, UL* phys);                                                                  // slots 2, 45
+    UL NumBlocksProg() const;                                                                            // slots 3, 4
     void PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi);  // 7
-    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi);                       // 8
-    int BadBlocksReadNotify();                                                                    // 12
-    int OnChipEccState(int block) const;                                                          // 39
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi);                              // 8
+    int BadBlocksReadNotify();                                                                           // 12
+    int OnChipEccState(int block) const;                                                                 // 39
     // The destructor's part: the eight buffers back to the host, the trace.
     void Release();
 
@@ -87,17 +87,16 @@ private:
 }  // namespace nr
 
 // The slots an NR scheme class forwards to its engine `m_nr`: 1 to 4, 7, 8, 12 and 45.
-#define NR_REMAP_SLOTS                                                                                    \
-    void Initialize() override { m_nr.Initialize(); }                                         /* 1 */     \
-    void BlockNumTranslate(UL block, UL* phys) override { BlockNumTranslate(block, phys, 0); } /* 2 */    \
-    UL NumBlocksProgGet() override { return m_nr.NumBlocksProg(); }                            /* 3 */    \
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                              /* 4 */    \
-    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {      \
-        m_nr.PageDataGet(block, page, mode, buf, impi);                                        /* 7 */    \
-    }                                                                                                     \
-    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override {                     \
-        m_nr.PageDataGetRead(block, page, buf, impi);                                          /* 8 */    \
-    }                                                                                                     \
-    int BadBlocksReadNotify() override { return m_nr.BadBlocksReadNotify(); }                  /* 12 */   \
+#define NR_REMAP_SLOTS                                                                                        \
+    void Initialize() override { m_nr.Initialize(); }                                          /* 1 */        \
+    void BlockNumTranslate(UL block, UL* phys) override { BlockNumTranslate(block, phys, 0); } /* 2 */        \
+    UL NumBlocksProgGet() override { return m_nr.NumBlocksProg(); }                            /* 3 */        \
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                              /* 4 */        \
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {          \
+        m_nr.PageDataGet(block, page, mode, buf, impi); /* 7 */                                               \
+    }                                                                                                         \
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override {                         \
+        m_nr.PageDataGetRead(block, page, buf, impi); /* 8 */                                                 \
+    }                                                                                                         \
+    int BadBlocksReadNotify() override { return m_nr.BadBlocksReadNotify(); }                        /* 12 */ \
     virtual void BlockNumTranslate(UL block, UL* phys, UL /*from*/) { m_nr.Translate(block, phys); } /* 45 */
-

@@ -36,16 +36,14 @@ bool CheckAreas(BadBlockMgr& m, const char* file, const Lines& lines, UL ubaStar
     return false;
 }
 
-void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Lines& lines, bool rbaShown,
-                     bool blank) {
+void RbaTable::Setup(BadBlockMgr& m, const char* file, const Params& p, const Lines& lines, bool rbaShown, bool blank) {
     m_p = p;
     const UL dev = m.m_dev_blocks;
     char line[96];
     if (rbaShown)
         std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks = %d", int(dev),
                       int(m_RBABlkCnt));
-    else
-        std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks", int(dev));
+    else std::snprintf(line, sizeof line, "Device Total Blocks=%d, Reserved Area Blocks", int(dev));
     m.m_flashapi_p->EvtLogPost(line);
     std::snprintf(line, sizeof line, "User Block Start=%d", int(m_UBAStart));
     m.m_flashapi_p->EvtLogPost(line);
@@ -92,9 +90,7 @@ bool RbaTable::Listed(const BadBlockMgr& m, int s, UL block) const {
     return false;
 }
 
-int RbaTable::FailSocket(BadBlockMgr& m, int s, const char* msg) {
-    return m.FailSocketf(s, "%s", msg) ? 0 : 1;
-}
+int RbaTable::FailSocket(BadBlockMgr& m, int s, const char* msg) { return m.FailSocketf(s, "%s", msg) ? 0 : 1; }
 
 int RbaTable::MapSocket(BadBlockMgr& m, int s) {
     BB_LIST_ENTRY* l = m.m_BadBlkList_p[s].get();

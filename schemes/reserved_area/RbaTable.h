@@ -22,21 +22,21 @@ enum class Code : u8 {
 };
 
 struct Params {
-    UL head;            // head word of the table
-    bool littleEndian;  // byte order of the table's words
-    bool headBigEndian; // the head word big-endian whatever the other words are
-    UC wordBytes;       // 4: head, count, redirect index, u32 entries; 2: head, count, u16 entries
-    bool sectors528;    // 512 data bytes + 16 spare bytes per sector instead of main area, then spare
+    UL head;             // head word of the table
+    bool littleEndian;   // byte order of the table's words
+    bool headBigEndian;  // the head word big-endian whatever the other words are
+    UC wordBytes;        // 4: head, count, redirect index, u32 entries; 2: head, count, u16 entries
+    bool sectors528;     // 512 data bytes + 16 spare bytes per sector instead of main area, then spare
     Code code;
-    UC mainFill;        // the table page's main bytes after the table
+    UC mainFill;  // the table page's main bytes after the table
     // Replacement: candidates from firstCandidate down to lowestCandidate; listed
     // blocks at or above replaceBelow get none.
     UL firstCandidate, lowestCandidate, replaceBelow;
-    UL countBelow;    // the count starts with the listed blocks below this
-    bool countGiven;  // and counts each replacement given (it always counts passed-over candidates)
-    UL entriesBelow;  // the table lists the listed blocks below this
-    bool block0Fails; // "0 block is bad block on DUT%d \n"
-    UL capacity;      // entries the table page holds
+    UL countBelow;     // the count starts with the listed blocks below this
+    bool countGiven;   // and counts each replacement given (it always counts passed-over candidates)
+    UL entriesBelow;   // the table lists the listed blocks below this
+    bool block0Fails;  // "0 block is bad block on DUT%d \n"
+    UL capacity;       // entries the table page holds
 };
 
 // Source lines of the four layout tests of Initialize.

@@ -22,8 +22,8 @@ public:
     BootArea& operator=(const BootArea&) = delete;
 
     // Members of the schemes, in their order.
-    UL m_BootAreaBlocks = 0;  // A
-    UL m_PoolBlocks = 0;      // R
+    UL m_BootAreaBlocks = 0;                           // A
+    UL m_PoolBlocks = 0;                               // R
     std::unique_ptr<UL[]> m_pBootMap[MAX_SOCKET_NUM];  // A entries each: boot-area block -> physical block
 
     // Initialize, after the base's: deselects A - R to the part's last block

@@ -27,8 +27,7 @@ int BBZonedReadNotify(BadBlockMgr& mgr, UL zones, UL limit) {
             for (UL i = 0; i < mgr.m_BadBlkListed[s]; ++i)
                 if (list[i].block / kBBZoneBlocks == j) ++count;
             if (count <= limit) continue;
-            if (!mgr.FailSocketf(s, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1,
-                                              int(j), int(count)))
+            if (!mgr.FailSocketf(s, "Too many bad blocks in DUT%d (Zone %d: %d blks)", s + 1, int(j), int(count)))
                 result = 1;
             break;
         }
@@ -64,9 +63,7 @@ UL BBMgr_1000_Logical_Block_Skip::NumBlocksReadGet() { return NumBlocksProgGet()
 
 int BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() { return BBZonedReadNotify(*this, m_ZoneCount, 22); }
 
-BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() {
-    dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");
-}
+BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() { dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n"); }
 
 BBM_REGISTER_SCHEME("1000 Logical Block Skip", 0x15, "..\\BBMgr_1000_Logical_Block_Skip",
                     &BBMgr_1000_Logical_Block_Skip::Construct)

@@ -5,8 +5,7 @@
 
 static const char* const kFile = "..\\BBMgr_1000_Logical_Block_Skip_2";
 
-BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(BBM_CTOR_PARAMS)
-    : BadBlockMgr(BBM_CTOR_ARGS), m_ZoneCount(0) {}
+BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_ZoneCount(0) {}
 
 BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* p) {
     return BBSchemeNew<BBMgr_2_1000_LogBlock_Skip>(p);

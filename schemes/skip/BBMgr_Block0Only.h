@@ -7,9 +7,9 @@ public:
     explicit BBMgr_Block0OnlyType(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;           // 1
-    UL NumBlocksProgGet() override;       // 3
-    UL NumBlocksReadGet() override;       // 4
-    int BadBlocksReadNotify() override;   // 12
-    ~BBMgr_Block0OnlyType() override;     // 44
+    void Initialize() override;          // 1
+    UL NumBlocksProgGet() override;      // 3
+    UL NumBlocksReadGet() override;      // 4
+    int BadBlocksReadNotify() override;  // 12
+    ~BBMgr_Block0OnlyType() override;    // 44
 };

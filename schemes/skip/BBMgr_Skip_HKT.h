@@ -20,17 +20,17 @@ public:
     BBMgr_Skip_HKT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                // 8
-    int BadBlocksReadNotify() override;                                                             // 12
-    int HasSpecialBBmark() override { return 1; }                                                   // 20
+    void PageDataGetRead(UL block, UL page, UC*& buf, ImagePageInfo& impi) override;                 // 8
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
     US* GetSpecialBBmark() override { return m_marks.m_SpecialBBMark_p; }                            // 21
-    ~BBMgr_Skip_HKT() override;                                                                     // 44
-    virtual void BlockNumTranslate(UL block, UL* phys, UL from);                                    // 45
+    ~BBMgr_Skip_HKT() override;                                                                      // 44
+    virtual void BlockNumTranslate(UL block, UL* phys, UL from);                                     // 45
 
     // Socket s's physical block of logical `block` (no range test).
     UL Translate(int s, UL block, UL from) const;

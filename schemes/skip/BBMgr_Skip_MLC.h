@@ -16,8 +16,8 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_SkipReservedPages>(p); }
 
     void BlockNumTranslate(UL block, UL* phys) override { BlockNumTranslate(block, phys, 0); }  // 2
-    UL NumBlocksProgGet() override { return SkipBlocksProg(); }                                // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                              // 4
+    UL NumBlocksProgGet() override { return SkipBlocksProg(); }                                 // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                               // 4
     // 7: a reserved page of logical block 0 gets no data on any socket, so it
     // stays erased wherever that block lands; reads still fetch it (slot 8).
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {

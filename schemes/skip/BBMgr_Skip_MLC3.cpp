@@ -6,8 +6,7 @@
 
 static const char* const kFile = "..\\BBMgr_Skip_MLC3";
 
-BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(BBM_CTOR_PARAMS)
-    : BadBlockMgr(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]) {
+BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS), m_FFPage_p(new UC[m_page_sz_bytes]) {
     std::memset(m_FFPage_p.get(), 0xFF, m_page_sz_bytes);
 }
 

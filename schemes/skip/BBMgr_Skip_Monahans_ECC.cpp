@@ -6,9 +6,7 @@ static const char* const kFile = "..\\BBMgr_Skip_Monahans_ECC";
 
 BBMgr_Skip_Monahans_ECC::BBMgr_Skip_Monahans_ECC(BBM_CTOR_PARAMS) : BadBlockMgr(BBM_CTOR_ARGS) {}
 
-BadBlockMgr* BBMgr_Skip_Monahans_ECC::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_Skip_Monahans_ECC>(p);
-}
+BadBlockMgr* BBMgr_Skip_Monahans_ECC::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_Monahans_ECC>(p); }
 
 void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(UL block, UL* phys) { BlockNumTranslate(block, phys, 0); }
 void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(UL block, UL* phys, UL from) {

@@ -32,8 +32,7 @@ void BBGoodAreaMarks(PartitionEngine& marks, UL entries, std::initializer_list<U
     if (!marks.NewMarkDesc(entries)) return;
     if (marks.ByWidth(1, 2) == 1)
         for (UL i : x8Entries) marks.SetMark(i, x8Code);
-    else
-        marks.SetMark(0, BBMARK_POS_WORD);
+    else marks.SetMark(0, BBMARK_POS_WORD);
 }
 
 BBMgr_Skip_Quintaro::BBMgr_Skip_Quintaro(BBM_CTOR_PARAMS)

@@ -19,15 +19,15 @@ public:
     explicit BBMgr_Skip_Quintaro(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                   // 1
-    void BlockNumTranslate(UL block, UL* phys) override;          // 2
-    UL NumBlocksProgGet() override;                               // 3
-    UL NumBlocksReadGet() override;                               // 4
-    int ReportBadBlock(US socketMask, UL block) override;         // 9
-    int HasSpecialBBmark() override { return 0; }                 // 20
+    void Initialize() override;                                            // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                   // 2
+    UL NumBlocksProgGet() override;                                        // 3
+    UL NumBlocksReadGet() override;                                        // 4
+    int ReportBadBlock(US socketMask, UL block) override;                  // 9
+    int HasSpecialBBmark() override { return 0; }                          // 20
     US* GetSpecialBBmark() override { return m_marks.m_SpecialBBMark_p; }  // 21
-    ~BBMgr_Skip_Quintaro() override;                              // 44
-    virtual void BlockNumTranslate(UL block, UL* phys, UL from);  // 45
+    ~BBMgr_Skip_Quintaro() override;                                       // 44
+    virtual void BlockNumTranslate(UL block, UL* phys, UL from);           // 45
 
     UL m_GoodAreaStart;
     UL m_GoodAreaNum;

@@ -28,8 +28,7 @@ void BBMgr_Skip_RGB::Initialize() {
 }
 
 int BBMgr_Skip_RGB::ReportBadBlock(US socketMask, UL block) {
-    return BBGoodAreaReportBadBlock(*this, socketMask, block, m_GoodAreaStart, m_GoodAreaNum, "BBMgr_Skip_RGB",
-                                    kFile);
+    return BBGoodAreaReportBadBlock(*this, socketMask, block, m_GoodAreaStart, m_GoodAreaNum, "BBMgr_Skip_RGB", kFile);
 }
 
 void BBMgr_Skip_RGB::BlockNumTranslate(UL block, UL* phys) { BlockNumTranslate(block, phys, 0); }

@@ -12,8 +12,7 @@ BadBlockMgr* BBMgr_Skip_With_ReedSolomonECC::Construct(BB_SCHEME_PARAMS* p) {
 
 UL BBMgr_Skip_With_ReedSolomonECC::NumBlocksProgGet() { return SkipBlocksProg() + 1; }
 
-void BBMgr_Skip_With_ReedSolomonECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
-                                                 ImagePageInfo& impi) {
+void BBMgr_Skip_With_ReedSolomonECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
 }

@@ -9,8 +9,8 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    int BadBlocksReadNotify() override;                             // 12
-    int NeedBBMStyleErase() override { return 1; }                  // 40
-    ~BBMgr_Skip_with_Check_image_ECC() override;                    // 44
-    void BlockNumTranslate(UL block, UL* phys, UL from) override;   // 45
+    int BadBlocksReadNotify() override;                            // 12
+    int NeedBBMStyleErase() override { return 1; }                 // 40
+    ~BBMgr_Skip_with_Check_image_ECC() override;                   // 44
+    void BlockNumTranslate(UL block, UL* phys, UL from) override;  // 45
 };

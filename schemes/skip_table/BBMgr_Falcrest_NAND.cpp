@@ -110,7 +110,7 @@ int BBMgr_Falcrest_NAND::BadBlocksReadNotify() {
     auto phys = [this](int s, UL l) { return Translate(s, l); };
     const UL t = HasTables() ? UL(TableEnd()) : 0;
     const u16 failed = HasTables() ? tableblocks::GuardTableBlocks(*this, NumBlocksProgGet(), phys,
-                                                                    {t - 5, t - 4, t - 3, t - 2, t - 1})
+                                                                   {t - 5, t - 4, t - 3, t - 2, t - 1})
                                    : tableblocks::GuardTableBlocks(*this, NumBlocksProgGet(), phys, {});
     const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -124,8 +124,8 @@ int BBMgr_Falcrest_NAND::BadBlocksReadNotify() {
                 return e.block != b && HasReplacement(e.block) && e.replacement == q;
             });
             if (!taken) continue;
-            FailSocketf(s, "Block %u lands on the reserve block %u on DUT%d\n", unsigned(b),
-                                         unsigned(q), int(SocketNumChange(UL(s) + 1)));
+            FailSocketf(s, "Block %u lands on the reserve block %u on DUT%d\n", unsigned(b), unsigned(q),
+                        int(SocketNumChange(UL(s) + 1)));
             break;
         }
     }
@@ -155,7 +155,8 @@ void BBMgr_Falcrest_NAND::MapTableGenerate() {
 
 UL BBMgr_Falcrest_NAND::FindReplacement(UL /*block*/, UL index, int socket) {
     const BadBlockMgr& self = *this;
-    return tableblocks::NthNotListed(self, socket, index, ReserveStart(), tableblocks::Toward::Up, UL(m_dev_blocks - 1));
+    return tableblocks::NthNotListed(self, socket, index, ReserveStart(), tableblocks::Toward::Up,
+                                     UL(m_dev_blocks - 1));
 }
 
 void BBMgr_Falcrest_NAND::UPDATE_BBT(UL block, UC* bbt) {

@@ -29,20 +29,20 @@ public:
     BBMgr_Falcrest_NAND(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int HasSpecialBBmark() override { return 1; }                                                   // 20
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
     US* GetSpecialBBmark() override { return m_marks.m_SpecialBBMark_p; }                            // 21
-    ~BBMgr_Falcrest_NAND() override;                                                                // 44
-    virtual void MapTableGenerate();                                                                // 45
-    virtual UL FindReplacement(UL block, UL index, int socket);                                     // 46
-    virtual void UPDATE_BBT(UL block, UC* bbt);                                                     // 47
-    virtual void UPDATE_BBM(UL block, UC* bbm, UL replacement);                                     // 48
-    virtual void InsertTableMarker(UL block, UC* page);                                             // 49
+    ~BBMgr_Falcrest_NAND() override;                                                                 // 44
+    virtual void MapTableGenerate();                                                                 // 45
+    virtual UL FindReplacement(UL block, UL index, int socket);                                      // 46
+    virtual void UPDATE_BBT(UL block, UC* bbt);                                                      // 47
+    virtual void UPDATE_BBM(UL block, UC* bbm, UL replacement);                                      // 48
+    virtual void InsertTableMarker(UL block, UC* page);                                              // 49
 
     void ECC_Hamming_3BYTE(const UC* data, UC* ecc, UC width) const;
 

@@ -11,10 +11,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start",
-    "QMP Partition %d Style", "QMP Partition %d maxBB"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute", "QMP Partition %d End",
+                                                  "QMP Partition %d Length",    "QMP Partition %d Start",
+                                                  "QMP Partition %d Style",     "QMP Partition %d maxBB"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_MixedStyleMPF";
@@ -94,16 +93,12 @@ void BBMgr_MixedStyleMPF::Initialize() {
             t.m_PartStyle[i] = PartitionStyleTable::STYLE_SKIP;
         }
         const UL start = t.m_PartStart[i], end = t.m_PartEnd[i];
-        if (get("QMP Partition %d maxBB", v) && v == kAllOnes)
-            m_PartMaxBB[i] = kAllOnes;
-        else if (hasAttr && (attr >> 16) != 0xFFFF)
-            m_PartMaxBB[i] = attr >> 16;
-        else if (t.m_PartStyle[i] == PartitionStyleTable::STYLE_NONE)
-            m_PartMaxBB[i] = end - start;
+        if (get("QMP Partition %d maxBB", v) && v == kAllOnes) m_PartMaxBB[i] = kAllOnes;
+        else if (hasAttr && (attr >> 16) != 0xFFFF) m_PartMaxBB[i] = attr >> 16;
+        else if (t.m_PartStyle[i] == PartitionStyleTable::STYLE_NONE) m_PartMaxBB[i] = end - start;
         else if (t.m_PartStyle[i] == PartitionStyleTable::STYLE_MAP_NONE)
             m_PartMaxBB[i] = end == start ? 0 : end - start - 1;
-        else
-            m_PartMaxBB[i] = end - start - t.m_PartLength[i] + 1;
+        else m_PartMaxBB[i] = end - start - t.m_PartLength[i] + 1;
     }
     // The spare blocks of a "NO PADDING" partition are not in the image; a
     // style-2 one has its data at its own image start then.
@@ -159,8 +154,7 @@ void BBMgr_MixedStyleMPF::Initialize() {
     const u64 perPage = u64(4) * m_mainarea_sz_bytes;
     m_BBTablepagesPerBlock = perPage ? UL((m_dev_blocks + perPage - 1) / perPage) : 1;
     if (const UL i = FirstTablePartition(); i != kNoPart) m_BBTablepages = m_BBTablepagesPerBlock * t.m_PartLength[i];
-    dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", int(m_BBTablepagesPerBlock),
-              int(m_BBTablepages));
+    dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", int(m_BBTablepagesPerBlock), int(m_BBTablepages));
     char line[80];
     std::snprintf(line, sizeof line, "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n",
                   int((m_BBMarkLocation - m_mainarea_sz_words) / m_bytes_per_word), unsigned(m_bbmarkmask));
@@ -231,8 +225,8 @@ UC* BBMgr_MixedStyleMPF::TablePageBuild(int s, UL d, UL page, const UC* src) {
         if (j == 1) sector[kSectorData] = MtdBbtPage::kVersion;
         const u64 f = first + u64(kSectorBlocks) * j;
         if (m_dev_blocks >= f)
-            MtdBbtPage::MarkList({sector, kSectorData}, m_BadBlkList_p[s].get(), m_BadBlkListed[s],
-                                 MtdBbtPage::Plain(), MtdBbtPage::BAD_00, UL(f), kSectorBlocks);
+            MtdBbtPage::MarkList({sector, kSectorData}, m_BadBlkList_p[s].get(), m_BadBlkListed[s], MtdBbtPage::Plain(),
+                                 MtdBbtPage::BAD_00, UL(f), kSectorBlocks);
         m_rs.Encode(sector, sector + kCheckAt);
     }
     BBMgr_SwapEndian(p, 0, nullptr, 0);
@@ -257,8 +251,8 @@ int BBMgr_MixedStyleMPF::BadBlocksReadNotify() {
                 }
         for (UL j = 0; j < kPartitions; ++j) {
             if (!IsPartitionUsed(j) || count[j] <= m_PartMaxBB[j]) continue;
-            Postf("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n",
-                                   int(count[j]), int(j), s, int(m_PartMaxBB[j]));
+            Postf("There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n", int(count[j]),
+                  int(j), s, int(m_PartMaxBB[j]));
             if (!m_flashapi_p->SocketFailSet(AlgorithmTypes::BB_SCAN, 1u << s, 0, 1)) return 1;
         }
     }

@@ -30,17 +30,17 @@ public:
     int BadBlocksReadNotify() override;                                                              // 12
     // 1 when a used partition keeps its blocks in place (style 0 or 3);
     // worked out at the first call and kept by the object.
-    int BBMDisturbBlankCheck() override;                                                             // 27
-    int BB_QueryStyle() override;                                                                    // 29
-    int BB_InitialHandleBBMark() override;                                                           // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
-    int BB_TableGetNumPages() override;                                                              // 36
-    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
-    ~BBMgr_MixedStyleMPF() override;                                                                 // 44
+    int BBMDisturbBlankCheck() override;                               // 27
+    int BB_QueryStyle() override;                                      // 29
+    int BB_InitialHandleBBMark() override;                             // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;  // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;          // 35
+    int BB_TableGetNumPages() override;                                // 36
+    int BB_GetBadBlockInfo(UC* info) override;                         // 37
+    ~BBMgr_MixedStyleMPF() override;                                   // 44
     // Skips each socket's bad blocks downward from `from`: the partition is
     // filled from its End.
-    virtual void Skip_Rev(UL block, UL* phys, UL from);                                              // 45
+    virtual void Skip_Rev(UL block, UL* phys, UL from);  // 45
 
     UL FindPartition(int block) const { return m_parts.FindPartition(UL(block)); }
     bool IsPartitionUsed(UL index) const { return m_parts.IsPartitionUsed(index); }

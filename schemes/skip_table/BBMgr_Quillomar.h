@@ -13,16 +13,16 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Quillomar>(p); }
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override { m_Layout.Initialize(); }                                // 1
+    void Initialize() override { m_Layout.Initialize(); }                                             // 1
     void BlockNumTranslate(UL block, UL* phys) override { m_Layout.BlockNumTranslate(block, phys); }  // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }                              // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                        // 4
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                           // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                     // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override {
         m_Layout.PageDataGet(block, page, mode, buf, impi);
-    }                                                                                    // 7
-    void NewDevicesNotify() override { m_Layout.NewDevicesNotify(); }                    // 11
-    int BadBlocksReadNotify() override { return m_Layout.BadBlocksReadNotify(); }        // 12
-    ~BBMgr_Quillomar() override {                                                        // 44
+    }                                                                              // 7
+    void NewDevicesNotify() override { m_Layout.NewDevicesNotify(); }              // 11
+    int BadBlocksReadNotify() override { return m_Layout.BadBlocksReadNotify(); }  // 12
+    ~BBMgr_Quillomar() override {                                                  // 44
         dbgprintf("%s", R.trace);
         m_Layout.Release();
     }

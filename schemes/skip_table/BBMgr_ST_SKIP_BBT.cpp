@@ -137,7 +137,7 @@ int BBMgr_ST_SKIP_BBT::BadBlocksReadNotify() {
         for (UL i = 0; list && i < m_BadBlkListed[s]; ++i) top += list[i].block + 4 >= dev && list[i].block < dev;
         if (top < 3) continue;
         Postf("Can't find the block for bad block table in the last 4 blocks on SKT %d. \n",
-                               int(SocketNumChange(UL(s) + 1)));
+              int(SocketNumChange(UL(s) + 1)));
         if (m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1) == 0) result = 1;
     }
     if (result != 0) return result;
@@ -145,13 +145,12 @@ int BBMgr_ST_SKIP_BBT::BadBlocksReadNotify() {
     MapBlocks();
     // No image block may land on a table block, a bad block or beyond the part.
     UL phys[MAX_SOCKET_NUM];
-    tableblocks::GuardTableBlocks(
-        *this, NumBlocksProgGet(),
-        [&](int s, UL b) {
-            BlockNumTranslate(b, phys, 0);
-            return phys[s];
-        },
-        {m_BbtBlockMirror, m_BbtBlockMain});
+    tableblocks::GuardTableBlocks(*this, NumBlocksProgGet(),
+                                  [&](int s, UL b) {
+                                      BlockNumTranslate(b, phys, 0);
+                                      return phys[s];
+                                  },
+                                  {m_BbtBlockMirror, m_BbtBlockMain});
     return 0;
 }
 
@@ -171,9 +170,11 @@ void BBMgr_ST_SKIP_BBT::MapBlocks() {
         dbgprintf("BBMgr_ST_SKIP_BBT::MakeSpare\n");
         CalculateECC(page);
         if (m_bytes_per_word == 2) BBMgr_SwapEndian(page, 0, nullptr, 0);
-        m_location_main[s] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, 0, m_dev_blocks - 1);
+        m_location_main[s] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, 0,
+                                                         m_dev_blocks - 1);
         dbgprintf("Find mainBBT == true,m_location_main:%d\n", int(m_location_main[s]));
-        m_location_mirror[s] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, 1, m_dev_blocks - 1);
+        m_location_mirror[s] = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, 1,
+                                                           m_dev_blocks - 1);
         dbgprintf("Find mirrorBBT == true,m_location_mirror:%d\n", int(m_location_mirror[s]));
     }
 }

@@ -16,7 +16,7 @@ public:
     explicit BBMgr_ST_SKIP_BBT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_ST_SKIP_BBT>(p); }
 
-    void Initialize() override;                                                                      // 1
+    void Initialize() override;  // 1
     using BBMgr_Skip::BlockNumTranslate;
     UL NumBlocksProgGet() override;                                                                  // 3
     UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4

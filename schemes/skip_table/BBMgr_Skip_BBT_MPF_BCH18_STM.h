@@ -11,9 +11,9 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_BBT_MPF_BCH18_STM>(p); }
 
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BB_TableQueryPage(int index, int& block, int& page) override;  // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;          // 35
-    int BB_TableGetNumPages() override { return 8; }                   // 36
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
+    int BB_TableGetNumPages() override { return 8; }                                                 // 36
 
 protected:
     void BuildImages() override;

@@ -66,11 +66,9 @@ int BBMgr_SkipWithBBT7ByteECC::BadBlocksReadNotify() {
         for (UL b = 1; b < m_dev_blocks; ++b) entries += listed[b];
         bool left = true;
         if (images > 0 && SkipTranslateSocket(s, images - 1, 0) >= m_dev_blocks)
-            left = FailSocketf(s, "Image block %u lands beyond the device on Skt%d",
-                                                unsigned(images - 1), shown);
+            left = FailSocketf(s, "Image block %u lands beyond the device on Skt%d", unsigned(images - 1), shown);
         else if (entries > kMaxEntries)
-            left = FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d",
-                                                unsigned(entries), shown);
+            left = FailSocketf(s, "%u bad blocks do not fit the list page on Skt%d", unsigned(entries), shown);
         if (!left) r = 1;
     }
     return r;

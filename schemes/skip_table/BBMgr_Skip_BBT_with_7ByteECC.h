@@ -23,18 +23,18 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    int BB_QueryStyle() override { return BBMARK_TABLE; }                                           // 29
-    int BB_InitialHandleBBMark() override;                                                          // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;                               // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;                                       // 35
-    int BB_TableGetNumPages() override { return int(kTablePages); }                                 // 36
-    int BB_GetBadBlockInfo(UC* info) override;                                                      // 37
-    ~BBMgr_SkipWithBBT7ByteECC() override;                                                          // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                            // 29
+    int BB_InitialHandleBBMark() override;                                                           // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
+    int BB_TableGetNumPages() override { return int(kTablePages); }                                  // 36
+    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
+    ~BBMgr_SkipWithBBT7ByteECC() override;                                                           // 44
 
     int CreateBootPage(UL block, UL page, UC** buf);
     int CreateBBTablePage(UL block, UL page, UC** buf);
@@ -44,7 +44,7 @@ public:
     static UL EntryAt(UL i) { return i < kEntriesPerSector ? 2 * i : kSector + 2 * (i - kEntriesPerSector); }
 
     UC m_TableSktMask;
-    GeneratedPages m_PageBuf_p;   // per socket: the boot or list page being built
+    GeneratedPages m_PageBuf_p;      // per socket: the boot or list page being built
     GeneratedPages m_TableBBInfo_p;  // buffer 0: one byte per block, bit n = listed bad on socket n's list page
     US m_TableBlk[MAX_SOCKET_NUM];
     GeneratedPages m_ReadPage_p;  // per socket: the list page read back, as bytes

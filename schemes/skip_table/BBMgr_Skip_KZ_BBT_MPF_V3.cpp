@@ -120,8 +120,7 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableQueryPage(int index, int& block, int& page
 }
 
 int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
-    if (index >= 0 && index < 10)
-        Postf("- Searching BBTABLE pageindex:  %d %x", index, unsigned(m_mainarea_sz_words));
+    if (index >= 0 && index < 10) Postf("- Searching BBTABLE pageindex:  %d %x", index, unsigned(m_mainarea_sz_words));
     if (index < 0 || index > 19) return 0;
     if (index >= BB_TableGetNumPages()) return EachSocketToRead(data, [](int, const US*) {});
     const UL block = TableReadback::TopBlock(m_dev_blocks, 2, index);
@@ -131,8 +130,8 @@ int BBMgr_Skip_KZ_BBT_MPF_V3::BB_TableAnalyzeResult(int index, US** data) {
             m_MainSigFound[s] = EntriesAre(w, MtdBbtPage::kMainSignature) ? 1 : 0;
             if (m_MainSigFound[s]) dbgprintf("This BBT Header is found pageindex = %d, dut = %d: in\n", index, s);
         } else if (m_MainSigFound[s]) {
-            Postf("BB-Header & Signature was found in device: %d  block: %d  index: %d, using it...",
-                                   4 - s, int(block), index);
+            Postf("BB-Header & Signature was found in device: %d  block: %d  index: %d, using it...", 4 - s, int(block),
+                  index);
             DecodeMap(s, w);
             m_readback.Found(s, block, index);
         }

@@ -13,11 +13,11 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_Skip_KZ_BBT_MPF_V3>(p); }
 
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    UL GetNumBlocksPreProg() override { return 1; }                     // 23
-    int GetPreProgBlock(UL index, UL* phys) override;                   // 24
-    int BB_TableQueryPage(int index, int& block, int& page) override;   // 34
-    int BB_TableAnalyzeResult(int index, US** data) override;           // 35
-    int BB_TableGetNumPages() override { return 8; }                    // 36: the last four blocks
+    UL GetNumBlocksPreProg() override { return 1; }                                                  // 23
+    int GetPreProgBlock(UL index, UL* phys) override;                                                // 24
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableAnalyzeResult(int index, US** data) override;                                        // 35
+    int BB_TableGetNumPages() override { return 8; }  // 36: the last four blocks
 
     // The page of the header and table pages of a table copy.
     static constexpr UL kHeaderPage = 63;

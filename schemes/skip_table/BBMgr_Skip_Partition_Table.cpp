@@ -8,10 +8,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "SPWT:Data Partition Start Block", "SPWT:Free Block Numer", "SPWT:Table Partition Block Number",
-    "SPWT:Table Partition Start Block"
-};
+static const setting_names::Declare kSettingNames{"SPWT:Data Partition Start Block", "SPWT:Free Block Numer",
+                                                  "SPWT:Table Partition Block Number",
+                                                  "SPWT:Table Partition Start Block"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_Partition_Table";
@@ -54,11 +53,10 @@ void BBMgr_Skip_Partition_Table::Initialize() {
     m_flashapi_p->SFValueGet("SPWT:Data Partition Start Block", &m_dwDataStartBlock);
     m_flashapi_p->SFValueGet("SPWT:Free Block Numer", &m_dwFreeBlockNum);
     for (int i = 0; i < 2; ++i)
-        Postf(
-                               "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start "
-                               "block = 0x%X\n",
-                               i, unsigned(m_dwDevPartitionSt[i]), unsigned(m_dwDevPartitionLen[i]),
-                               unsigned(m_dwFreeBlockNum), unsigned(m_dwDataStartBlock));
+        Postf("Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start "
+              "block = 0x%X\n",
+              i, unsigned(m_dwDevPartitionSt[i]), unsigned(m_dwDevPartitionLen[i]), unsigned(m_dwFreeBlockNum),
+              unsigned(m_dwDataStartBlock));
     const UL S = m_dwDevPartitionSt[1];
     // Blocks are taken in even/odd pairs, and the table partition lies below the free blocks.
     if (S % 2 || m_dwDataStartBlock % 2)
@@ -118,8 +116,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks() {
             dbgprintf("endBlock = %d, m_dev_blocks = %d, map = %d\n", int(start + len - 1), int(m_dev_blocks),
                       int(last));
             dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", int(start + len));
-            Postf("Not enough blocks in partition %d on DUT%d \n", i,
-                                   int(SocketNumChange(UL(s) + 1)));
+            Postf("Not enough blocks in partition %d on DUT%d \n", i, int(SocketNumChange(UL(s) + 1)));
             m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 0, 1);
         }
         // The free pairs behind the table partition.

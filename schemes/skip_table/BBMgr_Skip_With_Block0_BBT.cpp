@@ -11,7 +11,11 @@
 static const char* const kFile = "..\\BBMgr_Skip_With_Block0_BBT";
 
 BBMgr_Skip_With_Block0_BBT::BBMgr_Skip_With_Block0_BBT(BBM_CTOR_PARAMS)
-    : BBMgr_Skip(BBM_CTOR_ARGS), m_BbtBytes_p(*this, kFile), m_Block0Pages_p(*this, kFile), m_BBTPages(1), m_Overrun(0) {}
+    : BBMgr_Skip(BBM_CTOR_ARGS),
+      m_BbtBytes_p(*this, kFile),
+      m_Block0Pages_p(*this, kFile),
+      m_BBTPages(1),
+      m_Overrun(0) {}
 
 BadBlockMgr* BBMgr_Skip_With_Block0_BBT::Construct(BB_SCHEME_PARAMS* p) {
     return BBSchemeNew<BBMgr_Skip_With_Block0_BBT>(p);
@@ -83,9 +87,8 @@ int BBMgr_Skip_With_Block0_BBT::BadBlocksReadNotify() {
     for (int s = 0; s < MAX_SOCKET_NUM && n > 1; ++s) {
         if (SkipTranslateSocket(s, n - 1 + kShift, kFirstImageBlock) < m_dev_blocks) continue;
         m_Overrun = u16(m_Overrun | (1u << s));
-        if ((active & (1u << s)) &&
-            !FailSocketf(s, "Image block %u lands beyond the device on Skt%d", unsigned(n - 1),
-                                          int(SocketNumChange(UL(s) + 1))))
+        if ((active & (1u << s)) && !FailSocketf(s, "Image block %u lands beyond the device on Skt%d", unsigned(n - 1),
+                                                 int(SocketNumChange(UL(s) + 1))))
             r = 1;
     }
 

@@ -21,14 +21,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_With_Block0_BBT() override;                                                         // 44
-    void BlockNumTranslate(UL block, UL* phys, UL from) override;                                   // 45
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_With_Block0_BBT() override;                                                          // 44
+    void BlockNumTranslate(UL block, UL* phys, UL from) override;                                    // 45
 
     // The parity of every sector of a page in the boot format: sector 0's over
     // the prefix and its data, the others' over their data.

@@ -86,8 +86,7 @@ bool BBMgr_ThreeRegionWithBBTECC::Listed(int s, UL block) const {
     return false;
 }
 
-void BBMgr_ThreeRegionWithBBTECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf,
-                                              ImagePageInfo& impi) {
+void BBMgr_ThreeRegionWithBBTECC::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     if (block < kBootBlocks) {
         BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
         for (int s = 0; s < MAX_SOCKET_NUM; ++s)

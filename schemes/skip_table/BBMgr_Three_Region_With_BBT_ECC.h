@@ -20,15 +20,15 @@ public:
     BBMgr_ThreeRegionWithBBTECC(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                   // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                             // 12
-    void ResetVariantBeforeBBScan() override;                                                       // 22
-    int BBMDisturbBlankCheck() override { return 1; }                                               // 27
-    ~BBMgr_ThreeRegionWithBBTECC() override;                                                        // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    void ResetVariantBeforeBBScan() override;                                                        // 22
+    int BBMDisturbBlankCheck() override { return 1; }                                                // 27
+    ~BBMgr_ThreeRegionWithBBTECC() override;                                                         // 44
 
     // Builds socket s's map and remap entries.
     void MapBlocks(int s);

@@ -10,14 +10,20 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "ICERA: Boot Code Blocks", "ICERA: Boot Code Copies", "ICERA: Filesystem 1st Partition Blocks",
-    "ICERA: Filesystem 2nd Partition Blocks", "ICERA: Filesystem 2nd Partition Start Block",
-    "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 3rd Partition Start Block",
-    "ICERA: Filesystem 4th Partition Blocks", "ICERA: Filesystem 4th Partition Start Block",
-    "ICERA: Filesystem 5th Partition Blocks", "ICERA: Filesystem 5th Partition Start Block",
-    "ICERA: Filesystem Start Block", "ICERA: Header Copies", "ICERA: Max BB in Header Area"
-};
+static const setting_names::Declare kSettingNames{"ICERA: Boot Code Blocks",
+                                                  "ICERA: Boot Code Copies",
+                                                  "ICERA: Filesystem 1st Partition Blocks",
+                                                  "ICERA: Filesystem 2nd Partition Blocks",
+                                                  "ICERA: Filesystem 2nd Partition Start Block",
+                                                  "ICERA: Filesystem 3rd Partition Blocks",
+                                                  "ICERA: Filesystem 3rd Partition Start Block",
+                                                  "ICERA: Filesystem 4th Partition Blocks",
+                                                  "ICERA: Filesystem 4th Partition Start Block",
+                                                  "ICERA: Filesystem 5th Partition Blocks",
+                                                  "ICERA: Filesystem 5th Partition Start Block",
+                                                  "ICERA: Filesystem Start Block",
+                                                  "ICERA: Header Copies",
+                                                  "ICERA: Max BB in Header Area"};
 
 namespace icera_style {
 const IceraStyle kIcera{"BBMgr_ICERA", "..\\BBMgr_ICERA", icera_page::Code::Chunk16, false};
@@ -28,14 +34,13 @@ namespace {
 constexpr const char* kMalloc = "Malloc is not successful.";
 
 // Entry 0 is the file system's start; entries 1 to 4 the later partitions.
-const char* const kStartNames[5] = {
-    "ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",
-    "ICERA: Filesystem 3rd Partition Start Block", "ICERA: Filesystem 4th Partition Start Block",
-    "ICERA: Filesystem 5th Partition Start Block"};
-const char* const kBlocksNames[5] = {
-    "ICERA: Filesystem 1st Partition Blocks", "ICERA: Filesystem 2nd Partition Blocks",
-    "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 4th Partition Blocks",
-    "ICERA: Filesystem 5th Partition Blocks"};
+const char* const kStartNames[5] = {"ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",
+                                    "ICERA: Filesystem 3rd Partition Start Block",
+                                    "ICERA: Filesystem 4th Partition Start Block",
+                                    "ICERA: Filesystem 5th Partition Start Block"};
+const char* const kBlocksNames[5] = {"ICERA: Filesystem 1st Partition Blocks", "ICERA: Filesystem 2nd Partition Blocks",
+                                     "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 4th Partition Blocks",
+                                     "ICERA: Filesystem 5th Partition Blocks"};
 
 u16 Active() {
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
@@ -189,7 +194,7 @@ void BBMgr_ICERA_Family<S>::BlockNumTranslate(UL block, UL* phys) {
 
 template <const IceraStyle& S>
 void BBMgr_ICERA_Family<S>::HeaderPageBuild(int s, UL h, const UC* image, const UL (*pointers)[MAX_SOCKET_NUM],
-                                             int count) {
+                                            int count) {
     UC* p = m_HeaderPage_p.CopyOf(s, image, m_page_sz_bytes);
     if (!p) return;
     bo::store_le32(p + kDevBlocksAt, m_dev_blocks);
@@ -277,26 +282,26 @@ int BBMgr_ICERA_Family<S>::BadBlocksReadNotify() {
         const int dut = int(SocketNumChange(UL(s) + 1));
         if (header > int(m_dwMaxBBallowedWithinHeaderArea)) {
             if (!FailSocketf(s,
-                                              "There are too many bad blocks(%d) within header copy area on DUT%d, "
-                                              "only #%d BB allowed\n",
-                                              header, dut, int(m_dwMaxBBallowedWithinHeaderArea)))
+                             "There are too many bad blocks(%d) within header copy area on DUT%d, "
+                             "only #%d BB allowed\n",
+                             header, dut, int(m_dwMaxBBallowedWithinHeaderArea)))
                 result = 1;
             continue;
         }
         if (boot > int(m_BootSpareBlocks)) {
             if (!FailSocketf(s,
-                                              "There are too many bad blocks(%d) within boot code copy area on DUT%d, "
-                                              "only #%d BB allowed\n",
-                                              boot, dut, int(m_BootSpareBlocks)))
+                             "There are too many bad blocks(%d) within boot code copy area on DUT%d, "
+                             "only #%d BB allowed\n",
+                             boot, dut, int(m_BootSpareBlocks)))
                 result = 1;
             continue;
         }
         for (int i = 0; i < kParts && result == 0; ++i) {
             if (!PartitionUsed(i) || part[i] <= m_FSPartBBMax[i]) continue;
             if (!FailSocketf(s,
-                                              "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, "
-                                              "only #%d BB allowed\n",
-                                              part[i], i, dut, m_FSPartBBMax[i]))
+                             "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, "
+                             "only #%d BB allowed\n",
+                             part[i], i, dut, m_FSPartBBMax[i]))
                 result = 1;
         }
     }
@@ -363,8 +368,7 @@ int BBMgr_ICERA_Family<S>::BB_TableAnalyzeResult(int index, US** data) {
 template <const IceraStyle& S>
 int BBMgr_ICERA_Family<S>::BB_GetBadBlockInfo(UC* info) {
     // Handed over only when every header copy's bitmap was accepted (none: no table).
-    if (!info || m_dwNumHeaderCpy == 0 || m_LastTablePage != int(m_dwNumHeaderCpy) - 1 ||
-        !m_readback.m_BadBlockInfo_p)
+    if (!info || m_dwNumHeaderCpy == 0 || m_LastTablePage != int(m_dwNumHeaderCpy) - 1 || !m_readback.m_BadBlockInfo_p)
         return 0;
     std::memcpy(info, m_readback.m_BadBlockInfo_p, m_dev_blocks);
     return 1;

@@ -58,17 +58,17 @@ public:
     void BitmapPageBuild(int s);
 
     UL m_UBABlocks, m_RBABlocks, m_UBAStart;
-    int m_LastTablePage;                  // last bitmap page accepted by the table read, -1: none
-    UL m_dwNumHeaderCpy;                  // H
+    int m_LastTablePage;  // last bitmap page accepted by the table read, -1: none
+    UL m_dwNumHeaderCpy;  // H
     UL m_dwMaxBBallowedWithinHeaderArea;
-    UL m_dwBootCodeBlocks;                // B
-    UL m_dwBootCodeCopies;                // N
-    UL m_dwImageFSStartBlock;             // F
+    UL m_dwBootCodeBlocks;     // B
+    UL m_dwBootCodeCopies;     // N
+    UL m_dwImageFSStartBlock;  // F
     UL m_FSPartStart[kParts], m_FSPartDataBlks[kParts];
     int m_FSPartBBMax[kParts];
     UL m_BootSpareBlocks;
     GeneratedPages m_HeaderPage_p, m_BitmapPage_p, m_EccPage_p;
-    TableReadback m_readback;             // the bad-block information array of the bitmaps read
+    TableReadback m_readback;  // the bad-block information array of the bitmaps read
 };
 
 namespace icera_style {

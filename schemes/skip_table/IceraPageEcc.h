@@ -28,7 +28,7 @@ void Set(Code code, UC* page, UL mainBytes, UL pageBytes);
 
 // The first chunk whose stored check bytes disagree with the computed ones.
 struct Mismatch {
-    int chunk = -1;  // -1: the page is accepted
+    int chunk = -1;               // -1: the page is accepted
     UL stored = 0, computed = 0;  // Chunk16: the 16-bit values
 };
 // Checks the page in chunk order as the writer coded it, leaving each

@@ -41,10 +41,8 @@ BBMgr_KzBbt<Tag>::BBMgr_KzBbt(BBM_CTOR_PARAMS)
       m_readPages(*this, kMember.file),
       m_readback(*this, kMember.file, m_readPages) {
     if (!kMember.only2048Words) return;
-    if (m_mainarea_sz_words == 2048)
-        m_BadBlkmarkOffset = 48;
-    else
-        Raise(553, __LINE__, kMember.file, "Not supported NAND GEOMETRY ");
+    if (m_mainarea_sz_words == 2048) m_BadBlkmarkOffset = 48;
+    else Raise(553, __LINE__, kMember.file, "Not supported NAND GEOMETRY ");
 }
 
 template <class Tag>
@@ -177,10 +175,11 @@ int BBMgr_KzBbt<Tag>::BadBlocksReadNotify() {
         map[dev - 2] = tableblocks::NthNotListed(*this, s, 1, dev - 1, tableblocks::Toward::Down, 0);  // BBT1
     }
     // No selected image block may land on a socket's table block.
-    tableblocks::GuardTableBlocks(
-        *this, dev,
-        [this](int s, UL l) { return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][l] : tableblocks::kNone; },
-        {dev - 1, dev - 2});
+    tableblocks::GuardTableBlocks(*this, dev,
+                                  [this](int s, UL l) {
+                                      return m_mpf.m_dwBlockMap[s] ? m_mpf.m_dwBlockMap[s][l] : tableblocks::kNone;
+                                  },
+                                  {dev - 1, dev - 2});
     BuildTables();
     return 0;
 }
@@ -212,8 +211,7 @@ void BBMgr_KzBbt<Tag>::MapBlocks() {
         last = j;
     }
     if (first != kNone)
-        Postf("Image blocks %u-%u have no block on the part and are not programmed",
-                               unsigned(first), unsigned(last));
+        Postf("Image blocks %u-%u have no block on the part and are not programmed", unsigned(first), unsigned(last));
 }
 
 template <class Tag>
@@ -238,8 +236,9 @@ void BBMgr_KzBbt<Tag>::BuildTables() {
             if (kMember.ecc == kzbbt::Ecc::Hamming && m_HwEcc == 0) {
                 GeneratedPages::EccField fields[8];
                 for (UL c = 0; c < 8; ++c) fields[c] = {c * m_MainBytes / 8, 256, 2 * c, 2};
-                GeneratedPages::PlaceEcc(page, m_MainBytes, m_SpareBytes, fields,
-                                         [](const UC* d, UL, UC* ecc, UL) { bo::store_le16(ecc, kz_bbt::Hamming256Ecc2(d)); });
+                GeneratedPages::PlaceEcc(page, m_MainBytes, m_SpareBytes, fields, [](const UC* d, UL, UC* ecc, UL) {
+                    bo::store_le16(ecc, kz_bbt::Hamming256Ecc2(d));
+                });
             } else if (kMember.ecc == kzbbt::Ecc::Bch18) {
                 if (!Bch18Ecc1k::GenEccReConstruct(m_flashapi_p, page)) {
                     Raise(553, __LINE__, kMember.file, kAllocText);

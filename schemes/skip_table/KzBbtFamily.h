@@ -24,20 +24,20 @@ enum class Layout {
 enum class Ecc { None, Hamming, Bch18 };
 
 struct Member {
-    const char* file;     // file text of the raises
-    const char* dtor;     // destructor trace
-    bool only2048Words;   // other page sizes refused at construction (mark offset 48)
+    const char* file;    // file text of the raises
+    const char* dtor;    // destructor trace
+    bool only2048Words;  // other page sizes refused at construction (mark offset 48)
     Layout layout;
     bool hwEccSetting;    // "Hardware ECC" read (non-zero: no software ECC)
     bool buildTables;     // the page sets prefilled and built at power-up
     UL zeroRun;           // header bytes 0 .. zeroRun - 1 are 0
     bool fixedMapLength;  // header bytes 12-15: 512 (else device blocks / 4)
     Ecc ecc;
-    UL servedPages;       // pages of each table block served from the set (V2: 0-3)
-    bool tableOps;        // the table-read operations answer (whatever the style)
-    bool tableRead;       // the table style at power-up
-    bool selectTables;    // the table blocks selected for programming
-    bool mapFitCheck;     // the map must fit one page's main area
+    UL servedPages;     // pages of each table block served from the set (V2: 0-3)
+    bool tableOps;      // the table-read operations answer (whatever the style)
+    bool tableRead;     // the table style at power-up
+    bool selectTables;  // the table blocks selected for programming
+    bool mapFitCheck;   // the map must fit one page's main area
 };
 
 // Header page field offsets and values.
@@ -46,46 +46,100 @@ constexpr UL kSetPages = 4;                  // BBT0 header, BBT0 map, BBT1 head
 
 // The members, in the order they are registered.
 struct KzBbt {
-    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT", .dtor = "BBMgr_KZ_BBT: dtor\n",
-                                    .only2048Words = true, .layout = Layout::Skip, .hwEccSetting = true,
-                                    .buildTables = true, .zeroRun = 31, .fixedMapLength = true, .ecc = Ecc::Hamming,
-                                    .servedPages = 2, .tableOps = false, .tableRead = false, .selectTables = true,
+    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT",
+                                    .dtor = "BBMgr_KZ_BBT: dtor\n",
+                                    .only2048Words = true,
+                                    .layout = Layout::Skip,
+                                    .hwEccSetting = true,
+                                    .buildTables = true,
+                                    .zeroRun = 31,
+                                    .fixedMapLength = true,
+                                    .ecc = Ecc::Hamming,
+                                    .servedPages = 2,
+                                    .tableOps = false,
+                                    .tableRead = false,
+                                    .selectTables = true,
                                     .mapFitCheck = false};
 };
 struct KzBbtMpf {
-    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF", .dtor = "BBMgr_KZ_BBT_MPF: dtor\n",
-                                    .only2048Words = true, .layout = Layout::Partitions, .hwEccSetting = true,
-                                    .buildTables = true, .zeroRun = 31, .fixedMapLength = true, .ecc = Ecc::Hamming,
-                                    .servedPages = 2, .tableOps = false, .tableRead = false, .selectTables = true,
+    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF",
+                                    .dtor = "BBMgr_KZ_BBT_MPF: dtor\n",
+                                    .only2048Words = true,
+                                    .layout = Layout::Partitions,
+                                    .hwEccSetting = true,
+                                    .buildTables = true,
+                                    .zeroRun = 31,
+                                    .fixedMapLength = true,
+                                    .ecc = Ecc::Hamming,
+                                    .servedPages = 2,
+                                    .tableOps = false,
+                                    .tableRead = false,
+                                    .selectTables = true,
                                     .mapFitCheck = false};
 };
 struct KzBbtMpfV2 {
-    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF_V2", .dtor = "BBMgr_Skip_KZ_BBT_MPF_V2: dtor\n",
-                                    .only2048Words = true, .layout = Layout::Gaps, .hwEccSetting = false,
-                                    .buildTables = true, .zeroRun = 64, .fixedMapLength = false, .ecc = Ecc::Bch18,
-                                    .servedPages = 4, .tableOps = true, .tableRead = true, .selectTables = true,
+    static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF_V2",
+                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_V2: dtor\n",
+                                    .only2048Words = true,
+                                    .layout = Layout::Gaps,
+                                    .hwEccSetting = false,
+                                    .buildTables = true,
+                                    .zeroRun = 64,
+                                    .fixedMapLength = false,
+                                    .ecc = Ecc::Bch18,
+                                    .servedPages = 4,
+                                    .tableOps = true,
+                                    .tableRead = true,
+                                    .selectTables = true,
                                     .mapFitCheck = true};
 };
 struct KzBbtMpfV2_2PBBT {
     static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF_V2_2PBBT",
-                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_V2_2PBBT: dtor\n", .only2048Words = true,
-                                    .layout = Layout::Gaps, .hwEccSetting = false, .buildTables = true, .zeroRun = 64,
-                                    .fixedMapLength = false, .ecc = Ecc::Bch18, .servedPages = 2, .tableOps = true,
-                                    .tableRead = true, .selectTables = true, .mapFitCheck = true};
+                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_V2_2PBBT: dtor\n",
+                                    .only2048Words = true,
+                                    .layout = Layout::Gaps,
+                                    .hwEccSetting = false,
+                                    .buildTables = true,
+                                    .zeroRun = 64,
+                                    .fixedMapLength = false,
+                                    .ecc = Ecc::Bch18,
+                                    .servedPages = 2,
+                                    .tableOps = true,
+                                    .tableRead = true,
+                                    .selectTables = true,
+                                    .mapFitCheck = true};
 };
 struct KzBbtMpfBch4 {
     static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF_BCH4",
-                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_BCH4: dtor\n", .only2048Words = true,
-                                    .layout = Layout::Gaps, .hwEccSetting = false, .buildTables = true, .zeroRun = 64,
-                                    .fixedMapLength = false, .ecc = Ecc::None, .servedPages = 0, .tableOps = true,
-                                    .tableRead = false, .selectTables = false, .mapFitCheck = true};
+                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_BCH4: dtor\n",
+                                    .only2048Words = true,
+                                    .layout = Layout::Gaps,
+                                    .hwEccSetting = false,
+                                    .buildTables = true,
+                                    .zeroRun = 64,
+                                    .fixedMapLength = false,
+                                    .ecc = Ecc::None,
+                                    .servedPages = 0,
+                                    .tableOps = true,
+                                    .tableRead = false,
+                                    .selectTables = false,
+                                    .mapFitCheck = true};
 };
 struct KzBbtMpfBch8 {
     static constexpr Member kMember{.file = "..\\BBMgr_Skip_KZ_BBT_MPF_BCH8",
-                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_BCH8: dtor\n", .only2048Words = false,
-                                    .layout = Layout::Gaps, .hwEccSetting = false, .buildTables = false, .zeroRun = 64,
-                                    .fixedMapLength = false, .ecc = Ecc::None, .servedPages = 0, .tableOps = false,
-                                    .tableRead = false, .selectTables = false, .mapFitCheck = true};
+                                    .dtor = "BBMgr_Skip_KZ_BBT_MPF_BCH8: dtor\n",
+                                    .only2048Words = false,
+                                    .layout = Layout::Gaps,
+                                    .hwEccSetting = false,
+                                    .buildTables = false,
+                                    .zeroRun = 64,
+                                    .fixedMapLength = false,
+                                    .ecc = Ecc::None,
+                                    .servedPages = 0,
+                                    .tableOps = false,
+                                    .tableRead = false,
+                                    .selectTables = false,
+                                    .mapFitCheck = true};
 };
 }  // namespace kzbbt
 
@@ -112,8 +166,8 @@ public:
     // The header and map pages of the last four blocks: the two tables lie in
     // the two highest good blocks.
     int BB_TableGetNumPages() override { return kMember.tableOps ? 8 : 0; }  // 36
-    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
-    ~BBMgr_KzBbt() override;                                                                         // 44
+    int BB_GetBadBlockInfo(UC* info) override;                               // 37
+    ~BBMgr_KzBbt() override;                                                 // 44
 
     bool IsPartitionUsed(UL p) const { return m_mpf.IsPartitionUsed(p); }
     // Page `k` (0-3) of socket s's set in the work space; nullptr before Initialize.

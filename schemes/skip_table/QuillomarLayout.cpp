@@ -70,13 +70,14 @@ void MgmtLayout::Initialize() {
     for (UL m = 0; m < m_LanguageCnt; ++m)
         for (UL k = 0; k < 6; ++k) blocks = std::max<UL>(blocks, GroupStart(m) + kGroupCopies[k] + 1);
     if (blocks > m_owner.m_img_blocks) {
-        m_owner.Postf("The image holds %u blocks, the management copies need %u",
-                               unsigned(m_owner.m_img_blocks), unsigned(blocks));
+        m_owner.Postf("The image holds %u blocks, the management copies need %u", unsigned(m_owner.m_img_blocks),
+                      unsigned(blocks));
         return m_owner.Raise(552, __LINE__, m_rules.file, kImageBuf);
     }
     auto areas = [&] {
         for (UL a = 0; a < m_rules.areaCount; ++a)
-            for (UL k = 0; k < 2; ++k) FetchSource(m_rules.areas[a].source + k, m_rules.areas[a].wsBase + k, imageBytes);
+            for (UL k = 0; k < 2; ++k)
+                FetchSource(m_rules.areas[a].source + k, m_rules.areas[a].wsBase + k, imageBytes);
     };
     if (m_rules.areasFirst) areas();
     for (UL m = 0; m < m_LanguageCnt; ++m)
@@ -200,7 +201,9 @@ void MgmtLayout::PageDataGet(UL block, UL page, BadBlockMgr::DATA_MODE_E& mode, 
 }
 
 void MgmtLayout::Store_Address_Into_Managment_Block(UC* page, UL index, UL block) const {
-    const UL at = index < 100 ? 10 + 4 * index : index < 200 ? 128 + 4 * (index - 100) : kListAt + 4 * (index % kListMax);
+    const UL at = index < 100   ? 10 + 4 * index
+                  : index < 200 ? 128 + 4 * (index - 100)
+                                : kListAt + 4 * (index % kListMax);
     bo::store_be32(page + at, u32(block * AddressUnit()));
 }
 
@@ -268,7 +271,8 @@ void MgmtLayout::CompletePage(int s) {
     UC* page = m_MgmtPage_p[s];
     if (!page) return;
     for (UL f = 0; f < m_rules.firstGoodCount; ++f)
-        Store_Address_Into_Managment_Block(page, m_rules.firstGood[f].index, Search_Valid_Block(s, m_rules.firstGood[f].from));
+        Store_Address_Into_Managment_Block(page, m_rules.firstGood[f].index,
+                                           Search_Valid_Block(s, m_rules.firstGood[f].from));
     UL index = 2;
     for (UL i = 0; i < m_rules.runCount; ++i)
         for (UL e = 0; e < m_rules.runs[i].entries; ++e)
@@ -276,8 +280,9 @@ void MgmtLayout::CompletePage(int s) {
     Store_ECC_Into_Managment_Block(page, 0);
     for (UL m = 0; m < m_LanguageCnt; ++m) {
         const UL g = GroupStart(m), first = Search_Valid_Block(s, g + kGroupSplit);
-        const UL entry[6] = {m_GroupStart[s][m][0], m_GroupStart[s][m][1], g + kGroupSplit, first,
-                             Search_Valid_Block(s, first + 1), g + kGroupBlocks};
+        const UL entry[6] = {
+            m_GroupStart[s][m][0], m_GroupStart[s][m][1], g + kGroupSplit, first, Search_Valid_Block(s, first + 1),
+            g + kGroupBlocks};
         for (UL k = 0; k < 6; ++k) Store_Address_Into_Managment_Block(page, 100 + 6 * m + k, entry[k]);
     }
     Store_ECC_Into_Managment_Block(page, 1);
@@ -355,8 +360,8 @@ bool MgmtLayout::CheckOverflow(int s, UL imageBytes, std::vector<UC>& block) {
             }
         }
         if (data)
-            return m_owner.FailSocketf(s, "Logical block %u does not fit blocks %u-%u on Skt%d",
-                                                unsigned(l), unsigned(p.first), unsigned(p.end - 1), shown);
+            return m_owner.FailSocketf(s, "Logical block %u does not fit blocks %u-%u on Skt%d", unsigned(l),
+                                       unsigned(p.first), unsigned(p.end - 1), shown);
     }
     return true;
 }
@@ -375,8 +380,8 @@ int MgmtLayout::BadBlocksReadNotify() {
         if (!(active & (1u << s))) continue;
         const UL listed = m_owner.m_BadBlkList_p[s] ? m_owner.m_BadBlkListed[s] : 0;
         if (listed > ListRoom()) {
-            if (!m_owner.FailSocketf(s, "%u bad blocks do not fit the management page on Skt%d",
-                                              unsigned(listed), int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
+            if (!m_owner.FailSocketf(s, "%u bad blocks do not fit the management page on Skt%d", unsigned(listed),
+                                     int(BadBlockMgr::SocketNumChange(UL(s) + 1))))
                 return 1;
             continue;
         }

@@ -20,11 +20,11 @@ namespace quillomar {
 
 constexpr UL kNone = 0xFFFFFFFFu;
 constexpr UL kGroupBlocks = 398;
-constexpr UL kRunBase = 65;        // first logical block of the runs
-constexpr UL kGroupSplit = 68;     // a group's second region starts here
-constexpr UL kListIndex = 200;     // index of the first bad-block entry
-constexpr UL kListMax = 200;       // entries the index placement keeps apart
-constexpr UL kListAt = 256;        // byte offset of the first entry
+constexpr UL kRunBase = 65;     // first logical block of the runs
+constexpr UL kGroupSplit = 68;  // a group's second region starts here
+constexpr UL kListIndex = 200;  // index of the first bad-block entry
+constexpr UL kListMax = 200;    // entries the index placement keeps apart
+constexpr UL kListAt = 256;     // byte offset of the first entry
 constexpr UL kMaxRuns = 10, kMaxGroups = 5, kMaxAreas = 2, kMaxRegions = 4;
 // Image blocks of a group kept in the work space, as offsets from its start;
 // words of copies 0, 1 and 4 are patched, their ECC words go into 2, 3 and 5.
@@ -61,12 +61,12 @@ struct Area {
 
 struct Rules {
     const char* file;
-    const char* trace;      // the destructor's trace line
-    UL groups;              // 0: "Quillomar2 - language cnt" (4 or 5)
-    UL tail;                // blocks after the groups, skip-translated from T = N - tail
+    const char* trace;  // the destructor's trace line
+    UL groups;          // 0: "Quillomar2 - language cnt" (4 or 5)
+    UL tail;            // blocks after the groups, skip-translated from T = N - tail
     UL runCount;
     Run runs[kMaxRuns];
-    UL shared;              // logical blocks after the runs up to it all take this block
+    UL shared;  // logical blocks after the runs up to it all take this block
     UL regionCount;
     Region regions[kMaxRegions];
     UL firstGoodCount;
@@ -75,10 +75,10 @@ struct Rules {
     Fixed fixed[6];
     UL areaCount;
     Area areas[kMaxAreas];
-    UL groupWs;             // work-space block of group 0's first source copy
-    UL wsBlocks;            // work-space blocks for the fixed part (groups add 30 each)
-    UL minD0;               // the first group must start above this block
-    bool areasFirst;        // the areas' source blocks are read before the groups'
+    UL groupWs;       // work-space block of group 0's first source copy
+    UL wsBlocks;      // work-space blocks for the fixed part (groups add 30 each)
+    UL minD0;         // the first group must start above this block
+    bool areasFirst;  // the areas' source blocks are read before the groups'
 };
 
 class MgmtLayout {
@@ -120,11 +120,11 @@ public:
     UL Search_Valid_Block(int s, UL from) const;
     UL Assign_Dynamic_Region(int s, UL from, UL n) const;
 
-    GeneratedPages m_MgmtPage_p;                       // per socket: the management page
-    UL m_RunStart[MAX_SOCKET_NUM][kMaxRuns];           // per socket: the run starts
-    UL m_GroupStart[MAX_SOCKET_NUM][kMaxGroups][2];    // per socket and group: F, S
+    GeneratedPages m_MgmtPage_p;                     // per socket: the management page
+    UL m_RunStart[MAX_SOCKET_NUM][kMaxRuns];         // per socket: the run starts
+    UL m_GroupStart[MAX_SOCKET_NUM][kMaxGroups][2];  // per socket and group: F, S
     UC* m_WorkSpace_p;
-    UL m_LanguageCnt;                                  // groups in use
+    UL m_LanguageCnt;  // groups in use
     UL m_MainBytes, m_SpareBytes, m_PageBytes;
 
 private:

@@ -11,9 +11,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "QMP Partition %d Attribute", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Start"
-};
+static const setting_names::Declare kSettingNames{"QMP Partition %d Attribute", "QMP Partition %d End",
+                                                  "QMP Partition %d Length", "QMP Partition %d Start"};
 
 void skipbbt::PutHeaderPage(UC* page, UL bytes, int copy, const char* tool) {
     std::memset(page, 0xFF, bytes);
@@ -69,8 +68,8 @@ void SkipBbtMpf::Initialize() {
         return Raise(553, __LINE__, m_rule.file, "Spare areas of fewer than 20 bytes are not supported by this BBM");
     // The job's windows end with the image: table blocks beyond it would never be written.
     if (m_img_blocks < m_dev_blocks) return Raise(553, __LINE__, m_rule.file, "Image blks end before the BBT blocks.");
-    m_engine.ReadPartitions({"QMP Partition %d Start", "QMP Partition %d End", "QMP Partition %d Length",
-                             "QMP Partition %d Attribute", 1});
+    m_engine.ReadPartitions(
+        {"QMP Partition %d Start", "QMP Partition %d End", "QMP Partition %d Length", "QMP Partition %d Attribute", 1});
     MoreSettings();
     for (auto& map : m_engine.m_dwBlockMap) {
         if (map) continue;
@@ -165,13 +164,11 @@ int SkipBbtMpf::BadBlocksReadNotify() {
             last = b;
         }
         if (!first && end - last >= 6) run = true;
-        if (!run)
-            FailSocketf(s, "%s", "Bootloader partition don't have six contiguous good blocks!");
+        if (!run) FailSocketf(s, "%s", "Bootloader partition don't have six contiguous good blocks!");
     };
     m_engine.MapBlocks(rule);
     for (int s = 0; s < MAX_SOCKET_NUM && m_rule.lastFour; ++s)
-        if (dev >= 4 && m_engine.CountBad(s, dev - 4, dev - 1) > 2)
-            FailSocketf(s, "%s", m_rule.lastFour);
+        if (dev >= 4 && m_engine.CountBad(s, dev - 4, dev - 1) > 2) FailSocketf(s, "%s", m_rule.lastFour);
     // The table blocks: the highest good block, then the next good one below it.
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         UL* map = m_engine.m_dwBlockMap[s];
@@ -181,8 +178,9 @@ int SkipBbtMpf::BadBlocksReadNotify() {
     }
     MoreMaps();
     BuildImages();
-    tableblocks::GuardTableBlocks(
-        *this, dev, [this](int s, UL b) { return ImageBlock(b) ? Map(s, b) : tableblocks::kNone; }, {dev - 1, dev - 2});
+    tableblocks::GuardTableBlocks(*this, dev,
+                                  [this](int s, UL b) { return ImageBlock(b) ? Map(s, b) : tableblocks::kNone; },
+                                  {dev - 1, dev - 2});
     return result;
 }
 

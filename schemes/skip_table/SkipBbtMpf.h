@@ -15,14 +15,14 @@
 
 namespace skipbbt {
 struct Rule {
-    const char* file;             // the registry's file text
-    const char* dtorTrace;        // debug line of the destructor
+    const char* file;       // the registry's file text
+    const char* dtorTrace;  // debug line of the destructor
     UL partitions = 16;
-    bool commitOnce = false;      // one commit after the whole selection (else one per partition)
-    bool bootRun = false;         // partition 0 needs six good blocks in a row
+    bool commitOnce = false;         // one commit after the whole selection (else one per partition)
+    bool bootRun = false;            // partition 0 needs six good blocks in a row
     const char* lastFour = nullptr;  // at most two bad blocks among the last four, with this line
-    UL overflowAddress = 0;       // address of the "Not enough blocks" verdict
-    bool coded = true;            // the table pages carry the BCH-18 sector code
+    UL overflowAddress = 0;          // address of the "Not enough blocks" verdict
+    bool coded = true;               // the table pages carry the BCH-18 sector code
 };
 constexpr const char* kBudget = "Not enough blocks in partition %d on DUT%d \n";
 constexpr const char* kOnePage = "Current only support BBT 1 page,Device block is %d, page main area size is %d\n";
@@ -36,15 +36,15 @@ class SkipBbtMpf : public BBMgr_Skip {
 public:
     SkipBbtMpf(BBM_CTOR_PARAMS, const skipbbt::Rule& rule);
 
-    void Initialize() override;                                        // 1
+    void Initialize() override;                                                               // 1
     void BlockNumTranslate(UL block, UL* phys) override { m_engine.Translate(block, phys); }  // 2
     using BBMgr_Skip::BlockNumTranslate;
-    UL NumBlocksProgGet() override { return m_dev_blocks; }            // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }      // 4
-    void NewDevicesNotify() override;                                  // 11
-    int BadBlocksReadNotify() override;                                // 12
-    int BB_QueryStyle() override { return BBMARK_TABLE; }              // 29
-    int BB_InitialHandleBBMark() override;                             // 30
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                 // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                           // 4
+    void NewDevicesNotify() override;                                                       // 11
+    int BadBlocksReadNotify() override;                                                     // 12
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                   // 29
+    int BB_InitialHandleBBMark() override;                                                  // 30
     int BB_GetBadBlockInfo(UC* info) override { return m_readback.GetBadBlockInfo(info); }  // 37
     ~SkipBbtMpf() override;
 
@@ -89,7 +89,9 @@ protected:
     // The table blocks of socket s, as mapped.
     UL MainBlock(int s) const { return Map(s, m_dev_blocks - 1); }
     UL MirrorBlock(int s) const { return Map(s, m_dev_blocks - 2); }
-    UL Map(int s, UL b) const { return m_engine.m_dwBlockMap[s] ? m_engine.m_dwBlockMap[s][b] : PartitionEngine::kAllOnes; }
+    UL Map(int s, UL b) const {
+        return m_engine.m_dwBlockMap[s] ? m_engine.m_dwBlockMap[s][b] : PartitionEngine::kAllOnes;
+    }
     bool Listed(int s, UL b) const { return m_engine.Listed(s, b); }
     // fn (s, words) for every active socket without a table yet whose page
     // the scan read; answers 1 when a socket is active, else 0.

@@ -20,8 +20,7 @@ const soc::Rule& BBMgr_GMPF_MPC8313_ECC_BBT::TableRule() {
     return rule;
 }
 
-BBMgr_GMPF_MPC8313_ECC_BBT::BBMgr_GMPF_MPC8313_ECC_BBT(BBM_CTOR_PARAMS)
-    : QmpTableFrame(BBM_CTOR_ARGS, TableRule()) {}
+BBMgr_GMPF_MPC8313_ECC_BBT::BBMgr_GMPF_MPC8313_ECC_BBT(BBM_CTOR_PARAMS) : QmpTableFrame(BBM_CTOR_ARGS, TableRule()) {}
 
 BadBlockMgr* BBMgr_GMPF_MPC8313_ECC_BBT::Construct(BB_SCHEME_PARAMS* p) {
     return BBSchemeNew<BBMgr_GMPF_MPC8313_ECC_BBT>(p);

@@ -77,8 +77,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s, UL p, UL* map) {
         // Top down over the socket's good blocks, never below Start.
         const UL phys = tableblocks::NthGoodFromTop(static_cast<const BadBlockMgr&>(*this), s, n, d - 1, start);
         if (phys == tableblocks::kNone) {
-            FailSocketf(s, "No good block left in part %d for BB-table block %d on DUT%d",
-                                         int(p), int(t), shown);
+            FailSocketf(s, "No good block left in part %d for BB-table block %d on DUT%d", int(p), int(t), shown);
             return;
         }
         map[t] = phys;
@@ -107,8 +106,7 @@ bool BBMgr_GMPF_NFC_IMX25_BBT::BuildSocketPage(int s, int copy, UL block, UC* bu
     buf[kEccAt] = kept;
     for (UL j = 0; j < kEccBytes; ++j) {
         if (ecc[j] == buf[kEccAt + j]) continue;
-        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j),
-                               unsigned(buf[kEccAt + j]), unsigned(ecc[j]));
+        Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j), unsigned(buf[kEccAt + j]), unsigned(ecc[j]));
         Raise(552, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
         return false;
     }

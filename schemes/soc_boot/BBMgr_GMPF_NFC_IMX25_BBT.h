@@ -22,9 +22,9 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
     static const soc::Rule& TableRule();
 
-    void Initialize() override;                                  // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int GetPreProgBlock(UL index, UL* phys) override;            // 24
+    int GetPreProgBlock(UL index, UL* phys) override;                                                // 24
 
     // Socket s's table page (`copy` main or mirror) for `block` into buf:
     // descriptor and expected code, the self-check, the entries, the x16 swap,

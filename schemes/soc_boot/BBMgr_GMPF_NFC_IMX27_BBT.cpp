@@ -20,8 +20,11 @@ namespace {
 const bool s_resetHook = testreset::add(&BBMgr_GMPF_NFC_IMX27_BBT::ResetModuleState);
 }  // namespace
 
-BBMgr_GMPF_NFC_IMX27_BBT::BBMgr_GMPF_NFC_IMX27_BBT(BBM_CTOR_PARAMS) : ImxNfcTableFrame(BBM_CTOR_ARGS, TableRule(), true, g_Module) {}
+BBMgr_GMPF_NFC_IMX27_BBT::BBMgr_GMPF_NFC_IMX27_BBT(BBM_CTOR_PARAMS)
+    : ImxNfcTableFrame(BBM_CTOR_ARGS, TableRule(), true, g_Module) {}
 
-BadBlockMgr* BBMgr_GMPF_NFC_IMX27_BBT::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GMPF_NFC_IMX27_BBT>(p); }
+BadBlockMgr* BBMgr_GMPF_NFC_IMX27_BBT::Construct(BB_SCHEME_PARAMS* p) {
+    return BBSchemeNew<BBMgr_GMPF_NFC_IMX27_BBT>(p);
+}
 
 BBM_REGISTER_SCHEME("Generic MPF IMX27 BBT", 0x10e, kFile, &BBMgr_GMPF_NFC_IMX27_BBT::Construct)

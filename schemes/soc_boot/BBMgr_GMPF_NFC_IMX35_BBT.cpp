@@ -68,8 +68,8 @@ void BBMgr_GMPF_NFC_IMX35_BBT::BuildImx35TablePage(int s, UL block, UC* buf) {
     if (level != 0) PostEcc("ecc-SanityChk blk:%d  %X %X %X %X %X %X %X %X %X", block, ecc);
     for (UL j = 0; j < 9; ++j) {
         if (ecc[j] != buf[kEccAt + j]) {
-            Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j),
-                                   unsigned(buf[kEccAt + j]), unsigned(ecc[j]));
+            Postf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j), unsigned(buf[kEccAt + j]),
+                  unsigned(ecc[j]));
             Raise(552, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
             return;
         }
@@ -83,15 +83,15 @@ void BBMgr_GMPF_NFC_IMX35_BBT::BuildImx35TablePage(int s, UL block, UC* buf) {
         const UL b = list[i].block;
         if (!MtdBbtPage::MarkBad(page, b, layout) || level <= 1) continue;
         const UL loc = layout(b / 4);
-        Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
-                               unsigned(m_dev_blocks - block), int(b), unsigned(loc), unsigned(buf[loc]),
-                               unsigned(b % 4));
+        Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s), unsigned(m_dev_blocks - block),
+              int(b), unsigned(loc), unsigned(buf[loc]), unsigned(b % 4));
     }
 
     // The first four sectors that lie in the page, each coded with byte 519 erased.
-    static const char* const kLines[kCodedSectors] = {
-        "ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X",
-        "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X", "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
+    static const char* const kLines[kCodedSectors] = {"ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X",
+                                                      "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X",
+                                                      "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X",
+                                                      "ecc-tbl3Check blk:%d  %X %X %X %X %X %X %X %X %X"};
     static const UL kMinLevel[kCodedSectors] = {1, 2, 3, 3};
     for (UL k = 0; k < kCodedSectors && (k + 1) * kSectorBytes <= m_page_sz_bytes; ++k) {
         m_SectorEcc(buf, ecc, int(k * kSectorBytes));
@@ -110,18 +110,17 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(UL block, UL page, DATA_MODE_E& mode,
         if ((active & (1u << s)) && m_pages[s]) BuildImx35TablePage(s, block, m_pages[s]);
     m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
     if (m_frame.m_DebugLevel != 0 && m_pages[0])
-        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page),
-                               unsigned(m_pages[0][512]), unsigned(m_pages[0][513]));
+        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), unsigned(m_pages[0][512]),
+              unsigned(m_pages[0][513]));
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::OwnEntry(int s, UL own, int index) {
     const UL level = m_frame.m_DebugLevel;
     if (level == 0) return;
     const UL flag = level >= 2 ? 1 : 0;
-    Postf(
-                           flag ? "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block."
-                                : "BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.",
-                           4 - s, int(own), index, unsigned(16 * (own / 4 / 512)));
+    Postf(flag ? "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block."
+               : "BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.",
+          4 - s, int(own), index, unsigned(16 * (own / 4 / 512)));
     const UL table = m_dev_blocks - 1;
     m_flashapi_p->BlockEnableSet(0, table, flag);
     m_flashapi_p->BlockEnableSet(1, table, flag);
@@ -133,8 +132,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::AnalyzeTablePage(int index, US** data) {
     const UL block = m_dev_blocks + UL(index) - 4;
     for (const bool line : {level != 0 && index == 0, level > 2 && index < 10})
         if (line)
-            Postf("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index,
-                                   unsigned(block), unsigned(m_mainarea_sz_words));
+            Postf("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, unsigned(block),
+                  unsigned(m_mainarea_sz_words));
     if (index < 0 || index >= 4 || m_dev_blocks < 4) return 0;
     const u16 active = ActiveSockets();
     TableReadback::Rule r;
@@ -144,14 +143,12 @@ int BBMgr_GMPF_NFC_IMX35_BBT::AnalyzeTablePage(int index, US** data) {
     r.reader.rule = MtdBbtPage::PAIR_00;
     r.accept = [&](int s, std::span<const UC> page) {
         if (level > 1)
-            Postf("GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
-                                   s, unsigned(block), index, unsigned(m_mainarea_sz_words), unsigned(active),
-                                   unsigned(s), unsigned(page[512]), unsigned(page[513]));
+            Postf("GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", s, unsigned(block),
+                  index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s), unsigned(page[512]),
+                  unsigned(page[513]));
         // "Bbt0", version 1, 0xFF: the mirror is not taken.
         if (MtdBbtPage::DescriptorAt(page, kSignatureAt, 1) != MtdBbtPage::COPY_MAIN) return false;
-        if (level != 0)
-            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
-                                   index);
+        if (level != 0) Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block), index);
         return true;
     };
     r.onOwn = [&](int s, UL own) { OwnEntry(s, own, index); };

@@ -34,8 +34,6 @@ const imxboot::Rule& BBMgr_GMPF_NFC_IMX6_BBT::BootRule() {
 BBMgr_GMPF_NFC_IMX6_BBT::BBMgr_GMPF_NFC_IMX6_BBT(BBM_CTOR_PARAMS)
     : ImxBootArea(BBM_CTOR_ARGS, BootRule(), std::make_unique<imxboot::Bch8Coder>(*this, kFile)) {}
 
-BadBlockMgr* BBMgr_GMPF_NFC_IMX6_BBT::Construct(BB_SCHEME_PARAMS* p) {
-    return BBSchemeNew<BBMgr_GMPF_NFC_IMX6_BBT>(p);
-}
+BadBlockMgr* BBMgr_GMPF_NFC_IMX6_BBT::Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<BBMgr_GMPF_NFC_IMX6_BBT>(p); }
 
 BBM_REGISTER_SCHEME("Generic MPF NFC IMX6 BBT", 0x146, kFile, &BBMgr_GMPF_NFC_IMX6_BBT::Construct)

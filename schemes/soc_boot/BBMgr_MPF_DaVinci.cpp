@@ -33,8 +33,8 @@ void BBMgr_MPF_DaVinci::Initialize() {
     m_KernelBlock = 50;
     if (!m_flashapi_p->SFValueGet("Kernel Block #", &m_KernelBlock)) m_KernelBlock = 50;
     m_frame.ReadDebugLevel();
-    Postf("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
-                           int(m_KernelBlock), int(m_frame.m_DebugLevel));
+    Postf("BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__, int(m_KernelBlock),
+          int(m_frame.m_DebugLevel));
     BadBlockMgr::Initialize();
     m_frame.Initialize();
 }
@@ -58,11 +58,11 @@ int BBMgr_MPF_DaVinci::BadBlocksReadNotify() { return m_frame.BadBlocksReadNotif
 void BBMgr_MPF_DaVinci::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     BadBlockMgr::PageDataGet(block, page, mode, buf, impi);
     mode = DATA_MODE_GANG;
-    if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] && !BlankCheckScratch(block, buf[0])) {
+    if (block == kDescriptorBlock && page == 0 && block < m_KernelBlock && buf[0] &&
+        !BlankCheckScratch(block, buf[0])) {
         const UC* b = buf[0];
         if (b[1] != kSignature[0] || b[2] != kSignature[1] || b[3] != kSignature[2]) {
-            Postf("Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3],
-                                   b[4]);
+            Postf("Image does not have proper Signature- %2X %2X %2X %2X!", b[1], b[2], b[3], b[4]);
             Raise(552, __LINE__, kFile, "Signature missing in image.");
             return;
         }

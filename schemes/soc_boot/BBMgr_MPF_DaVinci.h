@@ -13,18 +13,18 @@ public:
     BBMgr_MPF_DaVinci(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    void Initialize() override;                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;         // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }      // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }  // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                          // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                    // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                          // 12
-    int HasSpecialBBmark() override { return 1; }                // 20
-    US* GetSpecialBBmark() override { return m_frame.m_SpecialBBMark_p; }  // 21
-    UL GetNumBlocksPreProg() override { return 0; }              // 23
-    int BBMDisturbBlankCheck() override { return 1; }            // 27
-    int BB_QueryStyle() override { return BBMARK_TABLE; }        // 29
-    ~BBMgr_MPF_DaVinci() override;                               // 44
+    int BadBlocksReadNotify() override;                                                              // 12
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
+    US* GetSpecialBBmark() override { return m_frame.m_SpecialBBMark_p; }                            // 21
+    UL GetNumBlocksPreProg() override { return 0; }                                                  // 23
+    int BBMDisturbBlankCheck() override { return 1; }                                                // 27
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                            // 29
+    ~BBMgr_MPF_DaVinci() override;                                                                   // 44
 
     bool IsPartitionUsed(UL p) const { return m_frame.IsPartitionUsed(p); }
 

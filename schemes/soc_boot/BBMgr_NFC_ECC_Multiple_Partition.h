@@ -13,10 +13,10 @@ public:
     BBMgr_NFC_ECC_Multiple_Parition(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    int FillBadBlocksWithZeros() override { return 1; }                 // 18
-    int HasSpecialBBmark() override { return 1; }                       // 20
+    int FillBadBlocksWithZeros() override { return 1; }                  // 18
+    int HasSpecialBBmark() override { return 1; }                        // 20
     US* GetSpecialBBmark() override { return m_pNfcSpecialMark.get(); }  // 21
-    ~BBMgr_NFC_ECC_Multiple_Parition() override;                        // 44
+    ~BBMgr_NFC_ECC_Multiple_Parition() override;                         // 44
 
     std::unique_ptr<US[]> m_pNfcSpecialMark;
 };

@@ -19,17 +19,17 @@ public:
     BBMgr_NFC_GMPF_LinBBT(BBM_CTOR_PARAMS);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;                                                         // 45
-    void Initialize() override;                                                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                         // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }                                      // 3
+    using BBMgr_Skip::BlockNumTranslate;                                                             // 45
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                          // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                                                          // 12
-    int FillBadBlocksWithZeros() override { return 1; }                                          // 18
-    int HasSpecialBBmark() override { return 1; }                                                // 20
-    US* GetSpecialBBmark() override { return m_engine.m_SpecialBBMark_p; }                       // 21
-    ~BBMgr_NFC_GMPF_LinBBT() override;                                                           // 44
-    void BlockNumTranslate(UL block, UL* phys, UL from) override;                                // 45
+    int BadBlocksReadNotify() override;                                                              // 12
+    int FillBadBlocksWithZeros() override { return 1; }                                              // 18
+    int HasSpecialBBmark() override { return 1; }                                                    // 20
+    US* GetSpecialBBmark() override { return m_engine.m_SpecialBBMark_p; }                           // 21
+    ~BBMgr_NFC_GMPF_LinBBT() override;                                                               // 44
+    void BlockNumTranslate(UL block, UL* phys, UL from) override;                                    // 45
 
     // Socket s's table page from its bad-block list (all other bytes 0xFF).
     void BuildTablePage(int s);

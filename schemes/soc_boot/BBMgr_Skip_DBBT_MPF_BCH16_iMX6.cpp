@@ -2,9 +2,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Bad Block\tMark Masks", "Bad Block\tMarker Offset", "Debug Messages\tin Eventlog", "iMX FW\tStarting Block #"
-};
+static const setting_names::Declare kSettingNames{"Bad Block\tMark Masks", "Bad Block\tMarker Offset",
+                                                  "Debug Messages\tin Eventlog", "iMX FW\tStarting Block #"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_BCH16_iMX6";
@@ -49,9 +48,8 @@ const imxboot::Rule& BBMgr_Skip_DBBT_MPF_BCH16_iMX6::BootRule() {
         t.deviceBadIgnored = "PageDataGet-Device bad block igored DUT %x block:\t%x";
         t.chipIdBlk = "CHIP-ID - blk:\t%d %d %x %x\t%x";
         t.chipIdRelocated = "CHIP-ID\t- Blk:%d P:%d -\tRelocated to offset\t%d\t%2X\t%2X\t%2X\t%2X";
-        t.cidLine =
-            "CID B:%d P:%d\td: %2X%2X%2X%2X\t%2X%2X%2X%2X  %2X%2X%2X%2X\tcrc: %2X%2X%2X%2X %2X%2X%2X%2X\t"
-            "%2X%2X%2X%2X %2X ";
+        t.cidLine = "CID B:%d P:%d\td: %2X%2X%2X%2X\t%2X%2X%2X%2X  %2X%2X%2X%2X\tcrc: %2X%2X%2X%2X %2X%2X%2X%2X\t"
+                    "%2X%2X%2X%2X %2X ";
         t.dbbtSignatureError = "DBBT->ECC\tSignature error!";
         t.dbbtGenerationError = "DBBT->ECC\tGeneration error!";
         t.dbbtPageLine =

@@ -6,9 +6,8 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "iMX ETFS Partition - Erased Block Start #", "iMX ETFS Partition - Scan"
-};
+static const setting_names::Declare kSettingNames{"iMX ETFS Partition - Erased Block Start #",
+                                                  "iMX ETFS Partition - Scan"};
 
 namespace {
 const char* const kFile = "..\\BBMgr_Skip_DBBT_MPF_iMX6_D3";

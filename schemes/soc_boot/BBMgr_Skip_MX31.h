@@ -13,14 +13,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void NewDevicesNotify() override;                                                               // 11
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_MX31() override;                                                                    // 44
+    void NewDevicesNotify() override;                                                                // 11
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_MX31() override;                                                                     // 44
 
     static constexpr UL kWorkSpaceBytes = 16896;  // W: eight pages of 2112 bytes
 

@@ -126,8 +126,7 @@ UC* BBMgr_Skip_MX51::BadtPage(int s, const UC* image) {
     if (!(LM_Phapi::ActiveDUTMaskGet() & (1u << s))) return nullptr;  // out of the job
     std::memcpy(page, image, m_PageBytes);
     if (std::memcmp(page, kBadt, 4) != 0) {
-        FailSocketf(s, "BBT Signature is not correct in SKT%d",
-                                     int(SocketNumChange(UL(s) + 1)));
+        FailSocketf(s, "BBT Signature is not correct in SKT%d", int(SocketNumChange(UL(s) + 1)));
         return nullptr;
     }
     bo::store_le32(page + 4, n);
@@ -160,7 +159,7 @@ int BBMgr_Skip_MX51::BadBlocksReadNotify() {
     for (int s = 0; s < MAX_SOCKET_NUM; ++s)
         if ((active & (1u << s)) && m_BadBlkListed[s] > kBadtEntries &&
             !FailSocketf(s, "Too many bad blocks for the BADT page on SKT%d (%d bad blks)",
-                                          int(SocketNumChange(UL(s) + 1)), int(m_BadBlkListed[s])))
+                         int(SocketNumChange(UL(s) + 1)), int(m_BadBlkListed[s])))
             return 1;
     return 0;
 }

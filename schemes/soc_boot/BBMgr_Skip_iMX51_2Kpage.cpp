@@ -12,10 +12,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "Bad Block Marker Offset", "SMP Partition %d End", "SMP Partition %d Length", "SMP Partition %d Start",
-    "SMP Partition Number"
-};
+static const setting_names::Declare kSettingNames{"Bad Block Marker Offset", "SMP Partition %d End",
+                                                  "SMP Partition %d Length", "SMP Partition %d Start",
+                                                  "SMP Partition Number"};
 
 static const char* const kFile = "..\\BBMgr_Skip_iMX51_2Kpage";
 

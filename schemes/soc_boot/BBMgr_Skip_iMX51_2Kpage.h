@@ -12,14 +12,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     using BBMgr_Skip::BlockNumTranslate;
-    void Initialize() override;                                                                     // 1
-    void BlockNumTranslate(UL block, UL* phys) override;                                            // 2
-    UL NumBlocksProgGet() override;                                                                 // 3
-    UL NumBlocksReadGet() override;                                                                 // 4
+    void Initialize() override;                                                                      // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                             // 2
+    UL NumBlocksProgGet() override;                                                                  // 3
+    UL NumBlocksReadGet() override;                                                                  // 4
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void NewDevicesNotify() override;                                                               // 11
-    int BadBlocksReadNotify() override;                                                             // 12
-    ~BBMgr_Skip_iMX51_2Kpage() override;                                                            // 44
+    void NewDevicesNotify() override;                                                                // 11
+    int BadBlocksReadNotify() override;                                                              // 12
+    ~BBMgr_Skip_iMX51_2Kpage() override;                                                             // 44
 
     static constexpr UL kPartitions = 16;
     static constexpr UL kMaxBlocks = 2048;  // two bits a block before the signature at 512

@@ -7,10 +7,9 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "iMX DBBT Copies (if enabled)", "iMX DBBT last partition included in DBBT", "iMX FCB Copies",
-    "iMX FW Starting Block #"
-};
+static const setting_names::Declare kSettingNames{"iMX DBBT Copies (if enabled)",
+                                                  "iMX DBBT last partition included in DBBT", "iMX FCB Copies",
+                                                  "iMX FW Starting Block #"};
 
 namespace {
 constexpr UC kDbbt[4] = {'D', 'B', 'B', 'T'};
@@ -21,9 +20,8 @@ imxboot::Rule ImxBch4BootArea::Bch4Rule(const char* file) {
     r.file = file;
     r.buildLine = nullptr;
     r.dtorLine = "IMX6 dtor %x";
-    r.fcbSumLine =
-        "FCB\tBlk:%d P:%d\tS:%x ChkSum32: %X%X%X%X\trecalculated & "
-        "matched image.";
+    r.fcbSumLine = "FCB\tBlk:%d P:%d\tS:%x ChkSum32: %X%X%X%X\trecalculated & "
+                   "matched image.";
     r.fcbEccLine = "FCB\t Blk:%d\tP:%d S:%x ECC: %X <-> %X does not match\timage!";
     r.fcbVerifiedLine = "FCB\tBlk:%d P:%d\tS:%x ECC-SED: recalculated & Verified with image.";
     r.tableFoundLine = "DBBT-Table found in\tDut: %d\t indx: %d  BB Count: %x";
@@ -142,8 +140,8 @@ void ImxBch4BootArea::CreateBch4Pages() {
             // The entries would pass the end of the data area.
             std::memset(dbbt, 0xFF, P);
             std::memset(m_TablePages[s], 0xFF, P);
-            FailSocketf(s, "Too many bad blocks (%u) for the DBBT table page on DUT%d",
-                                         unsigned(n), int(SocketNumChange(UL(s) + 1)));
+            FailSocketf(s, "Too many bad blocks (%u) for the DBBT table page on DUT%d", unsigned(n),
+                        int(SocketNumChange(UL(s) + 1)));
             continue;
         }
         std::memset(dbbt, 0xFF, P);

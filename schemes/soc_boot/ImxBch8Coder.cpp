@@ -76,7 +76,8 @@ void Bch8Coder::BCH_8bits_m13(const UC* data, UC* ecc, int flag) {
 void Bch8Coder::EncodePage(UC* page, UL pageBytes) {
     if (!Fits(pageBytes)) return;
     for (UL j = 0; j < Chunks(pageBytes); ++j)
-        BCH_8bits_m13(page + kMeta + kStride * j, page + kMeta + kData + kStride * j, j == 0 ? 0 : int(kMeta + kStride * j));
+        BCH_8bits_m13(page + kMeta + kStride * j, page + kMeta + kData + kStride * j,
+                      j == 0 ? 0 : int(kMeta + kStride * j));
 }
 
 const UC* Bch8Coder::LastCode(const UC* page, UL pageBytes, UL& bytes) const {

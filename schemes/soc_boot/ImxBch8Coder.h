@@ -18,7 +18,9 @@ public:
 
     void SetUp() override;
     bool KnownAnswer() override;
-    bool Fits(UL pageBytes) const override { return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes; }
+    bool Fits(UL pageBytes) const override {
+        return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes;
+    }
     UL EntriesEnd() const override { return kMeta + kData; }
     void EncodePage(UC* page, UL pageBytes) override;
     const UC* LastCode(const UC* page, UL pageBytes, UL& bytes) const override;

@@ -16,7 +16,9 @@ public:
         : ImxBchCoder(owner, file, malloc, kMeta, kEcc) {}
 
     bool KnownAnswer() override { return true; }  // this code has no self-check
-    bool Fits(UL pageBytes) const override { return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes; }
+    bool Fits(UL pageBytes) const override {
+        return pageBytes >= 512 && kMeta + kStride * Chunks(pageBytes) <= pageBytes;
+    }
     void EncodePage(UC* page, UL pageBytes) override { BCH8_ECC13_Page(page, pageBytes); }
 
     // Rewrites every ECC field of the raw page.

@@ -14,10 +14,11 @@
 #include "SettingNames.h"
 
 // The settings looked up here.
-static const setting_names::Declare kSettingNames{
-    "BBT Enabled", "ChipID-Programming", "ChipID-Sector", "QMP Partition %d Attribute", "SIGNATURE",
-    "iMX DBBT Copies (if enabled)", "iMX DBBT Create?", "iMX DBBT last partition included in DBBT", "iMX FCB Copies"
-};
+static const setting_names::Declare kSettingNames{"BBT Enabled",      "ChipID-Programming",
+                                                  "ChipID-Sector",    "QMP Partition %d Attribute",
+                                                  "SIGNATURE",        "iMX DBBT Copies (if enabled)",
+                                                  "iMX DBBT Create?", "iMX DBBT last partition included in DBBT",
+                                                  "iMX FCB Copies"};
 
 namespace {
 u16 ActiveSockets() {
@@ -95,8 +96,8 @@ void ImxBootArea::ReadSettings() {
         // A shorter setting leaves the rest of the signature 0xFF.
         const UL n = UL(got) < sizeof m_Signature ? UL(got) : UL(sizeof m_Signature);
         if (sig[0] != 0xFF)
-            Postf("BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x", int(m_ChipIdSector),
-                                   sig[0], n > 1 ? sig[1] : 0xFF, n > 2 ? sig[2] : 0xFF, n > 30 ? sig[30] : 0xFF);
+            Postf("BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x", int(m_ChipIdSector), sig[0],
+                  n > 1 ? sig[1] : 0xFF, n > 2 ? sig[2] : 0xFF, n > 30 ? sig[30] : 0xFF);
         std::memcpy(m_Signature, sig, n);
         api->MemFree(sig);
         if (m_ChipIdProgramming != 0) m_ChipIdProgramming = 2;
@@ -105,9 +106,8 @@ void ImxBootArea::ReadSettings() {
 
 void ImxBootArea::Initialize() {
     ReadSettings();
-    Postf(m_boot.buildLine, __DATE__, __TIME__, int(m_FwStartBlock), unsigned(m_FcbCopies),
-                           unsigned(m_DbbtCopies), unsigned(m_DbbtCreate), int(m_ChipIdProgramming),
-                           int(m_ChipIdSector), int(DebugLevel()));
+    Postf(m_boot.buildLine, __DATE__, __TIME__, int(m_FwStartBlock), unsigned(m_FcbCopies), unsigned(m_DbbtCopies),
+          unsigned(m_DbbtCreate), int(m_ChipIdProgramming), int(m_ChipIdSector), int(DebugLevel()));
     BadBlockMgr::Initialize();
     if (!m_coder->Fits(m_page_sz_bytes)) {
         char msg[100];
@@ -134,10 +134,8 @@ void ImxBootArea::Initialize() {
     }
     if (m_DbbtCreate != 0) LoadTemplate();
     m_readback.Allocate(__LINE__, m_boot.texts.malloc);
-    if (m_boot.endFirst)
-        ReadPartitionsEndFirst();
-    else
-        ReadPartitions();
+    if (m_boot.endFirst) ReadPartitionsEndFirst();
+    else ReadPartitions();
     // The boot partition stays in place, and the second one too when it holds the DBBT copies.
     m_frame.m_rule.inPlaceBelow = m_DbbtCreate != 0 ? 2 : 1;
     m_DbbtLimitBlock = 0;
@@ -223,8 +221,8 @@ void ImxBootArea::ReadPartitions() {
     auto check = [this, dev](UL p) {
         const UL end = m_frame.m_PartEnd[p];
         if (end != kAllOnes && end >= dev) {
-            Postf("Partition Table Error: Partition End Address exceeds device size %x  %d %d ",
-                                   unsigned(p), int(dev), int(end));
+            Postf("Partition Table Error: Partition End Address exceeds device size %x  %d %d ", unsigned(p), int(dev),
+                  int(end));
             Raise(553, __LINE__, m_boot.file, "Partition End Address exceeds device size.");
             return;
         }
@@ -270,14 +268,12 @@ UL ImxBootArea::DbbtCount(int s) const {
 void ImxBootArea::ComputeCheckSum_IMX28(const UC* page, UC* output, UL first, UL count) {
     imx28::ComputeCheckSum_IMX28(page, output, first, count);
     if (DebugLevel() > 1)
-        Postf(m_boot.texts.checkSumLine, unsigned(bo::load_le32(output)), output[0], output[1],
-                               output[2], output[3]);
+        Postf(m_boot.texts.checkSumLine, unsigned(bo::load_le32(output)), output[0], output[1], output[2], output[3]);
     if (DebugLevel() <= 2) return;
     auto at = [&](UL i) { return i < m_page_sz_bytes ? unsigned(page[i]) : 0u; };
     for (UL k = first; k < first + count; k += 10)
-        Postf(m_boot.texts.parityLine, 0u, at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4),
-                               at(k + 5), at(k + 6), at(k + 7), at(k + 8), at(k + 9), at(k + 10), at(k + 11),
-                               at(k + 12), at(k + 13), at(k + 14), at(k + 15));
+        Postf(m_boot.texts.parityLine, 0u, at(k), at(k + 1), at(k + 2), at(k + 3), at(k + 4), at(k + 5), at(k + 6),
+              at(k + 7), at(k + 8), at(k + 9), at(k + 10), at(k + 11), at(k + 12), at(k + 13), at(k + 14), at(k + 15));
 }
 
 void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
@@ -286,18 +282,15 @@ void ImxBootArea::CheckFcb(UL block, UL page, const UC* fcb) {
     ComputeCheckSum_IMX28(fcb, sum, 16, 508);
     if (std::memcmp(sum, fcb + 12, 4) != 0) return;  // programmed as it is, not verified
     FcbVerified() = 1;
-    Postf(m_boot.fcbSumLine, int(block),
-                           int(page), unsigned(m_page_sz_bytes), sum[0], sum[1], sum[2], sum[3]);
+    Postf(m_boot.fcbSumLine, int(block), int(page), unsigned(m_page_sz_bytes), sum[0], sum[1], sum[2], sum[3]);
     for (UL i = 0; i < 512; ++i) {
         const UC want = imx::Hamming13_8Parity(fcb[12 + i]);
         if (fcb[524 + i] == want) continue;
-        Postf(m_boot.fcbEccLine, int(block),
-                               int(page), unsigned(m_page_sz_bytes), fcb[524 + i], want);
+        Postf(m_boot.fcbEccLine, int(block), int(page), unsigned(m_page_sz_bytes), fcb[524 + i], want);
         Raise(552, __LINE__, m_boot.file, "FCB ECC error in Image!");
         return;
     }
-    Postf(m_boot.fcbVerifiedLine, int(block),
-                           int(page), unsigned(m_page_sz_bytes));
+    Postf(m_boot.fcbVerifiedLine, int(block), int(page), unsigned(m_page_sz_bytes));
 }
 
 void ImxBootArea::CreateDBBTPage() {
@@ -317,8 +310,8 @@ void ImxBootArea::CreateDBBTPage() {
         if (n > MaxEntries()) {
             // The entries would run into the first ECC field.
             std::memset(table, 0xFF, P);
-            FailSocketf(s, "Too many bad blocks (%u) for the DBBT table page on DUT%d",
-                                         unsigned(n), int(SocketNumChange(UL(s) + 1)));
+            FailSocketf(s, "Too many bad blocks (%u) for the DBBT table page on DUT%d", unsigned(n),
+                        int(SocketNumChange(UL(s) + 1)));
             continue;
         }
         BuildDbbt(dbbt, n);
@@ -346,8 +339,8 @@ void ImxBootArea::BuildDbbt(UC* dbbt, UL n) {
     if (PagesGenerated()++ == 0 && m_boot.texts.dbbtPageLine) {
         UL k = 0;
         const UC* e = m_coder->LastCode(dbbt, P, k);
-        Postf(m_boot.texts.dbbtPageLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1],
-                               e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12]);
+        Postf(m_boot.texts.dbbtPageLine, 0, dbbt[10], dbbt[11], dbbt[12], dbbt[13], e[0], e[1], e[2], e[3], e[4], e[5],
+              e[6], e[7], e[8], e[9], e[10], e[11], e[12]);
     }
     SwapForBus(dbbt);
 }
@@ -384,8 +377,8 @@ void ImxBootArea::BuildDbbtTable(int s, UL n) {
 }
 
 void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 active) {
-    Postf(m_boot.texts.chipIdBlk, int(block), int(m_ChipIdProgramming), m_Signature[0],
-                           m_Signature[1], unsigned(active));
+    Postf(m_boot.texts.chipIdBlk, int(block), int(m_ChipIdProgramming), m_Signature[0], m_Signature[1],
+          unsigned(active));
     const UL P = m_page_sz_bytes;
     const bool given = !(m_Signature[0] == 0xFF && m_Signature[1] == 0xFF);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_pages.CopyOf(s, image, P);
@@ -396,17 +389,16 @@ void ImxBootArea::BuildChipIdPages(UL block, UL page, const UC* image, u16 activ
         bool erased = true;
         for (UL i = 0; i < 32; ++i) erased = erased && b[i] == 0xFF;
         if (!erased) {
-            Postf(m_boot.texts.chipIdRelocated, int(block), int(page), 10, b[0], b[1], b[2],
-                                   b[3]);
+            Postf(m_boot.texts.chipIdRelocated, int(block), int(page), 10, b[0], b[1], b[2], b[3]);
             std::memmove(b + 10, b, 32);
             std::memset(b, 0xFF, 10);
             m_coder->EncodePage(b, P);
             ++PagesGenerated();
             UL k = 0;
             const UC* e = m_coder->LastCode(b, P, k);
-            Postf(m_boot.texts.cidLine, int(block), int(page), b[10], b[11], b[12], b[13],
-                                   b[14], b[15], b[16], b[17], b[18], b[19], b[20], b[21], e[0], e[1], e[2], e[3], e[4],
-                                   e[5], e[6], e[7], e[8], e[9], e[10], e[11], e[12]);
+            Postf(m_boot.texts.cidLine, int(block), int(page), b[10], b[11], b[12], b[13], b[14], b[15], b[16], b[17],
+                  b[18], b[19], b[20], b[21], e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10], e[11],
+                  e[12]);
         }
         SwapForBus(b);
     }
@@ -470,8 +462,8 @@ void ImxBootArea::Withhold(UL block, const UC* image, DATA_MODE_E& mode, UC** bu
         UL phys[MAX_SOCKET_NUM];
         m_frame.Translate(block, phys);
         Postf("Image block %u holds data and is not programmed on DUT%d: %s", unsigned(block),
-                               int(SocketNumChange(UL(s) + 1)),
-                               phys[s] == kAllOnes ? "its partition has no block left for it" : "its block is bad");
+              int(SocketNumChange(UL(s) + 1)),
+              phys[s] == kAllOnes ? "its partition has no block left for it" : "its block is bad");
     }
 }
 
@@ -500,8 +492,7 @@ int ImxBootArea::BB_TableQueryPage(int index, int& block, int& page) {
     block = 4 + index / 4;
     // Pages 0 to 4 from the DBBT page, where the DBBT and its table page are written.
     page = int(m_DbbtPage + 4 < m_pages_per_blk ? m_DbbtPage : 0) + index % 5;
-    if (DebugLevel() > m_boot.tableQueryAbove)
-        Postf(m_boot.texts.tableQuery, index, block, page);
+    if (DebugLevel() > m_boot.tableQueryAbove) Postf(m_boot.texts.tableQuery, index, block, page);
     return 1;
 }
 
@@ -516,15 +507,14 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
         const UL at = f.checksummed ? f.dbbtCountAt : f.pagesAt;
         m_DbbtTableCount[s] = bo::load_le32(p + at);
         if (DebugLevel() != 0 && index < 5)
-            Postf(m_boot.texts.signatureFound, dut, index, unsigned(at),
-                                   unsigned(m_DbbtTableCount[s]));
+            Postf(m_boot.texts.signatureFound, dut, index, unsigned(at), unsigned(m_DbbtTableCount[s]));
         return;
     }
     if (m_DbbtTableCount[s] == 0 || (m_TableRead & (1u << s)) || page != 4) return;
     const UL n = bo::load_le32(p + f.countAt);
     if (DebugLevel() > 1)
-        Postf(m_boot.texts.searchingTable, dut, index, unsigned(m_DbbtTableCount[s]),
-                               p[f.countAt], p[f.countAt + 1], p[f.countAt + 2], p[f.countAt + 3]);
+        Postf(m_boot.texts.searchingTable, dut, index, unsigned(m_DbbtTableCount[s]), p[f.countAt], p[f.countAt + 1],
+              p[f.countAt + 2], p[f.countAt + 3]);
     static constexpr UC kZero[4] = {};
     if ((f.tableByte0 && p[0] != 0) || std::memcmp(p + f.reservedAt, kZero, 4) != 0 || n > MaxEntries()) return;
     if (f.checksummed) {
@@ -544,11 +534,9 @@ void ImxBootArea::ReadBack(int s, int index, const UC* p) {
 }
 
 int ImxBootArea::AnalyzeTablePage(int index, US** data) {
-    if (DebugLevel() != 0 && index == 0)
-        Postf(m_boot.texts.searchingFirst, 0, kQueries, unsigned(m_mainarea_sz_words));
+    if (DebugLevel() != 0 && index == 0) Postf(m_boot.texts.searchingFirst, 0, kQueries, unsigned(m_mainarea_sz_words));
     if (DebugLevel() > 2 && index >= 0 && index < 10)
-        Postf(m_boot.texts.searchingEach, index, unsigned(m_dev_blocks),
-                               unsigned(m_mainarea_sz_words));
+        Postf(m_boot.texts.searchingEach, index, unsigned(m_dev_blocks), unsigned(m_mainarea_sz_words));
     if (index < 0 || index >= kQueries) return 0;
     if (m_bytes_per_word != 1 && m_bytes_per_word != 2) {
         Raise(553, __LINE__, m_boot.file, m_boot.texts.flexmemcpy);
@@ -562,8 +550,8 @@ int ImxBootArea::AnalyzeTablePage(int index, US** data) {
         p = m_coder->ReadView(p, UL(index % 5));
         if (DebugLevel() > 1) {
             const UL at = m_boot.format.signatureAt;
-            Postf(m_boot.texts.dutLine, 4 - s, index, unsigned(m_mainarea_sz_words),
-                                   unsigned(active), unsigned(s), unsigned(at), p[at], p[at + 1], p[at + 2], p[at + 3]);
+            Postf(m_boot.texts.dutLine, 4 - s, index, unsigned(m_mainarea_sz_words), unsigned(active), unsigned(s),
+                  unsigned(at), p[at], p[at + 1], p[at + 2], p[at + 3]);
         }
         ReadBack(s, index, p);
     }
@@ -575,8 +563,7 @@ int ImxBootArea::BB_GetBadBlockInfo(UC* info) {
     const u16 active = ActiveSockets();
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (!(active & (1u << s)) || (m_DbbtFound & (1u << s))) continue;
-        Postf(m_boot.mixedLine, unsigned(4 - s),
-                               1u << s, unsigned(m_readback.m_TableFoundIndex));
+        Postf(m_boot.mixedLine, unsigned(4 - s), 1u << s, unsigned(m_readback.m_TableFoundIndex));
         m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, UC(1u << s), 0x4242, 1);
     }
     std::memcpy(info, m_readback.m_BadBlockInfo_p, m_dev_blocks);

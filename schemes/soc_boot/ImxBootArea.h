@@ -25,7 +25,7 @@ struct Format {
     // bytes 18..21 kept; the table page zero-filled (bytes 1..9 0xFF) and
     // coded also without bad blocks.
     bool checksummed = false;
-    UL dbbtCountAt = 22;  // N in the DBBT page of the checksummed form
+    UL dbbtCountAt = 22;     // N in the DBBT page of the checksummed form
     bool tableByte0 = true;  // byte 0 of a table page read back is 0
     UL reservedAt = 10;      // 00 00 00 00 in the table page (and the DBBT page)
     // The DBBT page is the template with only the table-page count rewritten
@@ -52,7 +52,8 @@ struct Texts {
     const char* searchingEach = "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X";
     const char* dutLine = "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x";
     const char* signatureFound = "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x";
-    const char* searchingTable = "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
+    const char* searchingTable =
+        "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
     const char* tablesHere = "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d";
     const char* checkSumLine = "CheckSum32 : %4x %2x %2x %2x %2x ";
     const char* parityLine = "Partity : %4x %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x  %2x %2x %2x %2x";
@@ -115,16 +116,16 @@ public:
     ImxBootArea(BBM_CTOR_PARAMS, const imxboot::Rule& rule, std::unique_ptr<imxboot::PageCoder> coder);
     ~ImxBootArea() override;  // 44
 
-    void Initialize() override;                                  // 1
-    UL NumBlocksProgGet() override { return m_dev_blocks; }      // 3
+    void Initialize() override;                                                                      // 1
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                          // 3
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                          // 12
-    int GetPreProgBlock(UL /*index*/, UL* /*phys*/) override { return -1; }  // 24
-    int BBMDisturbBlankCheck() override { return 1; }            // 27
-    int BB_InitialHandleBBMark() override;                       // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;  // 34
-    int BB_TableGetNumPages() override { return kQueries; }      // 36
-    int BB_GetBadBlockInfo(UC* info) override;                   // 37
+    int BadBlocksReadNotify() override;                                                              // 12
+    int GetPreProgBlock(UL /*index*/, UL* /*phys*/) override { return -1; }                          // 24
+    int BBMDisturbBlankCheck() override { return 1; }                                                // 27
+    int BB_InitialHandleBBMark() override;                                                           // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                // 34
+    int BB_TableGetNumPages() override { return kQueries; }                                          // 36
+    int BB_GetBadBlockInfo(UC* info) override;                                                       // 37
 
     static constexpr int kQueries = 25;
 
@@ -165,8 +166,8 @@ public:
     UL m_GeneratedPages = 0;
     // What each socket's DBBT announces: its table pages (N in the checksummed form).
     UL m_DbbtTableCount[MAX_SOCKET_NUM] = {};
-    u16 m_DbbtFound = 0;     // sockets whose DBBT page was read back
-    u16 m_TableRead = 0;     // sockets whose table page was read back
+    u16 m_DbbtFound = 0;  // sockets whose DBBT page was read back
+    u16 m_TableRead = 0;  // sockets whose table page was read back
     GeneratedPages m_DbbtPages;
     GeneratedPages m_TablePages;
     UC* m_pTemplate = nullptr;

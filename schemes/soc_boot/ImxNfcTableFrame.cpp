@@ -57,8 +57,8 @@ void ImxNfcTableFrame::Initialize() {
     const UL entries = 4 * EntryBytes();
     if (m_dev_blocks > entries || EntryBytes() + 11 > m_page_sz_bytes || m_page_sz_bytes < 512) {
         char msg[100];
-        std::snprintf(msg, sizeof msg, "The bad-block table page holds %u blocks; the device has %u.", unsigned(entries),
-                      unsigned(m_dev_blocks));
+        std::snprintf(msg, sizeof msg, "The bad-block table page holds %u blocks; the device has %u.",
+                      unsigned(entries), unsigned(m_dev_blocks));
         Raise(553, __LINE__, m_rule.file, msg);
         return;
     }
@@ -87,12 +87,11 @@ void ImxNfcTableFrame::MapTablePair(int s, UL* map) {
         ++k;
     }
     if (k == 2) {
-        Postf("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n", 4 - s, int(d - 1),
-                               int(map[d - 1]), int(d - 2), int(map[d - 2]));
+        Postf("SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n", 4 - s, int(d - 1), int(map[d - 1]),
+              int(d - 2), int(map[d - 2]));
         return;
     }
-    Postf("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", int(4 - k),
-                           int(SocketNumChange(UL(s) + 1)));
+    Postf("Too many bad (%d) blocks in BBTs reserved blocks on DUT%d", int(4 - k), int(SocketNumChange(UL(s) + 1)));
     m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1u << s, 4 - k, 0x5555);
 }
 
@@ -164,19 +163,16 @@ void ImxNfcTableFrame::OwnEntry(int s, UL block, int index) {
     if (level == 0) return;
     const UL table = m_dev_blocks - 1;
     const UL flag = level >= 2 ? 1 : 0;
-    Postf(
-                           level >= 2 ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
-                                      : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
-                           4 - s, int(block), index);
+    Postf(level >= 2 ? "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block."
+                     : "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
+          4 - s, int(block), index);
     m_flashapi_p->BlockEnableSet(0, table, flag);
     m_flashapi_p->BlockEnableSet(1, table, flag);
     m_flashapi_p->BlockEnableCommit();
 }
 
 int ImxNfcTableFrame::AnalyzeTablePage(int index, US** data) {
-    if (index == 0)
-        Postf("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x", index,
-                               unsigned(m_mainarea_sz_words));
+    if (index == 0) Postf("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x", index, unsigned(m_mainarea_sz_words));
     ReadDebugLevel();
     if (index < 0 || index >= 4 || m_dev_blocks < 4) return 0;
     const UL block = m_dev_blocks - 4 + UL(index), S = EntryBytes();
@@ -190,8 +186,7 @@ int ImxNfcTableFrame::AnalyzeTablePage(int index, US** data) {
         const bool ok = copy == MtdBbtPage::COPY_MAIN ||
                         (m_Imx27 && copy == MtdBbtPage::COPY_MIRROR && !m_readback.FoundOn(s));
         if (ok && m_frame.m_DebugLevel > 1)
-            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block),
-                                   index);
+            Postf("BB-Signature found in device: %d  block: %d  index: %d", 4 - s, int(block), index);
         return ok;
     };
     r.onOwn = [&](int s, UL own) { OwnEntry(s, own, index); };

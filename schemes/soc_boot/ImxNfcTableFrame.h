@@ -23,12 +23,12 @@ public:
     // the image's own page, in the last used partition.
     ImxNfcTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule, bool imx27, soc::ImxModuleState& module);
 
-    void Initialize() override;                                  // 1
+    void Initialize() override;                                                                      // 1
     void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    void NewDevicesNotify() override;                            // 11
-    int BadBlocksReadNotify() override;                          // 12
-    UL GetNumBlocksPreProg() override { return m_Imx27 ? 2 : 1; }  // 23
-    int GetPreProgBlock(UL index, UL* phys) override;            // 24
+    void NewDevicesNotify() override;                                                                // 11
+    int BadBlocksReadNotify() override;                                                              // 12
+    UL GetNumBlocksPreProg() override { return m_Imx27 ? 2 : 1; }                                    // 23
+    int GetPreProgBlock(UL index, UL* phys) override;                                                // 24
 
     // S: bytes of entries, where the signature starts.
     UL EntryBytes() const { return m_mainarea_sz_words / 4; }

@@ -37,8 +37,7 @@ void QmpTableFrame::Initialize() {
     m_frame.ReadBbtEnabled();
     m_frame.ReadDebugLevel();
     if (m_frame.m_DebugLevel < m_rule.minDebugLevel) m_frame.m_DebugLevel = m_rule.minDebugLevel;
-    Postf(m_rule.buildLine, __DATE__, __TIME__, int(m_frame.m_BbtEnabled),
-                           int(m_frame.m_DebugLevel));
+    Postf(m_rule.buildLine, __DATE__, __TIME__, int(m_frame.m_BbtEnabled), int(m_frame.m_DebugLevel));
     CheckTableGeometry();
     BadBlockMgr::Initialize();
     m_readback.Allocate(__LINE__, "Malloc is not successful.");
@@ -49,10 +48,9 @@ void QmpTableFrame::CheckTableGeometry() {
     const soc::TableGeometry& g = m_rule.geometry;
     if (m_frame.m_BbtEnabled != 0 || !g.refusal) return;
     const bool fits = g.fits ? g.fits(*this)
-                             : m_mainarea_sz_bytes == g.mainBytes && m_page_sz_bytes - m_mainarea_sz_bytes == g.spareBytes &&
-                                   m_dev_blocks <= g.maxBlocks;
-    if (!fits)
-        Raise(553, __LINE__, m_rule.file, g.refusal);
+                             : m_mainarea_sz_bytes == g.mainBytes &&
+                                   m_page_sz_bytes - m_mainarea_sz_bytes == g.spareBytes && m_dev_blocks <= g.maxBlocks;
+    if (!fits) Raise(553, __LINE__, m_rule.file, g.refusal);
 }
 
 void QmpTableFrame::BlockNumTranslate(UL block, UL* phys) { m_frame.BlockNumTranslate(block, phys); }
@@ -107,8 +105,8 @@ void QmpTableFrame::BuildTablePage(int s, int copy, UC* buf) {
         const UL b = list[i].block;
         if (!MtdBbtPage::MarkBad(page, b, entries)) continue;
         if (m_frame.m_DebugLevel > 1)
-            Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s),
-                                   unsigned(copy), int(b), unsigned(b >> 2), unsigned(buf[b >> 2]), unsigned(b & 3));
+            Postf("Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x", unsigned(4 - s), unsigned(copy), int(b),
+                  unsigned(b >> 2), unsigned(buf[b >> 2]), unsigned(b & 3));
     }
     if (m_bytes_per_word == 2) SwapEndianBuff(buf, m_page_sz_bytes);
     // Each chunk's code is stored before the next chunk is coded.
@@ -119,16 +117,15 @@ void QmpTableFrame::BuildTablePage(int s, int copy, UC* buf) {
         L.code(buf, code, int(512 * j));
         std::memcpy(buf + at, code, 3);
         if (m_frame.m_DebugLevel != 0)
-            Postf("ecc-tbl0Check %X %X %X %X   %X %X %X", buf[0], buf[1], buf[2], buf[3],
-                                   code[0], code[1], code[2]);
+            Postf("ecc-tbl0Check %X %X %X %X   %X %X %X", buf[0], buf[1], buf[2], buf[3], code[0], code[1], code[2]);
     }
 }
 
 void QmpTableFrame::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) {
     m_frame.PageDataGet(block, page, mode, buf, impi);
     if (block + 2 < m_dev_blocks || page != 0) return;
-    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page),
-                           int(m_page_sz_bytes), unsigned(m_frame.m_BbtEnabled));
+    Postf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page), int(m_page_sz_bytes),
+          unsigned(m_frame.m_BbtEnabled));
     if (m_frame.m_BbtEnabled != 0) return;
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) m_pages.Erased(s, m_page_sz_bytes);
     const u16 active = ActiveSockets();
@@ -137,6 +134,5 @@ void QmpTableFrame::PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, 
         if ((active & (1u << s)) && m_pages[s]) BuildTablePage(s, copy, m_pages[s]);
     m_pages.HandOutTo(mode, buf, active, __LINE__, "Malloc is not successful.");
     if (m_frame.m_DebugLevel != 0 && buf[0])
-        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), buf[0][512],
-                               buf[0][513]);
+        Postf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), buf[0][512], buf[0][513]);
 }

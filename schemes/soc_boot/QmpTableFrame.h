@@ -20,8 +20,8 @@ namespace soc {
 struct TableLayout {
     UL signatureAt = 0;  // signature, version, then `pad` bytes of 0xFF
     UL pad = 0;
-    UL entriesEnd = 0;   // entries must lie below this byte
-    UL eccAt = 0;        // code of chunk j at eccAt + 3j
+    UL entriesEnd = 0;  // entries must lie below this byte
+    UL eccAt = 0;       // code of chunk j at eccAt + 3j
     // The 3-byte code of page[offset .. offset + 511].
     void (*code)(const u8* page, u8* code, int offset) = nullptr;
 };
@@ -51,23 +51,23 @@ class QmpTableFrame : public BBMgr_Qualcomm {
 public:
     QmpTableFrame(BBM_CTOR_PARAMS, const soc::Rule& rule);
 
-    void Initialize() override;                                  // 1
-    void BlockNumTranslate(UL block, UL* phys) override;         // 2
-    UL NumBlocksProgGet() override { return m_dev_blocks; }      // 3
-    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }  // 4
-    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;  // 7
-    int BadBlocksReadNotify() override;                          // 12
-    int HasSpecialBBmark() override { return 1; }                // 20
-    US* GetSpecialBBmark() override { return m_frame.m_SpecialBBMark_p; }  // 21
-    UL GetNumBlocksPreProg() override { return 0; }              // 23
-    int GetPreProgBlock(UL index, UL* phys) override;            // 24
-    int BB_QueryStyle() override { return BBMARK_TABLE; }        // 29
-    int BB_InitialHandleBBMark() override;                       // 30
-    int BB_TableQueryPage(int index, int& block, int& page) override;  // 34
+    void Initialize() override;                                                                         // 1
+    void BlockNumTranslate(UL block, UL* phys) override;                                                // 2
+    UL NumBlocksProgGet() override { return m_dev_blocks; }                                             // 3
+    UL NumBlocksReadGet() override { return NumBlocksProgGet(); }                                       // 4
+    void PageDataGet(UL block, UL page, DATA_MODE_E& mode, UC** buf, ImagePageInfo& impi) override;     // 7
+    int BadBlocksReadNotify() override;                                                                 // 12
+    int HasSpecialBBmark() override { return 1; }                                                       // 20
+    US* GetSpecialBBmark() override { return m_frame.m_SpecialBBMark_p; }                               // 21
+    UL GetNumBlocksPreProg() override { return 0; }                                                     // 23
+    int GetPreProgBlock(UL index, UL* phys) override;                                                   // 24
+    int BB_QueryStyle() override { return BBMARK_TABLE; }                                               // 29
+    int BB_InitialHandleBBMark() override;                                                              // 30
+    int BB_TableQueryPage(int index, int& block, int& page) override;                                   // 34
     int BB_TableAnalyzeResult(int index, US** data) override { return AnalyzeTablePage(index, data); }  // 35
-    int BB_TableGetNumPages() override { return 4; }             // 36
-    int BB_GetBadBlockInfo(UC* info) override { return m_readback.GetBadBlockInfo(info); }  // 37
-    ~QmpTableFrame() override;                                   // 44
+    int BB_TableGetNumPages() override { return 4; }                                                    // 36
+    int BB_GetBadBlockInfo(UC* info) override { return m_readback.GetBadBlockInfo(info); }              // 37
+    ~QmpTableFrame() override;                                                                          // 44
 
     // Exchanges the bytes of each 16-bit word below `count` bytes.
     static void SwapEndianBuff(UC* buf, UL count);
@@ -82,7 +82,7 @@ public:
     void BuildTablePage(int s, int copy, UC* buf);
 
     PartitionFrame m_frame;
-    GeneratedPages m_pages;   // the table page buffers (m_pTablePage)
+    GeneratedPages m_pages;    // the table page buffers (m_pTablePage)
     TableReadback m_readback;  // m_pBBInfo, m_TableFoundIndex, m_TableFoundBlk
     soc::Rule m_rule;
 

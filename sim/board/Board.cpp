@@ -15,9 +15,19 @@ namespace sim {
 
 hw::addr_t amap::hostRegAddr(u32 index) {
     switch (index) {
-        case 0: case 1: case 2: case 3: case 4: case 7: case 12:
-        case 13: case 14: case 15: case 16: case 21: case 26:
-            return fpgaHostReg(index);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 7:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 21:
+        case 26: return fpgaHostReg(index);
         case 5: return kModeReg;
         case 6: return kSktModeCtrl;
         case 8: return kOscOffReg;
@@ -90,16 +100,22 @@ Board::Board(const BoardConfig& cfg)
     auto set = [&](hw::addr_t a, u32 v) { m_immr->setWord(a - amap::kImmrBase, v); };
     switch (cfg.type) {
         case BoardType::Cs3:
-            set(amap::kBR0, flashBR); set(amap::kOR0, flashOR);
-            set(amap::kBR3, fpgaBR); set(amap::kOR3, fpgaOR);
+            set(amap::kBR0, flashBR);
+            set(amap::kOR0, flashOR);
+            set(amap::kBR3, fpgaBR);
+            set(amap::kOR3, fpgaOR);
             break;
         case BoardType::Cs0:
-            set(amap::kBR0, fpgaBR); set(amap::kOR0, fpgaOR & ~0x8000u);
-            set(amap::kBR3, 0); set(amap::kOR3, 0);
+            set(amap::kBR0, fpgaBR);
+            set(amap::kOR0, fpgaOR & ~0x8000u);
+            set(amap::kBR3, 0);
+            set(amap::kOR3, 0);
             break;
         case BoardType::Unknown:
-            set(amap::kBR0, flashBR); set(amap::kOR0, flashOR);
-            set(amap::kBR3, 0); set(amap::kOR3, 0);
+            set(amap::kBR0, flashBR);
+            set(amap::kOR0, flashOR);
+            set(amap::kBR3, 0);
+            set(amap::kOR3, 0);
             break;
     }
     // All four sockets active in the job at start.
@@ -345,8 +361,7 @@ u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {
 }
 
 bool Board::gangStrobe(hw::addr_t ctrl, hw::addr_t port) const {
-    return m_regsDirect && m_portsDirect && port == amap::kGangPort &&
-           ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
+    return m_regsDirect && m_portsDirect && port == amap::kGangPort && ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
 }
 
 void Board::strobeWrite16(hw::addr_t ctrl, u32 bits, hw::addr_t port, u16 v) {
@@ -364,8 +379,7 @@ void Board::socketStrobeRun16(const SocketCycles& r, const u16* v, u32 n) {
 }
 
 void Board::unmap(BusDevice* dev) {
-    m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
-                                   [&](const Region& r) { return r.dev == dev; }),
+    m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(), [&](const Region& r) { return r.dev == dev; }),
                     m_regions.end());
     mapped();
 }
@@ -375,8 +389,12 @@ u32 Board::accessSlow(hw::addr_t a, int width, bool write, u32 v) {
         const Region& r = m_regions[i];
         if (a - r.base >= r.size) continue;
         // The chunk goes to the fast path when it lies in this region only.
-        if (sole(u64(a >> kChunkBits) << kChunkBits, 1u << kChunkBits) == &r) m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
-        if (write) { r.dev->write(a - r.base, width, v); return 0; }
+        if (sole(u64(a >> kChunkBits) << kChunkBits, 1u << kChunkBits) == &r)
+            m_chunks[((a >> kChunkBits) ^ (a >> 19)) & (kChunks - 1)] = Chunk{a >> kChunkBits, r.base, r.dev};
+        if (write) {
+            r.dev->write(a - r.base, width, v);
+            return 0;
+        }
         return r.dev->read(a - r.base, width);
     }
     char text[64];

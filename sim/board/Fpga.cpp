@@ -376,8 +376,7 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     m_cycles += i;
     // What the last read left in the read-back registers.
     if (i)
-        for (u32 j = 0; j < k; ++j)
-            m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
+        for (u32 j = 0; j < k; ++j) m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
     last = flags;
     return i;
 }

@@ -36,9 +36,7 @@ int MassStorage::hostCtrl(u32 op, u64* state, u64* pos, u64* third) {
             if (pos) *pos = m_primePos;
             if (third) *third = 0;
             return 1;
-        case 2:
-            m_endPos = pos ? *pos : 0;
-            return seek(m_primePos) ? 1 : 0;
+        case 2: m_endPos = pos ? *pos : 0; return seek(m_primePos) ? 1 : 0;
         case 3:
             if (m_refuse || !pos) return 0;
             return seek(*pos) ? 1 : 0;

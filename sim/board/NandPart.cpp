@@ -96,8 +96,8 @@ u32 nandCrc32(const u8* data, size_t n) {
 #endif
     for (; i + 8 <= n; i += 8) {
         const u32 lo = c ^ bo::load_le32(data + i), hi = bo::load_le32(data + i + 4);
-        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+            t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }
     for (; i < n; ++i) c = t[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
@@ -110,7 +110,7 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_pageBytes(cfg.geo.pageBytes()),
       m_bpw(cfg.geo.bytesPerWord()),
       m_store(store && store->pageBytes() == cfg.geo.pageBytes() ? std::move(store)
-                                                                  : std::make_shared<PageStore>(cfg.geo.pageBytes())),
+                                                                 : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
       m_held((cfg.geo.rows() + 63) / 64, 0),
       m_progCount(cfg.geo.rows()),
@@ -390,9 +390,7 @@ void NandPart::addressSlow(u8 a) {
             m_cmd = 0;
             startBusy(m_cfg.timing.readNs);
             return;
-        default:
-            violation("address cycle 0x%02X with no command", a);
-            return;
+        default: violation("address cycle 0x%02X with no command", a); return;
     }
 }
 
@@ -431,8 +429,7 @@ u16 NandPart::dataOutSlow() {
         return idle;
     }
     switch (m_out) {
-        case Out::Status:
-            return status();
+        case Out::Status: return status();
         case Out::Page:
             if (busyNow()) violation("data output while busy");
             else ++m_readsBeyondEnd;
@@ -459,8 +456,7 @@ u16 NandPart::dataOutSlow() {
             m_idx = (m_idx + 1) % 512;
             return k < 16 ? m_uid[k] : u8(~m_uid[k - 16]);
         }
-        case Out::None:
-            break;
+        case Out::None: break;
     }
     return idle;
 }
@@ -527,7 +523,7 @@ void NandPart::applyFlips(u32 row) {
         if (byte >= m_pageBytes) continue;
         s32 s = sectorOf(byte);
         if (s >= 0 && perSector[size_t(s)] <= m_cfg.eccBits) continue;  // corrected
-        if (s >= 0) m_fail = true;  // uncorrectable sector
+        if (s >= 0) m_fail = true;                                      // uncorrectable sector
         m_reg[byte] = u8(m_reg[byte] ^ (1u << (bit % 8)));
     }
 }

@@ -59,8 +59,8 @@ struct NandGeometry {
     u32 busWidth = 8;   // 8 or 16; columns count bus words
     u32 colCycles = 2;
     u32 rowCycles = 3;
-    bool readConfirm = true;   // 00 + address + 30 (false: the read starts after the address)
-    u32 partialPrograms = 1;   // programs a page takes between erases (1 with on-die ECC on)
+    bool readConfirm = true;  // 00 + address + 30 (false: the read starts after the address)
+    u32 partialPrograms = 1;  // programs a page takes between erases (1 with on-die ECC on)
 
     u32 bytesPerWord() const { return busWidth / 8; }
     u32 pageBytes() const { return mainBytes + spareBytes; }
@@ -82,7 +82,7 @@ struct NandPartConfig {
     NandGeometry geo;
     NandTiming timing;
     std::vector<u8> id = {0x2C, 0xA3, 0x90, 0x26, 0x64};
-    std::array<u8, 16> uniqueId{};   // all zero: derived from the socket number
+    std::array<u8, 16> uniqueId{};  // all zero: derived from the socket number
     // OTP area (OTP mode or the legacy commands): block 0, pages 0 .. otpFirstPage + otpPages - 1.
     u32 otpFirstPage = 2;
     u32 otpPages = 30;
@@ -212,7 +212,7 @@ public:
     // ---- raw contents ----
     // The stored page (nullptr = erased), main then spare bytes; x16 words low byte first.
     const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].data() : nullptr; }
-    std::vector<u8> readPage(u32 row) const;  // erased pages read as 0xFF
+    std::vector<u8> readPage(u32 row) const;               // erased pages read as 0xFF
     void writePage(u32 row, const std::vector<u8>& data);  // set-up: stores data as is
     std::vector<u8> readOtpPage(u32 page) const;
     size_t storedPages() const { return m_stored; }
@@ -254,9 +254,7 @@ private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
     u64 now() const { return m_at ? m_at : m_clock.nowNs(); }
     bool busyNow() const { return m_stuckBusy || now() < m_busyUntil; }
-    static constexpr bool pageAddressCmd(u8 c) {
-        return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5;
-    }
+    static constexpr bool pageAddressCmd(u8 c) { return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5; }
     void addressSlow(u8 a);
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);

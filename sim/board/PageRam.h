@@ -169,8 +169,7 @@ private:
     void checkHeld(u32 at, u32 n) {
         if (!heldIn(at, n)) return;
         char text[120];
-        std::snprintf(text, sizeof text, "%s: byte 0x%X written while the page reading it is in flight", m_name,
-                      at);
+        std::snprintf(text, sizeof text, "%s: byte 0x%X written while the page reading it is in flight", m_name, at);
         m_sink->emplace_back(text);
     }
     struct Stuck {

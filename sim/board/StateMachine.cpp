@@ -108,8 +108,7 @@ void StateMachine::write(hw::addr_t offset, int width, u32 value) {
     }
     switch (offset & ~3u) {
         case kCompQ:
-        case kErrB:
-            return;  // read-only
+        case kErrB: return;  // read-only
         case kCtrl: {
             m_regs[idx] = w & ~0x7FFu;
             if (w & 0x10000u) {

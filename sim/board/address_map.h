@@ -25,12 +25,12 @@ constexpr u32 kFpgaSelectIdx = 7;
 constexpr u32 kFpgaVersionIdx = 12;
 constexpr u32 kFpgaNandIfIdx = 26;
 // Further FPGA blocks, from the FPGA base.
-constexpr hw::addr_t kFpgaSmRegs = kFpgaBase + 0x80;      // state-machine registers
-constexpr hw::addr_t kFpgaPageRam = kFpgaBase + 0x10000;  // first half (Velocitor: + 0x18000)
-constexpr hw::addr_t kFpgaAddrRam = kFpgaBase + 0x12000;  // two address sets
-constexpr hw::addr_t kFpgaPageRam2 = kFpgaBase + 0x14000; // second half (Velocitor: + 0x1A400)
+constexpr hw::addr_t kFpgaSmRegs = kFpgaBase + 0x80;       // state-machine registers
+constexpr hw::addr_t kFpgaPageRam = kFpgaBase + 0x10000;   // first half (Velocitor: + 0x18000)
+constexpr hw::addr_t kFpgaAddrRam = kFpgaBase + 0x12000;   // two address sets
+constexpr hw::addr_t kFpgaPageRam2 = kFpgaBase + 0x14000;  // second half (Velocitor: + 0x1A400)
 constexpr hw::addr_t kFpgaErrRecords = kFpgaBase + 0x16000;
-constexpr hw::addr_t kFpgaVlRam = kFpgaBase + 0x18000;    // Velocitor page RAM
+constexpr hw::addr_t kFpgaVlRam = kFpgaBase + 0x18000;  // Velocitor page RAM
 
 // The CPLD: socket-mode control, mode and oscillator registers. The scope-pin
 // register is the socket-mode control address with its low 16 bits set to 0x000C.

@@ -49,8 +49,8 @@ void Host::watchWindow(const ImagePageInfo& w) {
 void Host::checkWindows() {
     for (const Watched& w : m_watched) {
         if (WindowSum(w.begin, w.end) == w.sum) continue;
-        m_windowErrors.push_back("the module changed the image window of blocks from " +
-                                 std::to_string(w.firstBlock) + " (" + std::to_string(w.end - w.begin) + " bytes)");
+        m_windowErrors.push_back("the module changed the image window of blocks from " + std::to_string(w.firstBlock) +
+                                 " (" + std::to_string(w.end - w.begin) + " bytes)");
     }
     m_watched.clear();
 }

@@ -110,13 +110,24 @@ public:
     u16 vpp() const { return m_vpp; }
     u16 vih() const { return m_vih; }
     u32 devPower() const { return m_devPower; }
-    struct SupplyCall { char which; u16 level; int flag; };
+    struct SupplyCall {
+        char which;
+        u16 level;
+        int flag;
+    };
     const std::vector<SupplyCall>& supplyCalls() const { return m_supplyCalls; }
-    struct PinCall { u32 pin, level, a3, a4; };
+    struct PinCall {
+        u32 pin, level, a3, a4;
+    };
     const std::vector<PinCall>& pinCalls() const { return m_pinCalls; }
-    struct PinModeCall { u32 pin, mode, flag; };
+    struct PinModeCall {
+        u32 pin, mode, flag;
+    };
     const std::vector<PinModeCall>& pinModeCalls() const { return m_pinModeCalls; }
-    struct PinSetupCall { u32 count; std::array<u32, 4> pins; };
+    struct PinSetupCall {
+        u32 count;
+        std::array<u32, 4> pins;
+    };
     const std::vector<PinSetupCall>& pinSetupCalls() const { return m_pinSetupCalls; }
     u32 dutState(u32 socket) const;
     u32 readPhase() const { return m_readPhase; }

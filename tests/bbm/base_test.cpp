@@ -89,7 +89,7 @@ struct CheckCase {
     const char* name;
     UL max;
     UL areaStart, areaNum;
-    std::set<UL> bad;  // socket index 0; reported in this order
+    std::set<UL> bad;     // socket index 0; reported in this order
     const char* message;  // nullptr = the socket passes
     UL listedAfter;
 };

@@ -70,6 +70,7 @@ TEST_F(SchemeFixture, LayoutCheckerFindsBrokenLayouts) {
     EXPECT_TRUE(found("socket index 3: selected block 3 translated to 64, outside the part"));
     // The copy's pages are block 9's image pages: misplaced, and landing twice.
     EXPECT_TRUE(found("socket index 0: block 11 page 2 (physical 9) holds the image bytes of block 9 page 2"));
-    EXPECT_TRUE(found("socket index 0: the image page of block 11 page 3 lands twice: physical 9 page 3 and physical 9 page 3"));
+    EXPECT_TRUE(found(
+        "socket index 0: the image page of block 11 page 3 lands twice: physical 9 page 3 and physical 9 page 3"));
     EXPECT_EQ(faults.size(), 1u + 1u + 48u + 1u + 4u + 4u);
 }

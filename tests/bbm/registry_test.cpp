@@ -65,7 +65,11 @@ TEST_F(Registry, EverySchemeIsWellFormedHasARowAndConstructs) {
         BadBlockMgr::BBQueryFunc q = BadBlockMgr::BBQ_Ptrs[i];
         ASSERT_NE(q, nullptr) << "entry " << i;
         const UL id = answerId(q);
-        SCOPED_TRACE("scheme id 0x" + [&] { char t[16]; std::snprintf(t, sizeof t, "%X", unsigned(id)); return std::string(t); }());
+        SCOPED_TRACE("scheme id 0x" + [&] {
+            char t[16];
+            std::snprintf(t, sizeof t, "%X", unsigned(id));
+            return std::string(t);
+        }());
         EXPECT_TRUE(ids.insert(id).second) << "identifier used twice";
         EXPECT_FALSE(answerText(q, BadBlockMgr::BBQ_NAME).empty());
         const std::string file = answerText(q, BadBlockMgr::BBQ_FILE_NAME);
@@ -107,7 +111,8 @@ TEST_F(Registry, IdentifiersSelectTheirSchemes) {
         SchemeHarness& hh = harness();
         ose::DebugChannel::instance().clear();
         ASSERT_TRUE(hh.build(id));
-        EXPECT_EQ(host.eventLog().back(), id == 0 ? "Bad blocking scheme = None" : "Bad blocking scheme = Skip Bad Blocks");
+        EXPECT_EQ(host.eventLog().back(),
+                  id == 0 ? "Bad blocking scheme = None" : "Bad blocking scheme = Skip Bad Blocks");
         hh.destroy();
         EXPECT_TRUE(ose::DebugChannel::instance().contains(dtors[id][1]));
     }
@@ -197,7 +202,8 @@ TEST_F(Registry, GetAllBBSchemesListsInPiecesOf1024OrMore) {
     EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), registered);
     const std::string& t = ch.text();
     EXPECT_EQ(t.rfind("Registered Bad Blocking schemes are:\n", 0), 0u);
-    EXPECT_NE(t.find("    Skip Bad Blocks" + std::string(15, ' ') + "\tID=0x 1  FileName=..\\BBMgr_Skip" + std::string(7, ' ') + "\n"),
+    EXPECT_NE(t.find("    Skip Bad Blocks" + std::string(15, ' ') + "\tID=0x 1  FileName=..\\BBMgr_Skip" +
+                     std::string(7, ' ') + "\n"),
               std::string::npos);
     EXPECT_NE(t.find("    None_IgnoreBB                 \tID=0x111  FileName=..\\BBMgr_None_IgnoreBB\n"),
               std::string::npos);

@@ -238,9 +238,9 @@ TEST_F(Services, UserDataSizeCheck) {
 
 TEST_F(Services, UserDataSizeThatIsMissingOrNotANumberIsRefused) {
     BadBlockMgr* m = build(0, small());
-    for (std::optional<std::string> text : {std::optional<std::string>(), std::optional<std::string>(""),
-                                            std::optional<std::string>("12k"), std::optional<std::string>("-1"),
-                                            std::optional<std::string>("4294967296")}) {
+    for (std::optional<std::string> text :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("12k"),
+          std::optional<std::string>("-1"), std::optional<std::string>("4294967296")}) {
         host.setJobInfo(18, text);
         EXPECT_FALSE(host.call([&] { return m->UserDataSizeCheck(1u << 30); })) << text.value_or("(none)");
         EXPECT_EQ(host.errors().back().code, 553u);

@@ -13,8 +13,8 @@ struct SkipCase {
     const char* name;
     BadSets bad;
     u16 failed;
-    const char* message;                                  // the check's line, when a socket fails
-    std::map<int, std::map<UL, UL>> expect;               // socket index -> logical -> physical
+    const char* message;                     // the check's line, when a socket fails
+    std::map<int, std::map<UL, UL>> expect;  // socket index -> logical -> physical
 };
 
 BadSets sets(std::set<UL> a, std::set<UL> b, std::set<UL> c, std::set<UL> d) { return {a, b, c, d}; }
@@ -259,11 +259,13 @@ TEST_F(SkipSchemes, Block0OnlySelectsBlock0) {
 }
 
 TEST_F(SkipSchemes, AliasesBehaveAsSkipBadBlocks) {
-    const std::pair<UL, const char*> aliases[] = {
-        {0x6, "Qualcomm MSM6100 style"},       {0xb5, "Skip with Atmel BBM Largepage"},
-        {0x116, "Skip With 3 ByteECC"},        {0x12b, "Skip Bad Blocks with ECC"},
-        {0x13b, "Skip BB With Hamming Ecc"},   {0x142, "Skip BB With BBT With BCH4 Ecc"},
-        {0x149, "Skip KZ BCH4 32B Spare"}};
+    const std::pair<UL, const char*> aliases[] = {{0x6, "Qualcomm MSM6100 style"},
+                                                  {0xb5, "Skip with Atmel BBM Largepage"},
+                                                  {0x116, "Skip With 3 ByteECC"},
+                                                  {0x12b, "Skip Bad Blocks with ECC"},
+                                                  {0x13b, "Skip BB With Hamming Ecc"},
+                                                  {0x142, "Skip BB With BBT With BCH4 Ecc"},
+                                                  {0x149, "Skip KZ BCH4 32B Spare"}};
     const BadSets bad = sets({3, 4}, {0}, {1, 2, 3, 4, 5, 6, 7}, {10, 62});
     auto run = [&](UL id) {
         SchemeHarness::setActive(0xF);

@@ -86,8 +86,8 @@ struct RbCase {
     const char* name;
     std::vector<std::pair<const char*, u32>> settings;
     UL walked;
-    UL firstRead, lastRead;                // image blocks that get a destination
-    std::map<UL, UL> translate;            // logical -> chip block on socket 0
+    UL firstRead, lastRead;      // image blocks that get a destination
+    std::map<UL, UL> translate;  // logical -> chip block on socket 0
 };
 }  // namespace
 
@@ -98,22 +98,44 @@ TEST_F(ReadBack, RangesAndMoves) {
     const RbCase cases[] = {
         {"defaults", {}, 48, 0, 47, {{0, 0}, {47, 47}}},
         {"10 to 29 in place",
-         {{"BBM RB: Read Chip Blocks From", 10}, {"BBM RB: Total Read Blocks", 20}}, 48, 10, 29, {{10, 10}}},
+         {{"BBM RB: Read Chip Blocks From", 10}, {"BBM RB: Total Read Blocks", 20}},
+         48,
+         10,
+         29,
+         {{10, 10}}},
         {"10 to 29 moved to 0",
          {{"BBM RB: Read Chip Blocks From", 10}, {"BBM RB: Total Read Blocks", 20}, {"BBM RB: Move Read Blocks", 1}},
-         20, 0, 19, {{0, 10}, {19, 29}}},
+         20,
+         0,
+         19,
+         {{0, 10}, {19, 29}}},
         {"start at the limit falls back to 0", {{"BBM RB: Read Chip Blocks From", 48}}, 48, 0, 47, {{5, 5}}},
         {"moving start at the device end falls back to 0",
-         {{"BBM RB: Read Chip Blocks From", 64}, {"BBM RB: Move Read Blocks", 1}}, 48, 0, 47, {{5, 5}}},
-        {"total 0 in place: to the end", {{"BBM RB: Read Chip Blocks From", 8}, {"BBM RB: Total Read Blocks", 0}},
-         48, 8, 47, {}},
+         {{"BBM RB: Read Chip Blocks From", 64}, {"BBM RB: Move Read Blocks", 1}},
+         48,
+         0,
+         47,
+         {{5, 5}}},
+        {"total 0 in place: to the end",
+         {{"BBM RB: Read Chip Blocks From", 8}, {"BBM RB: Total Read Blocks", 0}},
+         48,
+         8,
+         47,
+         {}},
         {"moving total above the image: the device rest, cut to the image",
          {{"BBM RB: Read Chip Blocks From", 20}, {"BBM RB: Total Read Blocks", 50}, {"BBM RB: Move Read Blocks", 1}},
-         44, 0, 43, {{43, 63}}},
+         44,
+         0,
+         43,
+         {{43, 63}}},
         // Without a total the count is the image's 48 blocks; from 30 they
         // would run to chip block 77: cut to the part's end.
         {"moving without a total ends at the part's end",
-         {{"BBM RB: Read Chip Blocks From", 30}, {"BBM RB: Move Read Blocks", 1}}, 34, 0, 33, {{33, 63}}},
+         {{"BBM RB: Read Chip Blocks From", 30}, {"BBM RB: Move Read Blocks", 1}},
+         34,
+         0,
+         33,
+         {{33, 63}}},
         {"in place without a total ends at the image's end", {{"BBM RB: Read Chip Blocks From", 30}}, 48, 30, 47, {}},
     };
     for (const auto& c : cases) {
@@ -143,7 +165,8 @@ TEST_F(ReadBack, RangesAndMoves) {
     ASSERT_TRUE(hh.build(0x8C));
     EXPECT_TRUE(host.logContains(
         "Only blocks #10th ~ #29th of the chip will be read and other location of the image file is meaningless\n"));
-    EXPECT_TRUE(host.logContains("#10th ~ #29th blocks of the chip will located from 0th ~ #19th blocks of the image file.\n"));
+    EXPECT_TRUE(
+        host.logContains("#10th ~ #29th blocks of the chip will located from 0th ~ #19th blocks of the image file.\n"));
 }
 
 TEST_F(ReadBack, BadBlocksOfTheChipAreNotReadUnlessAsked) {

@@ -34,8 +34,15 @@ u32 le32(const std::vector<u8>& b, std::size_t at) {
 bool bch8Codeword(const u8* d, const u8* e) {
     static const refbch::Field f(13, 0x201B);
     const auto w = blk0::codeword(
-        4096, 104, [&](std::size_t i) { const std::size_t top = 4095 - i; return (d[top / 8] >> (7 - top % 8)) & 1; },
-        [&](int i) { const int top = 103 - i; return (e[top / 8] >> (7 - top % 8)) & 1; });
+        4096, 104,
+        [&](std::size_t i) {
+            const std::size_t top = 4095 - i;
+            return (d[top / 8] >> (7 - top % 8)) & 1;
+        },
+        [&](int i) {
+            const int top = 103 - i;
+            return (e[top / 8] >> (7 - top % 8)) & 1;
+        });
     return refbch::isCodeword(f, w, 8);
 }
 
@@ -115,8 +122,15 @@ TEST_F(Kelmo, FieldsOnTheFullPageAndCorrectableParity) {
     static const refbch::Field f(13, 0x201B);
     const u8* d = p.data();
     auto word = blk0::codeword(
-        4096, 104, [&](std::size_t i) { const std::size_t top = 4095 - i; return (d[top / 8] >> (7 - top % 8)) & 1; },
-        [&](int i) { const int top = 103 - i; return (spare[3 + top / 8] >> (7 - top % 8)) & 1; });
+        4096, 104,
+        [&](std::size_t i) {
+            const std::size_t top = 4095 - i;
+            return (d[top / 8] >> (7 - top % 8)) & 1;
+        },
+        [&](int i) {
+            const int top = 103 - i;
+            return (spare[3 + top / 8] >> (7 - top % 8)) & 1;
+        });
     const std::vector<std::size_t> flips = {3, 100, 104, 900, 2000, 3001, 4100, 4199};
     for (auto i : flips) word[i] ^= 1;
     EXPECT_EQ(refbch::locateErrors(f, word, 8), flips);
@@ -249,14 +263,16 @@ TEST_F(Kelmo, PartitionSettingsOutsideThePartAreRefusedBeforeAnyWalk) {
         const char* message;
     };
     const Case cases[] = {
-        {"Start far beyond the device", {{4000000000u, 4000000100u, 10}},
+        {"Start far beyond the device",
+         {{4000000000u, 4000000100u, 10}},
          "Partition 0 start 4000000000 lies outside the device (64 blocks)."},
-        {"Start at the device's end", {{0, 63, 10}, {64, 70, 2}},
+        {"Start at the device's end",
+         {{0, 63, 10}, {64, 70, 2}},
          "Partition 1 start 64 lies outside the device (64 blocks)."},
         {"End at the device's end", {{0, 64, 10}}, "Partition 0 end 64 lies outside the device (64 blocks)."},
-        {"image area beyond the device", {{60, 63, 5}},
-         "Partition 0 length 5 reaches beyond the device (64 blocks)."},
-        {"a Length that wraps Start + Length", {{10, 20, 0xFFFFFFF8u}},
+        {"image area beyond the device", {{60, 63, 5}}, "Partition 0 length 5 reaches beyond the device (64 blocks)."},
+        {"a Length that wraps Start + Length",
+         {{10, 20, 0xFFFFFFF8u}},
          "Partition 0 length 4294967288 reaches beyond the device (64 blocks)."},
         // Contiguous with the next (Start 10 = End + 1) yet reaching back over it.
         {"End before Start", {{0, 10, 8}, {11, 9, 2}, {10, 20, 5}}, "Partition 1 end 9 lies before its start 11."},

@@ -74,8 +74,9 @@ TEST_F(ListPages, ModeListPagesPerSocketOnEveryPageOfBlockZero) {
             const auto s0 = blk0::pageFor(m, hh.geo, w, list, page, 0, &mode);
             EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
             if (id == 0x35) {
-                EXPECT_EQ(bytesAt(s0, 0, 23), (std::vector<u8>{'N', 'A', 'N', 'D', '1', '2', '8', 'M', 'M', 'O', 'D',
-                                                                'E', '4', 0, 0xFF, 0xFF, 3, 0, 0, 0x05, 0x00, 0x2C, 0x01}));
+                EXPECT_EQ(bytesAt(s0, 0, 23),
+                          (std::vector<u8>{'N', 'A', 'N',  'D',  '1', '2', '8', 'M',  'M',  'O',  'D', 'E',
+                                           '4', 0,   0xFF, 0xFF, 3,   0,   0,   0x05, 0x00, 0x2C, 0x01}));
                 EXPECT_EQ(s0[23], 0xFF);
             } else {
                 EXPECT_EQ(bytesAt(s0, 13, 11), (std::vector<u8>{0, 0xFF, 0xFF, 3, 0, 0, 0, 0x05, 0x00, 0x2C, 0x01}));
@@ -195,15 +196,16 @@ TEST_F(ListPages, CedrixListPageAndItsCrc) {
         ASSERT_TRUE(p0 && p1);
         ASSERT_EQ(p0->kind, PageSource::Generated);
         EXPECT_EQ(bytesAt(p0->bytes, 0, 24),
-                  (std::vector<u8>{0xCE, 0xFA, 0xAD, 0xBA, 2, 0, 0, 0, 7, 0, 0, 0, 2, 1, 0, 0, 0xAF, 0xDE, 0xFE, 0xCA,
-                                   0xFF, 0xFF, 0xFF, 0xFF}));
+                  (std::vector<u8>{0xCE, 0xFA, 0xAD, 0xBA, 2,    0,    0,    0,    7,    0,    0,    0,
+                                   2,    1,    0,    0,    0xAF, 0xDE, 0xFE, 0xCA, 0xFF, 0xFF, 0xFF, 0xFF}));
         EXPECT_EQ(bytesAt(p1->bytes, 0, 13),
                   (std::vector<u8>{0xCE, 0xFA, 0xAD, 0xBA, 0, 0, 0, 0, 0xAF, 0xDE, 0xFE, 0xCA, 0xFF}));
         // The CRC from crcmod's CRC-32/MPEG-2 of all but the last four main bytes.
         const std::vector<u8>& b = p0->bytes;
         const UL m = c.mainWords;
         // CRC-32/MPEG-2: 0x04C11DB7, register all ones, not reflected, no final XOR.
-        const u32 mpeg2 = u32(crcmod(0x104C11DB7ull, 0xFFFFFFFFu, false, 0, std::vector<u8>(b.begin(), b.begin() + (m - 4))));
+        const u32 mpeg2 = u32(
+            crcmod(0x104C11DB7ull, 0xFFFFFFFFu, false, 0, std::vector<u8>(b.begin(), b.begin() + (m - 4))));
         const u32 tail = u32(b[m - 4]) << 24 | u32(b[m - 3]) << 16 | u32(b[m - 2]) << 8 | b[m - 1];
         EXPECT_EQ(bytesAt(b, c.crcAt, 4), le32(~(mpeg2 ^ tail)));
         if (c.crcAt != m) {

@@ -56,11 +56,11 @@ TEST_F(Qln, RegionsFromStartAndSize) {
         u32 start, size;
         BBMgr_Skip_QLN::SnUpdateinfo want;
     } cases[] = {
-        {0x1000, 0x800, {0, 0, 2, 3}},               // block 0, pages 2 to 3
-        {63 * 0x800, 0x800, {0, 1, 63, 0}},          // from the last page into the next block
-        {0x20000 + 0x800, 0x100, {1, 1, 1, 1}},      // part of one page
-        {0x1000, 0x801, {kOff, kOff, kOff, kOff}},   // one word more than a page: off
-        {kOff, 0x10, {kOff, kOff, kOff, kOff}},      // no start: off
+        {0x1000, 0x800, {0, 0, 2, 3}},              // block 0, pages 2 to 3
+        {63 * 0x800, 0x800, {0, 1, 63, 0}},         // from the last page into the next block
+        {0x20000 + 0x800, 0x100, {1, 1, 1, 1}},     // part of one page
+        {0x1000, 0x801, {kOff, kOff, kOff, kOff}},  // one word more than a page: off
+        {kOff, 0x10, {kOff, kOff, kOff, kOff}},     // no start: off
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -102,7 +102,8 @@ TEST_F(Qln, PagesInARegionGetTheirChunkEccRecomputed) {
                 auto w = chunkWord(chunk);
                 EXPECT_TRUE(refbch::isCodeword(field14(), w, 12)) << "page " << pg << " chunk " << c;
                 if (pg == 2 && c == 1) {  // and it corrects: twelve flipped bits are found
-                    const std::vector<std::size_t> flips = {0, 7, 167, 168, 500, 1000, 2000, 4000, 6000, 8000, 8300, 8431};
+                    const std::vector<std::size_t> flips = {0,    7,    167,  168,  500,  1000,
+                                                            2000, 4000, 6000, 8000, 8300, 8431};
                     for (auto i : flips) w[i] ^= 1;
                     EXPECT_EQ(refbch::locateErrors(field14(), w, 12), flips);
                 }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(Scratch, ConfigureWithoutGoogleTestFailsNamingThePackages) {
     const Outcome r = run("cmake -S " NANDALG_SOURCE_DIR " -B " + (dir / "b").string() +
-                      " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON");
+                          " -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON");
     EXPECT_NE(r.status, 0) << r.output;
     // CMake wraps the message: look for its words.
     for (const char* word : {"GoogleTest not found", "libgtest-dev", "libgmock-dev"})

@@ -40,7 +40,8 @@ TEST_F(BootListJob, ProgramVerifyRead) {
         for (u32 l = 1; l <= 32; ++l)
             for (const Partition& p : parts)
                 if (l >= p.start && l <= p.end)
-                    list[l - 1] = u8(testkit::skipWalkBlock(std::set<UL>(bad[s].begin(), bad[s].end()), p.start, l, 32));
+                    list[l - 1] = u8(
+                        testkit::skipWalkBlock(std::set<UL>(bad[s].begin(), bad[s].end()), p.start, l, 32));
         const Bytes page0 = testkit::bootListPage(imagePage(0, 0), list, kMain);
         expectPartsAndRead(s, at, [&](u32 l, u32 p) { return l == 0 && p == 0 ? page0 : imagePage(l, p); });
     }
@@ -77,7 +78,9 @@ TEST_F(JqrJob, ProgramVerifyRead) {
         for (auto [i, e] : testkit::jqrReplacements(b, 6, 22, 31))
             if (at.count(i)) at[i] = e;
         const Bytes table = testkit::jqrTablePage(b, 6, 22, 31, kMain, kSpare);
-        expectPartsAndRead(s, at, [&](u32 l, u32 p) { return l < 2 ? (p == 0 ? table : Bytes(kPageBytes, 0xFF)) : imagePage(l, p); });
+        expectPartsAndRead(s, at, [&](u32 l, u32 p) {
+            return l < 2 ? (p == 0 ? table : Bytes(kPageBytes, 0xFF)) : imagePage(l, p);
+        });
     }
     // Hand-worked: socket index 1's block 8 on 22, socket index 2's 11 on 23 (22 is bad).
     EXPECT_EQ(content(1, 22, 0), imagePage(8, 0));

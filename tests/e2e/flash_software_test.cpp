@@ -141,9 +141,10 @@ TEST_F(BoardJob, WindowsCeStyleBbfiBlockAndShiftedImageOnEveryPart) {
             }
             for (u32 p = 0; p < nPages; ++p) {
                 const u32 g = h->second * nPages + p + 1;
-                const std::vector<u8> want =
-                    h->second == L ? (p == 0 ? imagePage(0, 0) : p == 1 ? tp : std::vector<u8>(kPageBytes, 0xFF))
-                                   : imagePage(g / nPages, g % nPages);
+                const std::vector<u8> want = h->second == L ? (p == 0   ? imagePage(0, 0)
+                                                               : p == 1 ? tp
+                                                                        : std::vector<u8>(kPageBytes, 0xFF))
+                                                            : imagePage(g / nPages, g % nPages);
                 ASSERT_TRUE(content(s, q, p) == want) << "block " << q << " page " << p;
             }
         }

@@ -77,7 +77,8 @@ TEST_P(FpgaKinds, AnImageOfThreeWindowsLandsPageByPageOnEverySocket) {
     for (u32 s = 0; s < 4; ++s)
         for (u32 b = 0; b < imageBlocks(); ++b)
             for (u32 p = 0; p < nPages; ++p)
-                ASSERT_EQ(content(s, skipped(s, b), p), imagePage(b, p)) << "socket " << s << " block " << b << " page " << p;
+                ASSERT_EQ(content(s, skipped(s, b), p), imagePage(b, p))
+                    << "socket " << s << " block " << b << " page " << p;
     if (GetParam().stream) {
         EXPECT_GT(board->massStorage().loads(), 0u);
         for (const auto& v : board->massStorage().violations()) ADD_FAILURE() << v;
@@ -134,11 +135,11 @@ TEST_P(FpgaKinds, ABlockLeftOffOneSocketFailsNoSocket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FpgaKinds,
-                         ::testing::Values(FpgaRow{0x000C, 0, false},                        // standard
+                         ::testing::Values(FpgaRow{0x000C, 0, false},                             // standard
                                            FpgaRow{0xF116, 2, false}, FpgaRow{0xF110, 3, false},  // accelerated
                                            FpgaRow{0xF111, 3, false}, FpgaRow{0xF116, 4, false},
                                            FpgaRow{0xF110, 6, false}, FpgaRow{0xF111, 5, false},
-                                           FpgaRow{0xF112, 2, true}, FpgaRow{0xF117, 2, true},   // Velocitor
+                                           FpgaRow{0xF112, 2, true}, FpgaRow{0xF117, 2, true},  // Velocitor
                                            FpgaRow{0xF117, 2, false}),
                          RowName);
 

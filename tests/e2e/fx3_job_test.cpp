@@ -23,9 +23,9 @@ constexpr u32 kN = 4096;
 constexpr u32 kCopy = 0x7FFFFFFF, kBad = 0x7FFFFFFE;
 
 struct SocketPlan {
-    u32 copy0;                     // block of map copy 0
-    std::map<u32, u32> entries;    // map entries besides the free ones
-    std::map<u32, u32> moves;      // logical -> physical where not the same block
+    u32 copy0;                   // block of map copy 0
+    std::map<u32, u32> entries;  // map entries besides the free ones
+    std::map<u32, u32> moves;    // logical -> physical where not the same block
 };
 
 struct JobCase {
@@ -122,7 +122,7 @@ TEST_P(Fx3Job, PartsHoldTheImageAndTheMapPages) {
             const auto [l, isMap] = h->second;
             const bool ecc = l >= c.eccFrom;
             for (u32 p = 0; p < nPages; ++p) {
-                std::vector<u8> want = !isMap ? imagePage(l, p)
+                std::vector<u8> want = !isMap   ? imagePage(l, p)
                                        : p == 0 ? mapPage(c, plan, l - D)
                                                 : std::vector<u8>(kPageBytes, 0xFF);
                 const bool programmed = board->part(s).programCount(q * nPages + p) > 0;
@@ -160,24 +160,26 @@ std::vector<JobCase> jobCases() {
     const std::array<SocketPlan, 4> mveccPlans = {{
         {4094, {{0, kCopy}, {1, kCopy}}, {}},
         {4093, {{0, kBad}, {1, kCopy}, {2, kCopy}, {3, 0x80000002}}, {{2, 4092}}},
-        {4092, {{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}, {4, 0x80000001}, {5, 0x80000003}},
+        {4092,
+         {{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}, {4, 0x80000001}, {5, 0x80000003}},
          {{1, 4091}, {3, 4090}}},
         {4094, {{0, kCopy}, {1, kCopy}, {2, 0x80000002}}, {{2, 4093}}},
     }};
     // TI X-Loader: image 1 in 0-1 (padding 2), image 2 in 3-4 (padding 5), F = 6:
     // P = 4090, Rt = 95, image of 104 blocks: FS data 6-8, map copies 9 and 10.
     // Header: 3995 = 0xF9B (nine ones) 9B 0F 00 00; 262144 words: 00 80; Rt 0x5F (six ones) 5F 80.
-    const std::vector<std::pair<const char*, u32>> tiSettings = {
-        {"TI Partition: 1st Image Code Size (blocks)", 2},
-        {"TI Partition: 2nd Image Start Block", 3},
-        {"TI Partition: 2nd Image Code Size (blocks)", 2},
-        {"TI Partition: FS Image Start Block", 6}};
+    const std::vector<std::pair<const char*, u32>> tiSettings = {{"TI Partition: 1st Image Code Size (blocks)", 2},
+                                                                 {"TI Partition: 2nd Image Start Block", 3},
+                                                                 {"TI Partition: 2nd Image Code Size (blocks)", 2},
+                                                                 {"TI Partition: FS Image Start Block", 6}};
     const std::array<std::set<u32>, 4> tiBad = {{{}, {1, 4095}, {3, 7, 4094}, {8, 4050}}};
     const std::array<SocketPlan, 4> tiPlans = {{
         {4094, {{0, kCopy}, {1, kCopy}}, {{2, ~0u}, {5, ~0u}}},
         {4093, {{0, kBad}, {1, kCopy}, {2, kCopy}}, {{1, 2}, {2, ~0u}, {5, ~0u}}},
         // 7 - 6 = 1 (one one): parity bit clear.
-        {4092, {{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}, {4, 0x00000001}}, {{3, 4}, {4, 5}, {2, ~0u}, {5, ~0u}, {7, 4091}}},
+        {4092,
+         {{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}, {4, 0x00000001}},
+         {{3, 4}, {4, 5}, {2, ~0u}, {5, ~0u}, {7, 4091}}},
         {4094, {{0, kCopy}, {1, kCopy}, {2, 0x00000002}}, {{8, 4093}, {2, ~0u}, {5, ~0u}}},
     }};
     return {

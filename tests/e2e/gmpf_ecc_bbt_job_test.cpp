@@ -65,8 +65,9 @@ TEST_F(GmpfEccBbtJob, ATableOnThisPartIsRefused) {
     EXPECT_FALSE(host.callVoid([&] { alg->Initialize(); }));
     ASSERT_FALSE(host.errors().empty());
     EXPECT_EQ(host.errors().back().code, 553u);
-    EXPECT_EQ(host.errors().back().message,
-              "BBT Enabled 0 needs 2048 + 64-byte pages and at most 8224 blocks: the table page does not fit this part.");
+    EXPECT_EQ(
+        host.errors().back().message,
+        "BBT Enabled 0 needs 2048 + 64-byte pages and at most 8224 blocks: the table page does not fit this part.");
 }
 
 }  // namespace

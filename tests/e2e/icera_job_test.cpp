@@ -62,9 +62,9 @@ TEST_P(IceraJob, ProgramVerifyReadAndPowerUpAgain) {
             for (u32 p = 0; p < nPages; ++p) {
                 const std::vector<u8> got = content(s, q, p);
                 if (l < 4 && p < 2) {
-                    const std::vector<u8> want =
-                        p == 0 ? testkit::icera_ref::headerPage(imagePage(l, 0), l, 64, badSet, layout, fifth)
-                               : testkit::icera_ref::bitmapPage(badSet, kMain, kPageBytes);
+                    const std::vector<u8> want = p == 0 ? testkit::icera_ref::headerPage(imagePage(l, 0), l, 64, badSet,
+                                                                                         layout, fifth)
+                                                        : testkit::icera_ref::bitmapPage(badSet, kMain, kPageBytes);
                     EXPECT_EQ(testkit::icera_ref::pageFault(GetParam(), got, want, kMain), "") << l << " " << p;
                 } else {
                     ASSERT_TRUE(got == imagePage(l, p)) << l << " " << p;
@@ -109,9 +109,10 @@ TEST_P(IceraJob, BadHeaderBlockLeftOutOfBlankCheckAndProgram) {
         for (u32 h = 0; h < 4; ++h) {
             if (bad[s].count(h)) continue;
             const std::set<UL> badSet(bad[s].begin(), bad[s].end());
-            EXPECT_EQ(testkit::icera_ref::pageFault(
-                          GetParam(), content(s, h, 0),
-                          testkit::icera_ref::headerPage(imagePage(h, 0), h, 64, badSet, layout, fifth), kMain),
+            EXPECT_EQ(testkit::icera_ref::pageFault(GetParam(), content(s, h, 0),
+                                                    testkit::icera_ref::headerPage(imagePage(h, 0), h, 64, badSet,
+                                                                                   layout, fifth),
+                                                    kMain),
                       "")
                 << s << " " << h;
             EXPECT_EQ(testkit::icera_ref::pageFault(GetParam(), content(s, h, 1),

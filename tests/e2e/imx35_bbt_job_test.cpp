@@ -80,7 +80,8 @@ TEST_F(Imx35BbtJob, TheNextPowerUpReadsTheTables) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); })) << lastError();
     EXPECT_TRUE(host.verdicts().empty());
     for (int s = 0; s < 3; ++s)
-        EXPECT_TRUE(host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 31  index: 3"));
+        EXPECT_TRUE(
+            host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 31  index: 3"));
     EXPECT_TRUE(host.logContains("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#0 Blk#:1c Psize:1000"));
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
@@ -100,7 +101,8 @@ TEST_F(Imx35BbtJob, WithoutATableTheLastBlockIsLeftAlone) {
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
     EXPECT_FALSE(host.logContains("PreProgram (BB-table) Block #"));
-    for (u32 s = 0; s < 4; ++s) expectPartsAndRead(s, placement(s, kImage), [&](u32 l, u32 p) { return imagePage(l, p); });
+    for (u32 s = 0; s < 4; ++s)
+        expectPartsAndRead(s, placement(s, kImage), [&](u32 l, u32 p) { return imagePage(l, p); });
     finish();
 }
 

@@ -37,7 +37,8 @@ TEST_P(ImxBbtTableJob, ProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
     putImagePage(img, 0, 0, fcb);
     putImagePage(img, tb, 0, tmpl);
     start(img);
-    EXPECT_TRUE(host.logContains(id == imxdbbt::kImx6 ? "BBMgr_IMX6/iMX28_BBT built on " : "BBMgr_IMX28_BBT built on "));
+    EXPECT_TRUE(
+        host.logContains(id == imxdbbt::kImx6 ? "BBMgr_IMX6/iMX28_BBT built on " : "BBMgr_IMX28_BBT built on "));
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty()) << "a socket failed";
 
@@ -73,6 +74,8 @@ TEST_P(ImxBbtTableJob, ProgramsVerifiesReadsAndComesBackAtTheNextPowerUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ImxBbtTableJob, ::testing::Values(imxdbbt::kImx28, imxdbbt::kImx6),
-                         [](const ::testing::TestParamInfo<UL>& i) { return i.param == imxdbbt::kImx6 ? "IMX6" : "IMX28"; });
+                         [](const ::testing::TestParamInfo<UL>& i) {
+                             return i.param == imxdbbt::kImx6 ? "IMX6" : "IMX28";
+                         });
 
 }  // namespace

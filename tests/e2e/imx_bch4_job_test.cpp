@@ -90,8 +90,9 @@ TEST_P(ImxBch4Job, SlackBlocksPushedPastEndAreLeftOutOnThatSocketAlone) {
     EXPECT_TRUE(host.logContains("Image block 39 holds data and is not programmed on DUT3: its partition has no block "
                                  "left for it"));
     for (u32 l : {62u, 63u})
-        EXPECT_TRUE(host.logContains("Image block " + std::to_string(l) +
-                                     " holds data and is not programmed on DUT2: its partition has no block left for it"));
+        EXPECT_TRUE(
+            host.logContains("Image block " + std::to_string(l) +
+                             " holds data and is not programmed on DUT2: its partition has no block left for it"));
     for (u32 s = 0; s < 4; ++s) {
         SCOPED_TRACE("socket index " + std::to_string(s));
         std::map<u32, u32> at;

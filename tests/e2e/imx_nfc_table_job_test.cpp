@@ -69,7 +69,8 @@ TEST_F(ImxNfcTableJob, ImxEccBbtProgramsVerifiesReadsAndReadsItsTablesBack) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); })) << lastError();
     EXPECT_TRUE(host.logContains("GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#0 1000"));
     for (int s = 0; s < 3; ++s)
-        EXPECT_TRUE(host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 47  index: 3"));
+        EXPECT_TRUE(
+            host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 47  index: 3"));
     EXPECT_TRUE(host.logContains("Skt4 bad blocks= < 2> 9, 30,"));
     finish();
 }

@@ -90,7 +90,8 @@ TEST_F(MeccJob, TheNextPowerUpReadsTheTables) {
     ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); })) << lastError();
     EXPECT_TRUE(host.verdicts().empty());
     for (int s = 0; s < 4; ++s)
-        EXPECT_TRUE(host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 31  index: 3"));
+        EXPECT_TRUE(
+            host.logContains("BB-Signature found in device: " + std::to_string(4 - s) + "  block: 31  index: 3"));
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
     expectParts();

@@ -112,7 +112,9 @@ TEST_F(MixedPairJob, PairSkippingWithTableBlocks) {
         SCOPED_TRACE("socket index " + std::to_string(s));
         for (u32 l = 4; l < 12; ++l)
             for (u32 p = 0; p < nPages; ++p)
-                ASSERT_EQ(testkit::spwtPageFault(content(s, map[l], p), imagePage(l, p), listed, l, p, g, 4, 44, 16, 16), "")
+                ASSERT_EQ(testkit::spwtPageFault(content(s, map[l], p), imagePage(l, p), listed, l, p, g, 4, 44, 16,
+                                                 16),
+                          "")
                     << "block " << l << " page " << p;
         expectPartsAndRead(s, at, [&](u32 l, u32 p) { return l < 12 ? content(s, map[l], p) : imagePage(l, p); });
     }

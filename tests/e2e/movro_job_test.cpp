@@ -30,7 +30,8 @@ protected:
     }
     // Socket s: logical l's pages on physical q.
     void expectData(u32 s, u32 l, u32 q) {
-        for (u32 p = 0; p < nPages; ++p) EXPECT_TRUE(content(s, q, p) == imagePage(l, p)) << l << " on " << q << "/" << p;
+        for (u32 p = 0; p < nPages; ++p)
+            EXPECT_TRUE(content(s, q, p) == imagePage(l, p)) << l << " on " << q << "/" << p;
     }
     void expectReadBack(u32 s, u32 below, u32 from = 0) {
         const auto back = read(s);
@@ -65,7 +66,8 @@ TEST_F(MovroJob, AdiMovroBootDataAndMapBlocks) {
             want[kMain + 14] = 0;
             EXPECT_TRUE(content(s, u32(m.mapBlocks[c]), 0) == want) << "map copy " << c;
             for (u32 p = 1; p < nPages; ++p)
-                EXPECT_TRUE(content(s, u32(m.mapBlocks[c]), p) == Bytes(kPageBytes, 0xFF)) << "map copy " << c << "/" << p;
+                EXPECT_TRUE(content(s, u32(m.mapBlocks[c]), p) == Bytes(kPageBytes, 0xFF))
+                    << "map copy " << c << "/" << p;
         }
         for (u32 q : bad[s]) EXPECT_TRUE(untouched(s, q)) << "bad " << q;
         expectReadBack(s, 6);

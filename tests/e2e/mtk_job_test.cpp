@@ -26,7 +26,7 @@ u32 good(const std::set<u32>& bad, u32 from, u32 n) { return goodFrom(bad, from,
 
 struct MtkJob {
     bool fdm45;
-    u32 F;                  // FS start
+    u32 F;  // FS start
     std::vector<Part> parts;
 };
 

@@ -39,7 +39,8 @@ Job fmd4Board() {
 }
 
 std::vector<Case> cases() {
-    const std::set<u32> m2f4 = {1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14}, m2f5 = {1, 2, 3, 4, 5, 6, 8, 11, 12, 13, 14, 15};
+    const std::set<u32> m2f4 = {1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 13, 14},
+                        m2f5 = {1, 2, 3, 4, 5, 6, 8, 11, 12, 13, 14, 15};
     const std::set<u32> m1 = {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15};
     std::set<u32> m3;
     for (u32 b = 1; b < 15; ++b) m3.insert(b);
@@ -71,7 +72,8 @@ TEST_P(RlbBoardJob, EveryPageOfEveryPartAndTheReadBack) {
     if (c.fsPages) host.setValue("Check BB Marker In DataFile", 0);
     Bytes img = patternImage(16);
     for (u32 b = 0; b < 16; ++b) {
-        Bytes block(img.begin() + std::ptrdiff_t(b * blockBytes()), img.begin() + std::ptrdiff_t((b + 1) * blockBytes()));
+        Bytes block(img.begin() + std::ptrdiff_t(b * blockBytes()),
+                    img.begin() + std::ptrdiff_t((b + 1) * blockBytes()));
         putTables(g, j, b, block);
         std::copy(block.begin(), block.end(), img.begin() + std::ptrdiff_t(b * blockBytes()));
     }
@@ -110,7 +112,8 @@ TEST_P(RlbBoardJob, EveryPageOfEveryPartAndTheReadBack) {
         const Bytes back = read(s);
         for (u32 l : c.programmed)
             for (u32 pg = 0; pg < nPages; ++pg)
-                ASSERT_TRUE(imagePage(back, l, pg) == content(s, p.map.at(l), pg)) << "read block " << l << " page " << pg;
+                ASSERT_TRUE(imagePage(back, l, pg) == content(s, p.map.at(l), pg))
+                    << "read block " << l << " page " << pg;
     }
     EXPECT_GE(generatedPages, 4u * 3u);
     // Worked by hand: FMD 5, socket index 1's bad data block 200 is replaced by

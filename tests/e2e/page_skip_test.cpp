@@ -78,13 +78,12 @@ TEST_P(PageSkipJob, SkippedPagesStayErasedOnEveryPartAndTheOthersHoldTheImage) {
     finish();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schemes, PageSkipJob,
-    ::testing::Values(
-        // The free pages after the last data page of the last block.
-        SkipCase{"SkipEndFreePages", 0x155, {{4, 4}, {4, 5}, {4, 6}, {4, 7}}},
-        // Pages 2 to 5 of image block 0 (pages 126 and 127 do not exist here).
-        SkipCase{"SkipBadBlocksForMlc", 0x62, {{0, 2}, {0, 3}, {0, 4}, {0, 5}}}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, PageSkipJob,
+                         ::testing::Values(
+                             // The free pages after the last data page of the last block.
+                             SkipCase{"SkipEndFreePages", 0x155, {{4, 4}, {4, 5}, {4, 6}, {4, 7}}},
+                             // Pages 2 to 5 of image block 0 (pages 126 and 127 do not exist here).
+                             SkipCase{"SkipBadBlocksForMlc", 0x62, {{0, 2}, {0, 3}, {0, 4}, {0, 5}}}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

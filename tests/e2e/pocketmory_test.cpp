@@ -37,8 +37,10 @@ TEST_F(BoardJob, PocketMoryRegionsAndContextPageOnEveryPart) {
     EXPECT_TRUE(host.verdicts().empty());
 
     const std::set<u32> selected = {0, 1, 2, 3, 4, 7, 8, 9, 10, 13, 14, 15, 16, 19, 30, 31};
-    const std::map<u32, u32> moved[4] = {
-        {}, {{4, 5}, {14, 27}}, {{7, 9}, {8, 10}, {9, 11}, {10, 12}, {31, 27}}, {{19, 20}, {16, 27}}};
+    const std::map<u32, u32> moved[4] = {{},
+                                         {{4, 5}, {14, 27}},
+                                         {{7, 9}, {8, 10}, {9, 11}, {10, 12}, {31, 27}},
+                                         {{19, 20}, {16, 27}}};
     const u32 position[4] = {3, 3, 3, 0};
     for (u32 s = 0; s < 4; ++s) {
         SCOPED_TRACE("socket index " + std::to_string(s));
@@ -51,7 +53,8 @@ TEST_F(BoardJob, PocketMoryRegionsAndContextPageOnEveryPart) {
         const std::vector<u8> got = content(s, moved[s].count(19) ? moved[s].at(19) : 19, 0);
         ASSERT_EQ(got.size(), kPageBytes);
         EXPECT_TRUE(std::equal(cxt.begin(), cxt.end(), got.begin()));
-        for (const auto& f : testkit::pocketMorySpareFaults(got.data(), kMain, got.data() + kMain, kPageBytes - kMain, 1))
+        for (const auto& f :
+             testkit::pocketMorySpareFaults(got.data(), kMain, got.data() + kMain, kPageBytes - kMain, 1))
             ADD_FAILURE() << f;
         for (u32 q = 0; q < D; ++q) {
             const auto h = holds.find(q);

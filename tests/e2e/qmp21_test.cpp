@@ -43,9 +43,8 @@ TEST_P(V21BoardJob, EachPartitionBehindTheOffsetOnItsFirstGoodBlocks) {
 
     eraseProgramVerify();
     EXPECT_EQ(host.verdicts().size(), 1u) << "verify or program failed a socket";
-    for (u32 s = 0; s < 3; ++s) expectPartsAndRead(s, placeOver(bad[s], parts, 1), [&](u32 l, u32 p) {
-        return imagePage(l, p);
-    });
+    for (u32 s = 0; s < 3; ++s)
+        expectPartsAndRead(s, placeOver(bad[s], parts, 1), [&](u32 l, u32 p) { return imagePage(l, p); });
     for (u32 q = 0; q < nBlocks; ++q) EXPECT_TRUE(untouched(3, q)) << q;
     finish();
 }

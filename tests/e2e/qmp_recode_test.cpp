@@ -12,9 +12,9 @@
 namespace {
 
 using e2e::kMain;
-using e2e::Partition;
 using e2e::kPageBytes;
 using e2e::kSpare;
+using e2e::Partition;
 
 struct RecodeJob {
     u32 id;

@@ -45,7 +45,7 @@ TEST_F(QmpJob, EachPartitionsImageLiesOnItsFirstGoodBlocksOnEverySocket) {
     EXPECT_EQ(placement(1, parts).at(6), 7u);
     EXPECT_EQ(placement(1, parts).at(24), 25u);
     EXPECT_EQ(placement(1, parts).at(33), 34u);
-    EXPECT_EQ(placement(2, parts).at(6), 9u);    // the reserve used up exactly
+    EXPECT_EQ(placement(2, parts).at(6), 9u);  // the reserve used up exactly
     EXPECT_EQ(placement(2, parts).at(29), 29u);
     EXPECT_EQ(placement(2, parts).at(30), 31u);
     for (u32 s = 0; s < 3; ++s) {

@@ -28,7 +28,8 @@ protected:
     // socket s gets: each word that is not all ones moved to block `to`.
     std::vector<u8> patched(u32 source, UL to, bool ecc) const {
         const auto at = image.begin() + std::ptrdiff_t(size_t(source) * blockBytes());
-        std::vector<u8> src(at, at + blockBytes()), out(at + (ecc ? blockBytes() : 0), at + (ecc ? 2 : 1) * blockBytes());
+        std::vector<u8> src(at, at + blockBytes()),
+            out(at + (ecc ? blockBytes() : 0), at + (ecc ? 2 : 1) * blockBytes());
         for (size_t i = 0; i + 4 <= src.size(); i += 4) {
             const u32 v = bo::load_be32(&src[i]), b = v / unit();
             if (v == 0xFFFFFFFFu || b == to) continue;
@@ -44,7 +45,7 @@ protected:
 TEST_F(QuillomarJob, ProgramVerifyReadOnThisPart) {
     struct Job {
         UL id;
-        UL shared;      // the logical blocks from the runs' end up to it share one block
+        UL shared;  // the logical blocks from the runs' end up to it share one block
         UL runsEnd;
         std::vector<std::array<UL, 3>> areas;  // source block, run, offset
     };
@@ -62,7 +63,8 @@ TEST_F(QuillomarJob, ProgramVerifyReadOnThisPart) {
         };
         std::vector<u8> img = patternImage(kImageBlocks);
         // The end of region 1-64 is blank, so that bad blocks may push it out.
-        std::fill(img.begin() + std::ptrdiff_t(45 * blockBytes()), img.begin() + std::ptrdiff_t(65 * blockBytes()), 0xFF);
+        std::fill(img.begin() + std::ptrdiff_t(45 * blockBytes()), img.begin() + std::ptrdiff_t(65 * blockBytes()),
+                  0xFF);
         // The patched blocks hold block addresses and erased words.
         for (const auto& a : job.areas)
             for (u32 w = 0; w < blockBytes() / 4; ++w)

@@ -39,7 +39,8 @@ protected:
         const std::vector<u8> back = read(s);
         for (const auto& [q, l] : holds)
             for (u32 p = 0; p < nPages; ++p)
-                ASSERT_TRUE(imagePage(back, l, p) == page(l, p)) << "read, socket " << s << " block " << l << " page " << p;
+                ASSERT_TRUE(imagePage(back, l, p) == page(l, p))
+                    << "read, socket " << s << " block " << l << " page " << p;
     }
     // Skip placement of image blocks 0 .. blocks - 1 on socket s (physical -> logical).
     std::map<u32, u32> skipHolds(u32 s, u32 blocks) const {
@@ -60,8 +61,10 @@ TEST_F(RemapJob, FileSystemStyleReplacementsAndMapPageOnEveryPart) {
     EXPECT_TRUE(host.verdicts().empty());
     eraseProgramVerify();
     EXPECT_TRUE(host.verdicts().empty());
-    const std::map<u32, std::vector<std::pair<u32, u32>>> pairs = {
-        {0, {}}, {1, {{5, 56}, {9, 57}}}, {2, {{3, 57}, {56, 58}}}, {3, {{20, 56}, {57, 59}, {58, 60}, {63, 61}}}};
+    const std::map<u32, std::vector<std::pair<u32, u32>>> pairs = {{0, {}},
+                                                                   {1, {{5, 56}, {9, 57}}},
+                                                                   {2, {{3, 57}, {56, 58}}},
+                                                                   {3, {{20, 56}, {57, 59}, {58, 60}, {63, 61}}}};
     for (u32 s = 0; s < 4; ++s) {
         std::vector<u8> map = imagePage(0, 0);
         std::fill(map.begin() + 8, map.end(), u8(0xFF));

@@ -48,7 +48,7 @@ public:
         host.setValue("Error bits allowed in one page", 2);
         std::unique_ptr<testkit::SingleAccessBus> single;
         beforePowerUp = [&] {
-            board->part(1).failProgramPage(3 * 64 + 9);    // socket 1 fails in its fourth block
+            board->part(1).failProgramPage(3 * 64 + 9);            // socket 1 fails in its fourth block
             board->part(2).flipBits(4 * 64 + 2, {5, 900, 30001});  // read back with three flips
             board->part(0).flipBits(6 * 64, {77});
             if (!runs) {
@@ -84,7 +84,8 @@ public:
         o.eventLog = host.eventLog();
         std::ostringstream v, e;
         for (const auto& x : host.verdicts()) o.verdictMask |= x.mask;
-        for (const auto& x : host.verdicts()) v << int(x.op) << ":" << x.mask << ":" << x.address << ":" << x.value << "\n";
+        for (const auto& x : host.verdicts())
+            v << int(x.op) << ":" << x.mask << ":" << x.address << ":" << x.value << "\n";
         for (const auto& x : host.errors()) e << x.code << " " << x.file << ":" << x.line << " " << x.message << "\n";
         o.verdicts = v.str();
         o.errors = e.str();

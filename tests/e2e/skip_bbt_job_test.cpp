@@ -80,7 +80,8 @@ TEST_F(SkipBbtJob, StSkipBadBlocks) {
             expectTablePage(s, content(s, t, 0), 4);  // the main area's four sectors
             for (u32 p = 1; p < 63; ++p) EXPECT_TRUE(erasedPage(s, t, p)) << t << " " << p;
             const std::vector<u8> sig = content(s, t, 63);
-            EXPECT_EQ(std::string(sig.begin(), sig.begin() + 6), t == main ? std::string("Bbt0\x01\xFF") : "1tbB\x01\xFF");
+            EXPECT_EQ(std::string(sig.begin(), sig.begin() + 6),
+                      t == main ? std::string("Bbt0\x01\xFF") : "1tbB\x01\xFF");
             EXPECT_EQ(sig[1055], t == main ? 0x59 : 0x05);
             EXPECT_EQ(sig[2111], 0x30);
             EXPECT_EQ(std::vector<u8>(sig.begin() + 2112, sig.end()), std::vector<u8>(kPageBytes - 2112, 0xFF));

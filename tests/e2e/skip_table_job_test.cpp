@@ -68,7 +68,9 @@ TEST_F(SkipTableJob, Block0TableAndTheImageFromBlockFive) {
         SCOPED_TRACE(s);
         EXPECT_FALSE(failed(s));
         const auto table = content(s, 0, 0);
-        EXPECT_EQ(testkit::block0BbtData(table, e2e::kMain), testkit::block0BbtData(testkit::block0BbtPage(imagePage(0, 0), asUl(bad[s]), 64, e2e::kMain, 0), e2e::kMain));
+        EXPECT_EQ(testkit::block0BbtData(table, e2e::kMain),
+                  testkit::block0BbtData(testkit::block0BbtPage(imagePage(0, 0), asUl(bad[s]), 64, e2e::kMain, 0),
+                                         e2e::kMain));
         EXPECT_TRUE(testkit::block0BbtBadSectors(table, e2e::kMain).empty());
         for (u32 p = 1; p < nPages; ++p) EXPECT_TRUE(content(s, 0, p) == imagePage(0, p)) << "page " << p;
         std::set<u32> used = {0};

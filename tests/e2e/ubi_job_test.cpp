@@ -82,8 +82,8 @@ TEST_P(UbiJob, FourSocketsPageByPage) {
     const u32 real = ubitest::realBlocks(kRecs);
     for (u32 s = 0; s < 4; ++s) {
         SCOPED_TRACE("socket index " + std::to_string(s));
-        std::map<u32, u32> data;              // physical -> logical
-        std::map<u32, u32> header;            // physical -> partition
+        std::map<u32, u32> data;    // physical -> logical
+        std::map<u32, u32> header;  // physical -> partition
         u32 freeAt = real, missing = 0;
         for (u32 i = 0; i < kRecs.size(); ++i) {
             const Rec& r = kRecs[i];

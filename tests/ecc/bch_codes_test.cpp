@@ -32,7 +32,8 @@ Bytes hex(const std::string& s) {
     std::string digits;
     for (char c : s)
         if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) b.push_back(u8(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        b.push_back(u8(std::stoul(digits.substr(i, 2), nullptr, 16)));
     return b;
 }
 Bytes filled(std::size_t n, u8 v) { return Bytes(n, v); }
@@ -93,8 +94,8 @@ TEST(BchCodes, GeneratorsAreTheConstantsTheSchemesGive) {
     const ecc::BinPoly g4 = ecc::bchGenerator(13, 0x201B, 4);
     EXPECT_EQ(g4, polyFromHex("14523043AB86AB"));
     EXPECT_EQ(g4, polyFromText("11010101011000011101010111000010000011000100101000101"));
-    EXPECT_EQ(g4, polyFromExponents({52, 50, 46, 44, 41, 37, 36, 30, 25, 24, 23, 21, 19, 17, 16, 15, 10, 9, 7, 5, 3,
-                                     1, 0}));
+    EXPECT_EQ(g4, polyFromExponents(
+                      {52, 50, 46, 44, 41, 37, 36, 30, 25, 24, 23, 21, 19, 17, 16, 15, 10, 9, 7, 5, 3, 1, 0}));
 
     EXPECT_EQ(ecc::bchGenerator(13, 0x2E91, 4), polyFromHex("1381A10BDA2D8F"));
 
@@ -113,14 +114,16 @@ TEST(BchCodes, GeneratorsAreTheConstantsTheSchemesGive) {
     for (int i = 0; i < 52; ++i) G |= u64(gi[std::size_t(i)]) << (51 - i);
     EXPECT_EQ(G, 0x000974798D860000ull);
 
-    EXPECT_EQ(ecc::bchGenerator(14, 0x7303, 16), polyFromHex("1CBBA8CE653229AF0ACEB33C271276FDD32E44132399B847E7C31D337"));
+    EXPECT_EQ(ecc::bchGenerator(14, 0x7303, 16),
+              polyFromHex("1CBBA8CE653229AF0ACEB33C271276FDD32E44132399B847E7C31D337"));
 
     // BCH-18 over GF(2^14): 253 table entries, 117 of them ones; entries 1 .. 252
     // (x^251 down to x^0) are the ECC of the lowest message coefficient alone.
     const ecc::BinPoly g18 = ecc::bchGenerator(14, 0x402B, 18);
     ASSERT_EQ(g18.size(), 253u);
     EXPECT_EQ(std::count(g18.begin(), g18.end(), 1), 117);
-    const Bytes low = hex("1d e6 00 cd bc a8 20 70 d5 e7 d3 97 62 83 44 db ba f0 4a cb 85 60 c1 4c 0c bb a2 00 36 f4 b4 0d");
+    const Bytes low = hex(
+        "1d e6 00 cd bc a8 20 70 d5 e7 d3 97 62 83 44 db ba f0 4a cb 85 60 c1 4c 0c bb a2 00 36 f4 b4 0d");
     for (int s = 0; s < 252; ++s) EXPECT_EQ(g18[std::size_t(251 - s)], (low[std::size_t(s / 8)] >> (s % 8)) & 1) << s;
 }
 
@@ -258,7 +261,8 @@ TEST(BchCodes, WorkedValues) {
         {"CalculateParity first bit", [] { return icera(oneBit(528, 0, 0)); }, "08 20 D4 B9 FA 70 06 00"},
         {"CalculateParity 528 FF", [] { return icera(filled(528, 0xFF)); }, "F8 1F 48 9E F8 77 0C 00"},
         {"CalculateParity 520 FF", [] { return icera(filled(520, 0xFF)); }, "B5 1F 3D 12 0A 4C 05 00"},
-        {"ECC_Calculate zero", [] { return bch16(filled(1024, 0)); }, "00000000000000000000000000000000000000000000000000000000"},
+        {"ECC_Calculate zero", [] { return bch16(filled(1024, 0)); },
+         "00000000000000000000000000000000000000000000000000000000"},
         {"ECC_Calculate FF", [] { return bch16(filled(1024, 0xFF)); },
          "FB F8 5F EB 91 84 EB 5B 43 0C 3D 11 AC 95 86 80 36 84 95 C7 BF 1B 42 9A 57 61 C2 7E"},
         {"Bch18 zero", [] { return bch18(filled(1024, 0)); },
@@ -361,28 +365,73 @@ TEST(BchCodes, CodewordsDecodeInEachCodesBitOrder) {
         };
     };
     const StreamCode codes[] = {
-        {"BCH_4bits_m13", 13, 0x2E91, 4, {512},
-         msb(52, [](const Bytes& d, Bytes& p) { BlockGroupBch4::BCH_4bits_m13(d.data(), p.data(), int(d.size()), 8); })},
-        {"CalculateECC", 13, 0x201B, 4, {512, 29, 520, 3},
+        {"BCH_4bits_m13",
+         13,
+         0x2E91,
+         4,
+         {512},
+         msb(52,
+             [](const Bytes& d, Bytes& p) { BlockGroupBch4::BCH_4bits_m13(d.data(), p.data(), int(d.size()), 8); })},
+        {"CalculateECC",
+         13,
+         0x201B,
+         4,
+         {512, 29, 520, 3},
          msb(52, [](const Bytes& d, Bytes& p) { Bch4Ecc7::CalculateECC(p.data(), d.data(), int(d.size())); })},
-        {"Bch8Ecc512", 13, 0x201B, 8, {512}, msb(104, [](const Bytes& d, Bytes& p) { Bch8Ecc512::encode(d.data(), p.data()); })},
-        {"Bch12Ecc518", 13, 0x201B, 12, {518},
+        {"Bch8Ecc512",
+         13,
+         0x201B,
+         8,
+         {512},
+         msb(104, [](const Bytes& d, Bytes& p) { Bch8Ecc512::encode(d.data(), p.data()); })},
+        {"Bch12Ecc518",
+         13,
+         0x201B,
+         12,
+         {518},
          msb(156, [](const Bytes& d, Bytes& p) { Bch12Ecc518::encode(d.data(), p.data()); })},
-        {"ECC_Calculate", 14, 0x7303, 16, {1024},
+        {"ECC_Calculate",
+         14,
+         0x7303,
+         16,
+         {1024},
          msb(224, [](const Bytes& d, Bytes& p) { Bch16Ecc1k::ECC_Calculate(d.data(), p.data()); })},
-        {"CalcBCH4ECC7", 13, 0x201B, 4, {512, 522},
+        {"CalcBCH4ECC7",
+         13,
+         0x201B,
+         4,
+         {512, 522},
          lsb(52, [](const Bytes& d, Bytes& p) { ImxBch4Page::CalcBCH4ECC7(int(8 * d.size()), d.data(), p.data()); })},
-        {"CalcBCH8m3ECC", 13, 0x201B, 8, {512, 524},
-         lsb(104, [](const Bytes& d, Bytes& p) {
-             ImxBch8Encoder::CalcBCH8m3ECC(8, int(8 * d.size()), 0, d.data(), p.data());
-         })},
-        {"BCH_8bits_m13 chunk 0", 13, 0x201B, 8, {522},
+        {"CalcBCH8m3ECC",
+         13,
+         0x201B,
+         8,
+         {512, 524},
+         lsb(104, [](const Bytes& d,
+                     Bytes& p) { ImxBch8Encoder::CalcBCH8m3ECC(8, int(8 * d.size()), 0, d.data(), p.data()); })},
+        {"BCH_8bits_m13 chunk 0",
+         13,
+         0x201B,
+         8,
+         {522},
          lsb(104, [](const Bytes& d, Bytes& p) { ImxBch8Encoder::BCH_8bits_m13(d.data() + 10, p.data(), 0); })},
-        {"CalculateParity", 13, 0x25AF, 4, {528, 520},
+        {"CalculateParity",
+         13,
+         0x25AF,
+         4,
+         {528, 520},
          lsb(52, [](const Bytes& d, Bytes& p) { IceraBch4Ecc::CalculateParity(d.data(), u32(d.size()), p.data()); })},
-        {"Ecc_bch_1kIn_Out32Byte", 14, 0x402B, 18, {1024},
+        {"Ecc_bch_1kIn_Out32Byte",
+         14,
+         0x402B,
+         18,
+         {1024},
          lsb(252, [](const Bytes& d, Bytes& p) { Bch18Ecc1k::Ecc_bch_1kIn_Out32Byte(d.data(), p.data()); })},
-        {"BcmReservedBch4", 13, 0x201B, 4, {521},
+        {"BcmReservedBch4",
+         13,
+         0x201B,
+         4,
+         {521},
          [](const Bytes& d) {
              // Message 521 bytes then four zero bits; the ECC's first four bits are those zeros.
              Bytes p(7);
@@ -392,7 +441,11 @@ TEST(BchCodes, CodewordsDecodeInEachCodesBitOrder) {
              s.insert(s.end(), e.begin(), e.end());
              return s;
          }},
-        {"make_ecc_512_4bit_v31", 13, 0x201B, 4, {528},
+        {"make_ecc_512_4bit_v31",
+         13,
+         0x201B,
+         4,
+         {528},
          [](const Bytes& d) {
              Bytes s = d;
              ImxBch4Page::make_ecc_512_4bit_v31(s.data());
@@ -402,7 +455,11 @@ TEST(BchCodes, CodewordsDecodeInEachCodesBitOrder) {
              w.resize(4212);
              return w;
          }},
-        {"Ecc_13B_BCH", 13, 0x201B, 8, {515},
+        {"Ecc_13B_BCH",
+         13,
+         0x201B,
+         8,
+         {515},
          [](const Bytes& d) {
              Bytes order(d.begin(), d.begin() + 512);
              for (std::size_t i = 0; i < 512; i += 2) std::swap(order[i], order[i + 1]);
@@ -526,12 +583,13 @@ TEST(BchCodes, ImxBch4PackerRefusesTheOpenLayouts) {
     // Offsets inside the last chunk other than the one on raw byte M give pages
     // that do not read back: refused as the ones outside it are.
     for (const Case c : {Case{1536, 2112, 1100}, Case{0, 64, 0}, Case{8192, 8300, 8000}, Case{4096, 4157, 4040},
-                         Case{4096, 4320, 3583}, Case{4096, 4320, 4095}, Case{2048, 2112, 100},
-                         Case{4096, 4320, 4000}, Case{4096, 4320, 3584}, Case{4096, 4320, 4039},
-                         Case{4096, 4320, 4041}, Case{2048, 2112, 2046}, Case{2048, 2112, 1999},
-                         Case{2048, 2112, 2017}}) {
-        EXPECT_FALSE(ImxBch4Page::packPage(page.data(), c.main, c.raw, c.marker, out.data())) << c.main << " " << c.marker;
-        EXPECT_FALSE(ImxBch4Page::unpackPage(page.data(), c.main, c.raw, c.marker, out.data())) << c.main << " " << c.marker;
+                         Case{4096, 4320, 3583}, Case{4096, 4320, 4095}, Case{2048, 2112, 100}, Case{4096, 4320, 4000},
+                         Case{4096, 4320, 3584}, Case{4096, 4320, 4039}, Case{4096, 4320, 4041}, Case{2048, 2112, 2046},
+                         Case{2048, 2112, 1999}, Case{2048, 2112, 2017}}) {
+        EXPECT_FALSE(ImxBch4Page::packPage(page.data(), c.main, c.raw, c.marker, out.data()))
+            << c.main << " " << c.marker;
+        EXPECT_FALSE(ImxBch4Page::unpackPage(page.data(), c.main, c.raw, c.marker, out.data()))
+            << c.main << " " << c.marker;
     }
     EXPECT_EQ(out, Bytes(8300, 0xEE));
     EXPECT_TRUE(ImxBch4Page::packPage(page.data(), 2048, 2112, 2018, out.data()));

@@ -148,8 +148,8 @@ TEST(BchEncoder, MatchesBitSerialDivisionForEveryOrderAndLength) {
         u32 poly;
         int t;
     };
-    const Code codes[] = {{13, 0x201B, 1}, {13, 0x201B, 2}, {13, 0x201B, 8}, {14, 0x5803, 5}, {15, 0x8003, 16},
-                          {13, 0x201B, 24}, {14, 0x5803, 40}, {5, 0x25, 3}};
+    const Code codes[] = {{13, 0x201B, 1},  {13, 0x201B, 2},  {13, 0x201B, 8},  {14, 0x5803, 5},
+                          {15, 0x8003, 16}, {13, 0x201B, 24}, {14, 0x5803, 40}, {5, 0x25, 3}};
     unsigned seed = 1;
     for (const auto& c : codes) {
         const ecc::BchEncoder* enc = ecc::bchCode(c.m, c.poly, c.t);
@@ -251,8 +251,13 @@ Bytes packBitByBit(const ecc::BchEncoder& enc, std::span<const u32> rem, std::si
 
 TEST(BchEncoder, EveryPackingMatchesTheRuleBitByBit) {
     unsigned seed = 300;
-    for (auto [m, poly, t] : {std::tuple{13, 0x201Bu, 1}, {13, 0x201Bu, 4}, {13, 0x201Bu, 8}, {14, 0x5803u, 18},
-                              {13, 0x201Bu, 16}, {14, 0x5803u, 40}, {5, 0x25u, 2}}) {
+    for (auto [m, poly, t] : {std::tuple{13, 0x201Bu, 1},
+                              {13, 0x201Bu, 4},
+                              {13, 0x201Bu, 8},
+                              {14, 0x5803u, 18},
+                              {13, 0x201Bu, 16},
+                              {14, 0x5803u, 40},
+                              {5, 0x25u, 2}}) {
         const ecc::BchEncoder* enc = ecc::bchCode(m, poly, t);
         ASSERT_NE(enc, nullptr);
         const Bytes d = randomBytes(37, seed++);
@@ -263,11 +268,13 @@ TEST(BchEncoder, EveryPackingMatchesTheRuleBitByBit) {
         for (std::size_t bytes : {std::size_t(1), pb - 1, pb, pb + 1, pb + 2, pb + 5, pb + 9}) {
             if (bytes == 0) continue;
             for (int k = 0; k < 64; ++k) {
-                const ecc::ParityLayout L{(k & 1) != 0, k & 2 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst,
-                                          (k & 4) != 0, (k & 8) != 0, (k & 16) != 0, (k & 32) != 0};
+                const ecc::ParityLayout L{(k & 1) != 0,  k & 2 ? ecc::BitOrder::LsbFirst : ecc::BitOrder::MsbFirst,
+                                          (k & 4) != 0,  (k & 8) != 0,
+                                          (k & 16) != 0, (k & 32) != 0};
                 Bytes out(bytes, 0x5A);
                 enc->pack(r, out, L);
-                ASSERT_EQ(out, packBitByBit(*enc, r, bytes, L)) << m << "/" << t << " bytes " << bytes << " layout " << k;
+                ASSERT_EQ(out, packBitByBit(*enc, r, bytes, L))
+                    << m << "/" << t << " bytes " << bytes << " layout " << k;
             }
         }
     }
@@ -316,17 +323,17 @@ TEST(BchEncoder, FacesRefuseShortSpansAndLongMessages) {
         {"encode 1018 bytes", [&] { t4.encode(std::span<const u8>(data.data(), 1018), ecc::BitOrder::MsbFirst, out); },
          true},
         {"imxBchParity remainder", [&] { imxBchParity(t16, one, data.data(), 512, out.data(), 26); }, true},
-        {"imxBchParity message", [&] {
+        {"imxBchParity message",
+         [&] {
              std::vector<u32> rem(t16.words());
              imxBchParity(t16, rem, data.data(), 998, out.data(), 26);  // 7984 bits of 7983
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.length)
-            EXPECT_THROW(c.call(), std::length_error);
-        else
-            EXPECT_THROW(c.call(), std::out_of_range);
+        if (c.length) EXPECT_THROW(c.call(), std::length_error);
+        else EXPECT_THROW(c.call(), std::out_of_range);
         EXPECT_EQ(one, oneBefore);
         EXPECT_EQ(out, outBefore);
     }
@@ -552,13 +559,13 @@ TEST(BrcmBch, RefusesWhatHasNoGenerator) {
         int m, n, k, t, dataLen, eccLen;
     };
     const Case bad[] = {
-        {12, 4224, 4176, 4, 521, 7},  // no field table
-        {14, 4224, 4224, 0, 521, 7},  // t below the tables
+        {12, 4224, 4176, 4, 521, 7},   // no field table
+        {14, 4224, 4224, 0, 521, 7},   // t below the tables
         {14, 4224, 3664, 41, 458, 8},  // t above the tables
-        {14, 4224, 4160, 4, 520, 8},  // parity length is not m * t
-        {14, 4224, 4168, 4, 522, 7},  // more data than message
-        {14, 40, -16, 4, 0, 7},       // negative message length
-        {13, 29, 16, 1, 2, 4},        // more ECC than codeword
+        {14, 4224, 4160, 4, 520, 8},   // parity length is not m * t
+        {14, 4224, 4168, 4, 522, 7},   // more data than message
+        {14, 40, -16, 4, 0, 7},        // negative message length
+        {13, 29, 16, 1, 2, 4},         // more ECC than codeword
     };
     for (const auto& c : bad) {
         EXPECT_EQ(BRCM_bch(d.data(), ecc, c.m, c.n, c.k, c.t, c.dataLen, c.eccLen), -1) << c.m << " " << c.t;
@@ -579,9 +586,11 @@ TEST(BchSchemeValues, CodesBuiltEarlier) {
     const Bytes ff512(512, 0xFF), ff524(524, 0xFF);
     u8 out[26];
     imx.BCHx_ECCx(ff512.data(), 512, 13, out);
-    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52}));
+    EXPECT_EQ(Bytes(out, out + 13),
+              (Bytes{0x08, 0x75, 0x8B, 0x6F, 0x48, 0x36, 0xA6, 0xBC, 0x16, 0x61, 0x58, 0xDB, 0x52}));
     imx.BCHx_ECCx(ff524.data(), 524, 13, out);
-    EXPECT_EQ(Bytes(out, out + 13), (Bytes{0x9C, 0xD3, 0xA4, 0xF7, 0x6B, 0xB6, 0xCD, 0xC8, 0x80, 0x0E, 0xC8, 0xFA, 0x47}));
+    EXPECT_EQ(Bytes(out, out + 13),
+              (Bytes{0x9C, 0xD3, 0xA4, 0xF7, 0x6B, 0xB6, 0xCD, 0xC8, 0x80, 0x0E, 0xC8, 0xFA, 0x47}));
     imx.BCHx_ECCx(ff512.data(), 512, 26, out);
     EXPECT_EQ(Bytes(out, out + 26),
               (Bytes{0xA6, 0x14, 0x08, 0x76, 0xEE, 0xFE, 0x20, 0x10, 0x9F, 0xA3, 0xC5, 0x06, 0x6D,

@@ -120,8 +120,8 @@ TEST(RsGenerator, EachCodesGeneratorHasItsListedCoefficients) {
 }
 
 TEST(RsGenerator, RefusesCodesWithoutAField) {
-    EXPECT_EQ(ecc::rsCode({9, 0x213, 1, 8}), nullptr);   // not primitive
-    EXPECT_EQ(ecc::rsCode({4, 0x13, 1, 15}), nullptr);   // nroots = 2^m - 1
+    EXPECT_EQ(ecc::rsCode({9, 0x213, 1, 8}), nullptr);  // not primitive
+    EXPECT_EQ(ecc::rsCode({4, 0x13, 1, 15}), nullptr);  // nroots = 2^m - 1
     EXPECT_EQ(ecc::rsCode({10, 0x409, 1, 0}), nullptr);
     EXPECT_EQ(ecc::rsCode({10, 0x409, 1, 65}), nullptr);
 }
@@ -293,8 +293,7 @@ TEST(ImxNfcRsEcc, WorkedVectorsOfBothVariants) {
         {"erased", filled(528, 0xFF), "FF FF FF FF FF FF FF FF FF", "FF FF FF FF FF FF FF FF FF"},
         {"zero data", zeros, "0C E7 1C A0 93 3F 41 13 8F", "0C E7 1C A0 93 3F 41 13 8F"},
         {"ramp data", ramp(528, 512, 0xFF), "2E 67 96 7C 27 30 F7 27 9A", "2E 67 96 7C 27 30 F7 27 9A"},
-        {"byte 0 FE", bytesWith(528, 0xFF, {{0, 0xFE}}), "D3 9C 56 54 FE 1B 91 89 CC",
-         "D3 9C 56 54 FE 1B 91 89 CC"},
+        {"byte 0 FE", bytesWith(528, 0xFF, {{0, 0xFE}}), "D3 9C 56 54 FE 1B 91 89 CC", "D3 9C 56 54 FE 1B 91 89 CC"},
         {"byte 519 00", bytesWith(528, 0xFF, {{519, 0x00}}), "FF FF FF FF FF FF FF FF FF",
          "D2 D4 C8 45 65 DE 2C D7 D3"},
         {"table, no bad blocks", tableSector(0xFF), "C8 7C A1 AC F5 D9 62 B7 EB", "C8 7C A1 AC F5 D9 62 B7 EB"},
@@ -461,7 +460,7 @@ TEST(RsEncoder, PackingLaysTheStreamAsDescribed) {
         {{.symbolMsbFirst = true}, "C2"},  // 0100 0011
         {{.byteMsbFirst = true}, "2C"},    // 0010 1100 from bit 7
         {{.complement = true}, "CB"},
-        {{.leadZeroBits = 4}, "40 03"},    // 0000 0010 1100 0000
+        {{.leadZeroBits = 4}, "40 03"},  // 0000 0010 1100 0000
         {{.leadZeroBits = 4, .le16Words = true}, "03 40"},
     };
     for (const auto& c : cases) {
@@ -485,10 +484,10 @@ struct Face {
     int m;
     u32 poly;
     int fcr, nroots;
-    std::size_t bytes;                           // message bytes the face reads
-    std::function<Syms(const Bytes&)> symbols;   // highest coefficient first
-    std::function<Bytes(const Bytes&)> encode;   // the face's check bytes
-    std::function<Bytes(const Syms&)> pack;      // libfec parity (x^(nroots-1) first) -> bytes
+    std::size_t bytes;                          // message bytes the face reads
+    std::function<Syms(const Bytes&)> symbols;  // highest coefficient first
+    std::function<Bytes(const Bytes&)> encode;  // the face's check bytes
+    std::function<Bytes(const Syms&)> pack;     // libfec parity (x^(nroots-1) first) -> bytes
 };
 
 // 72-bit stream p7 .. p0, each from bit 0; byte k = stream bits 8k .. 8k+7 from bit 0, inverted.

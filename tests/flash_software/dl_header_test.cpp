@@ -74,10 +74,18 @@ TEST_F(V33, HeaderPageOnThePartPerBadBlockPattern) {
     dataEntries[kD - 2] = 0x10000FFE;
     const HeaderCase cases[] = {
         {"no bad blocks", {}, kD - 1, kD - 2, {{kD - 1, 0x10000FFF}, {kD - 2, 0x10000FFE}}, {}},
-        {"last block bad", {kD - 1}, kD - 2, kD - 3,
-         {{kD - 1, 0x00000FFF}, {kD - 2, 0x10000FFE}, {kD - 3, 0x10000FFD}}, {}},
-        {"data block 100 bad", {100}, kD - 1, kD - 2,
-         {{kD - 1, 0x10000FFF}, {kD - 2, 0x10000FFE}, {kD - 3, 100}}, {{100, kD - 3}, {99, 99}}},
+        {"last block bad",
+         {kD - 1},
+         kD - 2,
+         kD - 3,
+         {{kD - 1, 0x00000FFF}, {kD - 2, 0x10000FFE}, {kD - 3, 0x10000FFD}},
+         {}},
+        {"data block 100 bad",
+         {100},
+         kD - 1,
+         kD - 2,
+         {{kD - 1, 0x10000FFF}, {kD - 2, 0x10000FFE}, {kD - 3, 100}},
+         {{100, kD - 3}, {99, 99}}},
         {"M bad data blocks", dataBad, kD - 1, kD - 2, dataEntries, dataMoves},
     };
     for (const HeaderCase& c : cases) {
@@ -268,8 +276,7 @@ TEST_F(Bcm5892, TagSectorCodesAndTagCodeOnBothPageSizes) {
         hh.bad[3] = {7};
         ASSERT_EQ(hh.powerUp(), 0);
         fsw::Window w(g, 62);
-        std::fill(w.bytes.begin() + std::ptrdiff_t(c.main), w.bytes.begin() + std::ptrdiff_t(c.main + c.spare),
-                  0xFF);
+        std::fill(w.bytes.begin() + std::ptrdiff_t(c.main), w.bytes.begin() + std::ptrdiff_t(c.main + c.spare), 0xFF);
         const fsw::Page p = fsw::pageOf(*hh.scheme(), g, w, 62, 0);
         ASSERT_EQ(p.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
         auto* m = static_cast<BBMgrDatalight_v33*>(hh.scheme());
@@ -280,7 +287,8 @@ TEST_F(Bcm5892, TagSectorCodesAndTagCodeOnBothPageSizes) {
             std::vector<u8> want(c.spare, 0xFF);
             std::copy(c.tag.begin(), c.tag.end(), want.begin() + std::ptrdiff_t(c.tagAt));
             putCodes(want, b.data(), c.main, c.codesAt);
-            std::copy(c.tagCode.begin(), c.tagCode.end(), want.begin() + std::ptrdiff_t(c.codesAt + 3 * (c.main / 512)));
+            std::copy(c.tagCode.begin(), c.tagCode.end(),
+                      want.begin() + std::ptrdiff_t(c.codesAt + 3 * (c.main / 512)));
             EXPECT_EQ(slice(b, c.main, c.spare), want);
         }
         // Pages other than the header pages are the image's.
@@ -437,7 +445,7 @@ TEST_F(Tera, SpareTagAndSectorCodes) {
     } cases[] = {
         {2048, 64, 32, {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12}, 44},
         {512, 16, 8, {0x42, 0x64, 0xD9, 0x12, 0x0F, 0xFF}, 11},
-        {512, 16, 10, {0x42, 0x64, 0xD9, 0x12, 0x0F, 0xFF}, 11},  // the code wins over C2 C2
+        {512, 16, 10, {0x42, 0x64, 0xD9, 0x12, 0x0F, 0xFF}, 11},   // the code wins over C2 C2
         {2048, 64, 52, {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12}, 44},  // codes end at the spare's last byte
     };
     for (const Case& c : cases) {
@@ -519,11 +527,30 @@ class Edges : public SchemeFixture {};
 
 TEST_F(Edges, LayoutsAndTablesOverTheReserveEdges) {
     const EdgePattern patterns[] = {
-        {"device top", [](UL d, UL) { return std::set<UL>{d - 1, d - 2, d - 3}; }},
-        {"at D - M", [](UL d, UL m) { return std::set<UL>{d - m, d - m + 1}; }},
-        {"at D - R", [](UL d, UL m) { return std::set<UL>{d - m - 2, d - m - 1, 9}; }},
-        {"M - 1 data blocks", [](UL, UL m) { std::set<UL> s; for (UL i = 0; i + 1 < m; ++i) s.insert(2 + 3 * i); return s; }},
-        {"M data blocks", [](UL, UL m) { std::set<UL> s; for (UL i = 0; i < m; ++i) s.insert(2 + 3 * i); return s; }},
+        {"device top",
+         [](UL d, UL) {
+             return std::set<UL>{d - 1, d - 2, d - 3};
+         }},
+        {"at D - M",
+         [](UL d, UL m) {
+             return std::set<UL>{d - m, d - m + 1};
+         }},
+        {"at D - R",
+         [](UL d, UL m) {
+             return std::set<UL>{d - m - 2, d - m - 1, 9};
+         }},
+        {"M - 1 data blocks",
+         [](UL, UL m) {
+             std::set<UL> s;
+             for (UL i = 0; i + 1 < m; ++i) s.insert(2 + 3 * i);
+             return s;
+         }},
+        {"M data blocks",
+         [](UL, UL m) {
+             std::set<UL> s;
+             for (UL i = 0; i < m; ++i) s.insert(2 + 3 * i);
+             return s;
+         }},
     };
     for (UL id : {0x10u, 0xCEu, 0xD0u, 0x107u}) {
         const SchemeRow* row = findRow(id);

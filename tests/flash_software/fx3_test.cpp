@@ -64,8 +64,8 @@ protected:
     std::string refusal(UL id, const Geometry& g) {
         SchemeHarness& hh = harness(g);
         EXPECT_FALSE(hh.build(id));
-        return host.errors().empty() ? "" : std::to_string(host.errors().back().code) + " " +
-                                               host.errors().back().message;
+        return host.errors().empty() ? ""
+                                     : std::to_string(host.errors().back().code) + " " + host.errors().back().message;
     }
 };
 
@@ -83,9 +83,9 @@ TEST_F(Fx3, HeaderBytesOnThisPart) {
             ASSERT_EQ(p.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
             const u8 marker = copy ? 0xFF : 0x00;
             EXPECT_EQ(slice(p.bytes[2], 0, 32),
-                      bytes({0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C, 0xA0, 0x0F, 0x00, 0x80, 0x12, 0x80, marker,
-                             marker, 0xA0, 0x0F, 0x00, 0x80, 0x12, 0x80, 0x00, 0x08, 0xFF, 0xFF, 0x60, 0x80, 0x60, 0x80,
-                             0xFF, 0xFF}));
+                      bytes({0xDB, 0xC0, 0x95, 0x77,   0x7A,   0x5C, 0xF7, 0x2C, 0xA0, 0x0F, 0x00,
+                             0x80, 0x12, 0x80, marker, marker, 0xA0, 0x0F, 0x00, 0x80, 0x12, 0x80,
+                             0x00, 0x08, 0xFF, 0xFF,   0x60,   0x80, 0x60, 0x80, 0xFF, 0xFF}));
             // Page 1 of a map block: the blank page for every socket.
             const fsw::Page blank = pageAt(hh, 4000 + copy, 1);
             EXPECT_EQ(blank.mode, BadBlockMgr::DATA_MODE_GANG);
@@ -137,7 +137,10 @@ std::vector<MapCase> mapCases() {
     const std::map<UL, u32> pair01 = entriesOf({{0, kCopy}, {1, kCopy}});
     for (UL id : {0x4Cu, 0x8Eu}) {
         v.push_back({"no bad blocks", id, {}, 4094, pair01, {}});
-        v.push_back({"blocks 10 and 20", id, {10, 20}, 4094,
+        v.push_back({"blocks 10 and 20",
+                     id,
+                     {10, 20},
+                     4094,
                      entriesOf({{0, kCopy}, {1, kCopy}, {2, 0x8000000A}, {3, 0x80000014}}),
                      {{10, 4093}, {20, 4092}, {11, 11}}});
         // R - 2 data-area bad blocks: the last takes the lowest reserved block.
@@ -145,39 +148,74 @@ std::vector<MapCase> mapCases() {
         std::map<UL, UL> moves;
         for (UL b = 1; b <= 94; ++b) full[b + 1] = 0x80000000 + b, moves[b] = 4094 - b;
         v.push_back({"R - 2 data-area bad blocks", id, range(1, 94), 4094, full, moves});
-        v.push_back({"R - 1 data-area bad blocks", id, range(1, 95), 0, {}, {},
+        v.push_back({"R - 1 data-area bad blocks",
+                     id,
+                     range(1, 95),
+                     0,
+                     {},
+                     {},
                      "Reserved block array too small, need:95 blocks on DUT2 \n"});
     }
     // Only 0x4C records every reserved bad block and takes the highest free pair.
-    v.push_back({"last block bad", 0x4C, {10, 4095}, 4093,
-                 entriesOf({{0, kBad}, {1, kCopy}, {2, kCopy}, {3, 0x8000000A}}), {{10, 4092}},
+    v.push_back({"last block bad",
+                 0x4C,
+                 {10, 4095},
+                 4093,
+                 entriesOf({{0, kBad}, {1, kCopy}, {2, kCopy}, {3, 0x8000000A}}),
+                 {{10, 4092}},
                  "RBA area bad blocks - Skt:1 Index:0"});
-    v.push_back({"reserved bad block in the middle", 0x4C, {10, 4050}, 4094,
-                 entriesOf({{0, kCopy}, {1, kCopy}, {2, 0x8000000A}, {45, kBad}}), {{10, 4093}},
+    v.push_back({"reserved bad block in the middle",
+                 0x4C,
+                 {10, 4050},
+                 4094,
+                 entriesOf({{0, kCopy}, {1, kCopy}, {2, 0x8000000A}, {45, kBad}}),
+                 {{10, 4093}},
                  "RBA area bad blocks - Skt:1 Index:2D"});
     // Every other reserved block bad: no free pair among the pairs examined.
-    v.push_back({"no free adjacent pair", 0x4C, range(4001, 48, 2), 0, {}, {},
+    v.push_back({"no free adjacent pair",
+                 0x4C,
+                 range(4001, 48, 2),
+                 0,
+                 {},
+                 {},
                  "Reserved block array too small, need:48 blocks on DUT2 \n"});
     v.push_back({"4095 bad", 0x8E, {4095}, 4093, entriesOf({{0, kBad}, {1, kCopy}, {2, kCopy}}), {}});
-    v.push_back({"4094 bad: 4095 given up", 0x8E, {4094}, 4092,
-                 entriesOf({{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}}), {}});
-    v.push_back({"10, 20, 4092 and 4093", 0x8E, {10, 20, 4092, 4093}, 4094,
+    v.push_back(
+        {"4094 bad: 4095 given up", 0x8E, {4094}, 4092, entriesOf({{0, kBad}, {1, kBad}, {2, kCopy}, {3, kCopy}}), {}});
+    v.push_back({"10, 20, 4092 and 4093",
+                 0x8E,
+                 {10, 20, 4092, 4093},
+                 4094,
                  entriesOf({{0, kCopy}, {1, kCopy}, {2, kBad}, {3, kBad}, {4, 0x8000000A}, {5, 0x80000014}}),
                  {{10, 4091}, {20, 4090}}});
-    v.push_back({"10 and 4000: 4000 stays free", 0x8E, {10, 4000}, 4094,
-                 entriesOf({{0, kCopy}, {1, kCopy}, {2, 0x8000000A}}), {{10, 4093}}});
+    v.push_back({"10 and 4000: 4000 stays free",
+                 0x8E,
+                 {10, 4000},
+                 4094,
+                 entriesOf({{0, kCopy}, {1, kCopy}, {2, 0x8000000A}}),
+                 {{10, 4093}}});
     // Alternating top blocks cost two entries each: 48 of them fill the reserve.
-    v.push_back({"alternating top blocks leave the reserve", 0x8E, range(4000, 48, 2), 0, {}, {},
+    v.push_back({"alternating top blocks leave the reserve",
+                 0x8E,
+                 range(4000, 48, 2),
+                 0,
+                 {},
+                 {},
                  "Reserved block array too small, need:48 blocks on DUT2 \n"});
     std::map<UL, u32> alt;
     for (UL k = 0; k < 46; ++k) alt[k] = kBad;
     alt[46] = alt[47] = kCopy;
     alt[48] = 0x80000005;
-    v.push_back({"alternating top blocks within the reserve", 0x8E, [] {
+    v.push_back({"alternating top blocks within the reserve",
+                 0x8E,
+                 [] {
                      std::set<UL> s = range(4050, 23, 2);
                      s.insert(5);
                      return s;
-                 }(), 4048, alt, {{5, 4047}}});
+                 }(),
+                 4048,
+                 alt,
+                 {{5, 4047}}});
     return v;
 }
 
@@ -331,8 +369,8 @@ TEST_F(Fx3, TiDefaultsOnThisPart) {
     EXPECT_EQ(m->m_RbaBlocks, 92u);  // Rt = 3 x 3931 / 128
     EXPECT_EQ(m->m_RbaStart, 4004u);
     EXPECT_EQ(m->NumBlocksProgGet(), 4006u);
-    for (const char* line : {"1st ptn, start at blk #0, total #52 blks\n", "2nd ptn, start at blk #53, total #56 blks\n",
-                             "FFX ptn, start at blk #165\n"})
+    for (const char* line : {"1st ptn, start at blk #0, total #52 blks\n",
+                             "2nd ptn, start at blk #53, total #56 blks\n", "FFX ptn, start at blk #165\n"})
         EXPECT_TRUE(host.logContains(line)) << line;
     EXPECT_FALSE(host.BlockEnableGet(1, 52));
     EXPECT_FALSE(host.BlockEnableGet(1, 109));
@@ -342,31 +380,43 @@ TEST_F(Fx3, TiDefaultsOnThisPart) {
     const fsw::Page p = pageAt(hh, 4004, 0);
     // 3839 = 0xEFF (eleven ones): bit 31 clear; 262144 words per block: low 16 bits 0, bit 15 set; 92 = 0x5C (four
     // ones): 0x805C.
-    EXPECT_EQ(slice(p.bytes[0], 8, 24), bytes({0xFF, 0x0E, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x0E, 0x00, 0x00,
-                                               0x00, 0x80, 0x00, 0x08, 0xFF, 0xFF, 0x5C, 0x80, 0x5C, 0x80, 0xFF, 0xFF}));
+    EXPECT_EQ(slice(p.bytes[0], 8, 24),
+              bytes({0xFF, 0x0E, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x0E, 0x00, 0x00,
+                     0x00, 0x80, 0x00, 0x08, 0xFF, 0xFF, 0x5C, 0x80, 0x5C, 0x80, 0xFF, 0xFF}));
 }
 
 struct TiCase {
     const char* name;
-    std::set<UL> bad;                           // socket index 1
-    std::map<UL, UL> moves;                     // logical -> physical on socket index 1
-    std::map<UL, u32> entries;                  // map entries besides the pair
-    const char* line = nullptr;                 // the socket fails with it
+    std::set<UL> bad;            // socket index 1
+    std::map<UL, UL> moves;      // logical -> physical on socket index 1
+    std::map<UL, u32> entries;   // map entries besides the pair
+    const char* line = nullptr;  // the socket fails with it
     std::vector<std::pair<const char*, UL>> settings = {};
 };
 
 TEST_F(Fx3, TiPlacementPerBadBlockPattern) {
     const TiCase cases[] = {
         {"one bad block in image 1", {10}, {{9, 9}, {10, 11}, {51, 52}, {53, 53}}, {}},
-        {"two bad blocks below 53", {10, 30}, {}, {},
+        {"two bad blocks below 53",
+         {10, 30},
+         {},
+         {},
          "There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"},
         {"padding 1 and image 2", {52, 60}, {{51, 51}, {59, 59}, {60, 61}, {108, 109}}, {}},
         {"block 53", {53}, {{53, 54}, {108, 109}}, {}},
         {"file-system block 200", {200}, {{200, 4093}, {199, 199}}, {{2, 0x00000023}}},
         {"file-system blocks 200 and 4093", {200, 4093}, {{200, 4092}}, {{2, kBad}, {3, 0x00000023}}},
-        {"bad block before image 1", {1}, {}, {}, "There are 1 bad blocks before Image 1 on the device on DUT3 \n",
+        {"bad block before image 1",
+         {1},
+         {},
+         {},
+         "There are 1 bad blocks before Image 1 on the device on DUT3 \n",
          {{"TI Parition: 1st Image Start Block", 4}, {"TI Partition: 1st Image Code Size (blocks)", 40}}},
-        {"region before image 1 without bad blocks", {60}, {{1, 1}, {3, 3}, {4, 4}, {60, 61}}, {}, nullptr,
+        {"region before image 1 without bad blocks",
+         {60},
+         {{1, 1}, {3, 3}, {4, 4}, {60, 61}},
+         {},
+         nullptr,
          {{"TI Parition: 1st Image Start Block", 4}, {"TI Partition: 1st Image Code Size (blocks)", 40}}},
     };
     for (const TiCase& c : cases) {
@@ -437,23 +487,38 @@ TEST_F(Fx3, TiReserveChecksFailOnlyThatSocket) {
 struct V41Case {
     const char* name;
     std::vector<std::pair<const char*, UL>> settings;
-    int status;             // spare offset of 0x0F, -1 none
-    UL ecc1, ecc2, sectors; // ECC copies of sectors 0 .. sectors - 1
+    int status;              // spare offset of 0x0F, -1 none
+    UL ecc1, ecc2, sectors;  // ECC copies of sectors 0 .. sectors - 1
     std::vector<const char*> lines;
 };
 
 TEST_F(Fx3, V41SpareFieldsPerSetting) {
     const V41Case cases[] = {
-        {"defaults", {}, 7, 12, 8, 1,
+        {"defaults",
+         {},
+         7,
+         12,
+         8,
+         1,
          {"Two copies of ECC result stored from #12 and #8 of spare area, 0 based.",
           "Block Status is stored at #7th byte of spare area, 0 based. will be updated"}},
-        {"hardware ECC", {{"Hardware ECC", 1}}, 3, 0, 0, 0,
+        {"hardware ECC",
+         {{"Hardware ECC", 1}},
+         3,
+         0,
+         0,
+         0,
          {"HW ECC will be used for the header.", "Block Status is stored at #3th byte"}},
         {"header ECC off", {{"FlashFX: Header ECC", 0}}, -1, 0, 0, 0, {}},
         {"ECC1 222 ignored", {{"ECC1 store from", 222}}, 7, 12, 8, 1, {"stored from #12 and #8"}},
         {"ECC1 221 taken", {{"ECC1 store from", 221}}, 7, 221, 8, 8, {"stored from #221 and #8"}},
         {"distance 0", {{"ECC1 store from", 8}, {"ECC2 store from", 8}}, 7, 8, 8, 0, {}},
-        {"all eight sectors", {{"ECC1 store from", 40}, {"ECC2 store from", 16}}, 15, 40, 16, 8,
+        {"all eight sectors",
+         {{"ECC1 store from", 40}, {"ECC2 store from", 16}},
+         15,
+         40,
+         16,
+         8,
          {"Block Status is stored at #15th byte"}},
         {"status beyond the spare", {{"Block Status Position", 224}}, -1, 12, 8, 1, {"!Block Status is stored"}},
         // Copies that do not overlap for more sectors than the page has: its eight only.
@@ -465,8 +530,7 @@ TEST_F(Fx3, V41SpareFieldsPerSetting) {
         for (auto [n, v] : c.settings) host.setValue(n, v);
         SchemeHarness& hh = up(0xD2, part(), {300});
         for (auto [n, v] : c.settings) host.removeSetting(n);
-        for (const char* l : c.lines)
-            EXPECT_EQ(host.logContains(l[0] == '!' ? l + 1 : l), l[0] != '!') << l;
+        for (const char* l : c.lines) EXPECT_EQ(host.logContains(l[0] == '!' ? l + 1 : l), l[0] != '!') << l;
         for (UL copy = 0; copy < 2; ++copy) {
             const fsw::Page p = pageAt(hh, 4000 + copy, 0);
             for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -630,10 +694,19 @@ class Fx3Edges : public HostFixture {};
 // the reserve's top, alternating top blocks, and R - 2 and R - 1 bad data blocks.
 TEST_F(Fx3Edges, MapsOnSmallAndLargePagesOnBothBusWidths) {
     const EdgeCase cases[] = {
-        {"reserve top", false, [](UL d, UL, UL) { return std::set<UL>{d - 1, d - 2, d - 3}; }},
-        {"bad block below the top block", false, [](UL d, UL, UL from) { return std::set<UL>{d - 2, from + 1}; }},
+        {"reserve top", false,
+         [](UL d, UL, UL) {
+             return std::set<UL>{d - 1, d - 2, d - 3};
+         }},
+        {"bad block below the top block", false,
+         [](UL d, UL, UL from) {
+             return std::set<UL>{d - 2, from + 1};
+         }},
         // Two pairs of a good block above a bad one use up a reserve of six before the map pair.
-        {"alternating top blocks", true, [](UL d, UL, UL from) { return std::set<UL>{d - 2, d - 4, from + 1}; }},
+        {"alternating top blocks", true,
+         [](UL d, UL, UL from) {
+             return std::set<UL>{d - 2, d - 4, from + 1};
+         }},
         {"R - 2 data blocks", false, [](UL, UL r, UL from) { return range(from + 1, r - 2); }},
         {"R - 1 data blocks", true, [](UL, UL r, UL from) { return range(from + 1, r - 1); }},
     };

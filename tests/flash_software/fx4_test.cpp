@@ -69,10 +69,10 @@ TEST_F(Fx4, TranslationOnEachSideOfAAndAPlusO) {
         {0, kA + 5, {kA + 5, 253, kA + 5, kA + 5}},
         {0, kX, {254, 254, 253, 254}},
         {0, kX + 1, {255, 255, 254, 255}},
-        {2, kA + 2, {kA, kA, kA, kA}},          // O = 2: outer A + 2 is inner block 0
+        {2, kA + 2, {kA, kA, kA, kA}},  // O = 2: outer A + 2 is inner block 0
         {2, kA + 7, {kA + 5, 253, kA + 5, kA + 5}},
         {2, kA + 1, {kA - 1, kA - 1, kA - 1, kA - 1}},  // below A + O: the partitions, from Start - O
-        {2, kX, {254, 254, 253, 254}},          // the map copies are not shifted by O
+        {2, kX, {254, 254, 253, 254}},                  // the map copies are not shifted by O
     };
     for (const Case& t : cases) {
         SCOPED_TRACE("O=" + std::to_string(t.offset) + " block " + std::to_string(t.block));
@@ -140,8 +140,8 @@ TEST_F(Fx4, RefusalsLeaveTheFixedBufferAndHostMemoryBalanced) {
     Geometry page4k = fx3Geometry(4096);
     page4k.imgBlocks = page4k.devBlocks;
     const Case cases[] = {
-        {"unused last partition", [](sim::Host& h) { h.setValue("QMP Partition 2 Start", 0xFFFFFFFF); },
-         fx4Geometry(), "Partition Start Address exceeds device size."},
+        {"unused last partition", [](sim::Host& h) { h.setValue("QMP Partition 2 Start", 0xFFFFFFFF); }, fx4Geometry(),
+         "Partition Start Address exceeds device size."},
         {"last partition at the device end", [](sim::Host& h) { h.setValue("QMP Partition 2 Start", 256); },
          fx4Geometry(), "Partition Start Address exceeds device size."},
         {"no start of the last partition", [](sim::Host& h) { h.removeSetting("QMP Partition 2 Start"); },

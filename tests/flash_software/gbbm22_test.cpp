@@ -144,7 +144,7 @@ TEST_P(Gbbm22, LargePagesWithTheCodeOfEverySector) {
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(*hh.translate(U + 2), (std::array<UL, 4>{54, 55, 54, 54}));
         EXPECT_EQ(*hh.translate(U + 5), (std::array<UL, 4>{62, 62, 62, 62}));
-        EXPECT_EQ(hh.translate(3)->at(1), 61u);  // locked: from below the second LPCB
+        EXPECT_EQ(hh.translate(3)->at(1), 61u);   // locked: from below the second LPCB
         EXPECT_EQ(hh.translate(28)->at(1), 57u);  // unlocked: above the second UPCB
         BadBlockMgr& m = *hh.scheme();
         auto o = [&](std::vector<u8> b) {
@@ -273,7 +273,7 @@ TEST_P(Gbbm22, MapsOfTwoSectorsAtTheLimit) {
         EXPECT_EQ(slice(p, 0, 512), slice(map, 0, 512));
         EXPECT_EQ(slice(p, 1024, 512), slice(map, 512, 512));
         EXPECT_EQ(slice(p, 1024 + 508, 4), fsw::bytes({int((a.unlocked + 253) & 0xFF), int((a.unlocked + 253) >> 8),
-                                                        (4 + 253) & 0xFF, (4 + 253) >> 8}));
+                                                       (4 + 253) & 0xFF, (4 + 253) >> 8}));
         // Page 2 carries sectors 2 and 3 only beyond 254 blocks: erased here.
         EXPECT_EQ(fsw::pageOf(*hh.scheme(), g, w, a.user + 2, 2).bytes[3], allFF(2112));
     }
@@ -339,11 +339,10 @@ TEST_P(Gbbm22, SettingsAndWorkSpaceRefused) {
          "NumOfPartEntry is above 31"},
         {"RBA of 5", [](sim::Host& h, const Geometry&) { h.setValue("RBA area: Number of blocks", 5); }, 553, 361,
          "RBA area must hold at least 6 blocks"},
-        {"27 pages of work space",
-         [](sim::Host& h, const Geometry& g) { h.setWorkSpaceSize(27 * g.pageBytes()); }, 545, 0,
-         "Work Space not large enough, check Database !!!"},
-        {"partition setting missing", [](sim::Host& h, const Geometry&) { h.removeSetting("Partition 2 Start"); },
-         553, 697, "Missing parameter: Partition 2 Start"},
+        {"27 pages of work space", [](sim::Host& h, const Geometry& g) { h.setWorkSpaceSize(27 * g.pageBytes()); }, 545,
+         0, "Work Space not large enough, check Database !!!"},
+        {"partition setting missing", [](sim::Host& h, const Geometry&) { h.removeSetting("Partition 2 Start"); }, 553,
+         697, "Missing parameter: Partition 2 Start"},
         {"UBA in the RBA", [](sim::Host& h, const Geometry&) { h.setValue("UBA area: Start block", 53); }, 553, 504,
          "UBA start block is in RBA area."},
     };
@@ -417,8 +416,8 @@ TEST_P(Gbbm22, RangeErrors) {
         bool translate;
         UL line;
     };
-    for (const Case c : {Case{U + 6, false, 1952}, Case{U + 7, false, 1933}, Case{U + 6, true, 2734},
-                         Case{U + 7, true, 2724}}) {
+    for (const Case c :
+         {Case{U + 6, false, 1952}, Case{U + 7, false, 1933}, Case{U + 6, true, 2734}, Case{U + 7, true, 2724}}) {
         SCOPED_TRACE(c.line);
         if (c.translate) EXPECT_THROW(hh.scheme()->BlockNumTranslate(c.block, phys), HostError);
         else EXPECT_THROW(hh.scheme()->PageDataGet(c.block, 0, mode, buf, w.info), HostError);

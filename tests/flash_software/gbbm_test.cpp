@@ -95,13 +95,21 @@ TEST(XsrAssignment, ControlBlocksAndReplacementsFromBothEnds) {
         {"bad RBA start and last block, six", 6, {55, 63}, {56, 57, 58, 59, 62, 61}, {55, 63}, false},
         // Locked ones from the top down, unlocked ones from the bottom up, in list order.
         {"both areas", 3, {5, 10, 30, 40}, {kNone, kNone, 55, 56, 63, kNone}, {62, 61, 57, 58}, false},
-        {"both areas past listed RBA blocks", 3, {5, 30, 57, 61}, {kNone, kNone, 55, 56, 63, kNone}, {62, 58, 57, 61},
+        {"both areas past listed RBA blocks",
+         3,
+         {5, 30, 57, 61},
+         {kNone, kNone, 55, 56, 63, kNone},
+         {62, 58, 57, 61},
          false},
         {"both areas, six", 6, {5, 30}, {55, 56, 57, 58, 63, 62}, {61, 59}, false},
         // Nine RBA blocks: three control blocks and six replacements fill it.
         {"full", 3, {1, 2, 3, 30, 31, 32}, {kNone, kNone, 55, 56, 63, kNone}, {62, 61, 60, 57, 58, 59}, false},
-        {"one more crosses", 3, {1, 2, 3, 30, 31, 32, 33}, {kNone, kNone, 55, 56, 63, kNone},
-         {62, 61, 60, 57, 58, 59, 60}, true},
+        {"one more crosses",
+         3,
+         {1, 2, 3, 30, 31, 32, 33},
+         {kNone, kNone, 55, 56, 63, kNone},
+         {62, 61, 60, 57, 58, 59, 60},
+         true},
         {"six, crossed", 6, {1, 2, 30, 31}, {55, 56, 57, 58, 63, 62}, {61, 60, 59, 60}, true},
     };
     for (const AssignCase& c : cases) {
@@ -220,8 +228,8 @@ TEST_F(Gbbm2, MapAtItsLimitAndOneMore) {
         fsw::Window w(g, a.user);
         const std::vector<u8> page = fsw::pageOf(*hh.scheme(), g, w, a.user, 4).bytes[2];
         // The last entry fills the sector: the unlocked area's 127th block -> the 127th after the UPCB blocks.
-        EXPECT_EQ(slice(page, 508, 4), (fsw::bytes({int((a.unlocked + 126) & 0xFF), int((a.unlocked + 126) >> 8),
-                                                     2 + 126, 0})));
+        EXPECT_EQ(slice(page, 508, 4),
+                  (fsw::bytes({int((a.unlocked + 126) & 0xFF), int((a.unlocked + 126) >> 8), 2 + 126, 0})));
     }
 }
 
@@ -244,7 +252,7 @@ TEST_F(Gbbm2, SixteenBitSmallPagesBothByteOrders) {
         EXPECT_EQ(got, hdr);
         EXPECT_EQ(fsw::pageOf(*hh.scheme(), g, w, U, 5).bytes[1], ubmp);
         if (option == 0) {
-            EXPECT_EQ(got[0], 'L');  // the signature's second character
+            EXPECT_EQ(got[0], 'L');   // the signature's second character
             EXPECT_EQ(got[8], 0x00);  // the version's high byte
         }
     }
@@ -295,7 +303,8 @@ TEST_F(Gbbm2, LargePagesComposedBySector) {
         EXPECT_EQ(l0.bytes[0], want);
         std::vector<u8> lmark = ff;
         std::copy(lbmp.begin(), lbmp.begin() + 4, lmark.begin());
-        EXPECT_EQ(fsw::pageOf(m, g, w2, U + 2, 1).bytes[0], page({lbmp, lbmp, lmark, lmark, spare, spare, spare, spare}));
+        EXPECT_EQ(fsw::pageOf(m, g, w2, U + 2, 1).bytes[0],
+                  page({lbmp, lbmp, lmark, lmark, spare, spare, spare, spare}));
         fsw::Window w1(g, U + 1);
         EXPECT_EQ(fsw::pageOf(m, g, w1, U + 1, 0).bytes[0], std::vector<u8>(2112, 0xFF));
     }
@@ -355,18 +364,17 @@ TEST_F(Gbbm2, LayoutChecksInOrder) {
     const SettingCase cases[] = {
         {"image beyond the part", nullptr, 65, 423, "Image blks exceed device blks"},
         {"UBA beyond the part", set("UBA area: Start block", 64), 64, 426, "UBA area exceeds device size."},
-        {"RBA beyond the part",
-         [](sim::Host& h) { h.setValue("RBA area: Start block", 56); }, 64, 429, "RBA area exceeds device size."},
-        {"RBA not at the end",
-         [](sim::Host& h) { h.setValue("RBA area: Start block", 54); }, 64, 440,
+        {"RBA beyond the part", [](sim::Host& h) { h.setValue("RBA area: Start block", 56); }, 64, 429,
+         "RBA area exceeds device size."},
+        {"RBA not at the end", [](sim::Host& h) { h.setValue("RBA area: Start block", 54); }, 64, 440,
          "RBA area is not at the end of the device"},
         {"UBA in the RBA", set("UBA area: Start block", 60), 64, 444, "UBA start block is in RBA area."},
         {"unlocked below UBA", set("Unlocked area: Start block", 1), 64, 447,
          "Start of second partition is below UBA start"},
         {"unlocked in the RBA", set("Unlocked area: Start block", 55), 64, 450,
          "Start of second partition overlaps with RBA area"},
-        {"missing OS start",
-         [](sim::Host& h) { h.removeSetting("OS: Start block"); }, 64, 408, "Missing parameter: OS: Start block"},
+        {"missing OS start", [](sim::Host& h) { h.removeSetting("OS: Start block"); }, 64, 408,
+         "Missing parameter: OS: Start block"},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -85,12 +85,16 @@ TEST_F(GbbmVem, PartitionTableAndCount) {
     std::vector<std::array<UL, 4>> all;
     for (UL i = 0; i < 31; ++i) all.push_back({0x20 + i, 0, 10 * (i + 1), 5});
     const Case cases[] = {
-        {"starts 0, 100, 300", {{0x10, 1, 0, 100}, {0x11, 0, 100, 200}, {0x12, 0, 300, 50}}, 3,
+        {"starts 0, 100, 300",
+         {{0x10, 1, 0, 100}, {0x11, 0, 100, 200}, {0x12, 0, 300, 50}},
+         3,
          {"Partition info number is 3 \n",
           "Last partition info = 3, ID =   12, Attribute =    0, Start =  12C, m_Length =   32, \n"}},
         {"starts 10, 100, 300", {{0x10, 1, 10, 90}, {0x11, 0, 100, 200}, {0x12, 0, 300, 50}}, 4, {nullptr, nullptr}},
         {"31 partitions", all, 31, {nullptr, nullptr}},
-        {"partition 1 missing", {{kMissing, 0, 0, 0}}, 1,
+        {"partition 1 missing",
+         {{kMissing, 0, 0, 0}},
+         1,
          {"Partition info number is 0 \n",
           "Last partition info = 0, ID =    0, Attribute =    0, Start =    0, m_Length =    0, \n"}},
     };
@@ -115,8 +119,10 @@ TEST_F(GbbmVem, PartitionTableAndCount) {
         EXPECT_EQ(std::string(parti.begin(), parti.begin() + 8), "XSRPARTI");
         EXPECT_EQ(le32(parti, 12), c.num);
         for (UL k = 0; k < c.num; ++k) {
-            const std::array<UL, 4> want = k < c.parts.size() && c.parts[k][0] != kMissing ? c.parts[k] : std::array<UL, 4>{};
-            for (int f = 0; f < 4; ++f) EXPECT_EQ(le32(parti, 16 + 16 * k + 4 * size_t(f)), want[size_t(f)]) << k << "/" << f;
+            const std::array<UL, 4> want = k < c.parts.size() && c.parts[k][0] != kMissing ? c.parts[k]
+                                                                                           : std::array<UL, 4>{};
+            for (int f = 0; f < 4; ++f)
+                EXPECT_EQ(le32(parti, 16 + 16 * k + 4 * size_t(f)), want[size_t(f)]) << k << "/" << f;
         }
     }
 }

@@ -103,7 +103,10 @@ TEST_F(Movro, AdiReplacements) {
         {"data block 100", {100}, {{81, 100}, {80, kFree}}, {{100, 4095}}},
         {"100 and 4095", {100, 4095}, {{81, kBad}, {80, 100}}, {{100, 4094}}},
         {"map block 4014", {4014}, {{0, kBad}, {1, kMap}, {2, kMap}, {81, 4014}}, {{4014, 4015}, {4015, 4016}}},
-        {"map blocks 4014 and 4015", {4014, 4015}, {{0, kBad}, {1, kBad}, {2, kMap}, {3, kMap}}, {{4014, 4016}, {4015, 4017}}},
+        {"map blocks 4014 and 4015",
+         {4014, 4015},
+         {{0, kBad}, {1, kBad}, {2, kMap}, {3, kMap}},
+         {{4014, 4016}, {4015, 4017}}},
         {"a bad reserve block never free", {4050}, {{36, kBad}}, {}},
     };
     adiMovroSettings(host, 2, 6);
@@ -214,7 +217,12 @@ TEST_F(Movro, ZxWorkedCases) {
         std::vector<std::pair<UL, UL>> lands;
     };
     const Case cases[] = {
-        {"no bad blocks", {}, 4014, 4015, {{0, kMap}, {1, kMap}, {2, kFree}, {81, kFree}, {82, 0xFFFFFFFF}, {119, 0xFFFFFFFF}}, {}},
+        {"no bad blocks",
+         {},
+         4014,
+         4015,
+         {{0, kMap}, {1, kMap}, {2, kFree}, {81, kFree}, {82, 0xFFFFFFFF}, {119, 0xFFFFFFFF}},
+         {}},
         {"4014 bad", {4014}, 4015, 4016, {{0, kBad}, {1, kMap}, {2, kMap}}, {}},
         {"100 and 200", {100, 200}, 4014, 4015, {{81, 100}, {80, 200}}, {{100, 4095}, {200, 4094}}},
         {"100 and 4095", {100, 4095}, 4014, 4015, {{81, kBad}, {80, 100}}, {{100, 4094}}},
@@ -277,8 +285,9 @@ TEST_F(Movro, ZxRefusals) {
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().message, c.message);
         if (c.line) {
-            EXPECT_TRUE(host.logContains("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
-                                         std::to_string(c.g.maxBadBlks) + "\n"));
+            EXPECT_TRUE(
+                host.logContains("ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #" +
+                                 std::to_string(c.g.maxBadBlks) + "\n"));
         }
     }
     // 118 is taken; a smaller image than the part takes every block.

@@ -43,7 +43,9 @@ BadSets sets(std::set<UL> a, std::set<UL> b = {}, std::set<UL> c = {}, std::set<
 // The sweep row's checks with the layout of the test.
 SchemeRow rowFor(const PocketMoryLayout& l) {
     SchemeRow r = pocketMoryRow();
-    r.tables = [l](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { pocketMoryTables(h, L, l, f); };
+    r.tables = [l](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        pocketMoryTables(h, L, l, f);
+    };
     return r;
 }
 
@@ -84,7 +86,8 @@ protected:
 // ---- settings and refusals ----
 
 TEST_F(PocketMory, EveryRegionSettingIsRequired) {
-    for (const char* missing : {"PocketMory 1 Start", "PocketMory 4 Length", "PocketMory 7 End", "PocketMory 6 Option"}) {
+    for (const char* missing :
+         {"PocketMory 1 Start", "PocketMory 4 Length", "PocketMory 7 End", "PocketMory 6 Option"}) {
         SCOPED_TRACE(missing);
         setPocketMory(host, bank32());
         host.removeSetting(missing);
@@ -190,11 +193,11 @@ TEST_F(PocketMory, EveryHostAllocationIsCheckedAndReturned) {
 
 struct MapCase {
     const char* name;
-    std::set<UL> bad;                    // socket index 0's
-    std::map<UL, UL> moved;              // logical -> physical where not in place
-    UL position = 3;                     // context field 140
-    UL option = 0x00010000;              // two planes unless told
-    bool fails = false;                  // no good candidate: the socket fails with a line
+    std::set<UL> bad;        // socket index 0's
+    std::map<UL, UL> moved;  // logical -> physical where not in place
+    UL position = 3;         // context field 140
+    UL option = 0x00010000;  // two planes unless told
+    bool fails = false;      // no good candidate: the socket fails with a line
 };
 
 TEST_F(PocketMory, OneBankMapsEachRegionByItsRule) {
@@ -239,13 +242,13 @@ TEST_F(PocketMory, ContextFieldsWorkedByHand) {
     for (int k = 0; k < 10; ++k) c[4 + 2 * std::size_t(k)] = u8(14 + k), c[5 + 2 * std::size_t(k)] = 0;
     c[134] = c[135] = 0;
     c[141] = c[142] = c[143] = 0;
-    c[144] = 4, c[145] = 0;                    // 12, 18, 26, 30
+    c[144] = 4, c[145] = 0;  // 12, 18, 26, 30
     c[146] = c[147] = c[148] = c[149] = 0;
     c[150] = 2, c[151] = 0;  // half of 4 with two planes
     std::fill(c.begin() + 152, c.begin() + 1752, 0);
-    c[152] = 12, c[154] = 30;              // the list: 12, then 30, over the reserve's entries 0 and 1
-    c[152 + 4] = 0xFF, c[152 + 5] = 0xFF;  // entry 2: reserve block 26 is bad
-    c[1752] = u8(0xFF & ~0x40 & ~0x10);    // blocks 8-15 (bit 6) and 24-31 (bit 4) hold bad blocks
+    c[152] = 12, c[154] = 30;                            // the list: 12, then 30, over the reserve's entries 0 and 1
+    c[152 + 4] = 0xFF, c[152 + 5] = 0xFF;                // entry 2: reserve block 26 is bad
+    c[1752] = u8(0xFF & ~0x40 & ~0x10);                  // blocks 8-15 (bit 6) and 24-31 (bit 4) hold bad blocks
     c[2008] = 0, c[2009] = 1, c[2010] = 1, c[2011] = 0;  // candidates 16, 17, 18, 19
     c[140] = 3;                                          // candidate 0 in use: (0 + 3) mod 4
     const Bytes got = page(16, 0, 0);
@@ -263,10 +266,12 @@ TEST_F(PocketMory, StatusPageAndSpareBytesOfBothGeneratedPages) {
         Bytes main(2048, 0xFF);
         main[0] = main[1] = main[3] = 0, main[2] = s == 1 ? 1 : 0;  // block 18 is candidate 2
         EXPECT_EQ(Bytes(status.begin(), status.begin() + 2048), main);
-        for (const auto& f : pocketMorySpareFaults(status.data(), 2048, status.data() + 2048, 64, 0)) ADD_FAILURE() << f;
+        for (const auto& f : pocketMorySpareFaults(status.data(), 2048, status.data() + 2048, 64, 0))
+            ADD_FAILURE() << f;
         for (const auto& f : pocketMorySpareFaults(cxt.data(), 2048, cxt.data() + 2048, 64, 1)) ADD_FAILURE() << f;
         // Worked vectors: status sectors 1-3 are all 0xFF, context sector 1 (list bytes) all zero.
-        EXPECT_EQ(Bytes(status.begin() + 2048 + 24, status.begin() + 2048 + 31), (Bytes{0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}));
+        EXPECT_EQ(Bytes(status.begin() + 2048 + 24, status.begin() + 2048 + 31),
+                  (Bytes{0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}));
         EXPECT_EQ(Bytes(cxt.begin() + 2048 + 24, cxt.begin() + 2048 + 31), Bytes(7, 0));
         EXPECT_EQ(status[2048 + 8], 0xFF);  // mark 0
         EXPECT_EQ(cxt[2048 + 8], 0x00);     // mark 1
@@ -280,7 +285,9 @@ TEST_F(PocketMory, FourKibibytePagesCarryEightSectorCodes) {
     EXPECT_EQ(Bytes(cxt.begin() + 2012, cxt.begin() + 4096), Bytes(4096 - 2012, 0));
     for (const auto& f : pocketMorySpareFaults(cxt.data(), 4096, cxt.data() + 4096, 224, 1)) ADD_FAILURE() << f;
     for (std::size_t k = 4; k < 8; ++k)  // sectors 4-7 are zero
-        EXPECT_EQ(Bytes(cxt.begin() + 4096 + 24 + 8 * std::ptrdiff_t(k), cxt.begin() + 4096 + 31 + 8 * std::ptrdiff_t(k)), Bytes(7, 0));
+        EXPECT_EQ(Bytes(cxt.begin() + 4096 + 24 + 8 * std::ptrdiff_t(k),
+                        cxt.begin() + 4096 + 31 + 8 * std::ptrdiff_t(k)),
+                  Bytes(7, 0));
     // Another spare size: only the first four bytes.
     up(sets({}), bank32(), geo(1, 64, 4096, 64));
     const Bytes other = page(16, 0, 0);

@@ -170,7 +170,8 @@ TEST_F(Fsw, HccRefusesPagesAndAllowancesItsLayoutCannotHold) {
         std::string message;
     } cases[] = {
         {geometry(64, 40, 6, 512, 16, 8, 32), "A page of 528 bytes cannot hold the bad block page of 2060 bytes."},
-        {geometry(4096, 2000, 1020, 2048, 64, 8, 64), "1020 bad blocks allowed, the bad block page lists at most 1019."},
+        {geometry(4096, 2000, 1020, 2048, 64, 8, 64),
+         "1020 bad blocks allowed, the bad block page lists at most 1019."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

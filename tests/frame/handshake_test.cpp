@@ -166,15 +166,14 @@ TEST(LoaderBlocks, ConfigurationBlockHoldsTheLoadModuleText) {
     EXPECT_STREQ(reinterpret_cast<const char*>(b + 36), "OSE load module");
     EXPECT_EQ(b[67], 0);
     const std::string text(reinterpret_cast<const char*>(b + 68), 270);
-    EXPECT_EQ(text,
-              "OSE_LM_IDENTITY=6618203E\n"
-              "OSE_LM_STACK_SIZES=64,128,256,512,0x400,0x800,0x1000,0x2000\n"
-              "OSE_LM_SIGNAL_SIZES=8,16,32,64,128,0x100,0x400,0x1000\n"
-              "OSE_LM_POOL_SIZE=0x8000\n"
-              "OSE_LM_SUPERVISOR_MODE=YES\n"
-              "OSE_LM_MAIN_NAME=6618203E\n"
-              "OSE_LM_MAIN_STACK_SIZE=0x1000\n"
-              "OSE_LM_MAIN_PRIORITY=20\n");
+    EXPECT_EQ(text, "OSE_LM_IDENTITY=6618203E\n"
+                    "OSE_LM_STACK_SIZES=64,128,256,512,0x400,0x800,0x1000,0x2000\n"
+                    "OSE_LM_SIGNAL_SIZES=8,16,32,64,128,0x100,0x400,0x1000\n"
+                    "OSE_LM_POOL_SIZE=0x8000\n"
+                    "OSE_LM_SUPERVISOR_MODE=YES\n"
+                    "OSE_LM_MAIN_NAME=6618203E\n"
+                    "OSE_LM_MAIN_STACK_SIZE=0x1000\n"
+                    "OSE_LM_MAIN_PRIORITY=20\n");
     for (int i = 68 + 270; i < 4164; ++i) ASSERT_EQ(b[i], 0) << i;
 }
 

@@ -238,10 +238,9 @@ TEST_F(PlatformLayer, ErrorsWithoutAHostAreWrittenToTheDebugChannel) {
     LM_Phapi::ExceptionThrow(552, 17, "..\\stdnand", "bad image");
     LM_Phapi::ExceptionThrow(39, 18, "..\\LM_Phapi", nullptr);
     ExcErrorMsg(553, 19, "..\\BadBlockMgr", "Missing parameter: X");
-    EXPECT_EQ(debugText(),
-              "Error at ..\\stdnand line 17: bad image\n"
-              "Error at ..\\LM_Phapi line 18\n"
-              "Error at ..\\BadBlockMgr line 19: Missing parameter: X\n");
+    EXPECT_EQ(debugText(), "Error at ..\\stdnand line 17: bad image\n"
+                           "Error at ..\\LM_Phapi line 18\n"
+                           "Error at ..\\BadBlockMgr line 19: Missing parameter: X\n");
 }
 
 TEST_F(PlatformLayer, ErrorsWithAHostReachItWithAllFourValues) {

@@ -119,11 +119,13 @@ TEST_F(RootInterfaces, OverridesAreAskedForInOrder) {
     std::vector<std::string> asked;
     for (auto& q : host.settingQueries())
         if (q.rfind("SFSPCFY: ", 0) == 0) asked.push_back(q.substr(9));
-    const std::vector<std::string> expect = {
-        "manufacturer_id", "device_id", "voltage_vcc", "voltage_vpp", "voltage_vih", "voltage_ref", "reserved1",
-        "reserved2", "reserved3", "reserved4", "voltage_vcc_high", "voltage_vpp_high", "voltage_vih_high",
-        "voltage_vcc_low", "voltage_vpp_low", "voltage_vih_low", "voltage_vcc_prog", "voltage_vpp_prog",
-        "voltage_vih_prog"};
+    const std::vector<std::string> expect = {"manufacturer_id",  "device_id",        "voltage_vcc",
+                                             "voltage_vpp",      "voltage_vih",      "voltage_ref",
+                                             "reserved1",        "reserved2",        "reserved3",
+                                             "reserved4",        "voltage_vcc_high", "voltage_vpp_high",
+                                             "voltage_vih_high", "voltage_vcc_low",  "voltage_vpp_low",
+                                             "voltage_vih_low",  "voltage_vcc_prog", "voltage_vpp_prog",
+                                             "voltage_vih_prog"};
     EXPECT_EQ(asked, expect);
 }
 

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false, false},
         FpgaCase{0xF111, 3, "Using Nand accelerated FPGA (0xF111; revision 3)\n", 0, "", true, false, false},
         FpgaCase{0xF116, 2, "Using Nand accelerated FPGA (0xF116; revision 2)\n", 0, "", true, true, false},
-        FpgaCase{0xF112, 1, "Using Nand-VL FPGA (0xF112; revision 1)\n", 32, "obsolete FPGA revision 0x1", false,
-                 false, true},
+        FpgaCase{0xF112, 1, "Using Nand-VL FPGA (0xF112; revision 1)\n", 32, "obsolete FPGA revision 0x1", false, false,
+                 true},
         FpgaCase{0xF112, 2, "Using Nand-VL FPGA (0xF112; revision 2)\n", 0, "", true, false, true},
         FpgaCase{0xF117, 1, "Using Nand-VL FPGA (0xF117; revision 1)\n", 0, "", true, true, true}),
     [](const auto& i) { return testnames::fpga(i.param.version, i.param.revision); });
@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         SectorCase{0x000C, ~0u, 4, 0, "Error Bits Checking for Sector Disabled\n"},
         SectorCase{0x000C, 0x100, 4, 0, "Error Bits Checking for Sector Disabled\n"},  // low byte only
         SectorCase{0xF116, 2, 4, 553, "!Not supported option of 'sector structure for error bits' !\n"},
-        SectorCase{0xF116, 2, 3, 0, "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"}),
+        SectorCase{0xF116, 2, 3, 0,
+                   "Sector Structre for Error Bits:  AutoSize (512B of main area + num of spare area)\n"}),
     [](const auto& i) {
         const SectorCase& c = i.param;
         return testnames::fpga(c.version, 6) + "_allowed" +
@@ -177,9 +178,8 @@ TEST_F(BusTest, LegacyPinsSetTheFpgaControlAndRefuseOtherPins) {
     api->PinSet(PIN_NAME_E(12), PIN_HIGH);
     EXPECT_EQ(host.pinCalls().back().pin, 12u);
 
-    EXPECT_FALSE(host.callVoid([&] {
-        api->InitPins(PIN_NAME_E(8), PIN_NAME_E(0xA7), PIN_NAME_E(0xA7), PIN_NAME_E(0xA5), PIN_NAME_E(0xA4));
-    }));
+    EXPECT_FALSE(host.callVoid(
+        [&] { api->InitPins(PIN_NAME_E(8), PIN_NAME_E(0xA7), PIN_NAME_E(0xA7), PIN_NAME_E(0xA5), PIN_NAME_E(0xA4)); }));
     EXPECT_EQ(lastError()->code, 32u);
     EXPECT_EQ(lastError()->message, "");
     EXPECT_EQ(lastError()->file, "..\\NANDAPI");
@@ -234,19 +234,18 @@ TEST_P(StandardPins, PinsBindTheirBitsOrAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pins, StandardPins,
-    ::testing::Values(
-        PinCase{false, 5, 6, 165, 164, 0, "", 0x20, 0x10, 0, 0x6, 0, 0xFFFF},
-        PinCase{false, 9, 10, 190, 189, 0, "", 0x40000000, 0x20000000, 0, 0x6, 0, 0xFFFF},
-        PinCase{false, 187, 186, 165, 164, 0, "", 0x20, 0x10, 0x0C000000, 0, 0x400000, 0xF900},
-        PinCase{true, 5, 6, 178, 177, 0, "", 0x40000, 0x20000, 0x60000, 0x6, 0, 0xFFFF},
-        PinCase{true, 5, 6, 188, 189, 0, "", 0x10000000, 0x20000000, 0x30000000, 0x6, 0x0E000000, 0xFFFF},
-        PinCase{true, 187, 186, 190, 177, 0, "", 0x40000000, 0x20000, 0x4C020000, 0, 0x20400000, 0xF900},
-        PinCase{false, 7, 6, 165, 164, 33, "unsupported setting for OE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{false, 5, 7, 165, 164, 33, "unsupported setting for WE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{false, 5, 6, 150, 164, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{false, 5, 6, 165, 192, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{true, 5, 6, 165, 177, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
-        PinCase{true, 5, 6, 178, 164, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0}),
+    ::testing::Values(PinCase{false, 5, 6, 165, 164, 0, "", 0x20, 0x10, 0, 0x6, 0, 0xFFFF},
+                      PinCase{false, 9, 10, 190, 189, 0, "", 0x40000000, 0x20000000, 0, 0x6, 0, 0xFFFF},
+                      PinCase{false, 187, 186, 165, 164, 0, "", 0x20, 0x10, 0x0C000000, 0, 0x400000, 0xF900},
+                      PinCase{true, 5, 6, 178, 177, 0, "", 0x40000, 0x20000, 0x60000, 0x6, 0, 0xFFFF},
+                      PinCase{true, 5, 6, 188, 189, 0, "", 0x10000000, 0x20000000, 0x30000000, 0x6, 0x0E000000, 0xFFFF},
+                      PinCase{true, 187, 186, 190, 177, 0, "", 0x40000000, 0x20000, 0x4C020000, 0, 0x20400000, 0xF900},
+                      PinCase{false, 7, 6, 165, 164, 33, "unsupported setting for OE pin", 0, 0, 0, 0, 0, 0},
+                      PinCase{false, 5, 7, 165, 164, 33, "unsupported setting for WE pin", 0, 0, 0, 0, 0, 0},
+                      PinCase{false, 5, 6, 150, 164, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
+                      PinCase{false, 5, 6, 165, 192, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0},
+                      PinCase{true, 5, 6, 165, 177, 33, "unsupported setting for ALE pin", 0, 0, 0, 0, 0, 0},
+                      PinCase{true, 5, 6, 178, 164, 33, "unsupported setting for CLE pin", 0, 0, 0, 0, 0, 0}),
     [](const auto& i) {
         const PinCase& c = i.param;
         return (c.speedUp ? std::string("speedUp_") : std::string()) + "oe" + std::to_string(c.oe) + "_we" +

@@ -181,8 +181,8 @@ TEST_F(StateMachineRoad, NonRecordFpgaCountsInNibbles) {
     for (u32 s = 0; s < 4; ++s) board->part(s).writePage(row, page);
     std::vector<u32> many;
     for (u32 b = 0; b < 20; ++b) many.push_back(b * 8);
-    board->part(3).flipBits(row, many);      // 20 bits: the nibble saturates at 15
-    board->part(1).flipBits(row, {8, 9});    // 2 bits
+    board->part(3).flipBits(row, many);    // 20 bits: the nibble saturates at 15
+    board->part(1).flipBits(row, {8, 9});  // 2 bits
     api->SM_SetNandAddr(record({row, row, row, row}).data(), false);
     api->CopyData2BRAM(page.data(), false, pageBytes);
     api->SM_DataCompareBuff8(pageBytes, false, true);
@@ -310,14 +310,14 @@ TEST_P(PageTiming, PollsSeeBusyUntilThePagesLastCycle) {
     for (auto& v : board->protocolViolations()) ADD_FAILURE() << v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PageTiming,
-    ::testing::Values(
-        // 80, five address cycles, the data, then 10; tPROG; 70 and the status read.
-        TimingCase{true, (7 + kPageCycles) * kCycle, (7 + kPageCycles) * kCycle + kTimes.programNs + 2 * kCycle},
-        // 00, five address cycles, 30; the read time; the page's reads.
-        TimingCase{false, 7 * kCycle, 7 * kCycle + kTimes.readNs + kPageCycles * kCycle}),
-    [](const auto& i) { return i.param.program ? "Program" : "Compare"; });
+INSTANTIATE_TEST_SUITE_P(Operations, PageTiming,
+                         ::testing::Values(
+                             // 80, five address cycles, the data, then 10; tPROG; 70 and the status read.
+                             TimingCase{true, (7 + kPageCycles) * kCycle,
+                                        (7 + kPageCycles) * kCycle + kTimes.programNs + 2 * kCycle},
+                             // 00, five address cycles, 30; the read time; the page's reads.
+                             TimingCase{false, 7 * kCycle, 7 * kCycle + kTimes.readNs + kPageCycles* kCycle}),
+                         [](const auto& i) { return i.param.program ? "Program" : "Compare"; });
 
 // The program status is compared with the compare registers: a write-protected
 // socket fails when bit 7 is compared, and only then.
@@ -344,9 +344,9 @@ TEST_P(ProgramStatus, WriteProtectedSocketFailsWhereTheCompareAsksForIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compares, ProgramStatus,
-                         ::testing::Values(StatusCase{0xC0, 0xC1, 0x22},  // ready, not protected, not failed
-                                           StatusCase{0x40, 0x40, 0x00},  // ready only
-                                           StatusCase{0x00, 0x00, 0x00},  // nothing compared
+                         ::testing::Values(StatusCase{0xC0, 0xC1, 0x22},   // ready, not protected, not failed
+                                           StatusCase{0x40, 0x40, 0x00},   // ready only
+                                           StatusCase{0x00, 0x00, 0x00},   // nothing compared
                                            StatusCase{0xE1, 0xFF, 0xFF}),  // a FAIL expected: none matches
                          [](const auto& i) {
                              char n[40];
@@ -359,8 +359,8 @@ INSTANTIATE_TEST_SUITE_P(Compares, ProgramStatus,
 // cycles are sent, the page-RAM bytes until its last data cycle.
 struct HeldCase {
     const char* name;
-    hw::addr_t at;  // from the FPGA base
-    u64 afterNs;    // after the start
+    hw::addr_t at;          // from the FPGA base
+    u64 afterNs;            // after the start
     const char* violation;  // nullptr: none
 };
 
@@ -391,18 +391,17 @@ TEST_P(InFlight, WritesIntoWhatThePageReadsAreReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, InFlight,
-    ::testing::Values(
-        HeldCase{"HalfInUse", 0x10000 + 100, 0,
-                 "page RAM (B + 0x10000): byte 0x64 written while the page reading it is in flight"},
-        HeldCase{"HalfInUseLastWord", 0x10000 + 4316, (6 + kPageCycles) * kCycle - 1,
-                 "page RAM (B + 0x10000): byte 0x10DC written while the page reading it is in flight"},
-        HeldCase{"HalfAfterItsData", 0x10000 + 100, (6 + kPageCycles) * kCycle, nullptr},
-        HeldCase{"HalfPastThePage", 0x10000 + 4320, 0, nullptr},
-        HeldCase{"OtherHalf", 0x14000 + 100, 0, nullptr},
-        HeldCase{"AddressSetInUse", 0x12000 + 8, 0,
-                 "address sets (B + 0x12000): byte 0x8 written while the page reading it is in flight"},
-        HeldCase{"AddressSetSent", 0x12000 + 8, 6 * kCycle, nullptr},
-        HeldCase{"OtherAddressSet", 0x12000 + 0x28, 0, nullptr}),
+    ::testing::Values(HeldCase{"HalfInUse", 0x10000 + 100, 0,
+                               "page RAM (B + 0x10000): byte 0x64 written while the page reading it is in flight"},
+                      HeldCase{"HalfInUseLastWord", 0x10000 + 4316, (6 + kPageCycles) * kCycle - 1,
+                               "page RAM (B + 0x10000): byte 0x10DC written while the page reading it is in flight"},
+                      HeldCase{"HalfAfterItsData", 0x10000 + 100, (6 + kPageCycles) * kCycle, nullptr},
+                      HeldCase{"HalfPastThePage", 0x10000 + 4320, 0, nullptr},
+                      HeldCase{"OtherHalf", 0x14000 + 100, 0, nullptr},
+                      HeldCase{"AddressSetInUse", 0x12000 + 8, 0,
+                               "address sets (B + 0x12000): byte 0x8 written while the page reading it is in flight"},
+                      HeldCase{"AddressSetSent", 0x12000 + 8, 6 * kCycle, nullptr},
+                      HeldCase{"OtherAddressSet", 0x12000 + 0x28, 0, nullptr}),
     [](const auto& i) { return i.param.name; });
 
 TEST_F(StateMachineRoad, PartialLastWordIsPaddedAndTheBufferNotOverread) {
@@ -531,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(Structures, SpareOn16BitBus,
 struct SelfTestCase {
     u16 version;
     u8 revision;
-    int ram;  // 0 first half, 1 second half, 2 address sets, 3 Velocitor page RAM, -1 none
+    int ram;   // 0 first half, 1 second half, 2 address sets, 3 Velocitor page RAM, -1 none
     int code;  // 0: passes
 };
 

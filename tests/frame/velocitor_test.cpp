@@ -84,7 +84,8 @@ TEST_F(Velocitor, StateMachineProgramsAndComparesFromTheStream) {
     for (u32 p = 0; p < 2; ++p) {
         std::array<u32, 5> rec{};
         for (int s = 0; s < 4; ++s)
-            for (int k = 0; k < 3; ++k) rec[size_t(2 + k)] |= (((blocks[size_t(s)] * 64 + p) >> (8 * k)) & 0xFF) << (8 * s);
+            for (int k = 0; k < 3; ++k)
+                rec[size_t(2 + k)] |= (((blocks[size_t(s)] * 64 + p) >> (8 * k)) & 0xFF) << (8 * s);
         api->SM_SetNandAddr(rec.data(), p & 1);
         api->VL_StartOp(AlgorithmTypes::PROGRAM, page, p * page, true, p == 0, p & 1);
         EXPECT_EQ(api->SM_VerData_GetResult(), 0);

@@ -98,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         if (h.start(row->id)) {
             const u32 pageBytes = row->geo.pageBytes(), rows = row->geo.devBlocks * row->geo.pagesPerBlk;
             for (u32 r = 0; at < rest.size() && r < rows; ++r, at += pageBytes)
-                h.board().part(0).writePage(r, std::vector<u8>(rest.begin() + std::ptrdiff_t(at),
-                                                                rest.begin() + std::ptrdiff_t(std::min<size_t>(rest.size(), at + pageBytes))));
+                h.board().part(0).writePage(
+                    r, std::vector<u8>(rest.begin() + std::ptrdiff_t(at),
+                                       rest.begin() + std::ptrdiff_t(std::min<size_t>(rest.size(), at + pageBytes))));
             if (h.powerUp()) {
                 Layout L;
                 h.walkAndCheck(*row, L);

@@ -69,7 +69,7 @@ public:
 
 #define BROKEN(F, NAME)                                                                       \
     namespace F##_reg {                                                                       \
-    BBM_REGISTER_SCHEME(NAME, broken::F, "..\\broken_" #F, &Broken<broken::F>::Construct) \
+        BBM_REGISTER_SCHEME(NAME, broken::F, "..\\broken_" #F, &Broken<broken::F>::Construct) \
     }
 BROKEN(DropsBlock, "Broken: drops a block")
 BROKEN(DuplicatesBlock, "Broken: duplicates a block")

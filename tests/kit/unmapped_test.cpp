@@ -60,6 +60,7 @@ TEST_F(UnmappedBlocks, APageHandedToASocketWithoutABlockRaises40) {
     hh.commit = false;
     const auto found = checkLayout(hh, hh.program(), SchemeRow(broken::UnmappedHanded));
     bool named = false;
-    for (const auto& f : found) named |= f == "socket index 1: block 2 page 0 handed for a block with no physical block";
+    for (const auto& f : found)
+        named |= f == "socket index 1: block 2 page 0 handed for a block with no physical block";
     EXPECT_TRUE(named);
 }

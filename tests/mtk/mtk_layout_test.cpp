@@ -187,7 +187,8 @@ TEST_F(Mtk, HeaderEntriesAreTheFirstBlocksOnEachSocket) {
         UL size0;
         std::vector<UL> socket0, others;
     };
-    for (const Case& c : {Case{10, {1, 2, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}}, Case{4, {1, 2, 4, 0, 0, 0}, {1, 2, 3, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{10, {1, 2, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}}, Case{4, {1, 2, 4, 0, 0, 0}, {1, 2, 3, 0, 0, 0}}}) {
         SCOPED_TRACE(c.size0);
         Job j = usual();
         j.parts[0].size = c.size0;
@@ -327,7 +328,10 @@ TEST_F(Mtk, FsFaultsFailTheSocket) {
     };
     const Case cases[] = {
         // Capacity 243 on socket index 1: the value 243 names no region there.
-        {"no region", {0, 243}, sets({}, {100}), "FS table value 243 of logical block 1 names no region (capacity 243), on DUT3 \n"},
+        {"no region",
+         {0, 243},
+         sets({}, {100}),
+         "FS table value 243 of logical block 1 names no region (capacity 243), on DUT3 \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,7 +376,8 @@ TEST_F(Mtk, Refusals) {
          "FS area of 4 regions from block 16 exceeds device size."},
         {"descending table", [](Job& j) { j.values = {0, 5, 4, 6, 7, 8, 9, 10}; }, 552,
          "FS table value 4 of logical block 2 is below the one before it (5)."},
-        {"short image", [](Job&) {}, 552, "FS table of 8 values at image offset 211200 is cut short: 0 of 32 bytes.", 24},
+        {"short image", [](Job&) {}, 552, "FS table of 8 values at image offset 211200 is cut short: 0 of 32 bytes.",
+         24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +446,8 @@ TEST_F(Mtk, Fdm45WithFeatureBitOneLaysOutAsTheFileTransferFormat) {
     const Layout Lb = h->program();
     EXPECT_EQ(La.translation, Lb.translation);
     for (int s = 0; s < 3; ++s)
-        for (const auto& [block, page] : std::vector<std::pair<UL, UL>>{{0, 0}, {8, 3}, {8, 0}, {0, 1}, {24, 0}, {25, 0}}) {
+        for (const auto& [block, page] :
+             std::vector<std::pair<UL, UL>>{{0, 0}, {8, 3}, {8, 0}, {0, 1}, {24, 0}, {25, 0}}) {
             Bytes x = generated(La, s, block, page), y = generated(Lb, s, block, page);
             ASSERT_EQ(x.empty(), y.empty()) << block << " " << page;
             if (block == 8 && page == 3) {
@@ -538,7 +544,8 @@ TEST_F(Mtk, Fdm45PagesOfPartition2ByteForByte) {
     // The header page: "Version" 2's spare, no sum.
     want = hh.imagePage(0, 0);
     for (UL copy = 0; copy < 8; ++copy)
-        for (UL e = 0; e < 6; ++e) want[64 * copy + 50 + 2 * e] = u8(e < 3 ? e + 1 : 0), want[64 * copy + 51 + 2 * e] = 0;
+        for (UL e = 0; e < 6; ++e)
+            want[64 * copy + 50 + 2 * e] = u8(e < 3 ? e + 1 : 0), want[64 * copy + 51 + 2 * e] = 0;
     ver2Code(want);
     EXPECT_EQ(generated(L, 0, 0, 0), want);
 }

@@ -51,7 +51,8 @@ protected:
 };
 
 // Partition 0 at 0 with three blocks, partition 1 at 10 with two.
-const std::vector<std::array<UL, 4>> kTwoParts = {{0, 0, 0, 0}, {1, 1, 2, 1}, {2, 2, 3, 2}, {10, 10, 11, 10}, {11, 11, 12, 11}};
+const std::vector<std::array<UL, 4>> kTwoParts = {
+    {0, 0, 0, 0}, {1, 1, 2, 1}, {2, 2, 3, 2}, {10, 10, 11, 10}, {11, 11, 12, 11}};
 
 TEST_F(MtdMp, EachPartitionGoesToItsOwnStartAndBadBlocksOfEarlierOnesShiftLaterOnes) {
     ASSERT_TRUE(build({{0, 0, 3 * kB}, {1, 10 * kB, 2 * kB}})) << lastError();
@@ -119,7 +120,8 @@ TEST_F(MtdMp, ReadBackPassesOverBlocksOutsideThePartitions) {
     for (UL b = 0; b < g.imgBlocks; ++b) {
         const auto at = back.begin() + std::ptrdiff_t(b * blockBytes);
         const bool data = b < 3 || b == 5 || b == 6;
-        if (data) EXPECT_TRUE(std::equal(at, at + std::ptrdiff_t(blockBytes), hh.image.begin() + (at - back.begin()))) << b;
+        if (data)
+            EXPECT_TRUE(std::equal(at, at + std::ptrdiff_t(blockBytes), hh.image.begin() + (at - back.begin()))) << b;
         else EXPECT_TRUE(std::all_of(at, at + std::ptrdiff_t(blockBytes), [](u8 v) { return v == 0xA5; })) << b;
     }
 }

@@ -191,10 +191,10 @@ TEST_F(RlbPages, AMappingTableOfExactlyKTimesNBlocks) {
         const Layout L = h->program();
         const Bytes p0 = page(L, 0, 3, 0), p1 = page(L, 0, 3, 1);
         // Socket index 0: block 6 bad, image block b on b - 1 up to 6, on b from 7 on.
-        EXPECT_EQ(le32(p0, 0), 3u);        // image block 4
-        EXPECT_EQ(le32(p0, 4), 4u);        // image block 5
-        EXPECT_EQ(le32(p0, 8), 5u);        // image block 6
-        EXPECT_EQ(le32(p0, 12), 7u);       // image block 7, past the bad block
+        EXPECT_EQ(le32(p0, 0), 3u);          // image block 4
+        EXPECT_EQ(le32(p0, 4), 4u);          // image block 5
+        EXPECT_EQ(le32(p0, 8), 5u);          // image block 6
+        EXPECT_EQ(le32(p0, 12), 7u);         // image block 7, past the bad block
         EXPECT_EQ(le32(p0, 4 * 127), 131u);  // image block 131
         const Bytes img1 = h->editedImage();
         const std::size_t at1 = (std::size_t(3) * 4 + 1) * 528;
@@ -219,7 +219,9 @@ TEST_F(RlbPages, Mode2PagesWorkedByHand) {
     up(j, sets({}, {3}), g);  // socket index 1: block 3 bad
     const Layout L = h->program();
     const Bytes img = h->editedImage();
-    auto imageWord = [&](UL b, UL pg, std::size_t at) { return le32(Bytes(img.begin() + std::ptrdiff_t((b * 4 + pg) * 2112), img.end()), at); };
+    auto imageWord = [&](UL b, UL pg, std::size_t at) {
+        return le32(Bytes(img.begin() + std::ptrdiff_t((b * 4 + pg) * 2112), img.end()), at);
+    };
     // Socket index 0 (no bad block): image block b on b - 1; partition 3 on
     // 7 (partition 2's first block 4 plus its reserve 3).
     const Bytes head = page(L, 0, 1, 0);
@@ -232,7 +234,7 @@ TEST_F(RlbPages, Mode2PagesWorkedByHand) {
     EXPECT_EQ(std::string(list.begin() + 12, list.begin() + 16), "RESB");
     EXPECT_EQ(le32(list, 24), 7u);
     EXPECT_EQ(std::string(list.begin() + 28, list.begin() + 32), "ENFB");
-    EXPECT_EQ(le32(list, 40), 0u);  // partition 4 and on: past the code partitions
+    EXPECT_EQ(le32(list, 40), 0u);   // partition 4 and on: past the code partitions
     EXPECT_EQ(le32(list, 160), 2u);  // K = C - 2
     const Bytes space = page(L, 0, 3, 1);
     const std::vector<u32> words = {2, 4, 5, 6, 7, 7, 7};  // K, {4, 5, 4 + 3 - 1}, {7, 7, 7}
@@ -319,7 +321,8 @@ TEST_F(RlbPages, HeaderFoldsTheSocketsExHeaderInMode1) {
         for (UL w = 0; w < 32; ++w) fold ^= le32(ex, 4 * w);
         const Bytes head = page(L, s, 1, 0);
         for (UL c = 0; c < 8; ++c)
-            EXPECT_EQ(le32(head, 64 * c + 0x18), le32(Bytes(img.begin() + 4 * 2112, img.begin() + 5 * 2112), 64 * c + 0x18) ^ fold)
+            EXPECT_EQ(le32(head, 64 * c + 0x18),
+                      le32(Bytes(img.begin() + 4 * 2112, img.begin() + 5 * 2112), 64 * c + 0x18) ^ fold)
                 << "socket " << s << " copy " << c;
     }
 }
@@ -336,10 +339,10 @@ TEST_F(RlbPages, Fmd5MappingTablePagesCarryTheRecords) {
     const Layout L = h->program();
     const Bytes img = h->editedImage();
     const Bytes t = page(L, 1, 11, 0);  // region 0's map block: image block 10 + 1 lead block
-    EXPECT_EQ(le16(t, 0), 1u);   // data block 0: row 1
-    EXPECT_EQ(le16(t, 2), 1u);   // data block 1: row 1
-    EXPECT_EQ(le16(t, 48), 2u);  // group 0's next row, at 64 - 16
-    EXPECT_EQ(le16(t, 50), 2u);  // group 1's
+    EXPECT_EQ(le16(t, 0), 1u);          // data block 0: row 1
+    EXPECT_EQ(le16(t, 2), 1u);          // data block 1: row 1
+    EXPECT_EQ(le16(t, 48), 2u);         // group 0's next row, at 64 - 16
+    EXPECT_EQ(le16(t, 50), 2u);         // group 1's
     const std::size_t at = (11 * 4) * 2112;
     EXPECT_TRUE(std::equal(t.begin() + 4, t.begin() + 48, img.begin() + std::ptrdiff_t(at + 4)));
     EXPECT_TRUE(std::equal(t.begin() + 52, t.begin() + 2048, img.begin() + std::ptrdiff_t(at + 52)));
@@ -395,8 +398,8 @@ TEST_F(RlbPages, Refusals) {
                          "FS region 0 at block 10: mapping_table_size 8193 leaves its map block."});
         j = mode1(0);
         j.regions.at(14).entries[0].second = 8;
-        cases.push_back({"group 8", j, geo(), 552,
-                         "FS region 1 at block 14: data entry 0 names group 8, beyond the table's 8."});
+        cases.push_back(
+            {"group 8", j, geo(), 552, "FS region 1 at block 14: data entry 0 names group 8, beyond the table's 8."});
         // 257 one-block regions in the file-system partition.
         j = mode1(0);
         j.regions.clear();
@@ -407,7 +410,8 @@ TEST_F(RlbPages, Refusals) {
             one.entries = {{300 + r, 0}};
             j.regions[10 + r] = one;
         }
-        cases.push_back({"257 regions", j, geo(2048, 64, 8, 268), 552, "257 FS regions: the mapping tables take at most 256."});
+        cases.push_back(
+            {"257 regions", j, geo(2048, 64, 8, 268), 552, "257 FS regions: the mapping tables take at most 256."});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

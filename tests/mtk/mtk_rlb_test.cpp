@@ -105,8 +105,8 @@ TEST_F(Rlb, RegisteredWithItsNameIdentifierAndFileText) {
 }
 
 TEST_F(Rlb, SettingsAreReadInTheirOrderByLayoutMode) {
-    const std::vector<std::string> part0 = {"MTK Partition 0 Start", "MTK Partition 0 Size", "MTK Partition 0 Attribute",
-                                            "MTK Partition 0 Max Blks"};
+    const std::vector<std::string> part0 = {"MTK Partition 0 Start", "MTK Partition 0 Size",
+                                            "MTK Partition 0 Attribute", "MTK Partition 0 Max Blks"};
     struct Case {
         const char* name;
         Job j;
@@ -133,7 +133,8 @@ TEST_F(Rlb, SettingsAreReadInTheirOrderByLayoutMode) {
          cat(cat(cat(head, {"FielSystem Start Block", "FielSystem Start Physical Block",
                             "FileSystem Physical number of Blocks", "Max Partitions"}),
                  part0),
-             {"MTK Partition 1 Start", "MTK Partition 1 Size", "MTK Partition 1 Attribute", "MTK Partition 1 Max Blks"})},
+             {"MTK Partition 1 Start", "MTK Partition 1 Size", "MTK Partition 1 Attribute",
+              "MTK Partition 1 Max Blks"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +184,11 @@ TEST_F(Rlb, RefusalsOfSettingsAndImage) {
     };
     const std::vector<Case> cases = {
         {"no partition", [](Job& j) { j.parts.clear(); }, 553, "Image Error: Number of Partitions set to 0."},
-        {"17 partitions", [](Job& j) { j.parts.resize(17, Part{8, 1}); }, 553,
-         "Max Partitions 17 exceeds the 16 partition entries."},
+        {"17 partitions",
+         [](Job& j) {
+             j.parts.resize(17, Part{8, 1});
+         },
+         553, "Max Partitions 17 exceeds the 16 partition entries."},
         {"a start above the device", [](Job& j) { j.parts[3].start = 1025; }, 553,
          "Partition Address exceeds device size."},
         {"mode 2 with one code partition", [](Job& j) { j.parts.resize(1); }, 553,
@@ -212,8 +216,11 @@ TEST_F(Rlb, RefusalsOfSettingsAndImage) {
          553, "FS logical blocks 489 exceed 244 x 2 FS regions."},
         {"FS regions past the device", [](Job& j) { j.fsPhys = 769; }, 553,
          "FS area of 2 regions from block 769 exceeds device size."},
-        {"a descending FMD 4 table", [](Job& j) { j.values = {0, 5, 3}; }, 552,
-         "FMD 4 map table entry 2 (3) is below the one before it (5)."},
+        {"a descending FMD 4 table",
+         [](Job& j) {
+             j.values = {0, 5, 3};
+         },
+         552, "FMD 4 map table entry 2 (3) is below the one before it (5)."},
         {"no page before the map table", [](Job& j) { j.mapTableOffset = 100; }, 552,
          "Map Table Offset 100 leaves no page before the map table."},
         {"the image ends in the FMD 4 table",
@@ -248,9 +255,15 @@ TEST_F(Rlb, Fmd5RegionsThatCannotBeWalkedAreRefused) {
          "FS region 0 at block 10: RvdBlkStartAddr 8 outside the reserved entries 2 to 8."},
         {"reserved entries among the data entries", [](Job& j) { j.regions[10].rvd = 1; },
          "FS region 0 at block 10: RvdBlkStartAddr 1 outside the reserved entries 2 to 8."},
-        {"an entry table longer than its block", [](Job& j) { j.regions[14].entries.resize(2101, {212, 0}); },
+        {"an entry table longer than its block",
+         [](Job& j) {
+             j.regions[14].entries.resize(2101, {212, 0});
+         },
          "FS region 1 at block 14: its 2101 entries leave the block."},
-        {"an entry beyond the device", [](Job& j) { j.regions[10].entries[5] = {1024, 1}; },
+        {"an entry beyond the device",
+         [](Job& j) {
+             j.regions[10].entries[5] = {1024, 1};
+         },
          "FS region 0 at block 10: entry 5 names block 1024, beyond the device."},
         {"a region past its disk", [](Job& j) { j.count = 5; },
          "FS region 1 at block 14: its 2 blocks run past its disk (5 blocks from 10)."},
@@ -300,12 +313,13 @@ TEST_F(Rlb, Fmd4SelectionLeavesOutHeaderGapsAndTailAndSelectsStartsAndPatterns) 
     EXPECT_EQ(h->scheme()->NumBlocksProgGet(), 1024u - 20u);
     EXPECT_EQ(h->scheme()->NumBlocksReadGet(), 1024u - 20u);
     const std::string t = debugText();
-    for (const char* line : {"BBMgr_MTK_RLB: ctor\n", "BBMgr_MTK_RLB: Initialize\n", "m_Feature = 0x   2\n",
-                             "FMD Version = 0x 400\n", "header_blk = 0 does not programmed\n",
-                             "Make m_pattern_data :    0\n", "pattern block 14 programmed\n", "Make m_dwReMapIndex\n",
-                             "m_dwPartitionStartBlock 8 programmed\n", "part_end = 9 ~ next_st = 10 does not programmed\n",
-                             "max_partitions = 4, m_num_code_partitions = 4, m_num_fs_partitions = 0\n",
-                             "end of BBMgr_MTK_RLB: Initialize\n"})
+    for (const char* line :
+         {"BBMgr_MTK_RLB: ctor\n", "BBMgr_MTK_RLB: Initialize\n", "m_Feature = 0x   2\n", "FMD Version = 0x 400\n",
+          "header_blk = 0 does not programmed\n", "Make m_pattern_data :    0\n", "pattern block 14 programmed\n",
+          "Make m_dwReMapIndex\n", "m_dwPartitionStartBlock 8 programmed\n",
+          "part_end = 9 ~ next_st = 10 does not programmed\n",
+          "max_partitions = 4, m_num_code_partitions = 4, m_num_fs_partitions = 0\n",
+          "end of BBMgr_MTK_RLB: Initialize\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
     // The pattern page: the image page before the map table (block 0 page 0).
     EXPECT_EQ(rlb().m_pattern_data, h->imagePage(0, 0));
@@ -470,7 +484,7 @@ TEST_F(Rlb, ARegionWithMoreThan244BadBlocksLowersTheLaterCapacitySums) {
     EXPECT_EQ(h->failedMask(), 0);
     EXPECT_EQ(phys(16, 1), 128u);  // pattern of region 0
     for (UL i = 0; i < 5; ++i) EXPECT_EQ(phys(10 + i, 1), 129 + i);
-    EXPECT_EQ(phys(15, 1), 385u);  // 240 lies in region 1 there: 244 - 250 + 244 = 238
+    EXPECT_EQ(phys(15, 1), 385u);      // 240 lies in region 1 there: 244 - 250 + 244 = 238
     EXPECT_EQ(phys(15, 0), 128u + 6);  // and in region 0 on a part without them
     EXPECT_NE(debugText().find("m_BadBlksInRegion[1][0] = 250\n"), std::string::npos);
     EXPECT_NE(debugText().find("logical_blk_Offset[1] = 238\n"), std::string::npos);
@@ -491,8 +505,11 @@ TEST_F(Rlb, Fmd4SocketFailures) {
          "Found too many bad blocks in FS area: 486, on DUT2, max allowed is 485 \n", 500},
         {"code reaching the FS area", [](Job& j) { j.fsPhys = 8; }, sets({}, {2}), 0x2,
          "FS Image start after 8, on DUT3, currently 8 \n"},
-        {"a value beyond the capacity", [](Job& j) { j.values = {0, 1, 487}; }, sets({}, {}, {}, {130}), 0x8,
-         "FMD 4 map table entry 2 (487) lies beyond the FS capacity 487, on DUT1 \n"},
+        {"a value beyond the capacity",
+         [](Job& j) {
+             j.values = {0, 1, 487};
+         },
+         sets({}, {}, {}, {130}), 0x8, "FMD 4 map table entry 2 (487) lies beyond the FS capacity 487, on DUT1 \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,7 +555,7 @@ TEST_F(Rlb, Fmd5FivePlacesWhenPartition3FollowsItsPredecessor) {
     up(j);
     EXPECT_EQ(rlb().m_dwBlockTableIdx[0][7], 6u);
     EXPECT_EQ(rlb().m_dwBlockTableIdx[0][8], 12u);  // 7 + 5
-    EXPECT_EQ(phys(8, 0), 13u);                      // T(12) = 13
+    EXPECT_EQ(phys(8, 0), 13u);                     // T(12) = 13
 }
 
 TEST_F(Rlb, Fmd5ReplacementsChainWithinTheirGroupAndRecordEachStep) {
@@ -582,11 +599,18 @@ TEST_F(Rlb, Fmd5SocketFailures) {
          "Found too many bad blocks on DUT3, Can not allocate FS remap block \n"},
         {"no reserved block of the group left", [](Job&) {}, sets({}, {}, {201, 203, 205}), 0x4,
          "FS region 0 has no reserved block of group 1 left for data block 1, on DUT2 \n"},
-        {"more records than bad blocks allowed", [](Job& j) { j.regions[10].entries[4] = {202, 0}; },
-         sets({}, {}, {}, {200, 202}), 0x8,
-         "FS region 0 needs more than 2 replacement records, on DUT1 \n", 2},
-        {"a first data block below the FS start", [](Job& j) { j.fsPhys = 201; }, {}, 0xF,
-         "FS Image start after 201, on DUT4, currently 200 \n", 20, 1},
+        {"more records than bad blocks allowed",
+         [](Job& j) {
+             j.regions[10].entries[4] = {202, 0};
+         },
+         sets({}, {}, {}, {200, 202}), 0x8, "FS region 0 needs more than 2 replacement records, on DUT1 \n", 2},
+        {"a first data block below the FS start",
+         [](Job& j) { j.fsPhys = 201; },
+         {},
+         0xF,
+         "FS Image start after 201, on DUT4, currently 200 \n",
+         20,
+         1},
         {"partition 0's last block not in the table", [](Job& j) { j.values[1] = 500; }, sets({1}), 0xE,
          "FMD 5 map table holds no entry for block 1, the last of partition 0, on DUT3 \n"},
     };

@@ -25,7 +25,9 @@ Bytes page(UL mainBytes, UL spareBytes, std::vector<Fill> sectors, u8 spareFill 
     return p;
 }
 void put(Bytes& b, UL at, std::vector<u8> v) { std::memcpy(&b[at], v.data(), v.size()); }
-void putSum(Bytes& b, UL mainBytes, UL spareBytes, u16 sum) { put(b, mainBytes + spareBytes - 2, {u8(sum), u8(sum >> 8)}); }
+void putSum(Bytes& b, UL mainBytes, UL spareBytes, u16 sum) {
+    put(b, mainBytes + spareBytes - 2, {u8(sum), u8(sum >> 8)});
+}
 
 const std::vector<u8> kZero4{0, 0, 0, 0}, kAbc4{0x0B, 0x00, 0x0B, 0x00};
 const std::vector<u8> kZero3{0x7F, 0xF7, 0xFF}, kAbc3{0x7F, 0x47, 0xF4};

@@ -116,7 +116,9 @@ protected:
     bool m_built = false;
 };
 
-u32 le32(const Bytes& b, std::size_t at) { return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24; }
+u32 le32(const Bytes& b, std::size_t at) {
+    return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24;
+}
 
 }  // namespace
 
@@ -140,11 +142,23 @@ TEST_F(V310, HeaderAndTableRefusals) {
         {"no image", [](Job& j) { j.images.clear(); }, "Invalid parameter for GetImageData.\n"},
         {"empty list", [](Job& j) { j.ctrl.clear(); }, "Invalid parameter for GetImageData.\n"},
         {"list block at D", [D](Job& j) { j.ctrl[5] = D; }, "IM File Error.\n"},
-        {"image past the part", [D](Job& j) { j.images[1] = {D - 1, 2, 0x01, 3}; }, "IM File Error.\n"},
+        {"image past the part",
+         [D](Job& j) {
+             j.images[1] = {D - 1, 2, 0x01, 3};
+         },
+         "IM File Error.\n"},
         {"B-Image not last", [](Job& j) { j.images[3].attr = 0x80; }, "B-Image is not the last code image"},
         {"U-Image without B-Image", [](Job& j) { j.images[4].attr = 0; }, "U-Image is not the last code image"},
-        {"boot table holds block 0", [](Job& j) { j.boot[0] = {0, 3, 0, 0}; }, "DummyBlk shouldn't be programmed!"},
-        {"code image holds block 0", [](Job& j) { j.images[3] = {0, 1, 0x10, 0}; }, "DummyBlk shouldn't be programmed!"},
+        {"boot table holds block 0",
+         [](Job& j) {
+             j.boot[0] = {0, 3, 0, 0};
+         },
+         "DummyBlk shouldn't be programmed!"},
+        {"code image holds block 0",
+         [](Job& j) {
+             j.images[3] = {0, 1, 0x10, 0};
+         },
+         "DummyBlk shouldn't be programmed!"},
         {"groupCnt 0", [](Job& j) { j.fs[0][0].groups = 0; }, "IM File Error.\n"},
         {"dataBytes below 16 + 2 groups", [](Job& j) { j.fs[0][0].dataBytes = 19; }, "IM File Error.\n"},
         {"region past its image", [](Job& j) { j.fs[0][0].mapped = 2; }, "IM File Error.\n"},
@@ -249,7 +263,8 @@ TEST_F(V310, LayoutWithoutBadBlocksWorkedByHand) {
     for (auto [at, v32] : listWords) EXPECT_EQ(le32(list, at), v32) << at;
     EXPECT_EQ(le32(list, 84), le32(convert(g, imagePage(4, 2)), 84));  // the U-image keeps the image's words
     const Bytes space = get(4, 3).bytes[3];
-    const u32 spaceWords[][2] = {{2, 8}, {3, 9}, {4, 10}, {5, 11}, {6, 12}, {7, 12}, {32, 13}, {33, 13}, {34, 14}, {35, 14}};
+    const u32 spaceWords[][2] = {{2, 8},  {3, 9},   {4, 10},  {5, 11},  {6, 12},
+                                 {7, 12}, {32, 13}, {33, 13}, {34, 14}, {35, 14}};
     for (auto [w, v32] : spaceWords) EXPECT_EQ(le32(space, 4 * w), v32) << "word " << w;
     u32 sum = 0;
     for (int w = 0; w < 67; ++w) sum += le32(space, 4 * w);
@@ -273,7 +288,8 @@ TEST_F(V310, OrdinaryPageIsTheImagePageMovedForAllSockets) {
     const Bytes img = imagePage(7, 1);
     for (UL i = 0; i < 8; ++i) {
         EXPECT_TRUE(std::equal(img.begin() + 512 * i, img.begin() + 512 * i + 512, p.bytes[0].begin() + 528 * i));
-        EXPECT_TRUE(std::equal(img.begin() + 4096 + 16 * i, img.begin() + 4096 + 16 * i + 16, p.bytes[0].begin() + 528 * i + 512));
+        EXPECT_TRUE(std::equal(img.begin() + 4096 + 16 * i, img.begin() + 4096 + 16 * i + 16,
+                               p.bytes[0].begin() + 528 * i + 512));
     }
     for (std::size_t i = 4224; i < 4320; ++i) ASSERT_EQ(p.bytes[0][i], 0xFF) << i;
 }
@@ -379,7 +395,7 @@ TEST_F(V310, MapEntryWithoutSpareOfItsGroupFailsOnlyThatSocket) {
 TEST_F(V310, PlacementRunningOffTheListFailsTheSocket) {
     const Geometry g = geo8();
     Job j = standardJob(g);
-    j.ctrl.resize(12);  // code image 4 finds no position
+    j.ctrl.resize(12);     // code image 4 finds no position
     up(j, {}, geo8(), 1);  // the last socket's answer: none left
     EXPECT_EQ(h->failedMask(), 0xF);
 }
@@ -600,7 +616,7 @@ TEST_F(V310Scan, AWalkRunningOutOfBlocksIsAFailedScan) {
 TEST_F(V310Scan, ASocketNotEnabledIsSkipped) {
     const Geometry g = geo8();
     programThenScan(standardJob(g), 0x7);  // socket 3 fresh
-    host.DutStateSet(2, 1);  // the host's state of socket 1 (index 3): not 1
+    host.DutStateSet(2, 1);                // the host's state of socket 1 (index 3): not 1
     ASSERT_EQ(host.DutStateGet(1), 0u);
     std::vector<UC> info;
     EXPECT_TRUE(h->scan(info));

@@ -142,10 +142,12 @@ struct Overflow {
 TEST_F(Znq, SocketsWhoseReplacementsDoNotFitFailAndTheOthersAreServed) {
     const Overflow cases[] = {
         // 16 table bytes hold eight entries.
-        {"more replacements than the table holds", 16, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {"more replacements than the table holds",
+         16,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
          "Bad block Table overflow : 9 bad blocks on DUT2 \n"},
-        {"a replaced block beyond the bit mask", 16, 2, {20},
-         "Bad block Table overflow : 1 bad blocks on DUT2 \n"},
+        {"a replaced block beyond the bit mask", 16, 2, {20}, "Bad block Table overflow : 1 bad blocks on DUT2 \n"},
     };
     for (const Overflow& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,8 @@ TEST(DeviceTables, DescribeTheMt29f8g08abbcah) {
     EXPECT_EQ(_parms.num_sectors, alg_params.dev_blocks + nandotp_info.num_otp_sectors);
     EXPECT_EQ(alg_params.main_words + alg_params.spare_words, 4320u);
     EXPECT_EQ(IntPellSectorGroups[0].sector_size, alg_params.pages_per_blk * 4320);
-    EXPECT_EQ(IntPellSectorGroups[1].start, u64(IntPellSectorGroups[0].sector_size) * IntPellSectorGroups[0].sector_count);
+    EXPECT_EQ(IntPellSectorGroups[1].start,
+              u64(IntPellSectorGroups[0].sector_size) * IntPellSectorGroups[0].sector_count);
     EXPECT_EQ(IntPellSectorGroups[2].sector_count, 0u);
     // Pins: 9 named, 22 + 18 + 15 filler entries, 63 in all.
     EXPECT_EQ(_pins[3].pin_code, 65696u);

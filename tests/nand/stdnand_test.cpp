@@ -47,8 +47,8 @@ protected:
     }
     // An algorithm of the module's class over tables of the test's own.
     StdNand* createWith(DEVPARMS* parms, NandDieInfo* dies = nullptr) {
-        auto* a = StdNand_MT29FOTP::CreateObj(parms, _pins, nullptr, &alg_params, &nandotp_info, dies, 0, 0, 0, 0,
-                                              0, false);
+        auto* a = StdNand_MT29FOTP::CreateObj(parms, _pins, nullptr, &alg_params, &nandotp_info, dies, 0, 0, 0, 0, 0,
+                                              false);
         root = a;
         if (root) root->ProgApiPtrSet(&host);
         return a;
@@ -104,9 +104,8 @@ TEST_F(StdNandTest, MarkPositionAndCompareMaskFollowTheBusWidthAndTheOptionWord)
         DEVPARMS parms = _parms;
         parms.data_width = c.width;
         parms.reserved1 = c.reserved1;
-        auto* a = StdNand_MT29FOTP::CreateObj(&parms, _pins, IntPellSectorGroups, &alg_params, &nandotp_info,
-                                              nullptr, nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0,
-                                              c.use8Bit);
+        auto* a = StdNand_MT29FOTP::CreateObj(&parms, _pins, IntPellSectorGroups, &alg_params, &nandotp_info, nullptr,
+                                              nullptr, AlgorithmTypes::ALGO_STDNAND_PAGED, 0, 0, 0, 0, 0, c.use8Bit);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->m_BadBlkmarkOffset, c.offset) << c.reserved1;
         EXPECT_EQ(a->m_BBMarkCompMask, c.mask) << c.reserved1;
@@ -238,8 +237,8 @@ TEST_F(StdNandTest, RefusedSettingsEndTheInitialisationWithTheirErrors) {
 TEST_F(StdNandTest, AcceptedSettingsAndTheirLimits) {
     StdNand* nand = create();
     host.setValue("Error bits allowed in one page", 20);  // fine on a standard FPGA
-    host.setValue("BB: mark position", 224);               // the spare area has 224 words: ignored
-    host.setValue("BB: mark mask", 0x00FF);                // ignored on an 8-bit part
+    host.setValue("BB: mark position", 224);              // the spare area has 224 words: ignored
+    host.setValue("BB: mark mask", 0x00FF);               // ignored on an 8-bit part
     host.setValue("extra ID: check extra IDs", 2);
     host.setValue("extra ID: 1th ID value", 0x90);
     host.setValue("Hardware ECC", 1);
@@ -272,8 +271,7 @@ TEST_F(StdNandTest, EachReasonAgainstTheAcceleratedModeIsLogged) {
         const char* line;
     };
     for (Case c : {Case{"Skip Last Free Space", "Disable VL as Skip Free Pages enabled.\n"},
-                   Case{"Disable Velocitor", "Disable VL as special feature disabled it\n"},
-                   Case{nullptr, nullptr}}) {
+                   Case{"Disable Velocitor", "Disable VL as special feature disabled it\n"}, Case{nullptr, nullptr}}) {
         testreset::resetAll();
         registerHost();
         host.clearSettings();

@@ -62,10 +62,14 @@ TEST_F(Cedrix, EachPartitionSkipsFromItsOwnStart) {
     struct Case {
         UL logical;
         UL phys[4];
-    } cases[] = {{2, {2, 2, 2, 2}},           {3, {4, 3, 3, 3}},       {95, {96, 95, 95, 95}},
+    } cases[] = {{2, {2, 2, 2, 2}},
+                 {3, {4, 3, 3, 3}},
+                 {95, {96, 95, 95, 95}},
                  // A bad block at the tokens start counts for the tokens partition.
-                 {100, {101, 100, 100, 100}}, {194, {195, 194, 194, 194}},
-                 {200, {202, 200, 200, 200}}, {4000, {4002, 4000, 4000, 4000}}};
+                 {100, {101, 100, 100, 100}},
+                 {194, {195, 194, 194, 194}},
+                 {200, {202, 200, 200, 200}},
+                 {4000, {4002, 4000, 4000, 4000}}};
     for (const Case& c : cases) {
         const auto t = *hh.translate(c.logical);
         for (int s = 0; s < 4; ++s) EXPECT_EQ(t[s], c.phys[s]) << c.logical << " socket index " << s;
@@ -139,7 +143,9 @@ TEST_F(Cedrix, RefusedSettings) {
         const char* message;
     } cases[] = {
         {"boot reserve", {}, "Missed Special Feature 'CMP: BootCode Parition MaxBB'"},
-        {"tokens reserve", {{"CMP: BootCode Parition MaxBB", 4}}, "Missed Special Feature 'CMP: Tokens Parition MaxBB'"},
+        {"tokens reserve",
+         {{"CMP: BootCode Parition MaxBB", 4}},
+         "Missed Special Feature 'CMP: Tokens Parition MaxBB'"},
         {"tokens start",
          {{"CMP: BootCode Parition MaxBB", 4}, {"CMP: Tokens Parition MaxBB", 2}},
          "Missed CMP: Tokens Parition Physical Block starts'"},

@@ -50,7 +50,9 @@ protected:
 };
 
 const char* fileOf(UL id) {
-    return id == kEfs ? "..\\BBMgr_QualcommEFS" : id == k6280 ? "..\\BBMgr_Qualcomm6280EFS" : "..\\BBMgr_QualcommSkipEFS";
+    return id == kEfs    ? "..\\BBMgr_QualcommEFS"
+           : id == k6280 ? "..\\BBMgr_Qualcomm6280EFS"
+                         : "..\\BBMgr_QualcommSkipEFS";
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ TEST_F(Larkspin, SelectionAndTolerance) {
         std::optional<UL> length;
         UL used, tolerance;  // blocks selected from 0; bad blocks tolerated in blocks 8 on
     } cases[] = {
-        {100, 104, 80},             // S = 3988: the device's allowance
-        {4070, 4074, 18},           // S = 18, below 20
-        {4088, 4092, 0},            // the partition holds the data and nothing more
-        {std::nullopt, 4012, 80},   // absent: L = 4096 - 80 - 8
-        {4058, 4062, 30},           // S = 30 is below the allowance of 80: the partition holds no more
+        {100, 104, 80},            // S = 3988: the device's allowance
+        {4070, 4074, 18},          // S = 18, below 20
+        {4088, 4092, 0},           // the partition holds the data and nothing more
+        {std::nullopt, 4012, 80},  // absent: L = 4096 - 80 - 8
+        {4058, 4062, 30},          // S = 30 is below the allowance of 80: the partition holds no more
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.used);
@@ -89,9 +89,9 @@ TEST_F(Larkspin, EachPartitionSkipsItsOwnBadBlocks) {
     ASSERT_EQ(hh.powerUp(), 0);
     struct Case {
         UL logical, phys[4];
-    } cases[] = {{0, {0, 0, 0, 0}},     {1, {1, 1, 1, 1}},     {2, {4, 2, 2, 2}},         {3, {5, 3, 3, 3}},
-                 {4, {8, 9, 10, 8}},    {5, {9, 10, 11, 9}},   {45, {49, 50, 52, 49}},    {46, {50, 51, 53, 50}},
-                 {103, {107, 108, 110, 107}}};
+    } cases[] = {{0, {0, 0, 0, 0}},      {1, {1, 1, 1, 1}},      {2, {4, 2, 2, 2}},
+                 {3, {5, 3, 3, 3}},      {4, {8, 9, 10, 8}},     {5, {9, 10, 11, 9}},
+                 {45, {49, 50, 52, 49}}, {46, {50, 51, 53, 50}}, {103, {107, 108, 110, 107}}};
     for (const Case& c : cases) {
         const auto t = *hh.translate(c.logical);
         for (int s = 0; s < 4; ++s) EXPECT_EQ(t[s], c.phys[s]) << c.logical << " socket index " << s;

@@ -156,7 +156,8 @@ TEST_F(MixedStyles, MbbsPairEdges) {
     EXPECT_EQ((*hh.translate(11))[0], 11u);
     mbbs({{0, 4, 4}, {4, 7, 7}, {11, 10, 20}});
     EXPECT_TRUE(refused(0xf3, 553, 0,
-                        "Partition 1 is laid out by pairs: its image covers its odd last block (7 blocks).", kMbbsFile));
+                        "Partition 1 is laid out by pairs: its image covers its odd last block (7 blocks).",
+                        kMbbsFile));
     // The last pair of a partition at the device's end stays inside the map.
     mbbs({{0, 4, 4}, {4084, 6, 12}});
     host.setValue("ALG_MBBS: BBS 1 partition", 3);
@@ -302,11 +303,15 @@ TEST_F(MixedStyles, LayoutsHoldAtPartitionAndPairEdges) {
     } cases[] = {
         // In place 0-9, by pairs 10-29 (image 10-27), skipping 30-99 (image 30-89).
         {0xf3,
-         [&] { mbbs({{0, 10, 10}, {10, 18, 20}, {30, 60, 70}}); },
+         [&] {
+             mbbs({{0, 10, 10}, {10, 18, 20}, {30, 60, 70}});
+         },
          {sets({9, 10}, {10, 11}, {28, 29, 30}, {27, 28}), sets({29, 30, 31}, {1, 3, 12, 15}, {89, 90}, {99})}},
         // IGNORE 0-19 (image 0-15), SKIP 20-99 (image 20-89).
         {0x153,
-         [&] { brivola({{0, 19, 16}, {20, 99, 70}}, {1, 2}); },
+         [&] {
+             brivola({{0, 19, 16}, {20, 99, 70}}, {1, 2});
+         },
          {sets({19, 20}, {15, 16, 17}, {20, 21, 22}, {18, 19, 20, 21}), sets({1, 19}, {89, 90}, {99}, {3, 30})}},
     };
     for (const Case& c : cases) {

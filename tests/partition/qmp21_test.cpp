@@ -31,10 +31,10 @@ const Identity kIdentities[] = {
     {0x10a, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance", "BBMgr_QualcommMPF_21: dtor\n"},
     {0x125, "QMP with Partial OOB Region", "..\\BBMgr_QMP_with_Partial_OOB_Region", "BBMgr_QualcommMPF_21: dtor\n"},
     {0x13c, "QMP v2.1 with Max Bad Blocks", "..\\BBMgr_QualcommMPF_21_MaxBB", "BBMgr_QualcommMPF_21: dtor\n"},
-    {0x12a, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation",
-     "BBMgr_QualcommMPF_21: dtor\n"},
+    {0x12a, "QMP v21 En with BB Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation", "BBMgr_QualcommMPF_21: dtor\n"},
     {0xb6, "Helmvoy K210 0.4", "..\\BBMgr_HV_K210_04", "BBMgr_HV_K210_04: dtor\n"},
-    {0x132, "Qualcomm Multi PartFormat 2.1", "..\\BBMgr_QualcommMultiFormat_21", "BBMgr_QualcommMultiFormat_21: dtor\n"},
+    {0x132, "Qualcomm Multi PartFormat 2.1", "..\\BBMgr_QualcommMultiFormat_21",
+     "BBMgr_QualcommMultiFormat_21: dtor\n"},
 };
 void PrintTo(const Identity& r, std::ostream* os) { *os << r.name; }
 
@@ -266,22 +266,41 @@ TEST_P(EachV21Class, RefusesWhatTheMapsCannotHold) {
     const std::string p1 = "Partition 1 ";
     std::vector<Case> cases = {
         {"Length past End with the offset",
-         [&] { setV21(host, g, 2, one, {{0, 99, 90}, {100, 199, 100}}, {9, 9}); }, g,
-         "Partition 1 Length 100 exceeds its size 100 less the data offset 1."},
+         [&] {
+             setV21(host, g, 2, one, {{0, 99, 90}, {100, 199, 100}}, {9, 9});
+         },
+         g, "Partition 1 Length 100 exceeds its size 100 less the data offset 1."},
         // A Length wrapping the signed budget and selection would select nothing and pass.
-        {"Length of all ones", [&] { setV21(host, g, 2, none, {{0, 9, 8}, {10, 20, kNone}}, {9, 9}); }, g,
-         "Image area of partition 1 reaches beyond the device."},
+        {"Length of all ones",
+         [&] {
+             setV21(host, g, 2, none, {{0, 9, 8}, {10, 20, kNone}}, {9, 9});
+         },
+         g, "Image area of partition 1 reaches beyond the device."},
         // Overlapping partitions put two image blocks on one physical block.
-        {"overlapping partitions", [&] { setV21(host, g, 2, none, {{0, 20, 8}, {15, 30, 10}}, {9, 9}); }, g,
-         "Partition 1 overlaps partition 0."},
-        {"End + 1 below Start", [&] { setV21(host, g, 2, none, {{0, 9, 8}, {20, 10, 1}}, {9, 9}); }, g,
-         "Partition 1 ends (block 10) before it starts (block 20)."},
+        {"overlapping partitions",
+         [&] {
+             setV21(host, g, 2, none, {{0, 20, 8}, {15, 30, 10}}, {9, 9});
+         },
+         g, "Partition 1 overlaps partition 0."},
+        {"End + 1 below Start",
+         [&] {
+             setV21(host, g, 2, none, {{0, 9, 8}, {20, 10, 1}}, {9, 9});
+         },
+         g, "Partition 1 ends (block 10) before it starts (block 20)."},
         {"Start beyond the device",
-         [&] { setV21(host, g, 3, none, {{0, 9, 8}, {10, 19, 5}, {5000, 7, 3}}, {9, 9, 9}); }, g,
-         "Partition 2 ends (block 7) before it starts (block 5000)."},
-        {"negative Start", [&] { setV21(host, g, 2, none, {{0, 31, 20}, {0x80000000u, 63, 10}}, {9, 9}); }, g,
-         "Partition 1 ends (block 63) before it starts (block 2147483648)."},
-        {"more partitions than blocks", [&] { setV21(host, small(2048, 64, 8), 65, 0, {{0, 63, 60}}); },
+         [&] {
+             setV21(host, g, 3, none, {{0, 9, 8}, {10, 19, 5}, {5000, 7, 3}}, {9, 9, 9});
+         },
+         g, "Partition 2 ends (block 7) before it starts (block 5000)."},
+        {"negative Start",
+         [&] {
+             setV21(host, g, 2, none, {{0, 31, 20}, {0x80000000u, 63, 10}}, {9, 9});
+         },
+         g, "Partition 1 ends (block 63) before it starts (block 2147483648)."},
+        {"more partitions than blocks",
+         [&] {
+             setV21(host, small(2048, 64, 8), 65, 0, {{0, 63, 60}});
+         },
          small(2048, 64, 8), "Number of Partitions (65) exceeds the device's 64 blocks."},
         {"mark position 63 on 8 bits",
          [&] {
@@ -309,23 +328,36 @@ TEST_P(EachV21Class, RefusesWhatTheMapsCannotHold) {
          g, "Not enough memory for the bad block mark descriptor"},
     };
     if (r.id != 0x132)  // which clears bit 31
-        cases.push_back({"Length with bit 31 set", [&] { setV21(host, g, 1, none, {{0, 99, 0x80000010u}}, {9}); },
+        cases.push_back({"Length with bit 31 set",
+                         [&] {
+                             setV21(host, g, 1, none, {{0, 99, 0x80000010u}}, {9});
+                         },
                          g, "Image area of partition 0 reaches beyond the device."});
     if (r.id == 0xb6) {
         // Partition 0 maps Start .. End - 1: a Length reaching End has a block withheld everywhere.
         cases.push_back({"fixed partition 0 reaching End",
-                         [&] { setV21(host, g, 2, 0, {{0, 8, 9}, {10, 21, 6}}); }, g,
-                         "Partition 0 Length 9 exceeds the 8 blocks it maps less the data offset 0."});
+                         [&] {
+                             setV21(host, g, 2, 0, {{0, 8, 9}, {10, 21, 6}});
+                         },
+                         g, "Partition 0 Length 9 exceeds the 8 blocks it maps less the data offset 0."});
         cases.push_back({"fixed partition 0 reaching End behind the offset",
-                         [&] { setV21(host, g, 2, 1, {{0, 9, 9}, {10, 21, 6}}); }, g,
-                         "Partition 0 Length 9 exceeds the 9 blocks it maps less the data offset 1."});
+                         [&] {
+                             setV21(host, g, 2, 1, {{0, 9, 9}, {10, 21, 6}});
+                         },
+                         g, "Partition 0 Length 9 exceeds the 9 blocks it maps less the data offset 1."});
         // The unsigned budget cannot fail a Length above the Size: its last blocks have no block.
-        cases.push_back({"Length above the Size", [&] { setV21(host, g, 2, 0, {{0, 9, 8}, {100, 109, 11}}); }, g,
-                         p1 + "Length 11 exceeds its size 10 less the data offset 0."});
+        cases.push_back({"Length above the Size",
+                         [&] {
+                             setV21(host, g, 2, 0, {{0, 9, 8}, {100, 109, 11}});
+                         },
+                         g, p1 + "Length 11 exceeds its size 10 less the data offset 0."});
     }
     if (r.id == 0x132) {
-        cases.push_back({"offset below one block", [&] { setV21(host, g, 1, 0, {{0, 99, 90}}); }, g,
-                         "Data offset 0 lies below one image block (8640 words)."});
+        cases.push_back({"offset below one block",
+                         [&] {
+                             setV21(host, g, 1, 0, {{0, 99, 90}});
+                         },
+                         g, "Data offset 0 lies below one image block (8640 words)."});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,7 +557,8 @@ TEST_F(V21, SpecialAreaLimits) {
             for (const char* k : {" Start", " End", " Maximum Num of BB Allowed"})
                 host.removeSetting("BBL Partition " + std::to_string(n) + k);
     };
-    const std::string areaLine = "Actual numbers of BB are over max number of BB allowed in the Special Area  1 on DUT4 \n";
+    const std::string areaLine =
+        "Actual numbers of BB are over max number of BB allowed in the Special Area  1 on DUT4 \n";
     struct Case {
         const char* what;
         std::function<void()> areas;

@@ -30,30 +30,30 @@ const char* const kSkt = "Not enough blocks in partition 0 on SKT 4 \n";
 const char* const kDut = "Not enough blocks in partition 0 on DUT4 \n";
 
 const Recode kRecodes[] = {
-    {0x69, "Marvell File System", "..\\BBMgr_Marvell", "BBMgr_Marvell: dtor\n", "QMP Partition ", 16, false, kDut,
-     234, 235, 236, 241, 320, 0, 479, 480},
-    {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", "BBMgr_InfinionMPF: dtor\n",
-     "IMP Partition ", 16, false, kDut, 189, 192, 195, 200, 294, 0, 453, 454},
+    {0x69, "Marvell File System", "..\\BBMgr_Marvell", "BBMgr_Marvell: dtor\n", "QMP Partition ", 16, false, kDut, 234,
+     235, 236, 241, 320, 0, 479, 480},
+    {0x88, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF", "BBMgr_InfinionMPF: dtor\n", "IMP Partition ",
+     16, false, kDut, 189, 192, 195, 200, 294, 0, 453, 454},
     {0x9a, "Gravlin Multiple Partition style", "..\\BBMgr_GravlinHDRMPF", "BBMgr_GravlinHDRMPF: dtor\n",
      "QMP Partition ", 16, false, kSkt, 244, 245, 246, 251, 377, 0, 572, 573},
-    {0xbe, "Tovenna Multiple Partition style", "..\\BBMgr_TovennaMPF", "BBMgr_TovennaMPF: dtor\n",
-     "QMP Partition ", 16, false, kDut, 305, 306, 307, 312, 440, 0, 635, 636},
+    {0xbe, "Tovenna Multiple Partition style", "..\\BBMgr_TovennaMPF", "BBMgr_TovennaMPF: dtor\n", "QMP Partition ", 16,
+     false, kDut, 305, 306, 307, 312, 440, 0, 635, 636},
     {0xd9, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP", "BBMgr_Skip_MPF_OMAP: dtor\n",
      "QMP Partition ", 16, false, kSkt, 308, 309, 310, 315, 450, 0, 696, 697},
     {0x11b, "Marvell Multiple Partition style", "..\\BBMgr_MarvellMPF", "MarvellMPF: dtor\n", "MMP Partition ", 16,
      false, kSkt, 242, 243, 244, 249, 345, 0, 539, 540},
-    {0x109, "BBM_Dunmark", "..\\BBMgr_Dunmark", "BBMgr_Dunmark: dtor\n", "QMP Partition ", 256, false, kSkt, 186,
-     189, 192, 197, 331, 0, 526, 527},
+    {0x109, "BBM_Dunmark", "..\\BBMgr_Dunmark", "BBMgr_Dunmark: dtor\n", "QMP Partition ", 256, false, kSkt, 186, 189,
+     192, 197, 331, 0, 526, 527},
     {0x127, "Skip With 3ByteSAMECC", "..\\BBMgr_Skip_With_3ByteSAMECC", "BBMgr_Skip_With_3ByteSAMECC: dtor\n",
      "QMP Partition ", 16, false, kSkt, 186, 189, 192, 197, 331, 0, 526, 527},
-    {0x137, "Skip BCH4", "..\\BBMgr_Skip_BCH4", "BBMgr_Skip_BCH4: dtor\n", "QMP Partition ", 16, false, kSkt, 245,
-     246, 247, 252, 0, 0, 579, 580},
-    {0x147, "Skip MPF unlimit BLK", "..\\BBMgr_SkipMPF_UnlimitBLK", "BBMgr_SkipMPFUnLimitBLK: dtor\n",
-     "QMP Partition ", 16, false, kSkt, 236, 237, 238, 243, 374, 320, 569, 570},
-    {0x114, "BBM_Dunmark_UBI", "..\\BBMgr_Dunmark_UBI", "BBMgr_Dunmark_UBI: dtor\n", "QMP Partition ", 256, false,
-     kSkt, 191, 194, 197, 202, 346, 292, 566, 567},
-    {0x14e, "SKIP MPF OMAP V3", "..\\BBMgr_SKIP_MPF_OMAP_V3", "BBMgr_Skip_MPF_OMAP_V3: dtor\n", "QMP Partition ",
-     256, true, kSkt, 212, 215, 218, 225, 0, 0, 442, 443},
+    {0x137, "Skip BCH4", "..\\BBMgr_Skip_BCH4", "BBMgr_Skip_BCH4: dtor\n", "QMP Partition ", 16, false, kSkt, 245, 246,
+     247, 252, 0, 0, 579, 580},
+    {0x147, "Skip MPF unlimit BLK", "..\\BBMgr_SkipMPF_UnlimitBLK", "BBMgr_SkipMPFUnLimitBLK: dtor\n", "QMP Partition ",
+     16, false, kSkt, 236, 237, 238, 243, 374, 320, 569, 570},
+    {0x114, "BBM_Dunmark_UBI", "..\\BBMgr_Dunmark_UBI", "BBMgr_Dunmark_UBI: dtor\n", "QMP Partition ", 256, false, kSkt,
+     191, 194, 197, 202, 346, 292, 566, 567},
+    {0x14e, "SKIP MPF OMAP V3", "..\\BBMgr_SKIP_MPF_OMAP_V3", "BBMgr_Skip_MPF_OMAP_V3: dtor\n", "QMP Partition ", 256,
+     true, kSkt, 212, 215, 218, 225, 0, 0, 442, 443},
     {0x154, "SKip MPF XMM7160", "..\\BBMgr_SkipMPF_XMM7160", "BBMgr_SkipMPFXMM7160: dtor\n", "QMP Partition ", 16,
      false, "Not enough\tblocks in partition\t0 on SKT 4 \n", 230, 231, 232, 237, 0, 309, 566, 567},
 };
@@ -214,10 +214,10 @@ TEST_F(Recodes, MarkDescriptorsOnBothWidths) {
     struct Case {
         UL id;
         Geometry geo;
-        UL valid, offset;                        // "Special BB Mark Valid", "Bad Block Marker Offset"
-        UL entries;                              // up to and with the end code
-        std::vector<std::pair<UL, US>> marks;    // the entries that are not 0, the end excepted
-        int has;                                 // HasSpecialBBmark
+        UL valid, offset;                      // "Special BB Mark Valid", "Bad Block Marker Offset"
+        UL entries;                            // up to and with the end code
+        std::vector<std::pair<UL, US>> marks;  // the entries that are not 0, the end excepted
+        int has;                               // HasSpecialBBmark
     } cases[] = {
         // Fixed 7: entries 0 and 5 whatever the page size; the settings play no part.
         {0x69, small(4096, 224, 8), 1, 3, 7, {{0, 3}, {5, 3}}, 1},
@@ -326,7 +326,10 @@ TEST_F(Recodes, MarvellDataPastPartition16FailsTheSocket) {
         std::vector<std::string> lines;
     } cases[] = {
         // 57-59 go to 61-63 on socket index 0; 60-63 have no block anywhere.
-        {"End 59, data to the end", 59, 64, 0xF,
+        {"End 59, data to the end",
+         59,
+         64,
+         0xF,
          {"Image block 57 of partition 15 lies past its End 59 on DUT4 \n",
           "Image block 60 of partition 15 lies past its End 59 on DUT3 \n"}},
         {"End 59, erased from 52", 59, 52, 0, {}},
@@ -395,8 +398,7 @@ TEST_F(Recodes, GapsAmongUsedPartitions) {
     setRecodeParts(host, dun, {{kNone, kNone, 0}, {100, 199, 50}, {kNone, kNone, 0}, {300, 399, 50}});
     SchemeHarness& hh = harness(part4096());
     ASSERT_TRUE(hh.build(0x109)) << lastError();
-    for (UL b = 0; b < 4096; ++b)
-        ASSERT_EQ(host.selected(1, b), (b >= 100 && b < 150) || (b >= 300 && b < 350)) << b;
+    for (UL b = 0; b < 4096; ++b) ASSERT_EQ(host.selected(1, b), (b >= 100 && b < 150) || (b >= 300 && b < 350)) << b;
     const auto& gaps = engineOf(hh).m_PartGapBlks;
     EXPECT_EQ(gaps[1], 100u);
     EXPECT_EQ(gaps[2], 0u);
@@ -409,14 +411,22 @@ TEST_F(Recodes, GapsAmongUsedPartitions) {
         std::vector<Part> parts;
         const char* message;
     } refused[] = {
-        {"overlap", 0x109, {{kNone, kNone, 0}, {100, 199, 50}, {kNone, kNone, 0}, {150, 399, 50}},
+        {"overlap",
+         0x109,
+         {{kNone, kNone, 0}, {100, 199, 50}, {kNone, kNone, 0}, {150, 399, 50}},
          "Partition 3 overlaps partition 1."},
-        {"out of order", 0x109, {{kNone, kNone, 0}, {1000, 1099, 50}, {kNone, kNone, 0}, {0, 99, 50}},
+        {"out of order",
+         0x109,
+         {{kNone, kNone, 0}, {1000, 1099, 50}, {kNone, kNone, 0}, {0, 99, 50}},
          "Partition 3 starts before the image area of partition 1 ends."},
         {"none used", 0x109, {}, "No partition is used."},
-        {"hole, 16 partitions", 0x9a, {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}},
+        {"hole, 16 partitions",
+         0x9a,
+         {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}},
          "Partition 2 is used after the unused partition 1."},
-        {"hole, 256 partitions with attributes", 0x14e, {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}},
+        {"hole, 256 partitions with attributes",
+         0x14e,
+         {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}},
          "Partition 2 is used after the unused partition 1."},
     };
     for (const Refused& c : refused) {
@@ -524,7 +534,7 @@ TEST_F(Recodes, Xmm7160TakesBlock0AsGood) {
     g.maxBadBlks = 10;
     SchemeHarness& hh = built(r, {{0, 99, 80}, {100, 199, 80}}, g);
     hh.bad[2] = {0, 7};
-    hh.bad[1] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // ten and block 0: passes
+    hh.bad[1] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};          // ten and block 0: passes
     for (UL b = 1; b <= 11; ++b) hh.bad[3].insert(150 + b);  // eleven: fails
     host.clearEventLog();
     ASSERT_EQ(hh.powerUp(), 0);
@@ -577,7 +587,7 @@ TEST_F(Recodes, BadBlocksOnEveryPartitionBoundary) {
     g.devBlocks = g.imgBlocks = 64;
     g.maxBadBlks = 8;
     const std::vector<Part> parts = {{0, 15, 12}, {16, 31, 12}, {32, 63, 28}};  // reserves 4, 4, 4
-    std::vector<std::pair<std::set<UL>, bool>> patterns;                       // bad blocks, over a budget
+    std::vector<std::pair<std::set<UL>, bool>> patterns;                        // bad blocks, over a budget
     for (UL b : {15u, 16u, 31u, 32u, 63u}) {
         patterns.push_back({{b}, false});
         patterns.push_back({{b - 1, b}, false});

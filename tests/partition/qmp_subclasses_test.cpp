@@ -56,39 +56,86 @@ TEST_F(Sub, SpecialMarkPagesAndComparePositions) {
         const char* name;
         Geometry geo;
         std::vector<std::pair<const char*, UL>> settings;
-        std::vector<int> pages;                  // mark pages of a block
-        std::vector<std::pair<UL, US>> masks;    // main-area words compared, with their masks
-        const char* where;                       // the second event-log line
+        std::vector<int> pages;                // mark pages of a block
+        std::vector<std::pair<UL, US>> masks;  // main-area words compared, with their masks
+        const char* where;                     // the second event-log line
     } cases[] = {
-        {"x8 no settings", small(2048, 64, 8), {}, {0, 1}, {{0, 0xFF00}},
+        {"x8 no settings",
+         small(2048, 64, 8),
+         {},
+         {0, 1},
+         {{0, 0xFF00}},
          "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #1 bytes\n"},
-        {"x8 three bytes at 100 on pages 2 to 4", small(2048, 64, 8, 8),
-         {{"BBM location Page within Block", 2}, {"BBM location Pages", 3}, {"BBM location in Main Area", 100},
+        {"x8 three bytes at 100 on pages 2 to 4",
+         small(2048, 64, 8, 8),
+         {{"BBM location Page within Block", 2},
+          {"BBM location Pages", 3},
+          {"BBM location in Main Area", 100},
           {"BBM bytes in Main Area", 3}},
-         {2, 3, 4}, {{100, 0xFF00}, {101, 0xFF00}, {102, 0xFF00}},
+         {2, 3, 4},
+         {{100, 0xFF00}, {101, 0xFF00}, {102, 0xFF00}},
          "BB location in Main Area: #100(byte or word, depends on device, 0 based), takes #3 bytes\n"},
-        {"x8 64 pages from page 1 ignored", small(2048, 64, 8, 64),
-         {{"BBM location Page within Block", 1}, {"BBM location Pages", 64}}, {1, 2}, {{0, 0xFF00}}, nullptr},
-        {"x8 63 pages from page 1 taken", small(2048, 64, 8, 64),
-         {{"BBM location Page within Block", 1}, {"BBM location Pages", 63}}, {}, {{0, 0xFF00}}, nullptr},
-        {"x8 page and location out of range ignored", small(2048, 64, 8),
-         {{"BBM location Page within Block", 4}, {"BBM location in Main Area", 2048}}, {0, 1}, {{0, 0xFF00}}, nullptr},
-        {"x8 bytes beyond the main area ignored", small(2048, 64, 8),
-         {{"BBM location in Main Area", 2046}, {"BBM bytes in Main Area", 3}}, {0, 1}, {{2046, 0xFF00}}, nullptr},
-        {"x8 bytes up to the main area's end taken", small(2048, 64, 8),
-         {{"BBM location in Main Area", 2046}, {"BBM bytes in Main Area", 2}}, {0, 1},
-         {{2046, 0xFF00}, {2047, 0xFF00}}, nullptr},
-        {"x16 no settings", small(1024, 32, 16), {}, {0, 1}, {{0, 0x0000}},
-         "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n"},
-        {"x16 three bytes: a whole word, then a low byte", small(1024, 32, 16), {{"BBM bytes in Main Area", 3}},
-         {0, 1}, {{0, 0x0000}, {1, 0xFF00}}, nullptr},
-        {"x16 one byte", small(1024, 32, 16), {{"BBM bytes in Main Area", 1}, {"BBM location in Main Area", 7}},
-         {0, 1}, {{7, 0xFF00}}, nullptr},
-        // In the second half of the main area: expected data and masks cover it too.
-        {"x16 last word", small(1024, 32, 16), {{"BBM location in Main Area", 1023}}, {0, 1}, {{1023, 0x0000}},
+        {"x8 64 pages from page 1 ignored",
+         small(2048, 64, 8, 64),
+         {{"BBM location Page within Block", 1}, {"BBM location Pages", 64}},
+         {1, 2},
+         {{0, 0xFF00}},
          nullptr},
-        {"x16 bytes beyond the main area ignored", small(1024, 32, 16),
-         {{"BBM location in Main Area", 1023}, {"BBM bytes in Main Area", 3}}, {0, 1}, {{1023, 0x0000}}, nullptr},
+        {"x8 63 pages from page 1 taken",
+         small(2048, 64, 8, 64),
+         {{"BBM location Page within Block", 1}, {"BBM location Pages", 63}},
+         {},
+         {{0, 0xFF00}},
+         nullptr},
+        {"x8 page and location out of range ignored",
+         small(2048, 64, 8),
+         {{"BBM location Page within Block", 4}, {"BBM location in Main Area", 2048}},
+         {0, 1},
+         {{0, 0xFF00}},
+         nullptr},
+        {"x8 bytes beyond the main area ignored",
+         small(2048, 64, 8),
+         {{"BBM location in Main Area", 2046}, {"BBM bytes in Main Area", 3}},
+         {0, 1},
+         {{2046, 0xFF00}},
+         nullptr},
+        {"x8 bytes up to the main area's end taken",
+         small(2048, 64, 8),
+         {{"BBM location in Main Area", 2046}, {"BBM bytes in Main Area", 2}},
+         {0, 1},
+         {{2046, 0xFF00}, {2047, 0xFF00}},
+         nullptr},
+        {"x16 no settings",
+         small(1024, 32, 16),
+         {},
+         {0, 1},
+         {{0, 0x0000}},
+         "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n"},
+        {"x16 three bytes: a whole word, then a low byte",
+         small(1024, 32, 16),
+         {{"BBM bytes in Main Area", 3}},
+         {0, 1},
+         {{0, 0x0000}, {1, 0xFF00}},
+         nullptr},
+        {"x16 one byte",
+         small(1024, 32, 16),
+         {{"BBM bytes in Main Area", 1}, {"BBM location in Main Area", 7}},
+         {0, 1},
+         {{7, 0xFF00}},
+         nullptr},
+        // In the second half of the main area: expected data and masks cover it too.
+        {"x16 last word",
+         small(1024, 32, 16),
+         {{"BBM location in Main Area", 1023}},
+         {0, 1},
+         {{1023, 0x0000}},
+         nullptr},
+        {"x16 bytes beyond the main area ignored",
+         small(1024, 32, 16),
+         {{"BBM location in Main Area", 1023}, {"BBM bytes in Main Area", 3}},
+         {0, 1},
+         {{1023, 0x0000}},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,10 +226,10 @@ TEST_F(Sub, SpecialMarkVerdictsBuildTheBadBlockInformation) {
             for (auto [w, m] : mismatches) r[w] = m;
             return s.BB_MarkAnalyzePageResult(index, block, r.data());
         };
-        EXPECT_EQ(verdict(3, 0, {{5, 0x2}}), 0x2);                  // socket index 1
-        EXPECT_EQ(verdict(3, 1, {{last, 0x8}}), 0x8);               // another page, socket index 3
-        EXPECT_EQ(verdict(4, 0, {{4, 0xF}, {last + 1, 0xF}}), 0);   // just outside the mark
-        EXPECT_EQ(verdict(7, 0, {{6, 0xFFFF}}), 0x0F);              // the high byte stays 0
+        EXPECT_EQ(verdict(3, 0, {{5, 0x2}}), 0x2);                 // socket index 1
+        EXPECT_EQ(verdict(3, 1, {{last, 0x8}}), 0x8);              // another page, socket index 3
+        EXPECT_EQ(verdict(4, 0, {{4, 0xF}, {last + 1, 0xF}}), 0);  // just outside the mark
+        EXPECT_EQ(verdict(7, 0, {{6, 0xFFFF}}), 0x0F);             // the high byte stays 0
         // The factory mark's check: the sockets whose first spare word matched 0x00.
         std::vector<std::pair<UL, US>> markOnSocket1;
         for (UL w = 0; w < words; ++w) markOnSocket1.push_back({w, w == g.mainWords ? US(0xD) : US(0xF)});
@@ -232,7 +279,10 @@ TEST_F(Sub, OnDieEccAnswersPerImageBlock) {
         {"IECC from block 100", 0x101, 100, kTwo, {{0, 0}, {99, 0}, {100, 15}, {4095, 15}}},
         {"IECC without the setting", 0x101, std::nullopt, kTwo, {{0, 15}, {99, 15}, {4095, 15}}},
         {"IECC from block 0", 0x101, 0, kTwo, {{0, 15}, {-1, 15}}},
-        {"mixed ECC from partition 2", 0x103, std::nullopt, {{0, 39, 30}, {40, 99, 50}},
+        {"mixed ECC from partition 2",
+         0x103,
+         std::nullopt,
+         {{0, 39, 30}, {40, 99, 50}},
          {{0, 0}, {39, 0}, {40, 15}, {4095, 15}}},
         {"mixed ECC, partition 2 not used", 0x103, std::nullopt, {{0, 99, 90}}, {{0, 0}, {4095, 0}, {-2, 0}}},
     };
@@ -255,7 +305,7 @@ TEST_F(Sub, IeccSelectsExactlyTheImageBlocksAndMapsOthersToThemselves) {
     hh.bad[2] = {12};
     ASSERT_EQ(hh.powerUp(), 0);
     const std::vector<std::pair<UL, std::array<UL, 4>>> want = {
-        {2, {2, 2, 2, 2}},     {3, {4, 3, 3, 3}},     {7, {8, 7, 7, 7}},     {12, {12, 12, 13, 12}},
+        {2, {2, 2, 2, 2}},      {3, {4, 3, 3, 3}},      {7, {8, 7, 7, 7}},      {12, {12, 12, 13, 12}},
         {19, {19, 19, 20, 19}}, {25, {25, 25, 25, 25}}, {30, {30, 30, 30, 30}}, {4095, {4095, 4095, 4095, 4095}}};
     for (auto [b, phys] : want) EXPECT_EQ(*hh.translate(b), phys) << b;
     // The bound of the translation: the device's last block translates, the next raises.
@@ -281,7 +331,9 @@ TEST_F(Sub, IeccRefusesPartitionTablesWithTheirLines) {
         {"End below Start", {{0, 99, 90}, {200, 150, 0}}, 324, "Partition Start address exceeds end address."},
         {"Length above Size", {{0, 99, 101}}, 327, "Partition length exceeds partition size."},
         {"Start at the previous End", {{0, 99, 90}, {99, 199, 10}}, 331, "Partition overlap."},
-        {"a used partition after an unused one", {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}}, 331,
+        {"a used partition after an unused one",
+         {{0, 99, 90}, {kNone, kNone, 0}, {200, 299, 90}},
+         331,
          "Partition overlap."},
         // A Start with an End of all ones would be selected for its Length unchecked.
         {"Start without an End", {{0, 99, 90}, {100, kNone, 50}}, 321, "Partition End Address exceeds device size."},
@@ -353,7 +405,8 @@ TEST_F(Sub, IeccStartUpLineAndMarkDescriptor) {
     host.setValue("Special BB Mark Valid", 1);
     host.setValue("Bad Block Marker Offset", 64);
     EXPECT_FALSE(harness(small(4096, 224, 8)).build(0x101));
-    EXPECT_EQ(host.errors().back().message, "Bad Block Marker Offset 64 lies outside the mark descriptor (64 entries).");
+    EXPECT_EQ(host.errors().back().message,
+              "Bad Block Marker Offset 64 lies outside the mark descriptor (64 entries).");
 }
 
 // The table style names the last four blocks and no page to read.
@@ -387,20 +440,11 @@ TEST_F(Sub, IeccPartitionTableAndMappedBlocksAtPowerUp) {
         if (inTable) lines.push_back(l);
     }
     const std::vector<std::string> want = {
-        "Skt P StartB EndB Size BB",
-        "  1 0    0    9    8    1",
-        "  1 1   10   29   15    0",
-        "Skt P StartB EndB Size BB",
-        "  2 0    0    9    8    0",
-        "  2 1   10   29   15    0",
-        "Skt P StartB EndB Size BB",
-        "  3 0    0    9    8    0",
-        "  3 1   10   29   15    2",
-        "SKT:1, Blocks mapped 1 --> 2",
-        "SKT:1, Blocks mapped 40 --> 40",
-        "SKT:3, Blocks mapped 11 --> 13",
-        "SKT:3, Blocks mapped 12 --> 14",
-        "SKT:4, Blocks mapped 4 --> 5",
+        "Skt P StartB EndB Size BB",      "  1 0    0    9    8    1",      "  1 1   10   29   15    0",
+        "Skt P StartB EndB Size BB",      "  2 0    0    9    8    0",      "  2 1   10   29   15    0",
+        "Skt P StartB EndB Size BB",      "  3 0    0    9    8    0",      "  3 1   10   29   15    2",
+        "SKT:1, Blocks mapped 1 --> 2",   "SKT:1, Blocks mapped 40 --> 40", "SKT:3, Blocks mapped 11 --> 13",
+        "SKT:3, Blocks mapped 12 --> 14", "SKT:4, Blocks mapped 4 --> 5",
     };
     EXPECT_EQ(lines, want);
 }

@@ -32,8 +32,8 @@ const Smp kSmp[] = {
 void PrintTo(const Smp& r, std::ostream* os) { *os << "0x" << std::hex << r.id << std::dec; }
 
 PartitionEngine& engineOf(SchemeHarness& h) {
-    PartitionEngine* e =
-        engineAmong<BBMgr_SkipMPF, BBMgr_SkipMPF_OMAP, BBMgr_SkipMPF_No_OMAP, BBMgr_SkipMPF_V21>(h.scheme());
+    PartitionEngine* e = engineAmong<BBMgr_SkipMPF, BBMgr_SkipMPF_OMAP, BBMgr_SkipMPF_No_OMAP, BBMgr_SkipMPF_V21>(
+        h.scheme());
     if (!e) throw std::runtime_error("not an SMP scheme");
     return *e;
 }
@@ -115,9 +115,9 @@ TEST_P(EachSmp, PagesRoundToBlocksAndTheReserveHoldsSixBadBlocks) {
     }
     SchemeHarness& hh = built(r.id, {{0, 6399, 6000}}, partGeometry());
     for (UL b = 0; b < 4096; ++b) {
-        bool want = b < 94;                  // main and V21: the image area only
-        if (r.id == 0x95) want = true;       // partition 1 keeps its blocks, nothing outside is deselected
-        if (r.id == 0x78) want = b != 99;    // the boot partition's last block is deselected
+        bool want = b < 94;                // main and V21: the image area only
+        if (r.id == 0x95) want = true;     // partition 1 keeps its blocks, nothing outside is deselected
+        if (r.id == 0x78) want = b != 99;  // the boot partition's last block is deselected
         ASSERT_EQ(host.selected(1, b), want) << b;
     }
     hh.bad[0] = {1, 20, 40, 60, 80, 99};
@@ -220,10 +220,10 @@ TEST_P(EachSmp, RaisesAndRefusals) {
          "Missing parameter: SMP Partition 2 Length"},
         {"End beyond the device", [&] { host.setValue("SMP Partition 2 End", 4097 * 2); }, 553, r.endCheck,
          "Partition End Address exceeds device size."},
-        {"more partitions than the scheme holds",
-         [&] { host.setValue("SMP Partition Number", r.partitions + 1); }, 553, 0,
-         "SMP Partition Number " + std::to_string(r.partitions + 1) + " exceeds the " +
-             std::to_string(r.partitions) + " partitions this scheme holds."},
+        {"more partitions than the scheme holds", [&] { host.setValue("SMP Partition Number", r.partitions + 1); }, 553,
+         0,
+         "SMP Partition Number " + std::to_string(r.partitions + 1) + " exceeds the " + std::to_string(r.partitions) +
+             " partitions this scheme holds."},
         {"Length above Size", [&] { host.setValue("SMP Partition 2 Length", 101 * 2); }, 553, 0,
          "Partition 1 Length (101 blocks) exceeds its size (100 blocks)."},
         {"overlap", [&] { host.setValue("SMP Partition 2 Start", 99 * 2); }, 553, 0,
@@ -406,10 +406,8 @@ TEST_F(SmpSchemes, V21PairsInTheSpecialRange) {
         std::set<UL> bad;
         UL l600, l601, l602;
     } cases[] = {
-        {{}, 600, 601, 602},
-        {{601}, 602, 603, 604},
-        {{601, 603}, 604, 605, 606},
-        {{599, 600}, 602, 603, 604},  // a bad block below Start is passed
+        {{}, 600, 601, 602},         {{601}, 602, 603, 604},
+        {{601, 603}, 604, 605, 606}, {{599, 600}, 602, 603, 604},  // a bad block below Start is passed
         {{602, 605}, 600, 601, 606},
     };
     for (const Case& c : cases) {

@@ -19,7 +19,10 @@ struct Identity {
     std::vector<const char*> traces;  // destructor traces, in order
 };
 const Identity kIdentities[] = {
-    {0x5d, "Cedrix MultiPartition", "..\\BBMgr_Cedrix_MultiPartition", {"BBMgr_CedrixMP: dtor\n", "BadBlockMgr: dtor\n"}},
+    {0x5d,
+     "Cedrix MultiPartition",
+     "..\\BBMgr_Cedrix_MultiPartition",
+     {"BBMgr_CedrixMP: dtor\n", "BadBlockMgr: dtor\n"}},
     {0x151,
      "Multiple Partition Style",
      "..\\BBMgr_Multiple_Partition_Style",

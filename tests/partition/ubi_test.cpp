@@ -172,7 +172,8 @@ TEST_F(Ubi, LayoutCheckerAtTheBoundariesWithASocketShort) {
         const auto faults = checkLayout(hh, L, ubitest::row(id));
         for (const auto& f : faults) ADD_FAILURE() << f;
         for (int s = 0; s < 4; ++s) {
-            for (UL l = 1; l <= 40; ++l) EXPECT_EQ((*hh.translate(l))[s], good(hh.bad[s], l <= 10 ? 0 : 20, l <= 10 ? l - 1 : l - 11));
+            for (UL l = 1; l <= 40; ++l)
+                EXPECT_EQ((*hh.translate(l))[s], good(hh.bad[s], l <= 10 ? 0 : 20, l <= 10 ? l - 1 : l - 11));
             for (UL k = 0; k < 10; ++k) {
                 const UL q = good(hh.bad[s], 0, 10 + k);
                 EXPECT_EQ((*hh.translate(41 + k))[s], q < 20 ? q : kNone) << s << " " << k;
@@ -362,19 +363,40 @@ TEST_F(Ubi, Refusals) {
     } cases[] = {
         {"count 0", kTwo, 0, 553, "Image Error: Number of Partitions set to 0."},
         {"count 16", kTwo, 16, 552, "Image Error: Number of Partitions 16 exceeds 15."},
-        {"gap in the data", {{0, 10, 0, 20, 1}, {11, 30, 20, 40, 0}}, -1, 552,
+        {"gap in the data",
+         {{0, 10, 0, 20, 1}, {11, 30, 20, 40, 0}},
+         -1,
+         552,
          "Image Error: partition 1 data start at image block 11, not at 10 after the data before it."},
-        {"data before the end of the last", {{0, 10, 0, 20, 1}, {5, 30, 20, 40, 0}}, -1, 552,
+        {"data before the end of the last",
+         {{0, 10, 0, 20, 1}, {5, 30, 20, 40, 0}},
+         -1,
+         552,
          "Image Error: partition 1 data start at image block 5, not at 10 after the data before it."},
-        {"first not at 0", {{2, 10, 0, 20, 1}}, -1, 552,
+        {"first not at 0",
+         {{2, 10, 0, 20, 1}},
+         -1,
+         552,
          "Image Error: partition 0 data start at image block 2, not at 0 after the data before it."},
-        {"more data than device blocks", {{0, 21, 0, 20, 1}}, -1, 552,
+        {"more data than device blocks",
+         {{0, 21, 0, 20, 1}},
+         -1,
+         552,
          "Image Error: partition 0 holds 21 image blocks in 20 device blocks."},
-        {"beyond the device", {{0, 10, 0, 20, 1}, {10, 30, 100, 30, 0}}, -1, 552,
+        {"beyond the device",
+         {{0, 10, 0, 20, 1}, {10, 30, 100, 30, 0}},
+         -1,
+         552,
          "Image Error: partition 1 (device blocks 100, 30 blocks) reaches beyond the device (128 blocks)."},
-        {"wrapping device range", {{0, 10, 0xFFFFFFF0u, 0x20, 1}}, -1, 552,
+        {"wrapping device range",
+         {{0, 10, 0xFFFFFFF0u, 0x20, 1}},
+         -1,
+         552,
          "Image Error: partition 0 (device blocks 4294967280, 32 blocks) reaches beyond the device (128 blocks)."},
-        {"beyond the maps", {{0, 10, 0, 20, 1}, {10, 90, 20, 100, 0}}, -1, 552,
+        {"beyond the maps",
+         {{0, 10, 0, 20, 1}, {10, 90, 20, 100, 0}},
+         -1,
+         552,
          "Image Error: partition 1 (image blocks 11, 90 blocks) reaches beyond the 100 image blocks."},
         {"free blocks from the last", {{0, 99, 0, 100, 1}}, -1, 32, "assert failed: dwSt < m_img_blocks"},
     };
@@ -382,8 +404,12 @@ TEST_F(Ubi, Refusals) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(id) + " " + c.what);
             SchemeHarness& hh = image(geo(128, 100), c.recs, id, c.count);
-            const UL line = c.code == 553 ? (id == kGravlin ? 331 : id == kT7xx ? 270 : 263)
-                            : c.code == 32 ? (id == kGravlin ? 361 : id == kT7xx ? 300 : 299)
+            const UL line = c.code == 553  ? (id == kGravlin ? 331
+                                              : id == kT7xx  ? 270
+                                                             : 263)
+                            : c.code == 32 ? (id == kGravlin ? 361
+                                              : id == kT7xx  ? 300
+                                                             : 299)
                                            : 0;
             expectRaise(hh, id, c.code, line, c.message);
         }
@@ -456,8 +482,9 @@ std::vector<u8> ubinizeHeader(u32 seq) {
         std::ofstream ini(dir + "/u.ini");
         ini << "[v]\nmode=ubi\nimage=" << dir << "/vol.bin\nvol_id=0\nvol_size=1MiB\nvol_type=static\nvol_name=v\n";
     }
-    const std::string cmd = "PATH=$PATH:/usr/sbin ubinize -o " + dir + "/out.ubi -p 128KiB -m 2048 -s 2048 -O 2048 -e 0 -Q " +
-                            std::to_string(seq) + " " + dir + "/u.ini >/dev/null 2>&1";
+    const std::string cmd = "PATH=$PATH:/usr/sbin ubinize -o " + dir +
+                            "/out.ubi -p 128KiB -m 2048 -s 2048 -O 2048 -e 0 -Q " + std::to_string(seq) + " " + dir +
+                            "/u.ini >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "ubinize (mtd-utils) is needed: " << cmd;
     std::ifstream in(dir + "/out.ubi", std::ios::binary);
     std::vector<u8> h(64);
@@ -469,7 +496,8 @@ std::vector<u8> ubinizeHeader(u32 seq) {
 }
 
 std::vector<u8> reversedGroups(std::vector<u8> b) {
-    for (std::size_t i = 0; i + 4 <= b.size(); i += 4) std::reverse(b.begin() + std::ptrdiff_t(i), b.begin() + std::ptrdiff_t(i + 4));
+    for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
+        std::reverse(b.begin() + std::ptrdiff_t(i), b.begin() + std::ptrdiff_t(i + 4));
     return b;
 }
 
@@ -519,8 +547,8 @@ TEST_F(GravlinPage, CrcByZlibForSequenceZero) {
     std::vector<u8> standard(60, 0);
     const u8 head[] = {0x55, 0x42, 0x49, 0x23, 1};
     std::copy(head, head + 5, standard.begin());
-    standard[18] = 0x08;  // VID header offset 2048
-    standard[22] = 0x10;  // data offset 4096
+    standard[18] = 0x08;                                  // VID header offset 2048
+    standard[22] = 0x10;                                  // data offset 4096
     const u32 crc = u32(~crc32(0, standard.data(), 60));  // initial value all ones, no final inversion
     EXPECT_EQ(u32(pg[60]) | u32(pg[61]) << 8 | u32(pg[62]) << 16 | u32(pg[63]) << 24, crc);
     EXPECT_EQ(hex(std::vector<u8>(pg.begin(), pg.begin() + 60)), hex(reversedGroups(standard)));
@@ -635,7 +663,8 @@ TEST_F(Vx, BootRecordWords) {
         const UC* r = vx().m_BootRecord[2];
         EXPECT_EQ(word(r, 24), c.w24);
         EXPECT_EQ(word(r, 28), c.w28);
-        EXPECT_EQ(hex(std::vector<u8>(r, r + 24)), "533435331f0b0e0e0f0e000033000000050303014040" "0101");
+        EXPECT_EQ(hex(std::vector<u8>(r, r + 24)), "533435331f0b0e0e0f0e000033000000050303014040"
+                                                   "0101");
         EXPECT_EQ(hex(std::vector<u8>(r + 32, r + 60)), std::string(32, 'f') + "00040000" + std::string(16, 'f'));
         const UC* other = vx().m_BootRecord[0];
         const u32 plain24 = c.recs.size() > 1 ? c.recs[1].pstart * 64 : 0;
@@ -663,8 +692,9 @@ TEST_F(Vx, BlockZeroAndTheLastFreeBlock) {
         const std::vector<u8>& pg = w->pages[0].bytes;
         EXPECT_TRUE(std::equal(pg.begin(), pg.begin() + 60, vx().m_BootRecord[s]));
         for (std::size_t i = 60; i < 2048 + 12; ++i) ASSERT_EQ(pg[i], 0xFF) << i;
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hex(std::vector<u8>(pg.begin() + 2060 + 13 * i, pg.begin() + 2073 + 13 * i)),
-                                                     hex(bitSerialParity(pg.data() + 512 * i)));
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(hex(std::vector<u8>(pg.begin() + 2060 + 13 * i, pg.begin() + 2073 + 13 * i)),
+                      hex(bitSerialParity(pg.data() + 512 * i)));
         for (UL p = 1; p < 64; ++p) EXPECT_EQ(w->pages[p].kind, PageSource::None) << p;
     }
     EXPECT_NE(written(L, 1, 0)->pages[0].bytes, written(L, 0, 0)->pages[0].bytes);
@@ -702,7 +732,8 @@ TEST_F(Vx, Refusals) {
     SchemeHarness& h3 = image(vxGeo(), {{0, 50, 1, 100, 1}}, kVx);
     expectRaise(h3, kVx, 32, 390, "assert failed: dwEnd < m_img_blocks");
     SchemeHarness& h4 = image(vxGeo(), {{0, 10, 1, 20, 1}, {11, 3, 21, 5, 0}}, kVx);
-    expectRaise(h4, kVx, 552, 0, "Image Error: partition 1 data start at image block 11, not at 10 after the data before it.");
+    expectRaise(h4, kVx, 552, 0,
+                "Image Error: partition 1 data start at image block 11, not at 10 after the data before it.");
     // Device block 0 holds the boot record: a partition there would be written over it.
     for (const std::vector<Rec>& recs : {std::vector<Rec>{{0, 4, 0, 10, 1}, {4, 10, 10, 40, 0}},
                                          std::vector<Rec>{{0, 4, 60, 10, 1}, {4, 10, 0, 40, 0}}}) {

@@ -79,7 +79,8 @@ TEST_F(XorRemap, ThreeGeometriesAgainstTheClosedForm) {
         EXPECT_EQ(scheme().m_dwStartOffset, c.offset);
         EXPECT_EQ(scheme().WindowBlocks(), c.window);
         char trace[80];
-        std::snprintf(trace, sizeof trace, "m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(dev), unsigned(c.offset));
+        std::snprintf(trace, sizeof trace, "m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(dev),
+                      unsigned(c.offset));
         EXPECT_TRUE(ose::DebugChannel::instance().contains(trace)) << trace;
         // Socket index 1 loses the device block of image block 0; socket index 2
         // the blocks of remapped numbers 32 and 8, listed in that order.
@@ -111,14 +112,16 @@ TEST_F(XorRemap, ThreeGeometriesAgainstTheClosedForm) {
 TEST_F(XorRemap, PartitionsBeyondTheWindowMapTheirFirstBlockOnly) {
     const std::vector<Part> parts = {{0, 2047, 16}, {2048, 2099, 1}, {3000, 3099, 1}};
     SchemeHarness& hh = built(parts);
-    hh.bad[1] = {5};                   // first listed below Start: nothing
-    hh.bad[2] = {2048, 2049, 2051};    // a run from Start: Start + 2
-    hh.bad[3] = {2500};                // first listed above Start: Start
+    hh.bad[1] = {5};                 // first listed below Start: nothing
+    hh.bad[2] = {2048, 2049, 2051};  // a run from Start: Start + 2
+    hh.bad[3] = {2500};              // first listed above Start: Start
     ASSERT_EQ(hh.powerUp(), 0);
     struct Case {
         UL block, phys[4];
-    } cases[] = {{2048, {2048, kNone, 2050, 2048}}, {2049, {kNone, kNone, kNone, kNone}},
-                 {3000, {3000, kNone, kNone, kNone}}, {3001, {kNone, kNone, kNone, kNone}}};
+    } cases[] = {{2048, {2048, kNone, 2050, 2048}},
+                 {2049, {kNone, kNone, kNone, kNone}},
+                 {3000, {3000, kNone, kNone, kNone}},
+                 {3001, {kNone, kNone, kNone, kNone}}};
     for (const Case& c : cases) {
         const auto t = *hh.translate(c.block);
         for (int s = 0; s < 4; ++s) EXPECT_EQ(t[s], c.phys[s]) << c.block << " socket index " << s;
@@ -136,8 +139,9 @@ TEST_F(XorRemap, PartitionsBeyondTheWindowMapTheirFirstBlockOnly) {
     setParts(host, {{0, 2047, 16}, {2048, 2099, 2}});
     EXPECT_FALSE(harness(part()).build(0x56));
     EXPECT_EQ(host.errors().back().code, 553u);
-    EXPECT_EQ(host.errors().back().message,
-              "Partition 1 starts at block 2048, beyond the remapped window of 2048 blocks: it holds one block, not 2.");
+    EXPECT_EQ(
+        host.errors().back().message,
+        "Partition 1 starts at block 2048, beyond the remapped window of 2048 blocks: it holds one block, not 2.");
 }
 
 TEST_F(XorRemap, BudgetCountsRemappedBadBlocks) {

@@ -62,7 +62,8 @@ TEST_F(Jqr, TablePageOfASocketWithoutBadBlocks) {
     head.insert(head.end(), {u8(hs), u8(hs >> 8), u8(hs >> 16), u8(hs >> 24)});
     EXPECT_EQ(Bytes(p.begin(), p.begin() + 32), head);
     for (std::size_t i = 32; i < 2048; ++i) ASSERT_EQ(p[i], 0xFF) << i;
-    EXPECT_EQ(Bytes(p.begin() + 2048 + 6, p.begin() + 2048 + 16), (Bytes{0x42, 0x4D, 0, 0, 0xFF, 0xFF, 0x1C, 0x04, 0, 0}));
+    EXPECT_EQ(Bytes(p.begin() + 2048 + 6, p.begin() + 2048 + 16),
+              (Bytes{0x42, 0x4D, 0, 0, 0xFF, 0xFF, 0x1C, 0x04, 0, 0}));
     u32 ss = 0;
     for (std::size_t i = 2048; i < 2110; ++i) ss += p[i];
     EXPECT_EQ(p[2110], u8(ss));
@@ -180,8 +181,11 @@ TEST_F(Jqr, Refusals) {
         {"table partition 16", geo400(), tableLast, nullptr,
          "BBM JQR needs a partition after the table partition (ID 0x4D42)."},
         {"end past the device", geo400(), beyond, nullptr, "Partition End Address exceeds device ID."},
-        {"512-byte pages", mpftest::small(512, 16, 8), {{0, 3, 2, T}, {4, 9, 4, 0}, {10, 29, 10, S}, {30, 39, 5, R}, {40, 63, 0, 0}},
-         nullptr, "BBM JQR needs pages of 2048 main bytes or more with 16 spare bytes per 512."},
+        {"512-byte pages",
+         mpftest::small(512, 16, 8),
+         {{0, 3, 2, T}, {4, 9, 4, 0}, {10, 29, 10, S}, {30, 39, 5, R}, {40, 63, 0, 0}},
+         nullptr,
+         "BBM JQR needs pages of 2048 main bytes or more with 16 spare bytes per 512."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -108,25 +108,52 @@ TEST_F(MbbsBch4, Refusals) {
         {"8193 blocks", page2k(8193), ok, {}, "BBTable format is wrong."},
         {"Length above Size", page2k(64), {{0, 6, 9}, {9, 26, 25}}, {}, "Partition size too small for data."},
         {"overlap from partition 2", page2k(64), {{0, 6, 9}, {9, 16, 25}, {33, 5, 10}}, {}, "Partition overlap."},
-        {"unused partition before a used one", page2k(64), {{0, 6, 9}, {kNone, kNone, kNone}, {40, 5, 10}}, {},
+        {"unused partition before a used one",
+         page2k(64),
+         {{0, 6, 9}, {kNone, kNone, kNone}, {40, 5, 10}},
+         {},
          "Partition overlap."},
-        {"group Length not whole groups", page2k(64), {{0, 5, 9}, {9, 16, 25}}, {},
+        {"group Length not whole groups",
+         page2k(64),
+         {{0, 5, 9}, {9, 16, 25}},
+         {},
          "U-Boot Size must be multiple of Blocks Group."},
-        {"table location at the device", page2k(64), ok, {{"BB-Table location", 64}},
+        {"table location at the device",
+         page2k(64),
+         ok,
+         {{"BB-Table location", 64}},
          "BB-Table location or reserved block number error."},
-        {"one reserved block", page2k(64), ok, {{"BB-Table reserved block number", 1}},
+        {"one reserved block",
+         page2k(64),
+         ok,
+         {{"BB-Table reserved block number", 1}},
          "BB-Table location or reserved block number error."},
-        {"reserve below block 0", page2k(64), ok, {{"BB-Table location", 2}, {"BB-Table reserved block number", 4}},
+        {"reserve below block 0",
+         page2k(64),
+         ok,
+         {{"BB-Table location", 2}, {"BB-Table reserved block number", 4}},
          "BB-Table location or reserved block number error."},
         // Mended: what the layout cannot follow.
-        {"partition 0 undefined", page2k(64), {{kNone, kNone, kNone}, {9, 15, 25}}, {{"ALG_MBBS: BBS 0 partition", 1}},
+        {"partition 0 undefined",
+         page2k(64),
+         {{kNone, kNone, kNone}, {9, 15, 25}},
+         {{"ALG_MBBS: BBS 0 partition", 1}},
          nullptr},
         {"partition 1 inside partition 0's data", page2k(64), {{0, 6, 9}, {4, 16, 25}}, {}, nullptr},
-        {"BBS partition unused", page2k(64), ok, {{"ALG_MBBS: BBS 0 partition", 2}},
+        {"BBS partition unused",
+         page2k(64),
+         ok,
+         {{"ALG_MBBS: BBS 0 partition", 2}},
          "ALG_MBBS: BBS 0 partition (2) names no partition in use."},
-        {"BBS partition past the sixteen", page2k(64), ok, {{"ALG_MBBS: BBS 0 partition", 16}},
+        {"BBS partition past the sixteen",
+         page2k(64),
+         ok,
+         {{"ALG_MBBS: BBS 0 partition", 16}},
          "ALG_MBBS: BBS 0 partition (16) names no partition in use."},
-        {"group of 0 blocks", page2k(64), ok, {{"MBBS BCH4: Blocks Group for U-Boot", 0}},
+        {"group of 0 blocks",
+         page2k(64),
+         ok,
+         {{"MBBS BCH4: Blocks Group for U-Boot", 0}},
          "MBBS BCH4: Blocks Group for U-Boot must be at least 1."},
     };
     for (const Case& c : cases) {
@@ -160,7 +187,8 @@ TEST_F(MbbsBch4, MustBeGoodList) {
         host.setValue("Good Block " + std::to_string(c.entries + 1) + " number", 50);  // after a gap: not read
         rowSettings();
         host.clearEventLog();
-        SchemeHarness& hh = built(BadSets{{{50}, c.badOnSocket1 == kNone ? std::set<UL>{} : std::set<UL>{c.badOnSocket1}, {}, {}}});
+        SchemeHarness& hh = built(
+            BadSets{{{50}, c.badOnSocket1 == kNone ? std::set<UL>{} : std::set<UL>{c.badOnSocket1}, {}, {}}});
         EXPECT_TRUE(host.logContains("Good block information start"));
         EXPECT_TRUE(host.logContains("Good block information end"));
         std::size_t numbered = 0;
@@ -318,7 +346,9 @@ TEST_F(MbbsBch4, TablePages) {
                     for (std::size_t i = 0; i + 1 < p.size(); i += 2) std::swap(p[i], p[i + 1]);
                 EXPECT_EQ(mbbsTableFault(p, bad[size_t(s)], 64, int(copy), 0xFF), "") << s << " " << copy;
             }
-            for (UL page = 1; page < 4; ++page) EXPECT_EQ(L.phys[size_t(s)].at(L.translation.at(63)[size_t(s)]).front().pages[page].kind, PageSource::None);
+            for (UL page = 1; page < 4; ++page)
+                EXPECT_EQ(L.phys[size_t(s)].at(L.translation.at(63)[size_t(s)]).front().pages[page].kind,
+                          PageSource::None);
         }
         EXPECT_EQ(L.translation.at(62)[2], 61u);
         EXPECT_EQ(L.translation.at(63)[2], 63u);

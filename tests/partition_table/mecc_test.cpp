@@ -104,7 +104,8 @@ TEST_F(Mecc, TablePagesOnBothWidths) {
         const bool swap = width == 16;
         for (bool main : {true, false}) {
             const UL b = main ? 4095 : 4094;
-            EXPECT_EQ(firstDiff(handed(L, 0, b, b, 0), expectedPage(main, {{1, 0xF3}, {528, 0xF3}, {766, 0xFC}}, swap)), "");
+            EXPECT_EQ(firstDiff(handed(L, 0, b, b, 0), expectedPage(main, {{1, 0xF3}, {528, 0xF3}, {766, 0xFC}}, swap)),
+                      "");
             EXPECT_EQ(firstDiff(handed(L, 1, b, b, 0), expectedPage(main, {}, swap)), "");
             // Socket index 2's table block 4093 is bad: the mirror stays on 4094, the main copy on 4095.
             EXPECT_EQ(firstDiff(handed(L, 2, b, b, 0), expectedPage(main, {{25, 0xFC}, {1039, 0xF3}}, swap)), "");

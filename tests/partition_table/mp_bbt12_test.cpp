@@ -55,7 +55,8 @@ TEST_F(MpBbt12, WorkedEntries) {
     ASSERT_EQ(hh.powerUp(), 0);
 
     const Bytes t0 = table(0), t1 = table(1);
-    const Bytes filler0{0xEE, 0xEE, 0xFE, 0xFF, 0x00, 0x00, 0xFF, 0x0F}, filler1{0xEE, 0xEE, 0xFE, 0xFF, 0x00, 0x00, 0xFE, 0x0F};
+    const Bytes filler0{0xEE, 0xEE, 0xFE, 0xFF, 0x00, 0x00, 0xFF, 0x0F},
+        filler1{0xEE, 0xEE, 0xFE, 0xFF, 0x00, 0x00, 0xFE, 0x0F};
     EXPECT_EQ(Bytes(&t0[0], &t0[8]), filler0);
     EXPECT_EQ(Bytes(&t0[8], &t0[16]), filler1);
     // Entry 203 names 4095 - 203 = 3892 (0x0F34): table bytes 1624..1631 in chunk 3.
@@ -111,8 +112,7 @@ TEST_F(MpBbt12, PairsOnAdjacentBlocksAndTablePages) {
     EXPECT_EQ(L.translation.at(10)[1], 14u);
     EXPECT_EQ(L.translation.at(11)[1], 15u);
     for (UL b : {1u, 2u})
-        for (UL p = 1; p < hh.geo.pagesPerBlk; ++p)
-            EXPECT_FALSE(landed(L, 2, b, b, p)) << b << " page " << p;
+        for (UL p = 1; p < hh.geo.pagesPerBlk; ++p) EXPECT_FALSE(landed(L, 2, b, b, p)) << b << " page " << p;
     for (const auto& f : checkLayout(hh, L, *findRow(kMpBbt12))) ADD_FAILURE() << f;
 }
 
@@ -230,10 +230,12 @@ TEST_F(MpBbt12, Refusals) {
         {"16-bit", wide, mpBbtRowRecords(), nullptr, "Current only support 8 bit device."},
         {"8192 blocks", big, mpBbtRowRecords(), nullptr,
          "Unsupport dev_block.currently only support <= 4096: page buff should change in SW"},
-        {"four records", geo(), {{0, 20, 20}, {20, 2400, 2300}}, nullptr,
+        {"four records",
+         geo(),
+         {{0, 20, 20}, {20, 2400, 2300}},
+         nullptr,
          "MP BBT Totoal Partition: needs at least 5 records, at most one per block."},
-        {"missing setting", geo(), mpBbtRowRecords(),
-         [](sim::Host& h) { h.removeSetting("MP BBT Partition 3 End"); },
+        {"missing setting", geo(), mpBbtRowRecords(), [](sim::Host& h) { h.removeSetting("MP BBT Partition 3 End"); },
          "Missing parameter: MP BBT Partition 3 End"},
         {"area past the part", geo(), past, nullptr,
          "MP BBT Partition 4 lies outside the device or its Length exceeds it."},

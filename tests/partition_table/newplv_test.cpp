@@ -214,10 +214,16 @@ TEST_F(NewPlv, Refusals) {
         const char* message;
     };
     const std::vector<Case> cases{
-        {"no partition holds the table blocks", page2k(64), {{0, 61, 40}}, {kNone},
+        {"no partition holds the table blocks",
+         page2k(64),
+         {{0, 61, 40}},
+         {kNone},
          "No used partition holds the two bad block table blocks at the device end."},
         {"end past the device", page2k(64), {{0, 65, 8}}, {1}, "Partition End Address exceeds device size."},
-        {"length above the size", page2k(64), {{0, 63, 65}}, {1},
+        {"length above the size",
+         page2k(64),
+         {{0, 63, 65}},
+         {1},
          "Partition 0 Length (65 blocks) exceeds its size (64 blocks)."},
         {"overlap", page2k(64), {{0, 31, 8}, {20, 63, 8}}, {kNone, 1}, "Partition 1 overlaps partition 0."},
         {"partition 1 unused", page2k(64), {{kNone, kNone, 0}, {10, 63, 8}}, {kNone, 1}, nullptr},

@@ -65,7 +65,10 @@ TEST_F(SkipEccBl, BootListCases) {
          {},
          entries({{1, 19}, {kNone, 6}, {26, 32}}),
          {}},
-        {"bad block 5 on one socket", {{0, 39, 30}}, BadSets{{{5}, {}, {}, {}}}, entries({{1, 4}, {6, 33}}),
+        {"bad block 5 on one socket",
+         {{0, 39, 30}},
+         BadSets{{{5}, {}, {}, {}}},
+         entries({{1, 4}, {6, 33}}),
          entries({{1, 32}})},
         {"a bad block 0 moves logical 0 only", {{0, 39, 30}}, BadSets{{{0}, {}, {}, {}}}, entries({{2, 33}}), {}},
     };
@@ -141,9 +144,13 @@ TEST_F(SkipEccBl, Refusals) {
         const char* message;  // nullptr: any 553
     };
     const std::vector<Case> cases{
-        {"main area below 2048 bytes", mpftest::small(512, 16, 8), {{0, 39, 30}},
+        {"main area below 2048 bytes",
+         mpftest::small(512, 16, 8),
+         {{0, 39, 30}},
          "Skip ECC BL needs a main area of 2048 bytes at least."},
-        {"16-bit part of 1024 bytes", mpftest::small(512, 16, 16), {{0, 39, 30}},
+        {"16-bit part of 1024 bytes",
+         mpftest::small(512, 16, 16),
+         {{0, 39, 30}},
          "Skip ECC BL needs a main area of 2048 bytes at least."},
         {"partition end past the device", page2k(64), {{0, 65, 30}}, "Partition End Address exceeds device size."},
         {"partition 1 unused", page2k(64), {{kNone, kNone, 0}, {10, 39, 20}}, nullptr},

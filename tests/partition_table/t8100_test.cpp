@@ -124,7 +124,9 @@ TEST_F(T8100, FourBadBlocksInARowFailTheSocket) {
         std::set<UL> bad;
         bool fails;
     };
-    for (const Case& c : std::vector<Case>{{{10, 11, 12}, false}, {{10, 11, 12, 13}, true}, {{10, 11, 13, 14}, false},
+    for (const Case& c : std::vector<Case>{{{10, 11, 12}, false},
+                                           {{10, 11, 12, 13}, true},
+                                           {{10, 11, 13, 14}, false},
                                            {{5, 10, 11, 12, 13, 20}, true}}) {
         SCOPED_TRACE(*c.bad.begin());
         SchemeHarness& hh = built(page2k(1024), BadSets{{{}, c.bad, {}, {}}});
@@ -212,8 +214,7 @@ TEST_F(T8100, Refusals) {
 
 TEST_F(T8100, SelectionAndNothingLeftWithTheHost) {
     SchemeHarness& hh = built(page2k(64), BadSets(), {{0, 9, 8}, {10, 39, 20}});
-    for (UL b = 0; b < 64; ++b)
-        EXPECT_EQ(host.selected(1, b), b < 8 || (b >= 10 && b < 30) || b == 63) << b;
+    for (UL b = 0; b < 64; ++b) EXPECT_EQ(host.selected(1, b), b < 8 || (b >= 10 && b < 30) || b == 63) << b;
     ASSERT_EQ(hh.powerUp(), 0);
     mpftest::expectDestroyedWithTraces(hh, {"BBMgr_T8100_MPF_BBT: dtor\n"});
 }

@@ -23,8 +23,7 @@ Geometry units(UC width = 8, UL blocks = 64) {
 
 class Tamsor : public SchemeFixture {
 protected:
-    SchemeHarness& built(const Geometry& g, const BadSets& bad = {},
-                         std::vector<QmpPart> parts = {}) {
+    SchemeHarness& built(const Geometry& g, const BadSets& bad = {}, std::vector<QmpPart> parts = {}) {
         if (parts.empty())
             parts = g.devBlocks == 4096 ? std::vector<QmpPart>{{0, 99, 80}, {100, 3999, 3000}}
                                         : std::vector<QmpPart>{{0, 31, 20}};
@@ -98,9 +97,9 @@ TEST_F(Tamsor, TablesOnThisPart) {
         EXPECT_EQ(L.phys[0].at(c.main).front().pages[1].kind, PageSource::Image);
         EXPECT_EQ(L.phys[0].at(c.main).front().pages[1].imageOffset, (4095ull * 2 + 1) * 4320);
         {
-        const auto faults = checkLayout(hh, L, *findRow(kId));
-        EXPECT_TRUE(faults.empty()) << faults.front();
-    }
+            const auto faults = checkLayout(hh, L, *findRow(kId));
+            EXPECT_TRUE(faults.empty()) << faults.front();
+        }
     }
 }
 
@@ -166,17 +165,24 @@ TEST_F(Tamsor, Refusals) {
         {"512 + 16-byte pages", mpftest::small(512, 16, 8), {{0, 9, 8}}, kRefusal},
         {"4096 + 128-byte pages", mpftest::small(4096, 128, 8), {{0, 9, 8}}, kRefusal},
         {"end past the device", units(), {{0, 65, 8}}, "Partition End Address exceeds device size."},
-        {"image short of the device", [] {
+        {"image short of the device",
+         [] {
              Geometry g = units();
              g.imgBlocks = 62;
              return g;
-         }(), {{0, 31, 20}}, "TAMSOR Multiple Partition style needs an image as large as the device."},
+         }(),
+         {{0, 31, 20}},
+         "TAMSOR Multiple Partition style needs an image as large as the device."},
         {"partition 1 unused", units(), {{0xFFFFFFFF, 0xFFFFFFFF, 0}, {10, 19, 8}}, nullptr},
         {"out of order", units(), {{20, 29, 8}, {0, 9, 8}}, nullptr},
         {"image past the device", units(), {{50, 63, 20}}, nullptr},
-        {"End before Start", units(), {{0, 4, 2}, {5, 8, 2}, {9, 7, 3}},
+        {"End before Start",
+         units(),
+         {{0, 4, 2}, {5, 8, 2}, {9, 7, 3}},
          "Partition 2 ends (block 7) before it starts (block 9)."},
-        {"Length above the size", units(), {{0, 9, 8}, {10, 19, 11}},
+        {"Length above the size",
+         units(),
+         {{0, 9, 8}, {10, 19, 11}},
          "Partition 1 Length (11 blocks) exceeds its size (10 blocks)."},
         {"overlapping partitions", units(), {{0, 9, 5}, {5, 19, 5}}, "Partition 1 overlaps partition 0."},
     };

@@ -67,11 +67,18 @@ TEST_F(ThreeRegion, WorkedPages) {
     const Case cases[] = {
         {"no bad blocks", {}, {{20, Bytes(168, 0)}, {188, Bytes(128, 0)}}, 0, {{40, 40}, {1002, 1002}, {1003, 1003}}},
         {"program block 40", {40}, {{28, {0x00, 0x00, 0x50, 0xA4, 0x00, 0x00, 0xFE, 0xAB}}}, 1, {{40, 1023}}},
-        {"two program blocks", {40, 50}, {{36, Bytes(le32(0xA4000000u + 50 * 0x20000u))}, {40, le32(0xA4000000u + 1022 * 0x20000u)}},
-         2, {{40, 1023}, {50, 1022}}},
-        {"1023 and 40", {40, 1023}, {{28, le32(0xA4000000u + 40 * 0x20000u)}, {36, le32(0xA4000000u + 1023 * 0x20000u)},
-                                     {40, le32(0xA4000000u + 1022 * 0x20000u)}},
-         2, {{40, 1022}}},
+        {"two program blocks",
+         {40, 50},
+         {{36, Bytes(le32(0xA4000000u + 50 * 0x20000u))}, {40, le32(0xA4000000u + 1022 * 0x20000u)}},
+         2,
+         {{40, 1023}, {50, 1022}}},
+        {"1023 and 40",
+         {40, 1023},
+         {{28, le32(0xA4000000u + 40 * 0x20000u)},
+          {36, le32(0xA4000000u + 1023 * 0x20000u)},
+          {40, le32(0xA4000000u + 1022 * 0x20000u)}},
+         2,
+         {{40, 1022}}},
         {"BOOT block 5", {5}, {{208, {0xAD, 0xDB, 0xBA, 0x00}}, {204, Bytes(4, 0)}}, 0, {{5, 5}}},
         {"table block 1002", {1002}, {}, 0, {{1002, 1003}, {1003, 1004}}},
     };
@@ -91,8 +98,8 @@ TEST_F(ThreeRegion, WorkedPages) {
         for (auto [l, phys] : c.lands) EXPECT_EQ(L.translation.at(l)[1], phys) << l;
         for (const auto& f : checkLayout(hh, L, *findRow(kThreeRegion))) ADD_FAILURE() << f;
         if (c.bad.count(5)) {
-            EXPECT_FALSE(landed(L, 1, 5, 5, 0));   // not written where bad
-            EXPECT_TRUE(landed(L, 0, 5, 5, 0));  // written where good
+            EXPECT_FALSE(landed(L, 1, 5, 5, 0));  // not written where bad
+            EXPECT_TRUE(landed(L, 0, 5, 5, 0));   // written where good
         }
     }
 }

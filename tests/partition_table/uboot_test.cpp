@@ -102,7 +102,8 @@ TEST_F(Uboot, GenerateThenCodeThenRearrange) {
     u.RearrangePageBuffer(page.data());
     for (UL s = 0; s < 4; ++s) {
         EXPECT_TRUE(std::equal(page.begin() + 528 * s, page.begin() + 528 * s + 512, plain.begin() + 512 * s)) << s;
-        EXPECT_TRUE(std::equal(page.begin() + 528 * s + 512, page.begin() + 528 * s + 528, plain.begin() + 2048 + 16 * s))
+        EXPECT_TRUE(
+            std::equal(page.begin() + 528 * s + 512, page.begin() + 528 * s + 528, plain.begin() + 2048 + 16 * s))
             << s;
     }
 }
@@ -117,7 +118,7 @@ TEST_F(Uboot, PageCheckMarksABlockBadWhenAllThreeBytesDifferOrTheFactoryMarkIsSe
     };
     const std::vector<Case> cases{
         {10, {512, 517, 2048}, true}, {11, {512, 517}, false}, {12, {512, 2048}, true},
-        {13, {517, 2048}, true},      {14, {2048}, true},       {15, {0, 511, 513, 2049, 2111}, false},
+        {13, {517, 2048}, true},      {14, {2048}, true},      {15, {0, 511, 513, 2049, 2111}, false},
     };
     setParts(host, {{0, 39, 30}});
     SchemeHarness& hh = built(page2k(64));
@@ -179,7 +180,8 @@ TEST_F(Uboot, TableSizeLimitIsOnePagesMainArea) {
 }
 
 TEST_F(Uboot, OtherPagesAndSixteenBitPartsAreRefused) {
-    for (const Geometry& g : {partGeometry(), page2k(64, 16), mpftest::small(512, 16, 8), mpftest::small(2048, 128, 8)}) {
+    for (const Geometry& g :
+         {partGeometry(), page2k(64, 16), mpftest::small(512, 16, 8), mpftest::small(2048, 128, 8)}) {
         SCOPED_TRACE(g.mainWords);
         setParts(host, {{0, 9, 8}});
         SchemeHarness& hh = harness(g);

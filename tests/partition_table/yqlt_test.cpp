@@ -74,17 +74,30 @@ TEST_F(Yqlt, Refusals) {
         {"32 pages a block", page2k(64, 8, 32), {}, kRefusal},
         {"4096-byte pages", mpftest::small(4096, 224, 8), {}, kRefusal},
         {"8193 blocks", part64(8193), {}, kRefusal},
-        {"End past the device", part64(64), {{"QMP Partition 3 End", 65}}, "Partition End Address exceeds device size."},
+        {"End past the device",
+         part64(64),
+         {{"QMP Partition 3 End", 65}},
+         "Partition End Address exceeds device size."},
         {"partition 1 unused", part64(64), {{"QMP Partition 1 Start", kNone}, {"QMP Partition 1 End", kNone}}, nullptr},
-        {"block-head partition 0", part64(64), {{"YQLT: BlockHeadStartPartition", 0}},
+        {"block-head partition 0",
+         part64(64),
+         {{"YQLT: BlockHeadStartPartition", 0}},
          "YQLT: BlockHeadStartPartition (0) does not name two used partitions of 1 to 16."},
-        {"block-head partition 16", part64(64), {{"YQLT: BlockHeadStartPartition", 16}},
+        {"block-head partition 16",
+         part64(64),
+         {{"YQLT: BlockHeadStartPartition", 16}},
          "YQLT: BlockHeadStartPartition (16) does not name two used partitions of 1 to 16."},
-        {"block-head partition 3 of three", part64(64), {{"YQLT: BlockHeadStartPartition", 3}},
+        {"block-head partition 3 of three",
+         part64(64),
+         {{"YQLT: BlockHeadStartPartition", 3}},
          "YQLT: BlockHeadStartPartition (3) does not name two used partitions of 1 to 16."},
-        {"TotalBlocks 32767", part64(8192), {{"YQLT: TotalBlocks", 32767}},
+        {"TotalBlocks 32767",
+         part64(8192),
+         {{"YQLT: TotalBlocks", 32767}},
          "YQLT: TotalBlocks exceeds the 32766 entries of a block-head table."},
-        {"TotalBlocks past the device", part64(64), {{"YQLT: TotalBlocks", 30}},
+        {"TotalBlocks past the device",
+         part64(64),
+         {{"YQLT: TotalBlocks", 30}},
          "YQLT: TotalBlocks reaches beyond the device."},
     };
     for (const Case& c : cases) {
@@ -144,7 +157,8 @@ TEST_F(Yqlt, TableBlocks) {
         EXPECT_EQ(hh.translate(D - 2)->at(1), c.mirror);
         EXPECT_EQ(hh.translate(D - 1)->at(0), D - 1);
         std::size_t lines = 0;
-        for (const auto& l : host.eventLog()) lines += l.rfind("Dut 1 BB in the BBT area exceed 2, cause BBT to block ", 0) == 0;
+        for (const auto& l : host.eventLog())
+            lines += l.rfind("Dut 1 BB in the BBT area exceed 2, cause BBT to block ", 0) == 0;
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(hh.failedMask(), c.lines ? 0x2 : 0);
         if (c.lines) expectVerdict(host, 1, AlgorithmTypes::PROGRAM, D - 1, (D - 5) & 0xFFFF);
@@ -193,7 +207,8 @@ TEST_F(Yqlt, BlockHeadPages) {
     const std::vector<UL> head0s0{3, 5, 6, 7}, head1s2{5, 6, 7, 8};
     const std::vector<UL> plain{3, 4, 5, 6};
     for (int s = 0; s < 4; ++s) {
-        const Bytes t0 = yqltBlockHead(0x0102, s == 0 ? head0s0 : plain), t1 = yqltBlockHead(0x0102, s == 2 ? head1s2 : plain);
+        const Bytes t0 = yqltBlockHead(0x0102, s == 0 ? head0s0 : plain),
+                    t1 = yqltBlockHead(0x0102, s == 2 ? head1s2 : plain);
         for (UL k = 0; k < 3; ++k)
             for (UL p = 0; p < 64; ++p) {
                 ASSERT_EQ(page(L, s, 10 + k, p), yqltHeadPage(t0, p, 64)) << s << " " << k << " " << p;
@@ -275,10 +290,10 @@ TEST_F(Yqlt, BothBlocksMayBeTaken) {
 TEST_F(Yqlt, TablesBelowTheTwoTopBlocks) {
     SchemeHarness& hh = built();
     for (int s : {0, 2, 3}) hh.putPage(s, 63, 0, tablePage("Bbt0", 1, 0xFC));  // block 4
-    hh.putPage(0, 61, 0, tablePage("Bbt0", 2, 0xFC));  // block 8: socket index 0 has its table
-    hh.putPage(1, 61, 0, tablePage("Bbt0", 15, 0x0F));  // blocks 62, 63
-    hh.putPage(1, 60, 0, tablePage("1tbB", 15, 0x0F));  // not taken: the main copy is
-    hh.putPage(2, 60, 0, tablePage("1tbB", 3, 0xFC));  // block 12: not taken either
+    hh.putPage(0, 61, 0, tablePage("Bbt0", 2, 0xFC));                          // block 8: socket index 0 has its table
+    hh.putPage(1, 61, 0, tablePage("Bbt0", 15, 0x0F));                         // blocks 62, 63
+    hh.putPage(1, 60, 0, tablePage("1tbB", 15, 0x0F));                         // not taken: the main copy is
+    hh.putPage(2, 60, 0, tablePage("1tbB", 3, 0xFC));                          // block 12: not taken either
     hh.detection = 1;
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(hh.failedMask(), 0);

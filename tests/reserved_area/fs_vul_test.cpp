@@ -113,7 +113,8 @@ TEST_F(FileSystemStyle, ReplacementsAndMapEntries) {
             // to sixteen, which fit. Sixteen with one inside need seventeen.
             const bool cut = c.bad.size() > 16;
             EXPECT_EQ(host.logContains("To many bad blocks on Skt2, need:18 blocks"), cut);
-            EXPECT_EQ(host.logContains("Reserved block array too small, too many bad blocks, need:17 blocks on DUT3 \n"),
+            EXPECT_EQ(host.logContains(
+                          "Reserved block array too small, too many bad blocks, need:17 blocks on DUT3 \n"),
                       !cut);
             continue;
         }
@@ -150,7 +151,8 @@ TEST_F(FileSystemStyle, SixteenBitFieldsFollowOptionEight) {
         host.setJobOption(8, option);
         SchemeHarness& hh = up(0x0B, part(1024, 16, 1024, 32, 16), {{{0x105}, {}, {}, {}}});
         const std::vector<u8> page = mapPage(hh, 0);
-        const std::vector<u8> want = option == 0 ? fsw::bytes({0x01, 0x05, 0x03, 0xF0}) : fsw::bytes({0x05, 0x01, 0xF0, 0x03});
+        const std::vector<u8> want = option == 0 ? fsw::bytes({0x01, 0x05, 0x03, 0xF0})
+                                                 : fsw::bytes({0x05, 0x01, 0xF0, 0x03});
         EXPECT_EQ(fsw::slice(page, 8, 4), want);
         EXPECT_EQ(page[12], 0xFF);
     }
@@ -190,11 +192,26 @@ TEST_F(FileSystemStyle, Refusals) {
         std::string message;
         UL line;
     } cases[] = {
-        {"image beyond the device", [] { Geometry g = part(64, 6); g.imgBlocks = 65; return g; }(), 553,
-         "Image blks exceed device blks", 192},
-        {"RBA as large as the device", [] { Geometry g = part(64, 6); g.maxBadBlks = 64, g.imgBlocks = 0; return g; }(),
+        {"image beyond the device",
+         [] {
+             Geometry g = part(64, 6);
+             g.imgBlocks = 65;
+             return g;
+         }(),
+         553, "Image blks exceed device blks", 192},
+        {"RBA as large as the device",
+         [] {
+             Geometry g = part(64, 6);
+             g.maxBadBlks = 64, g.imgBlocks = 0;
+             return g;
+         }(),
          553, "UBA start block is in RBA area.", 202},
-        {"RBA larger than the device", [] { Geometry g = part(64, 6); g.maxBadBlks = 65, g.imgBlocks = 0; return g; }(),
+        {"RBA larger than the device",
+         [] {
+             Geometry g = part(64, 6);
+             g.maxBadBlks = 65, g.imgBlocks = 0;
+             return g;
+         }(),
          553, "RBA area exceeds device size.", 198},
         // 8 + 4 x 131 bytes of entries do not fit a page of 528 bytes.
         {"entries beyond the page", part(1024, 131, 512, 16), 553,
@@ -222,7 +239,8 @@ TEST_F(FileSystemStyle, UserDataLargerThanTheUserArea) {
 }
 
 TEST_F(FileSystemStyle, FailedAllocationsRaiseTheirMessages) {
-    const std::pair<u64, const char*> cases[] = {{1, "Allocation of FS map Failed."}, {2, "Allocation of FS map page 0 Failed."},
+    const std::pair<u64, const char*> cases[] = {{1, "Allocation of FS map Failed."},
+                                                 {2, "Allocation of FS map page 0 Failed."},
                                                  {7, "Allocation of FS map Failed."}};
     for (auto [n, message] : cases) {
         SCOPED_TRACE(n);
@@ -269,8 +287,11 @@ TEST_F(VulNoMap, GeometryRows) {
         UL mainWords, spareWords, pages;
         UC width;
         UL a, r;
-    } cases[] = {{512, 16, 32, 8, 1024, 32}, {512, 16, 32, 16, 1024, 32}, {2048, 64, 64, 8, 512, 32},
-                 {2048, 64, 64, 16, 512, 32}, {4096, 224, 64, 8, 256, 16}};
+    } cases[] = {{512, 16, 32, 8, 1024, 32},
+                 {512, 16, 32, 16, 1024, 32},
+                 {2048, 64, 64, 8, 512, 32},
+                 {2048, 64, 64, 16, 512, 32},
+                 {4096, 224, 64, 8, 256, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mainWords) + "/" + std::to_string(c.pages) + " x" + std::to_string(c.width));
         SchemeHarness& hh = built(0x7F, part(2048, 8, c.mainWords, c.spareWords, c.width, c.pages));
@@ -299,16 +320,29 @@ TEST_F(VulNoMap, LimitChecksFailOnlyTheirSocket) {
         std::set<UL> bad;  // socket index 1
         std::string line;  // empty: passes
     } cases[] = {
-        {"R listed", 0x7F, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}, ""},
-        {"R + 1 listed, above A too", 0x7F, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                                 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 600},
+        {"R listed",
+         0x7F,
+         {},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+          17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+         ""},
+        {"R + 1 listed, above A too",
+         0x7F,
+         {},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
+          18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 600},
          "Too many bad blocks in SKT3 (33 bad blks)"},
-        {"Config: R by default", 0xA9, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 600},
+        {"Config: R by default",
+         0xA9,
+         {},
+         {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+          17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 600},
          ""},
         // From here on the setting stays given.
-        {"Config: 2 allowed, 3 below A", 0xA9, 2, {1, 2, 511, 512, 700},
+        {"Config: 2 allowed, 3 below A",
+         0xA9,
+         2,
+         {1, 2, 511, 512, 700},
          "Too many bad blocks in Boot Storage Area of SKT3 (3 bad blks)"},
         {"Config: 2 allowed, 2 below A", 0xA9, 2, {1, 2, 512, 700, 701}, ""},
     };
@@ -402,13 +436,13 @@ Geometry small(UL mainWords, UL spareWords, UC width, UL pages, UL dev, UL img, 
     return g;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, RemapLayouts,
-    ::testing::Values(LayoutCase{"Fs512x8", 0x0B, small(512, 16, 8, 32, 128, 100, 12), 116},
-                      LayoutCase{"Fs512x16", 0x0B, small(256, 8, 16, 32, 128, 100, 12), 116},
-                      LayoutCase{"Fs2048x8", 0x0B, small(2048, 64, 8, 4, 96, 80, 10), 86},
-                      LayoutCase{"Fs2048x16", 0x0B, small(1024, 32, 16, 4, 96, 80, 10), 86},
-                      LayoutCase{"Vul512x8", 0x7F, small(512, 16, 8, 32, 1024, 24, 8), 992},
-                      LayoutCase{"Vul512x16", 0x7F, small(512, 16, 16, 32, 1024, 24, 8), 992},
-                      LayoutCase{"VulConfig2048x16", 0xA9, small(2048, 64, 16, 64, 512, 24, 8), 480}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Parts, RemapLayouts,
+                         ::testing::Values(LayoutCase{"Fs512x8", 0x0B, small(512, 16, 8, 32, 128, 100, 12), 116},
+                                           LayoutCase{"Fs512x16", 0x0B, small(256, 8, 16, 32, 128, 100, 12), 116},
+                                           LayoutCase{"Fs2048x8", 0x0B, small(2048, 64, 8, 4, 96, 80, 10), 86},
+                                           LayoutCase{"Fs2048x16", 0x0B, small(1024, 32, 16, 4, 96, 80, 10), 86},
+                                           LayoutCase{"Vul512x8", 0x7F, small(512, 16, 8, 32, 1024, 24, 8), 992},
+                                           LayoutCase{"Vul512x16", 0x7F, small(512, 16, 16, 32, 1024, 24, 8), 992},
+                                           LayoutCase{"VulConfig2048x16", 0xA9, small(2048, 64, 16, 64, 512, 24, 8),
+                                                      480}),
+                         [](const auto& i) { return std::string(i.param.name); });

@@ -71,8 +71,8 @@ std::array<u8, 6> ref6(const u8* d, int width) {
         }
     }
     const ref::BlockParity pe = parity(e), po = parity(o);
-    const char* order[] = {"CP0", "CP2", "CP4", "LP0", "LP2",  "LP4",  "LP6",  "LP8",  "LP10", "LP12", "LP14",
-                           "CP1", "CP3", "CP5", "LP1", "LP3",  "LP5",  "LP7",  "LP9",  "LP11", "LP13", "LP15"};
+    const char* order[] = {"CP0", "CP2", "CP4", "LP0", "LP2", "LP4", "LP6", "LP8", "LP10", "LP12", "LP14",
+                           "CP1", "CP3", "CP5", "LP1", "LP3", "LP5", "LP7", "LP9", "LP11", "LP13", "LP15"};
     u64 v = 0;
     for (int i = 0; i < 22; ++i)
         v |= u64(ref::bitOf(pe, order[i])) << (2 * i) | u64(ref::bitOf(po, order[i])) << (2 * i + 1);
@@ -83,8 +83,8 @@ std::array<u8, 6> ref6(const u8* d, int width) {
 
 // Compute256: the line and column parities of 256 bytes, complemented.
 Bytes refCompute256(const u8* x) {
-    return ref::pack(parity(x), {"~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8", "~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0",
-                                 "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 1 1"});
+    return ref::pack(parity(x), {"~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8",
+                                 "~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0", "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 1 1"});
 }
 // Two Compute256 codes, each over a half with its byte pairs exchanged.
 std::array<u8, 6> refAtmel(const u8* sector) {
@@ -253,10 +253,10 @@ TEST_F(Nr, AcceptedEdges) {
         UL n, next;  // next 0: not set
         Geometry g;
     } cases[] = {
-        {510, 0, nrPart()},     // 4N + 4 = 2044
-        {16, 16, nrPart()},     // the reserve from block 0
-        {16, 4096, nrPart()},   // the device's top
-        {16, 0, nrPart(16)},    // 16-bit bus
+        {510, 0, nrPart()},            // 4N + 4 = 2044
+        {16, 16, nrPart()},            // the reserve from block 0
+        {16, 4096, nrPart()},          // the device's top
+        {16, 0, nrPart(16)},           // 16-bit bus
         {16, 0, nrPart(8, 1024, 64)},  // two sectors
     };
     for (const Case& c : cases) {
@@ -509,7 +509,8 @@ TEST_F(Nr, SpareCodes) {
                         const std::array<u8, 6> e = c.code == Case::Six ? ref6(b.data() + 512 * k, bus16 ? 2 : 1)
                                                                         : refAtmel(b.data() + 512 * k);
                         const bool exchange = bus16 && c.code != Case::AtmelInOrder;
-                        for (int i = 0; i < 6; ++i) want[size_t(2048 + 40 + 6 * k + i)] = e[size_t(exchange ? i ^ 1 : i)];
+                        for (int i = 0; i < 6; ++i)
+                            want[size_t(2048 + 40 + 6 * k + i)] = e[size_t(exchange ? i ^ 1 : i)];
                     }
                     break;
                 case Case::OnDie:
@@ -532,8 +533,7 @@ TEST_F(Nr, SpareCodes) {
                     EXPECT_FALSE(bootRomCodeword(order));
                     break;
                 }
-                case Case::None:
-                    break;
+                case Case::None: break;
             }
             EXPECT_EQ(fsw::slice(b, 2048, 64), fsw::slice(want, 2048, 64)) << "socket " << s;
         }
@@ -583,22 +583,39 @@ TEST_F(Nr, BootRomReplacements) {
         UL next;
     } cases[] = {
         {"up from 4000, a bad block in the reserve",
-         {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}}, {5, 4001}, {{5, 4000}, {4001, 0xFFFF}}, 4016},
-        {"up from 4000", {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}}, {5, 700},
-         {{5, 4000}, {700, 4001}}, 4016},
-        {"direction 2 counts up", {{"Reserved block direction", 2}, {"RBA area: Start block", 4000}}, {5, 700},
-         {{5, 4000}, {700, 4001}}, 4016},
-        {"down from 4015", {{"Reserved block direction", 1}, {"RBA area: Start block", 4000}}, {5, 700},
-         {{5, 4015}, {700, 4014}}, 4016},
+         {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}},
+         {5, 4001},
+         {{5, 4000}, {4001, 0xFFFF}},
+         4016},
+        {"up from 4000",
+         {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}},
+         {5, 700},
+         {{5, 4000}, {700, 4001}},
+         4016},
+        {"direction 2 counts up",
+         {{"Reserved block direction", 2}, {"RBA area: Start block", 4000}},
+         {5, 700},
+         {{5, 4000}, {700, 4001}},
+         4016},
+        {"down from 4015",
+         {{"Reserved block direction", 1}, {"RBA area: Start block", 4000}},
+         {5, 700},
+         {{5, 4015}, {700, 4014}},
+         4016},
         {"start 4080: the reserve at the top", {{"RBA area: Start block", 4080}}, {5}, {{5, 4095}}, 4096},
         {"down by default", {}, {5, 4095}, {{5, 4094}, {4095, 0xFFFF}}, 4096},
-        {"up without a start: from the last N blocks", {{"Reserved block direction", 0}}, {5, 700},
-         {{5, 4080}, {700, 4081}}, 4096},
+        {"up without a start: from the last N blocks",
+         {{"Reserved block direction", 0}},
+         {5, 700},
+         {{5, 4080}, {700, 4081}},
+         4096},
         // Only the reserve's own blocks show FF FF: 4050 lies above [4000, 4016),
         // is programmed into its replacement, and its entry names 4003.
         {"up, a bad block above the reserve",
-         {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}}, {5, 4001, 4050},
-         {{5, 4000}, {4001, 0xFFFF}, {4050, 4003}}, 4016},
+         {{"Reserved block direction", 0}, {"RBA area: Start block", 4000}},
+         {5, 4001, 4050},
+         {{5, 4000}, {4001, 0xFFFF}, {4050, 4003}},
+         4016},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -657,7 +674,7 @@ TEST_F(Nr, BootRomAndBchTooManyBadBlocks) {
 TEST_F(Nr, OnDieEccPerBlock) {
     struct Case {
         UL id;
-        long cnt;  // "OMAP ECC Block Cnt", -1: not set
+        long cnt;                                 // "OMAP ECC Block Cnt", -1: not set
         std::vector<std::pair<int, int>> states;  // block, answer
     } cases[] = {
         {0xE6, -1, {{0, 15}, {1, 15}, {4095, 15}}},
@@ -690,8 +707,16 @@ TEST_F(Nr, Block4015MustBeGood) {
     } cases[] = {
         {"12 and 4015", 16, {12, 4015}, {"Block 4015 is bad on Skt4 \n"}, 1, {{12, 4095}, {4015, 4094}}},
         {"4015 inside the reserve", 81, {4015}, {"Block 4015 is bad on Skt4 \n"}, 1, {{4015, 0xFFFF}}},
-        {"and too many", 16, [] { std::set<UL> s = firstBlocks(1, 16); s.insert(4015); return s; }(),
-         {"Block 4015 is bad on Skt4 \n", "Found too many bad blocks: 17, on DUT4, max allowed is 16 \n"}, 2, {}},
+        {"and too many",
+         16,
+         [] {
+             std::set<UL> s = firstBlocks(1, 16);
+             s.insert(4015);
+             return s;
+         }(),
+         {"Block 4015 is bad on Skt4 \n", "Found too many bad blocks: 17, on DUT4, max allowed is 16 \n"},
+         2,
+         {}},
         {"4014 and 4016", 16, {4014, 4016}, {}, 0, {{4014, 4095}, {4016, 4094}}},
     };
     for (const Case& c : cases) {

@@ -73,7 +73,8 @@ TEST_F(Pristane, WorkedReplacementsAndEntries) {
     EXPECT_EQ(Bytes(t->bytes.begin(), t->bytes.begin() + 8), (Bytes{0xFF, 0x03, 0x05, 0x00, 0xFE, 0x03, 0x11, 0x00}));
     for (int s = 0; s < 2; ++s)
         for (UL p : {0u, 30u})
-            EXPECT_EQ(block0(L, s, p)->bytes, pristanePage(hh.geo, hh.imagePage(0, p), hh.bad[size_t(s)], p != 0, 24, 1024))
+            EXPECT_EQ(block0(L, s, p)->bytes,
+                      pristanePage(hh.geo, hh.imagePage(0, p), hh.bad[size_t(s)], p != 0, 24, 1024))
                 << s << " page " << p;
     EXPECT_EQ(block0(L, 0, 1)->kind, PageSource::Image);
     // The CRC byte by Debian's crcmod: CRC-16/MCRF4XX (0x1021 reflected, register
@@ -91,7 +92,9 @@ TEST_F(Pristane, WorkedReplacementsAndEntries) {
 // The header value 512 (main bytes of a page) in the three byte orders; the
 // 2048-byte page's table at page 63 byte 1024 with sector 2's slot.
 TEST_F(Pristane, SwapModesAndLargePages) {
-    const std::pair<UL, Bytes> modes[] = {{1, {0x00, 0x00, 0x00, 0x02}}, {2, {0x00, 0x02, 0x00, 0x00}}, {3, {0x00, 0x00, 0x02, 0x00}}};
+    const std::pair<UL, Bytes> modes[] = {{1, {0x00, 0x00, 0x00, 0x02}},
+                                          {2, {0x00, 0x02, 0x00, 0x00}},
+                                          {3, {0x00, 0x00, 0x02, 0x00}}};
     for (const auto& [mode, want] : modes) {
         SCOPED_TRACE(mode);
         host.setValue("Tql: Data Swap Mode", mode);
@@ -164,13 +167,21 @@ TEST_F(Pristane, Refusals) {
         {"this part", part, {}, "Pristane RBA style supports 512- and 2048-byte main areas only."},
         {"no manufacturer", small(), {{"Tql: Manufactory ID", kGone}}, "Missed Special Feature 'Tql: Manufactory ID'"},
         {"no device", small(), {{"Tql: Device ID", kGone}}, "Missed Special Feature 'Tql: Device ID'"},
-        {"no reserve", small(), {{"Tql: Number of Reserved blocks", kGone}},
+        {"no reserve",
+         small(),
+         {{"Tql: Number of Reserved blocks", kGone}},
          "Missed Special Feature 'Tql: Number of Reserved blocks'"},
-        {"reserve above 64", small(), {{"Tql: Number of Reserved blocks", 65}},
+        {"reserve above 64",
+         small(),
+         {{"Tql: Number of Reserved blocks", 65}},
          "the value of 'Tql: Number of Reserved blocks' is over range!"},
-        {"next above the part", small(), {{"Tql: Next Block of Reserved Area", 1025}},
+        {"next above the part",
+         small(),
+         {{"Tql: Next Block of Reserved Area", 1025}},
          "the value of 'Tql: Next Block of Reserved Area' is over range!"},
-        {"next below the reserve", small(), {{"Tql: Next Block of Reserved Area", 23}},
+        {"next below the reserve",
+         small(),
+         {{"Tql: Next Block of Reserved Area", 23}},
          "the value of 'Tql: Next Block of Reserved Area' is over range!"},
     };
     for (const Case& c : cases) {
@@ -236,12 +247,9 @@ TEST_F(Pristane, PartsProgrammedAreProgrammedAgain) {
         UL mode = 2;   // "Tql: Data Swap Mode"
     };
     const Case cases[] = {
-        {"512-byte pages, table read", small(), 1},
-        {"2048-byte pages, table read", large(), 2},
-        {"entries read in swap mode 1", small(), 1, 1},
-        {"entries read in swap mode 3", large(), 1, 3},
-        {"512-byte pages, factory marks", small(), 0},
-        {"2048-byte pages, factory marks", large(), 0},
+        {"512-byte pages, table read", small(), 1},     {"2048-byte pages, table read", large(), 2},
+        {"entries read in swap mode 1", small(), 1, 1}, {"entries read in swap mode 3", large(), 1, 3},
+        {"512-byte pages, factory marks", small(), 0},  {"2048-byte pages, factory marks", large(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

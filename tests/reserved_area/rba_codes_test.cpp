@@ -137,9 +137,9 @@ TEST_F(RbaFixture, SorvethHammingFromParities) {
         ASSERT_TRUE(up(0xDA, bad));
         const std::vector<u8> pg = page(4094, 0, 1);
         const ref::BlockParity p = ref::blockParity(pg.data(), 512, 1, false);
-        const std::vector<u8> want = ref::pack(
-            p, {"~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0", "~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8",
-                "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 ~LP17 ~LP16"});
+        const std::vector<u8> want = ref::pack(p, {"~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2 ~LP1 ~LP0",
+                                                   "~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10 ~LP9 ~LP8",
+                                                   "~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 ~LP17 ~LP16"});
         EXPECT_EQ(slice(pg, kMain + 6, 3), want);
         for (std::size_t i = kMain + 9; i < pg.size(); ++i) ASSERT_EQ(pg[i], 0xFF) << i;
     }

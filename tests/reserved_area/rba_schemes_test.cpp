@@ -120,10 +120,11 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, RbaTables, ::testing::ValuesIn(kTables),
 
 // Head bytes as written on the part.
 TEST_F(RbaFixture, HeadBytesOfEachTable) {
-    const std::map<UL, std::string> heads = {
-        {0x113, "81 92 A5 A7 00 00 00 00 00 00 0F FF"}, {0x118, "81 92 A5 A7 00 00 00 00 00 00 0F FF"},
-        {0x115, "A6 A5 92 81 00 00 00 00 FF 0F 00 00"}, {0xC1, "81 92 A5 A7 00 00 00 00 00 00 0F FF"},
-        {0xDA, "81 7E 00 00 FF FF FF FF FF FF FF FF"}};
+    const std::map<UL, std::string> heads = {{0x113, "81 92 A5 A7 00 00 00 00 00 00 0F FF"},
+                                             {0x118, "81 92 A5 A7 00 00 00 00 00 00 0F FF"},
+                                             {0x115, "A6 A5 92 81 00 00 00 00 FF 0F 00 00"},
+                                             {0xC1, "81 92 A5 A7 00 00 00 00 00 00 0F FF"},
+                                             {0xDA, "81 7E 00 00 FF FF FF FF FF FF FF FF"}};
     for (auto& [id, head] : heads) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(up(id, {}));
@@ -281,7 +282,8 @@ const InitCase kInit[] = {
     {"qtx25_short_image", 0x113, 4096, 1977, 0, "..\\BBMgr_RBA_QTX25", "Image blks end before the RBA table blocks."},
     {"qtx22_short_image", 0x118, 4096, 16, 0, "..\\BBMgr_RBA_QTX22", "Image blks end before the RBA table blocks."},
     {"bcm_short_image", 0xC1, 4096, 3967, 0, "..\\BBMgr_RBA4BCM", "Image blks end before the RBA table blocks."},
-    {"sorveth_short_image", 0xDA, 4096, 4095, 0, "..\\BBMgr_SorvethTelecom", "Image blks end before the RBA table blocks."},
+    {"sorveth_short_image", 0xDA, 4096, 4095, 0, "..\\BBMgr_SorvethTelecom",
+     "Image blks end before the RBA table blocks."},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, RbaInit, ::testing::ValuesIn(kInit),
                          [](const ::testing::TestParamInfo<InitCase>& i) { return std::string(i.param.name); });

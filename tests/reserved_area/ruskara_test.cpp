@@ -121,8 +121,8 @@ TEST_F(Ruskara, InitializeRefusesSizesAndGeometriesItCannotHold) {
 TEST_F(Ruskara, InitializeLeavesTheAreaTailsOutAndSelectsBlock0) {
     for (UL b = 0; b < 4096; ++b) host.select(1, b, true);
     built(0, 20, 76);
-    const std::pair<UL, bool> want[] = {{0, true},    {1, false},    {383, false}, {384, true},   {403, true},
-                                        {404, false}, {1023, false}, {1024, true}, {1099, true},  {1100, false},
+    const std::pair<UL, bool> want[] = {{0, true},     {1, false},    {383, false}, {384, true},  {403, true},
+                                        {404, false},  {1023, false}, {1024, true}, {1099, true}, {1100, false},
                                         {2046, false}, {2047, true},  {4095, true}};
     for (auto [b, on] : want) EXPECT_EQ(host.selected(1, b), on) << b;
     EXPECT_GE(host.commits(), 1u);
@@ -159,17 +159,20 @@ struct MapCase {
 
 TEST_F(Ruskara, AreasSkipBadBlocksAndTablesListTheSkippedOnes) {
     const MapCase cases[] = {
-        {"boot 10, bad 5",
+        {"boot 10, bad 5", 10, 20, sets({5}), {{0, 0}, {4, 4}, {5, 6}, {9, 10}, {384, 384}}, {{80}, {}, {}}},
+        {"bad 384 with data 1 of 10", 10, 10, sets({384}), {{9, 9}, {384, 385}, {393, 394}}, {{}, {6144}, {}}},
+        {"bad 200 in area 0's tail, bad 400",
          10,
          20,
-         sets({5}),
-         {{0, 0}, {4, 4}, {5, 6}, {9, 10}, {384, 384}},
-         {{80}, {}, {}}},
-        {"bad 384 with data 1 of 10", 10, 10, sets({384}), {{9, 9}, {384, 385}, {393, 394}}, {{}, {6144}, {}}},
-        {"bad 200 in area 0's tail, bad 400", 10, 20, sets({200, 400}), {{9, 9}, {399, 399}, {400, 401}, {403, 404}},
+         sets({200, 400}),
+         {{9, 9}, {399, 399}, {400, 401}, {403, 404}},
          {{}, {6400}, {}}},
-        {"area 2 skips from 1024", 10, 20, sets({1024, 1030, 1031}),
-         {{1024, 1025}, {1028, 1029}, {1029, 1032}, {1099, 1102}}, {{}, {}, {16384, 16480, 16496}}},
+        {"area 2 skips from 1024",
+         10,
+         20,
+         sets({1024, 1030, 1031}),
+         {{1024, 1025}, {1028, 1029}, {1029, 1032}, {1099, 1102}},
+         {{}, {}, {16384, 16480, 16496}}},
         {"bad 1023 in area 1's tail", 10, 20, sets({1023}), {{403, 403}, {1024, 1024}}, {{}, {}, {}}},
     };
     for (const auto& c : cases) {
@@ -179,7 +182,8 @@ TEST_F(Ruskara, AreasSkipBadBlocksAndTablesListTheSkippedOnes) {
         for (int t = 0; t < 3; ++t) {
             const std::size_t at = std::size_t(2560 + 2048 * t);
             EXPECT_EQ(tableWord(0, at + 8), c.tables[t].size()) << "table " << t;
-            for (std::size_t i = 0; i < c.tables[t].size(); ++i) EXPECT_EQ(tableWord(0, at + 12 + 4 * i), c.tables[t][i]);
+            for (std::size_t i = 0; i < c.tables[t].size(); ++i)
+                EXPECT_EQ(tableWord(0, at + 12 + 4 * i), c.tables[t][i]);
         }
         // The other sockets map to themselves with empty tables.
         for (auto [l, p] : c.map) EXPECT_EQ(phys(l, 1), l);
@@ -241,7 +245,8 @@ TEST_F(Ruskara, PagesZeroAndOneCarrySliceBytes2000To2003InPieceZero) {
             const Bytes p = pages(s)[i];
             const UC* slice = scheme().SystemImage(s) + 2048 * i;
             // Piece 0's input bytes 512-515 (reversed as one group) and piece 3's bytes 464-467.
-            const Bytes tail0(p.begin() + 512, p.begin() + 516), mid3(p.begin() + 3 * 528 + 464, p.begin() + 3 * 528 + 468);
+            const Bytes tail0(p.begin() + 512, p.begin() + 516),
+                mid3(p.begin() + 3 * 528 + 464, p.begin() + 3 * 528 + 468);
             if (i < 2) {
                 EXPECT_EQ(tail0, (Bytes{slice[2003], slice[2002], slice[2001], slice[2000]}));
                 EXPECT_EQ(mid3, Bytes(4, 0xFF));
@@ -287,7 +292,8 @@ TEST_F(Ruskara, EveryPieceOfEveryPageIsALibfecCodeword) {
     for (int s = 0; s < 4; ++s)
         for (UL i = 0; i < 8; ++i)
             for (UL c = 0; c < 4; ++c) {
-                SCOPED_TRACE("socket " + std::to_string(s) + " page " + std::to_string(i) + " piece " + std::to_string(c));
+                SCOPED_TRACE("socket " + std::to_string(s) + " page " + std::to_string(i) + " piece " +
+                             std::to_string(c));
                 const Bytes p = pages(s)[i];
                 const u8* piece = p.data() + 528 * c;
                 EXPECT_EQ(piece[520] & 0xF0, 0);
@@ -333,7 +339,8 @@ TEST_F(Ruskara, PieceCodeWorkedVectors) {
     up({});
     const Bytes p5 = pages(0)[5];
     for (std::size_t c = 0; c < 4; ++c)
-        EXPECT_EQ(Bytes(p5.begin() + std::ptrdiff_t(528 * c + 520), p5.begin() + std::ptrdiff_t(528 * c + 528)), rows[1].parity);
+        EXPECT_EQ(Bytes(p5.begin() + std::ptrdiff_t(528 * c + 520), p5.begin() + std::ptrdiff_t(528 * c + 528)),
+                  rows[1].parity);
 }
 
 // ---- pages handed out ----

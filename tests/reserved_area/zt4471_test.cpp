@@ -30,13 +30,13 @@ Geometry zt(UL mainWords = 2048, UL spareWords = 64, UC width = 8) {
 // 3 blocks, its companion, an ARM DSP instance at 600 and its companion at 610.
 std::vector<ZtPartition> base() {
     return {
-        {0x20000000, 1, 0, 20000},       // 10 pages
-        {0x21000000, 2, 4, 4096},        // 2 pages
-        {0x30000000, 100},               //
-        {0x40000007, 500, 0, 393216},    // 192 pages: end block 503
-        {0x70000000, 7, 8, 9},           //
-        {0xA0000000, 600, 0, 5000},      // 3 pages
-        {0xB0000000, 610, 0, 262144},    // 128 pages: end block 612
+        {0x20000000, 1, 0, 20000},     // 10 pages
+        {0x21000000, 2, 4, 4096},      // 2 pages
+        {0x30000000, 100},             //
+        {0x40000007, 500, 0, 393216},  // 192 pages: end block 503
+        {0x70000000, 7, 8, 9},         //
+        {0xA0000000, 600, 0, 5000},    // 3 pages
+        {0xB0000000, 610, 0, 262144},  // 128 pages: end block 612
         {0xFFFFFFFF},
     };
 }
@@ -107,11 +107,11 @@ protected:
     static std::vector<u8> cleanInfoPage(UL pageBytes) {
         std::vector<u8> p(pageBytes, 0xFF);
         const std::pair<std::size_t, u32> fields[] = {
-            {400, 100}, {404, 102}, {408, 680}, {412, 1023},                        // RAW record
-            {416, 1}, {420, 7}, {424, 7}, {428, 8}, {432, 9},                       // KRB 0 and companion
-            {436, 500}, {440, 0}, {444, 192}, {448, 393216},                        //
-            {0, 600}, {4, 3}, {8, 5000}, {12, 0xC5000000},                          // ARM DSP 0
-            {100, 610}, {104, 0}, {108, 128}, {112, 262144}, {116, 1}, {120, 1},    // its companion
+            {400, 100}, {404, 102}, {408, 680}, {412, 1023},                           // RAW record
+            {416, 1},   {420, 7},   {424, 7},   {428, 8},         {432, 9},            // KRB 0 and companion
+            {436, 500}, {440, 0},   {444, 192}, {448, 393216},                         //
+            {0, 600},   {4, 3},     {8, 5000},  {12, 0xC5000000},                      // ARM DSP 0
+            {100, 610}, {104, 0},   {108, 128}, {112, 262144},    {116, 1}, {120, 1},  // its companion
         };
         for (auto [at, v] : fields) putLE(p, at, v);
         p[2044] = 0x34, p[2045] = 0x12, p[2046] = 0x55, p[2047] = 0xAA;
@@ -149,7 +149,7 @@ TEST_F(Zt4471, GeometriesTakenAndRefused) {
         Geometry g;
         bool taken;
     } cases[] = {
-        {zt(2048, 64, 8), true},  {zt(1024, 32, 16), true},  {partGeometry(), false},
+        {zt(2048, 64, 8), true},   {zt(1024, 32, 16), true}, {partGeometry(), false},
         {zt(1024, 64, 16), false}, {zt(512, 16, 8), false},  {zt(512, 64, 8), false},
     };
     for (auto& c : cases) {
@@ -235,8 +235,8 @@ TEST_F(Zt4471, RawWindowSlides) {
 
 TEST_F(Zt4471, KrbAreaSkipsItsBadBlocks) {
     SchemeHarness& hh = up(sets({501, 502}));
-    const std::pair<UL, UL> want[] = {{499, 499}, {500, 500}, {501, 503}, {502, 504}, {503, 505}, {522, 524},
-                                      {524, 526}, {525, 525}, {526, 526}};
+    const std::pair<UL, UL> want[] = {{499, 499}, {500, 500}, {501, 503}, {502, 504}, {503, 505},
+                                      {522, 524}, {524, 526}, {525, 525}, {526, 526}};
     for (auto [logical, phys] : want) {
         auto t = hh.translate(logical);
         ASSERT_TRUE(t);
@@ -246,8 +246,8 @@ TEST_F(Zt4471, KrbAreaSkipsItsBadBlocks) {
     // The ARM DSP area likewise, from its own start; bad block 599, outside
     // the areas, maps to no block.
     SchemeHarness& dsp = up(sets({}, {599, 600, 640}));
-    for (auto [logical, phys] : {std::pair<UL, UL>{598, 598}, {599, kNone}, {600, 601}, {638, 639}, {639, 641},
-                                 {679, 681}, {680, 680}}) {
+    for (auto [logical, phys] :
+         {std::pair<UL, UL>{598, 598}, {599, kNone}, {600, 601}, {638, 639}, {639, 641}, {679, 681}, {680, 680}}) {
         auto t = dsp.translate(logical);
         ASSERT_TRUE(t);
         EXPECT_EQ((*t)[1], phys) << logical;
@@ -258,8 +258,8 @@ TEST_F(Zt4471, KrbAreaSkipsItsBadBlocks) {
 // them is read.
 TEST_F(Zt4471, ListEndsAtAllOnesButEveryAttributeCounts) {
     const std::vector<ZtPartition> parts = {
-        {0x30000000, 100}, {0x40000000, 500, 0, 2048}, {0xFFFFFFFF}, {0xA0000000, 600}, {0xB0000000, 600},
-        {0x41000000, 900},
+        {0x30000000, 100}, {0x40000000, 500, 0, 2048}, {0xFFFFFFFF},
+        {0xA0000000, 600}, {0xB0000000, 600},          {0x41000000, 900},
     };
     SchemeHarness& hh = up({}, parts);
     EXPECT_EQ(scheme().m_NumKrb, 2u);
@@ -312,9 +312,10 @@ TEST_F(Zt4471, BootHeaderOfEachVersion) {
         const Layout L = hh.program();
         for (UL blk = 1; blk <= 2; ++blk) {
             std::vector<u8> want(2112, 0xFF);
-            const u32 head[8] = {0xA1ACED00, 0x80001000, blk == 1 ? 10u : 2u, blk, 1, 0x40900000, 0x12345678,
-                                 0xA1ACEDEF};
-            for (int w = 0; w < 128; ++w) putLE(want, std::size_t(4 * w), w < 8 ? head[w] : w < 20 ? tail[v][w - 8] : 0);
+            const u32 head[8] = {0xA1ACED00, 0x80001000, blk == 1 ? 10u : 2u, blk,
+                                 1,          0x40900000, 0x12345678,          0xA1ACEDEF};
+            for (int w = 0; w < 128; ++w)
+                putLE(want, std::size_t(4 * w), w < 8 ? head[w] : w < 20 ? tail[v][w - 8] : 0);
             for (int s = 0; s < 4; ++s) {
                 const auto* w = written(L, s, blk, blk);
                 ASSERT_NE(w, nullptr);
@@ -378,8 +379,8 @@ TEST_F(Zt4471, TwoArmDspInstances) {
     ASSERT_NE(b0, nullptr);
     std::vector<u8> want = cleanInfoPage(2112);
     putLE(want, 408, 780);
-    const std::pair<std::size_t, u32> second[] = {{200, 700}, {204, 2},   {208, 4096}, {212, 0xC5000001}, {300, 705},
-                                                  {304, 0},   {308, 5},   {312, 10000}, {316, 1},         {320, 1}};
+    const std::pair<std::size_t, u32> second[] = {{200, 700}, {204, 2}, {208, 4096},  {212, 0xC5000001}, {300, 705},
+                                                  {304, 0},   {308, 5}, {312, 10000}, {316, 1},          {320, 1}};
     for (auto [at, v] : second) putLE(want, at, v);
     EXPECT_EQ(b0->pages[63].bytes, want);
 }
@@ -458,13 +459,23 @@ TEST_F(Zt4471, RaisesAtPowerUp) {
         std::string message;
         const char* trace;
     } cases[] = {
-        {"RAW window reaches the KRB", with([](auto& p) { p[3].startBlk = 105; }), {102},
-         "Too many bad blocks in RAW Persitence Partition\n", "m_endRaw[socket]=105,m_dwKRBStartBlk[0]=105"},
-        {"KRB content past its area", with([](auto& p) { p[3].sizeByte = 20 * 64 * 2048; }),
-         {501, 505, 510, 515, 520}, "Too many bad blocks in KRB Partition\n",
+        {"RAW window reaches the KRB",
+         with([](auto& p) { p[3].startBlk = 105; }),
+         {102},
+         "Too many bad blocks in RAW Persitence Partition\n",
+         "m_endRaw[socket]=105,m_dwKRBStartBlk[0]=105"},
+        {"KRB content past its area",
+         with([](auto& p) { p[3].sizeByte = 20 * 64 * 2048; }),
+         {501, 505, 510, 515, 520},
+         "Too many bad blocks in KRB Partition\n",
          "m_dwKRBEndBlk[0] = 520, m_dwBlockMap[socket] = 525\n"},
-        {"ARM DSP companion past the area", with([](auto& p) { p[6] = {0xB0000000, 670, 0, 8 * 64 * 2048}; }),
-         {600, 601}, "Too many bad blocks in ARM DSP instance 0 Partition\n", nullptr},
+        {"ARM DSP companion past the area",
+         with([](auto& p) {
+             p[6] = {0xB0000000, 670, 0, 8 * 64 * 2048};
+         }),
+         {600, 601},
+         "Too many bad blocks in ARM DSP instance 0 Partition\n",
+         nullptr},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -613,9 +624,14 @@ Geometry smallZt() {
 }
 std::vector<ZtPartition> smallParts() {
     return {
-        {0x20000000, 1, 0, 6000},           {0x21000000, 2, 0, 4096}, {0x30000000, 4},
-        {0x40000007, 10, 0, 3 * 4 * 2048},  {0x70000000, 7, 8, 9},    {0xA0000000, 40, 0, 5000},
-        {0xB0000000, 100, 0, 2 * 4 * 2048}, {0xFFFFFFFF},
+        {0x20000000, 1, 0, 6000},
+        {0x21000000, 2, 0, 4096},
+        {0x30000000, 4},
+        {0x40000007, 10, 0, 3 * 4 * 2048},
+        {0x70000000, 7, 8, 9},
+        {0xA0000000, 40, 0, 5000},
+        {0xB0000000, 100, 0, 2 * 4 * 2048},
+        {0xFFFFFFFF},
     };
 }
 const BadSets kCrowded = {{{1, 2, 5}, {11, 12, 41, 130}, {}, {2, 4, 6, 51}}};

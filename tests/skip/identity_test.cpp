@@ -18,8 +18,10 @@ struct Identity {
 };
 
 const Identity kIdentities[] = {
-    {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", false, "BBMgr_1000_Logical_Block_Skip: dtor\n"},
-    {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", false, "BBMgr_2_1000_LogBlock_Skip: dtor\n"},
+    {0x15, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip", false,
+     "BBMgr_1000_Logical_Block_Skip: dtor\n"},
+    {0x36, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2", false,
+     "BBMgr_2_1000_LogBlock_Skip: dtor\n"},
     {0x3c, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", false, "BBMgr_Skip_BBMark: dtor\n"},
     {0x58, "Skip_Quintaro", "..\\BBMgr_Skip_Quintaro", false, "BBMgr_Skip_Quintaro: dtor\n"},
     {0x5e, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", false, "BBMgr_Skip_RGB: dtor\n"},
@@ -31,7 +33,8 @@ const Identity kIdentities[] = {
     {0xba, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", false, "BBMgr_Skip_MLC5: dtor\n"},
     {0x8b, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", false, "BBMgr_Skip_MLC3: dtor\n"},
     {0x155, "Skip End Free Pages", "..\\BBMgr_Skip_EndFreePages", true, "BBMgr_SkipEndFreePages: dtor\n"},
-    {0xfe, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", true, "BBMgr_Skip_with_Check_image_ECC: dtor\n"},
+    {0xfe, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC", true,
+     "BBMgr_Skip_with_Check_image_ECC: dtor\n"},
     {0xe4, "SKIP OMAP4QZ4300", "..\\BBMgr_SKIP_OMAP4QZ4300", true, "BBMgr_SKIP_OMAP4QZ4300: dtor\n"},
     {0x6b, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea", false, "BBMgr_Skip_PRA: dtor\n"},
     {0xf2, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC", true, "BBMgr_MTK6516: dtor\n"},

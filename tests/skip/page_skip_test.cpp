@@ -48,12 +48,8 @@ struct FixedCase {
 };
 
 const FixedCase kFixedCases[] = {
-    {0x62, 64, range(2, 5)},
-    {0x62, 128, {2, 3, 4, 5, 126, 127}},
-    {0x8a, 64, range(4, 9)},
-    {0xb0, 64, range(4, 9)},
-    {0xba, 128, {4, 5, 6, 7, 8, 9, 126, 127}},
-    {0x8a, 4, {}},
+    {0x62, 64, range(2, 5)}, {0x62, 128, {2, 3, 4, 5, 126, 127}},       {0x8a, 64, range(4, 9)},
+    {0xb0, 64, range(4, 9)}, {0xba, 128, {4, 5, 6, 7, 8, 9, 126, 127}}, {0x8a, 4, {}},
 };
 
 }  // namespace
@@ -168,8 +164,8 @@ TEST_F(PageSkip, EndFreePagesOfTheLastSelectedBlock) {
         std::snprintf(trace, sizeof trace, "m_lastprogblk = 7, m_lastprogpage = %X\n", unsigned(c.lastPage));
         EXPECT_EQ(debugText(), trace);
 
-        const std::set<UL> blank =
-            c.lastPage == BBMgr_SkipEndFreePages::kNone ? std::set<UL>{} : range(c.lastPage + 1, 63);
+        const std::set<UL> blank = c.lastPage == BBMgr_SkipEndFreePages::kNone ? std::set<UL>{}
+                                                                               : range(c.lastPage + 1, 63);
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             EXPECT_EQ(blankPages(written(L, s, 7)), blank) << "socket " << s;
             for (UL b = 0; b < 7; ++b) EXPECT_TRUE(blankPages(written(L, s, b)).empty()) << b;

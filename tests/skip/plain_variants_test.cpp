@@ -20,7 +20,12 @@ struct Block0Case {
 
 const Block0Case kBlock0Cases[] = {
     {"check image: block 0 bad is passed over", 0xfe, {0}, {0, 0}, nullptr, 2},
-    {"check image: a required-area block still fails", 0xfe, {0, 3}, {3, 1}, "Bad block in Required good block area on Skt4", 2},
+    {"check image: a required-area block still fails",
+     0xfe,
+     {0, 3},
+     {3, 1},
+     "Bad block in Required good block area on Skt4",
+     2},
     {"check image: the area's end is exclusive", 0xfe, {0, 4}, {3, 1}, nullptr, 2},
     {"check image: too many", 0xfe, {0, 1, 2, 3, 4, 5, 6}, {0, 0}, "To many bad blocks on Skt4, need:8 blocks", 7},
     {"OMAP: block 0 bad fails", 0xe4, {0}, {0, 0}, "Block 0 is bad on Skt4", 2},

@@ -28,8 +28,8 @@ Geometry zones3(UL id) {
 struct ZoneCase {
     const char* name;
     UL id;
-    std::set<UL> bad;     // on socket index 1
-    const char* failure;  // the zone limit's line, when the socket fails
+    std::set<UL> bad;         // on socket index 1
+    const char* failure;      // the zone limit's line, when the socket fails
     std::map<UL, UL> expect;  // logical -> physical on socket index 1 (when it passes)
 };
 
@@ -38,9 +38,21 @@ const ZoneCase kZoneCases[] = {
     {"v1: 23 in zone 0 fail", 0x15, run(1000, 23), "Too many bad blocks in DUT2 (Zone 0: 23 blks)", {}},
     {"v1: 22 at the start of zone 1 pass", 0x15, run(1024, 22), nullptr, {{1000, 1000}, {1001, 1046}, {2000, 2045}}},
     {"v1: 23 in zone 1 fail", 0x15, run(1024, 23), "Too many bad blocks in DUT2 (Zone 1: 23 blks)", {}},
-    {"v1: zone 0's bad blocks leave zone 1 alone", 0x15, {1, 1023}, nullptr, {{0, 0}, {1, 2}, {1000, 1001}, {1001, 1024}}},
-    {"v1: zone 1's bad blocks leave zone 0 alone", 0x15, {1024, 1030}, nullptr, {{1000, 1000}, {1001, 1025}, {1006, 1031}}},
-    {"v2: 24 at the top of zone 0 pass", 0x36, run(976, 24), nullptr, {{975, 975}, {976, 1000}, {999, 1023}, {1000, 1024}}},
+    {"v1: zone 0's bad blocks leave zone 1 alone",
+     0x15,
+     {1, 1023},
+     nullptr,
+     {{0, 0}, {1, 2}, {1000, 1001}, {1001, 1024}}},
+    {"v1: zone 1's bad blocks leave zone 0 alone",
+     0x15,
+     {1024, 1030},
+     nullptr,
+     {{1000, 1000}, {1001, 1025}, {1006, 1031}}},
+    {"v2: 24 at the top of zone 0 pass",
+     0x36,
+     run(976, 24),
+     nullptr,
+     {{975, 975}, {976, 1000}, {999, 1023}, {1000, 1024}}},
     // More than a zone absorbs: its last logical blocks would share blocks with the next zone's.
     {"v2: 25 in zone 0 fail", 0x36, run(999, 25), "Too many bad blocks in DUT2 (Zone 0: 25 blks)", {}},
     {"v2: 25 in zone 1 fail", 0x36, run(1900, 25), "Too many bad blocks in DUT2 (Zone 1: 25 blks)", {}},
@@ -126,8 +138,7 @@ TEST_F(ZonedSkip, RefusedGeometriesAndTheMarkerOffset) {
         SchemeHarness& hh = harness(small);
         EXPECT_FALSE(hh.build(id));
         EXPECT_EQ(host.errors().back().code, 553u);
-        EXPECT_EQ(host.errors().back().message,
-                  "Device does not contain the correct number of blocks for this method");
+        EXPECT_EQ(host.errors().back().message, "Device does not contain the correct number of blocks for this method");
     }
     Geometry g = zones3(0x15);
     g.devBlocks = 1023;

@@ -53,7 +53,8 @@ TEST_F(Falcrest, TableCopiesOnTheTopGoodBlocks) {
             EXPECT_EQ(tail4(p0), markers[k]);
             EXPECT_EQ(p0[4096 + 1], 0x00);
             std::set<UL> bad(hh.bad[1].begin(), hh.bad[1].end());
-            for (UL p = 0; p < 4; ++p) EXPECT_EQ(pageOf(hh, 4011 + k, p, 1), falcrestTablePage(g, bad, k, p)) << k << "/" << p;
+            for (UL p = 0; p < 4; ++p)
+                EXPECT_EQ(pageOf(hh, 4011 + k, p, 1), falcrestTablePage(g, bad, k, p)) << k << "/" << p;
         }
         // Without bad blocks: all ones and 0xFFFF in the main areas.
         const auto bbt = pageOf(hh, 4011, 0, 0), bbm = pageOf(hh, 4015, 1, 0);
@@ -116,8 +117,10 @@ TEST_F(Falcrest, HammingVectors) {
         u8 fill;
         std::vector<u8> want;
     };
-    const Case cases[] = {{{}, 0x00, {0, 0, 0}},          {{}, 0xFF, {0, 0, 0}},
-                          {{{0, 1}}, 0x00, {0xFF, 0x00, 0x0F}}, {{{2, 1}}, 0x00, {0xEF, 0x10, 0x0F}},
+    const Case cases[] = {{{}, 0x00, {0, 0, 0}},
+                          {{}, 0xFF, {0, 0, 0}},
+                          {{{0, 1}}, 0x00, {0xFF, 0x00, 0x0F}},
+                          {{{2, 1}}, 0x00, {0xEF, 0x10, 0x0F}},
                           {{{32, 1}}, 0x00, {0xFF, 0x00, 0x1E}}};
     for (const Case& c : cases) {
         std::vector<u8> d(512, c.fill), e(3);

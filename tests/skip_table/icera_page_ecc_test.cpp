@@ -37,10 +37,10 @@ TEST(IceraPageEcc, ChunkVectorsInPlace) {
     struct Case {
         const char* name;
         Code code;
-        UL at;      // page byte set
-        u8 value;   // to this, the rest of the page `fill`
+        UL at;     // page byte set
+        u8 value;  // to this, the rest of the page `fill`
         u8 fill;
-        UL field;   // check field
+        UL field;  // check field
         Bytes want;
     } cases[] = {
         {"16-bit zero", Code::Chunk16, 0, 0x00, 0x00, 0, {0x00, 0x00}},

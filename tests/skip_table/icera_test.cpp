@@ -121,8 +121,8 @@ TEST_P(Icera, TranslationByArea) {
     EXPECT_TRUE(host.selected(1, 915) && host.selected(1, 1000));
     struct Case {
         UL logical, phys0, phys2;
-    } cases[] = {{2, 2, 2},     {3, 3, 3},          {4, 4, 4},          {5, 6, 5},
-                 {7, 8, 7},     {16, 16, 16},       {20, 21, 20},       {915, 916, 915},
+    } cases[] = {{2, 2, 2},        {3, 3, 3},          {4, 4, 4},          {5, 6, 5},
+                 {7, 8, 7},        {16, 16, 16},       {20, 21, 20},       {915, 916, 915},
                  {999, 1000, 999}, {1000, 1000, 1000}, {1001, 1002, 1001}, {4015, 4016, 4015}};
     for (const Case& c : cases) {
         const auto t = hh.translate(c.logical);
@@ -146,17 +146,27 @@ TEST_P(Icera, SettingsAndGeometryRefused) {
         UL code;  // 0: accepted
         const char* message;
     } cases[] = {
-        {"three bad blocks allowed in four copies", {{"ICERA: Max BB in Header Area", 3}}, part16(), 553,
+        {"three bad blocks allowed in four copies",
+         {{"ICERA: Max BB in Header Area", 3}},
+         part16(),
+         553,
          "Too many BB allowed in header area!"},
         {"two bad blocks allowed in four copies", {{"ICERA: Max BB in Header Area", 2}}, part16(), 0, ""},
         {"one header copy", {{"ICERA: Header Copies", 1}}, part16(), 553, "Too many BB allowed in header area!"},
         {"first partition over the second's start",
          {{"ICERA: Filesystem 2nd Partition Start Block", 1000}, {"ICERA: Filesystem 1st Partition Blocks", 1000}},
-         mpftest::part4096(80), 553, "FS partition settings overlapped!"},
+         mpftest::part4096(80),
+         553,
+         "FS partition settings overlapped!"},
         {"first partition up to the second's start",
          {{"ICERA: Filesystem 2nd Partition Start Block", 1000}, {"ICERA: Filesystem 1st Partition Blocks", 984}},
-         mpftest::part4096(80), 0, ""},
-        {"file system inside the boot copies", {{"ICERA: Filesystem Start Block", 7}}, part16(), 553,
+         mpftest::part4096(80),
+         0,
+         ""},
+        {"file system inside the boot copies",
+         {{"ICERA: Filesystem Start Block", 7}},
+         part16(),
+         553,
          "Filesystem start block error"},
         {"two-block boot copies",
          {{"ICERA: Boot Code Blocks", 2}, {"ICERA: Filesystem Start Block", 11}},
@@ -165,7 +175,10 @@ TEST_P(Icera, SettingsAndGeometryRefused) {
          "Filesystem start block error"},
         {"image beyond the device", {}, geo(64, 65, 6, 2048, 64), 553, "Image blks exceed device blks"},
         {"every block allowed bad", {}, geo(64, 64, 64, 2048, 64), 553, "UBA start block is in RBA area."},
-        {"more blocks than the bitmap holds", {}, geo(4097, 64, 40, 512, 16), 553,
+        {"more blocks than the bitmap holds",
+         {},
+         geo(4097, 64, 40, 512, 16),
+         553,
          "Too many device blocks for the bad block bitmap page!"},
         {"as many blocks as the bitmap holds", {}, geo(4096, 64, 40, 512, 16), 0, ""},
         {"check fields beyond the page", {}, geo(64, 48, 6, 2048, 32), 553, "Page too small for the ICERA page ECC!"},
@@ -195,7 +208,8 @@ TEST_P(Icera, AllocationsChecked) {
         u64 failing;
         UL code;
         const char* message;
-    } cases[] = {{1, 553, "Malloc is not successful."}, {12, 553, "Malloc is not successful."},
+    } cases[] = {{1, 553, "Malloc is not successful."},
+                 {12, 553, "Malloc is not successful."},
                  {13, 32, "assert failed: m_BadBlockInfo_p"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -219,15 +233,21 @@ TEST_P(Icera, AreaLimits) {
     struct Case {
         const char* name;
         std::set<UL> bad;
-        bool partitions;  // the row's two partitions, else the defaults on this part
+        bool partitions;   // the row's two partitions, else the defaults on this part
         const char* line;  // nullptr: the socket passes
     } cases[] = {
-        {"a bad header block", {2}, false,
+        {"a bad header block",
+         {2},
+         false,
          "There are too many bad blocks(1) within header copy area on DUT4, only #0 BB allowed\n"},
-        {"nine bad blocks among the boot copies", {4, 5, 6, 7, 8, 9, 10, 11, 15}, false,
+        {"nine bad blocks among the boot copies",
+         {4, 5, 6, 7, 8, 9, 10, 11, 15},
+         false,
          "There are too many bad blocks(9) within boot code copy area on DUT4, only #8 BB allowed\n"},
         {"eight bad blocks among the boot copies", {4, 5, 6, 7, 8, 9, 10, 15}, false, nullptr},
-        {"five bad blocks in partition 0 and its spare blocks", {16, 17, 18, 19, 31}, true,
+        {"five bad blocks in partition 0 and its spare blocks",
+         {16, 17, 18, 19, 31},
+         true,
          "There are too many bad blocks(5) within FS partition(0) on DUT4, only #4 BB allowed\n"},
         {"four there and one past them", {16, 17, 18, 31, 32}, true, nullptr},
         {"six bad blocks in partition 1", {32, 33, 40, 47, 50, 53}, true, nullptr},

@@ -67,8 +67,8 @@ struct MemberRow {
     const char* file;
     const char* dtor;
     int style;
-    UL servedPages;     // table pages handed out per table block
-    bool selectsTables; // the table blocks selected by Initialize
+    UL servedPages;      // table pages handed out per table block
+    bool selectsTables;  // the table blocks selected by Initialize
 };
 
 const std::vector<MemberRow> kMembers{
@@ -521,7 +521,7 @@ TEST_F(KzBbt, GapsBetweenTheImagesAreDeselected) {
 TEST_F(KzBbt, GapLayoutsOutsideTheWalkAreRefused) {
     const std::vector<std::vector<Part>> layouts{
         {{kNone, kNone, 0}, {10, 20, 5}},  // a used partition after an unused one
-        {{0, 9, 8}, {5, 20, 5}},            // the second starts inside the first
+        {{0, 9, 8}, {5, 20, 5}},           // the second starts inside the first
     };
     for (const auto& parts : layouts) {
         setParts(host, parts, 16, {0, 0});

@@ -55,7 +55,8 @@ tabletest::Bytes landed(const SchemeHarness& hh, const Layout& L, int s, UL phys
         if (src.kind == PageSource::Generated) return src.bytes;
         if (src.kind != PageSource::Image) return {};
         const u64 pb = hh.geo.pageBytes();
-        return hh.imagePage(UL(src.imageOffset / pb / hh.geo.pagesPerBlk), UL(src.imageOffset / pb % hh.geo.pagesPerBlk));
+        return hh.imagePage(UL(src.imageOffset / pb / hh.geo.pagesPerBlk),
+                            UL(src.imageOffset / pb % hh.geo.pagesPerBlk));
     }
     return {};
 }
@@ -138,7 +139,8 @@ TEST_F(MixedStyle, TranslationByStyle) {
     BadSets bad;
     bad[1] = {2, 12, 31};
     built(Geometry{.devBlocks = 64, .imgBlocks = 48},
-          {{0, 7, 8, st(0), {}, {}}, {8, 19, 8, st(1), {}, {}}, {20, 31, 4, st(2), {}, {}}, {32, 39, 8, st(3), {}, {}}}, bad);
+          {{0, 7, 8, st(0), {}, {}}, {8, 19, 8, st(1), {}, {}}, {20, 31, 4, st(2), {}, {}}, {32, 39, 8, st(3), {}, {}}},
+          bad);
     ASSERT_TRUE(h->powerUp().has_value());
     struct Case {
         UL block, socket0, socket1;
@@ -236,7 +238,8 @@ TEST_F(MixedStyle, InPlaceStylesWithholdBadBlocks) {
     BadSets bad;
     bad[1] = {3};
     bad[2] = {9};
-    SchemeHarness& hh = built(Geometry{.devBlocks = 64, .imgBlocks = 16}, {{0, 7, 8, st(3), {}, {}}, {8, 15, 8, st(0), {}, {}}}, bad);
+    SchemeHarness& hh = built(Geometry{.devBlocks = 64, .imgBlocks = 16},
+                              {{0, 7, 8, st(3), {}, {}}, {8, 15, 8, st(0), {}, {}}}, bad);
     ASSERT_TRUE(hh.powerUp().has_value());
     const Layout L = hh.program();
     EXPECT_TRUE(landed(*h, L, 1, 3, 3, 0).empty());
@@ -294,15 +297,19 @@ TEST_F(MixedStyle, BadBlockLimitsPerPartition) {
     BadSets bad;
     bad[0] = {1, 2, 11, 12, 21, 22, 31, 32};
     SchemeHarness& hh = built(Geometry{.devBlocks = 64, .imgBlocks = 48, .maxBadBlks = 8},
-                              {{0, 9, 4, 0x00010001u, {}, {}}, {10, 19, 4, 0x00010001u, {}, {}},
-                               {20, 29, 4, 0x00010001u, {}, {}}, {30, 39, 4, 0x00010001u, {}, {}}},
+                              {{0, 9, 4, 0x00010001u, {}, {}},
+                               {10, 19, 4, 0x00010001u, {}, {}},
+                               {20, 29, 4, 0x00010001u, {}, {}},
+                               {30, 39, 4, 0x00010001u, {}, {}}},
                               bad);
     SchemeHarness::setActive(0x1);
     const auto r = hh.powerUp();
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 1);
     const auto& log = host.eventLog();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("too many") != std::string::npos; }), 1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("too many") != std::string::npos; }),
+              1);
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "There are too many bad blocks(2) in partition#0 on DUT0, only #1 BB allowed\n"),
               log.end());

@@ -15,8 +15,7 @@ namespace {
 class OwnGeometryJob : public ::testing::TestWithParam<UL> {
 protected:
     // The row's settings on the board of its geometry, power-up done.
-    BoardHarness& started(const BadSets& bad = {},
-                          std::function<void(UL, std::vector<u8>&)> edit = {}) {
+    BoardHarness& started(const BadSets& bad = {}, std::function<void(UL, std::vector<u8>&)> edit = {}) {
         const SchemeRow* r = findRow(GetParam());
         EXPECT_NE(r, nullptr);
         row = *r;

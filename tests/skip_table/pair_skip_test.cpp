@@ -61,7 +61,11 @@ TEST(PairSkipCode, SlotsAndCheckBytes) {
         tabletest::Bytes in, want;
     } cases[] = {
         {tabletest::Bytes(515, 0), tabletest::Bytes(13, 0)},
-        {[] { tabletest::Bytes d(515, 0); d[0] = 1; return d; }(),
+        {[] {
+             tabletest::Bytes d(515, 0);
+             d[0] = 1;
+             return d;
+         }(),
          {0xC5, 0x74, 0x2D, 0x4E, 0x6C, 0x48, 0x24, 0xFE, 0xA4, 0xD0, 0x98, 0x62, 0x56}},
         {tabletest::Bytes(515, 0xFF), {0xC5, 0x27, 0xB4, 0xB1, 0xFF, 0xF9, 0xD5, 0xAA, 0x7B, 0xF6, 0xF9, 0x83, 0x43}},
     };
@@ -79,9 +83,10 @@ TEST_F(PairSkip, RegistryEntryAndDefaults) {
     EXPECT_EQ(scheme().m_dwDataStartBlock, 112u);
     EXPECT_EQ(scheme().m_dwFreeBlockNum, 208u);
     EXPECT_EQ(scheme().NumBlocksProgGet(), 16u);
-    EXPECT_NE(std::find(host.eventLog().begin(), host.eventLog().end(),
-                        "Partition 1 nStart Block = 0x40, Length = 0xec0, Free Block Num = 0xD0, Data Start block = 0x70\n"),
-              host.eventLog().end());
+    EXPECT_NE(
+        std::find(host.eventLog().begin(), host.eventLog().end(),
+                  "Partition 1 nStart Block = 0x40, Length = 0xec0, Free Block Num = 0xD0, Data Start block = 0x70\n"),
+        host.eventLog().end());
     for (UL b = 0; b < 64; ++b) EXPECT_FALSE(host.selected(1, b)) << b;
     EXPECT_TRUE(host.selected(1, 64));
     EXPECT_EQ(registered(kId), "Skip in Partitions with Table | ..\\BBMgr_Skip_Partition_Table");
@@ -122,8 +127,8 @@ TEST_F(PairSkip, MapsCountsAndTablePagesOnThisPart) {
     for (int s = 0; s < 4; ++s)
         for (UL b = 64; b < 72; ++b)
             for (UL p = 0; p < 64; ++p) {
-                const std::string f = spwtPageFault(tablePage(L, s, b, p), hh.imagePage(b, p), listed[s], b, p,
-                                                    hh.geo, 64, 3776, 112, 208);
+                const std::string f = spwtPageFault(tablePage(L, s, b, p), hh.imagePage(b, p), listed[s], b, p, hh.geo,
+                                                    64, 3776, 112, 208);
                 ASSERT_EQ(f, "") << "socket " << s << " block " << b << " page " << p;
             }
 }
@@ -141,8 +146,8 @@ TEST_F(PairSkip, FreeListPageWith128PageBlocks) {
     const tabletest::Bytes p = tablePage(L, 0, 70, 86);
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(slot(p, 2256), (tabletest::Bytes{102, 0, 0, 0}));
-    EXPECT_EQ(slot(p, 2260), (tabletest::Bytes{0x30, 0x0F, 0, 0}));  // 3888
-    EXPECT_EQ(slot(p, 2264), (tabletest::Bytes{0x34, 0x0F, 0, 0}));  // 3890 is bad: 3892
+    EXPECT_EQ(slot(p, 2260), (tabletest::Bytes{0x30, 0x0F, 0, 0}));            // 3888
+    EXPECT_EQ(slot(p, 2264), (tabletest::Bytes{0x34, 0x0F, 0, 0}));            // 3890 is bad: 3892
     EXPECT_EQ(slot(p, 2260 + 4 * 101), (tabletest::Bytes{0xFE, 0x0F, 0, 0}));  // the last pair, 4094
     const BadSets listed = hh.listedBad();
     for (UL b : {64u, 70u, 71u})
@@ -206,7 +211,8 @@ TEST_F(PairSkip, SmallPagesKeepInsideThePage) {
     const BadSets listed = hh.listedBad();
     for (UL b = 4; b < 12; ++b)
         for (UL p = 0; p < 4; ++p)
-            EXPECT_EQ(spwtPageFault(tablePage(L, 0, b, p), hh.imagePage(b, p), listed[0], b, p, hh.geo, 4, 52, 16, 8), "");
+            EXPECT_EQ(spwtPageFault(tablePage(L, 0, b, p), hh.imagePage(b, p), listed[0], b, p, hh.geo, 4, 52, 16, 8),
+                      "");
     EXPECT_EQ(slot(tablePage(L, 0, 4, 0), 1804), (tabletest::Bytes{4, 0, 0, 0}));
     EXPECT_EQ(slot(tablePage(L, 0, 6, 0), 1804), (tabletest::Bytes{8, 0, 0, 0}));  // pair 6/7 moved to 8/9
 }

@@ -85,7 +85,7 @@ TEST(QuillomarEcc, WorkedVectorsAndReference) {
     const u8 one[4] = {0, 0, 0, 1}, abcd[4] = {'a', 'b', 'c', 'd'};
     u8 ff[128];
     std::memset(ff, 0xFF, sizeof ff);
-    for (auto f : {+[](const u8* d, u32 n) { return quillomar2::tools_calculate_ecc(d, n); }, +qr::parity}) {
+    for (auto f : {+[](const u8*d, u32 n) { return quillomar2::tools_calculate_ecc(d, n); }, +qr::parity}) {
         EXPECT_EQ(f(one, 4), 0x0015000Au);
         EXPECT_EQ(f(abcd, 4), 0x00190009u);
         EXPECT_EQ(f(ff, 128), 0u);
@@ -147,7 +147,7 @@ TEST_F(Quillomar, ManagementPageOnThisPart) {
     EXPECT_EQ(bo::load_be32(p0.data() + 10), 0x00040000u);
     EXPECT_EQ(bo::load_be32(p0.data() + 18), 65u * 0x40000u);
     EXPECT_EQ(bo::load_be32(p1.data() + 18), 67u * 0x40000u);
-    EXPECT_EQ(bo::load_be32(p1.data() + 22), 69u * 0x40000u);  // R0 + 2
+    EXPECT_EQ(bo::load_be32(p1.data() + 22), 69u * 0x40000u);   // R0 + 2
     EXPECT_EQ(bo::load_be32(p1.data() + 256), 66u * 0x40000u);  // the list
     EXPECT_EQ(bo::load_be32(p1.data() + 260), 0xFFFFFFFFu);
     EXPECT_EQ(std::string(p0.begin(), p0.begin() + 10), "Quillomar2");
@@ -232,7 +232,7 @@ TEST_F(Quillomar, LanguageCountLayout) {
     bo::store_be32(w, 85 * a + 5);
     EXPECT_EQ(copyWord(hh, 81, 1, 0), qr::parity(w, 4));
     EXPECT_EQ(copyWord(hh, 81, 1, 1), 0xFFFFFFFFu);  // the image's word
-    EXPECT_EQ(copyWord(hh, 84, 1, 0), 89 * a);  // W9 + 2 = 89
+    EXPECT_EQ(copyWord(hh, 84, 1, 0), 89 * a);       // W9 + 2 = 89
     EXPECT_EQ(copyWord(hh, 84, 0, 0), 86 * a);
 }
 
@@ -243,14 +243,14 @@ TEST_F(Quillomar, PatchedGroupWords) {
     const Geometry g = smallPages();
     const UL a = unit(g), g0 = 4096 - 1524, g2 = g0 + 2 * 398;
     hostImage(g, 4096, 100, [&](std::vector<u8>& img) {
-        word(g, img, g0, 0, 20 * a + 3);    // region 1-64
-        word(g, img, g0, 1, 100 * a);       // shared: 192 everywhere
+        word(g, img, g0, 0, 20 * a + 3);  // region 1-64
+        word(g, img, g0, 1, 100 * a);     // shared: 192 everywhere
         word(g, img, g0 + 2, 0, 0x11223344);
         word(g, img, g0 + 2, 1, 0x55667788);
         word(g, img, g0 + 1, 7, (g0 + 2) * a);  // S0: moves where 2572-2575 hold bad blocks
-        word(g, img, g2 + 68, 3, 4000 * a);  // the tail
+        word(g, img, g2 + 68, 3, 4000 * a);     // the tail
         word(g, img, 79, 0, 81 * a);
-        word(g, img, 79, 1, 0x1234);         // block 0: moved to R7 + 2 as well
+        word(g, img, 79, 1, 0x1234);  // block 0: moved to R7 + 2 as well
     });
     SchemeHarness& hh = harness(g);
     hh.bad[1] = {10, 66, g0 + 1, 3800};
@@ -308,7 +308,7 @@ TEST_F(Quillomar, GroupWordBeyondTheDevice) {
 TEST_F(Quillomar, RegionBoundRule) {
     struct Case {
         const char* name;
-        UL block;   // the image block given data (kNone: none)
+        UL block;  // the image block given data (kNone: none)
         bool fails;
     };
     for (const Case& c : {Case{"blank tail", kNone, false}, Case{"data on 64", 64, true},
@@ -378,9 +378,8 @@ TEST_F(Quillomar, Refusals) {
          "Parameter out of range: Quillomar2 - language cnt "},
         {"language cnt missing", 0x41, [&](Geometry&) { host.removeSetting("Quillomar2 - language cnt"); }, 553,
          "Missing parameter: Quillomar2 - language cnt"},
-        {"work space one byte short", 0x33,
-         [&](Geometry& gg) { host.setWorkSpaceSize(u32(100 * blockBytes(gg) - 1)); }, 545,
-         "Work Space not large enough, check Database !!!"},
+        {"work space one byte short", 0x33, [&](Geometry& gg) { host.setWorkSpaceSize(u32(100 * blockBytes(gg) - 1)); },
+         545, "Work Space not large enough, check Database !!!"},
         {"work space one byte short, 5 languages", 0x41,
          [&](Geometry& gg) {
              host.setValue("Quillomar2 - language cnt", 5);

@@ -57,7 +57,8 @@ TEST_F(SkipBbtMpfTest, RegistryRowsAndDestructors) {
         const char* name;
         const char* file;
         const char* dtor;
-    } rows[] = {{kStm, "Skip BBT MPF BCH18 STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM", "BBMgr_Skip_BBT_MPF_BCH18_STM: dtor\n"},
+    } rows[] = {{kStm, "Skip BBT MPF BCH18 STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM",
+                 "BBMgr_Skip_BBT_MPF_BCH18_STM: dtor\n"},
                 {kHcc, "Skip BBT MPF RW48ECC HCC", "..\\BBMgr_Skip_BBT_MPF_RW48ECC_HCC",
                  "BBMgr_Skip_BBT_MPF_RW48ECC_HCC: dtor\n"},
                 {kV3, "Generic MPF256 BCH18 BBT", "..\\BBMgr_Skip_KZ_BBT_MPF_V3", "BBMgr_Skip_KZ_BBT_MPF_V3: dtor\n"}};
@@ -81,7 +82,9 @@ TEST_F(SkipBbtMpfTest, TableBlocksAndTheLastFourRule) {
             std::set<UL> bad;
             UL main, mirror;
             bool fails;
-        } cases[] = {{{}, 4095, 4094, false}, {{4095}, 4094, 4093, false}, {{4094}, 4095, 4093, false},
+        } cases[] = {{{}, 4095, 4094, false},
+                     {{4095}, 4094, 4093, false},
+                     {{4094}, 4095, 4093, false},
                      {{4093, 4094, 4095}, 4092, 4091, true}};
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::PrintToString(c.bad));
@@ -91,8 +94,9 @@ TEST_F(SkipBbtMpfTest, TableBlocksAndTheLastFourRule) {
             EXPECT_EQ((*hh.translate(4095))[1], c.main);
             EXPECT_EQ((*hh.translate(4094))[1], c.mirror);
             EXPECT_EQ(hh.failedMask(), c.fails ? 0x2 : 0);
-            EXPECT_EQ(host.logContains(id == kStm ? "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!"
-                                                  : "Reject NAND as more than 2 blocks are bad, for BBT!"),
+            EXPECT_EQ(host.logContains(
+                          id == kStm ? "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!"
+                                     : "Reject NAND as more than 2 blocks are bad, for BBT!"),
                       c.fails);
         }
     }
@@ -288,7 +292,8 @@ TEST_F(SkipBbtMpfTest, HccTagsPageZeroOfEveryBlockWithoutTouchingTheImage) {
     table[2] = 0xCF;  // block 10
     std::copy_n("Bbt0\x01", 5, table.begin() + 2048 + 12);
     EXPECT_EQ(t0->bytes, table);
-    EXPECT_EQ(std::string(Handed(L, 1, 62, 0)->bytes.begin() + 2060, Handed(L, 1, 62, 0)->bytes.begin() + 2064), "1tbB");
+    EXPECT_EQ(std::string(Handed(L, 1, 62, 0)->bytes.begin() + 2060, Handed(L, 1, 62, 0)->bytes.begin() + 2064),
+              "1tbB");
     // The host selection is kept once, over a second Initialize.
     const size_t live = host.liveAllocations();
     ASSERT_TRUE(host.callVoid([&] { hh.scheme()->Initialize(); }));

@@ -91,8 +91,8 @@ TEST_F(StSkipBbt, SignaturePagesAsStored) {
         std::vector<u8> p(main ? st().m_bBBT_main_sig.get() : st().m_bBBT_mirror_sig.get(),
                           (main ? st().m_bBBT_main_sig.get() : st().m_bBBT_mirror_sig.get()) + 2112);
         std::vector<u8> head(1024, 0xFF);
-        const std::string text = std::string(main ? "Bbt0" : "1tbB") + "\x01\xFF\xFF\xFF" +
-                                 std::string(8, '\x10') + "    STMicroelectronics U-Boot (stm24_0120)";
+        const std::string text = std::string(main ? "Bbt0" : "1tbB") + "\x01\xFF\xFF\xFF" + std::string(8, '\x10') +
+                                 "    STMicroelectronics U-Boot (stm24_0120)";
         std::copy(text.begin(), text.end(), head.begin());
         head[58] = 0x00;
         EXPECT_EQ(std::vector<u8>(p.begin(), p.begin() + 1024), head);

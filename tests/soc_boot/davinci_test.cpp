@@ -27,8 +27,8 @@ const std::vector<Part> kParts = {{0, 9, 8}, {10, 19, 6}, {20, 99, 60}};
 class DaVinci : public SchemeFixture {
 protected:
     // The image's block 1 page 0 begins with these four bytes.
-    SchemeHarness& built(std::array<u8, 4> head = {0x00, 0xED, 0xAC, 0xA1},
-                         const std::vector<Part>& parts = kParts, const Geometry& g = geo()) {
+    SchemeHarness& built(std::array<u8, 4> head = {0x00, 0xED, 0xAC, 0xA1}, const std::vector<Part>& parts = kParts,
+                         const Geometry& g = geo()) {
         SchemeHarness::setActive(0xF);
         setParts(host, parts);
         SchemeHarness& hh = harness(g);
@@ -53,9 +53,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DaVinci, RegisteredWithItsNameAndFile) {
-    expectRegistryRow(kDaVinci, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci");
-}
+TEST_F(DaVinci, RegisteredWithItsNameAndFile) { expectRegistryRow(kDaVinci, "MPF - Davinci", "..\\BBMgr_MPF_DaVinci"); }
 
 TEST_F(DaVinci, InitializeLogsTheKernelBlockAndSelectsEveryPartitionsImageBlocks) {
     host.setValue("Kernel Block #", 30);

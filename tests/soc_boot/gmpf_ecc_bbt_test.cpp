@@ -34,7 +34,9 @@ protected:
         EXPECT_TRUE(hh.build(id)) << lastError();
         return hh;
     }
-    SchemeHarness& built(const std::vector<Part>& parts, UL bbt = 0) { return built(kXilinx, parts, bbt, geo(kXilinx)); }
+    SchemeHarness& built(const std::vector<Part>& parts, UL bbt = 0) {
+        return built(kXilinx, parts, bbt, geo(kXilinx));
+    }
     QmpTableFrame& scheme() { return *static_cast<QmpTableFrame*>(h->scheme()); }
     std::string lastError() const { return host.errors().empty() ? "" : host.errors().back().message; }
     UL at(UL block, int s) { return (*h->translate(block))[size_t(s)]; }
@@ -100,53 +102,116 @@ TEST_F(GmpfEccBbt, SettingsAndGeometriesRefusedAtInitialize) {
     } cases[] = {
         {"used after unused", kXilinx, {{kNone, kNone, 0}, {10, 20, 5}}, 1, geo(kXilinx), "Partition overlap."},
         {"overlap", kXilinx, {{0, 20, 5}, {20, 30, 5}}, 1, geo(kXilinx), "Partition overlap."},
-        {"End at the device's block count", kXilinx, {{0, 256, 5}}, 1, geo(kXilinx),
+        {"End at the device's block count",
+         kXilinx,
+         {{0, 256, 5}},
+         1,
+         geo(kXilinx),
          "Partition End Address exceeds device size."},
         {"End the last block", kXilinx, {{0, 255, 5}}, 1, geo(kXilinx), nullptr},
         {"End before Start", kXilinx, {{30, 20, 0}}, 1, geo(kXilinx), "Partition Start address exceeds end address."},
         {"Length above Size", kMpc8313, {{0, 9, 11}}, 1, geo(kMpc8313), "Partition length exceeds partition size."},
-        {"a partition setting missing", kXilinx, {{0, 9, 1}}, 1, geo(kXilinx),
-         "Missing parameter: QMP Partition 7 Length", [](sim::Host& h) { h.removeSetting("QMP Partition 7 Length"); }},
-        {"BBT Enabled missing", kXilinx, {{0, 9, 1}}, 1, geo(kXilinx), "Missing parameter: BBT Enabled",
+        {"a partition setting missing",
+         kXilinx,
+         {{0, 9, 1}},
+         1,
+         geo(kXilinx),
+         "Missing parameter: QMP Partition 7 Length",
+         [](sim::Host& h) { h.removeSetting("QMP Partition 7 Length"); }},
+        {"BBT Enabled missing",
+         kXilinx,
+         {{0, 9, 1}},
+         1,
+         geo(kXilinx),
+         "Missing parameter: BBT Enabled",
          [](sim::Host& h) { h.removeSetting("BBT Enabled"); }},
         {"BBT Enabled 2", kMpc8313, {{0, 9, 1}}, 2, geo(kMpc8313), "BBT Enabled is 2; it must be 0 or 1."},
-        {"mark offset 63", kXilinx, {{0, 9, 1}}, 1, geo(kXilinx),
+        {"mark offset 63",
+         kXilinx,
+         {{0, 9, 1}},
+         1,
+         geo(kXilinx),
          "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).",
          [](sim::Host& h) {
              h.setValue("Special BB Mark Valid", 1);
              h.setValue("Bad Block Marker Offset", 63);
          }},
-        {"mark offset 62", kXilinx, {{0, 9, 1}}, 1, geo(kXilinx), nullptr,
+        {"mark offset 62",
+         kXilinx,
+         {{0, 9, 1}},
+         1,
+         geo(kXilinx),
+         nullptr,
          [](sim::Host& h) {
              h.setValue("Special BB Mark Valid", 1);
              h.setValue("Bad Block Marker Offset", 62);
          }},
         // The table page of "BBT Enabled" 0 fits one geometry each.
         {"Xilinx, 8224 blocks", kXilinx, {{0, 8223, 5}}, 0, geo(kXilinx, 8224), nullptr},
-        {"Xilinx, 8225 blocks", kXilinx, {{0, 8224, 5}}, 0, geo(kXilinx, 8225),
+        {"Xilinx, 8225 blocks",
+         kXilinx,
+         {{0, 8224, 5}},
+         0,
+         geo(kXilinx, 8225),
          "BBT Enabled 0 needs 2048 + 64-byte pages and at most 8224 blocks: the table page does not fit this part."},
-        {"Xilinx, 512 + 16", kXilinx, {{0, 63, 5}}, 0, geo(kMpc8313, 64),
+        {"Xilinx, 512 + 16",
+         kXilinx,
+         {{0, 63, 5}},
+         0,
+         geo(kMpc8313, 64),
          "BBT Enabled 0 needs 2048 + 64-byte pages and at most 8224 blocks: the table page does not fit this part."},
-        {"Xilinx, this part", kXilinx, {{0, 4095, 5}}, 0, partGeometry(),
+        {"Xilinx, this part",
+         kXilinx,
+         {{0, 4095, 5}},
+         0,
+         partGeometry(),
          "BBT Enabled 0 needs 2048 + 64-byte pages and at most 8224 blocks: the table page does not fit this part."},
         {"Xilinx x16, 2048 + 64", kXilinx, {{0, 63, 5}}, 0, geo(kXilinx, 64, 16), nullptr},
         {"MPC8313, 2072 blocks", kMpc8313, {{0, 2071, 5}}, 0, geo(kMpc8313, 2072), nullptr},
-        {"MPC8313, 2073 blocks", kMpc8313, {{0, 2072, 5}}, 0, geo(kMpc8313, 2073),
+        {"MPC8313, 2073 blocks",
+         kMpc8313,
+         {{0, 2072, 5}},
+         0,
+         geo(kMpc8313, 2073),
          "BBT Enabled 0 needs 512 + 16-byte pages and at most 2072 blocks: the table page does not fit this part."},
-        {"MPC8313, 2048 + 64", kMpc8313, {{0, 63, 5}}, 0, geo(kXilinx, 64),
+        {"MPC8313, 2048 + 64",
+         kMpc8313,
+         {{0, 63, 5}},
+         0,
+         geo(kXilinx, 64),
          "BBT Enabled 0 needs 512 + 16-byte pages and at most 2072 blocks: the table page does not fit this part."},
-        {"MPC8313, this part", kMpc8313, {{0, 4095, 5}}, 0, partGeometry(),
+        {"MPC8313, this part",
+         kMpc8313,
+         {{0, 4095, 5}},
+         0,
+         partGeometry(),
          "BBT Enabled 0 needs 512 + 16-byte pages and at most 2072 blocks: the table page does not fit this part."},
         {"MPC8313 x16, 512 + 16", kMpc8313, {{0, 63, 5}}, 0, geo(kMpc8313, 64, 16), nullptr},
         // "BBT Enabled" 0: the table at logical D - 1 goes where it is read back, and is selected.
-        {"table partition ending below D - 1", kXilinx, {{0, 9, 6}, {200, 203, 2}}, 0, geo(kXilinx),
+        {"table partition ending below D - 1",
+         kXilinx,
+         {{0, 9, 6}, {200, 203, 2}},
+         0,
+         geo(kXilinx),
          "The table partition (partition 1) ends at block 203; it must end at the last block, 255."},
-        {"table partition ending below D - 1", kMpc8313, {{0, 9, 6}, {200, 250, 4}}, 0, geo(kMpc8313),
+        {"table partition ending below D - 1",
+         kMpc8313,
+         {{0, 9, 6}, {200, 250, 4}},
+         0,
+         geo(kMpc8313),
          "The table partition (partition 1) ends at block 250; it must end at the last block, 255."},
-        {"table partition selecting nothing", kXilinx, {{0, 9, 6}, {250, 255, 0}}, 0, geo(kXilinx),
+        {"table partition selecting nothing",
+         kXilinx,
+         {{0, 9, 6}, {250, 255, 0}},
+         0,
+         geo(kXilinx),
          "The table partition (partition 1) selects no block; the table needs block 255."},
         {"table partition of one block at D - 1", kXilinx, {{0, 9, 6}, {254, 255, 1}}, 0, geo(kXilinx), nullptr},
-        {"a Length past the device with End unset", kXilinx, {{200, kNone, 100}}, 1, geo(kXilinx),
+        {"a Length past the device with End unset",
+         kXilinx,
+         {{200, kNone, 100}},
+         1,
+         geo(kXilinx),
          "Image area of partition 0 reaches beyond the device."},
         {"this part without a table", kXilinx, {{0, 4095, 5}}, 1, partGeometry(), nullptr},
         {"this part without a table", kMpc8313, {{0, 4095, 5}}, 1, partGeometry(), nullptr},
@@ -177,9 +242,9 @@ TEST_F(GmpfEccBbt, TablePartitionBlocksTakeItsGoodBlocksFromEndDown) {
     struct Case {
         const char* what;
         std::vector<Part> parts;
-        std::set<UL> bad;                      // socket index 0
-        std::vector<std::pair<UL, UL>> maps;   // logical -> physical on socket index 0
-        UL tableAt;                            // the moved table's line, kNone when it stays
+        std::set<UL> bad;                     // socket index 0
+        std::vector<std::pair<UL, UL>> maps;  // logical -> physical on socket index 0
+        UL tableAt;                           // the moved table's line, kNone when it stays
         bool fails = false;
         UL failCount = 0;
     } cases[] = {
@@ -189,8 +254,13 @@ TEST_F(GmpfEccBbt, TablePartitionBlocksTakeItsGoodBlocksFromEndDown) {
         {"End and End - 1 bad", kTwoParts, {254, 255}, {{255, 253}, {254, 252}, {253, 251}, {252, 250}}, 253},
         {"Length 2", {{0, 99, 50}, {200, 255, 2}}, {255}, {{255, 254}, {254, 253}, {253, 253}}, 254},
         {"Length 4, bad blocks below", kTwoParts, {250, 251}, {{255, 255}, {254, 254}, {253, 253}, {252, 252}}, kNone},
-        {"too few good blocks", {{0, 99, 50}, {250, 255, 4}}, {253, 254, 255}, {{255, 252}, {254, 251}, {253, 250}},
-         252, true, 3},
+        {"too few good blocks",
+         {{0, 99, 50}, {250, 255, 4}},
+         {253, 254, 255},
+         {{255, 252}, {254, 251}, {253, 250}},
+         252,
+         true,
+         3},
         {"one-block table partition", {{0, 99, 50}, {255, 255, 1}}, {}, {}, kNone, true, 0},
     };
     for (const Case& c : cases) {
@@ -208,8 +278,7 @@ TEST_F(GmpfEccBbt, TablePartitionBlocksTakeItsGoodBlocksFromEndDown) {
         }
         if (c.tableAt != kNone)
             EXPECT_TRUE(logged("Mapped socket: 4  BB/PP-table blocks to: " + std::to_string(c.tableAt) + " "));
-        else
-            EXPECT_FALSE(host.logContains("Mapped socket:"));
+        else EXPECT_FALSE(host.logContains("Mapped socket:"));
         if (!c.fails) {
             EXPECT_EQ(hh.failedMask(), 0);
             continue;
@@ -281,7 +350,10 @@ TEST_F(GmpfEccBbt, MarkDescriptorByGeometry) {
         std::vector<UL> checked;
         US code;
     } cases[] = {
-        {kXilinx, 8, {0}, 3}, {kMpc8313, 8, {5}, 3}, {kXilinx, 16, {0}, 1}, {kMpc8313, 16, {0, 5}, 1},
+        {kXilinx, 8, {0}, 3},
+        {kMpc8313, 8, {5}, 3},
+        {kXilinx, 16, {0}, 1},
+        {kMpc8313, 16, {0, 5}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " x" + std::to_string(c.width));

@@ -100,12 +100,9 @@ TEST_F(Imx25Bbt, MarkDescriptorByWidthAndOffset) {
         std::optional<UL> offset;
         std::vector<std::pair<UL, US>> marks;
     } cases[] = {
-        {geo(256), {}, {{0, 3}}},
-        {geo(256), 7, {{0, 3}, {7, 3}}},
-        {geo(256, 512, 16), {}, {{5, 3}}},
-        {geo(256, 512, 16), 62, {{5, 3}, {62, 3}}},
-        {x16(256), 11, {{0, 1}, {5, 1}}},
-        {x16(256), 125, {{0, 1}, {62, 1}}},
+        {geo(256), {}, {{0, 3}}},          {geo(256), 7, {{0, 3}, {7, 3}}},
+        {geo(256, 512, 16), {}, {{5, 3}}}, {geo(256, 512, 16), 62, {{5, 3}, {62, 3}}},
+        {x16(256), 11, {{0, 1}, {5, 1}}},  {x16(256), 125, {{0, 1}, {62, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.g.mainWords) + " x" + std::to_string(int(c.g.dataWidth)));
@@ -126,18 +123,22 @@ TEST_F(Imx25Bbt, SettingsAndGeometriesRefusedAtInitialize) {
         std::optional<UL> offset = {};
     } cases[] = {
         {"4096 blocks", parts(4096), geo(4096), nullptr},
-        {"4097 blocks", parts(4097), geo(4097), "The bad block table holds at most 4096 blocks in two 528-byte sectors."},
+        {"4097 blocks", parts(4097), geo(4097),
+         "The bad block table holds at most 4096 blocks in two 528-byte sectors."},
         {"2048 blocks of 512 + 16", parts(2048), geo(2048, 512, 16), nullptr},
         {"2049 blocks of 512 + 16", parts(2049), geo(2049, 512, 16),
          "The bad block table of 2049 blocks needs pages of at least 1056 bytes."},
-        {"256 + 8 pages", parts(256), geo(256, 256, 8), "The bad block table of 256 blocks needs pages of at least 528 bytes."},
+        {"256 + 8 pages", parts(256), geo(256, 256, 8),
+         "The bad block table of 256 blocks needs pages of at least 528 bytes."},
         {"Length above the size", {{0, 9, 11}}, geo(256), "Partition length exceeds part size."},
         {"End at the device's block count", {{0, 256, 5}}, geo(256), "Partition End Address exceeds device size."},
         {"End before Start", {{9, 8, 0}}, geo(256), "Partition Start address exceeds end address."},
         {"overlap", {{0, 20, 5}, {20, 30, 5}}, geo(256), "Partition overlap."},
         {"no partition used", {}, geo(256), nullptr},
-        {"x8 offset 63", parts(256), geo(256), "Bad block mark position 63 lies outside the mark descriptor (64 entries).", 63},
-        {"x16 offset 126", parts(256), x16(256), "Bad block mark position 63 lies outside the mark descriptor (64 entries).", 126},
+        {"x8 offset 63", parts(256), geo(256),
+         "Bad block mark position 63 lies outside the mark descriptor (64 entries).", 63},
+        {"x16 offset 126", parts(256), x16(256),
+         "Bad block mark position 63 lies outside the mark descriptor (64 entries).", 126},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,19 +199,40 @@ TEST_F(Imx25Bbt, TableBlocksOnTheHighestGoodBlocks) {
         const char* line;     // the failure line, nullptr: the socket passes
         u64 address = 0;
         u32 value = 0;
-        int tooMany = 0;  // "Too many bad" lines
+        int tooMany = 0;   // "Too many bad" lines
         bool all = false;  // every socket fails
     } cases[] = {
         {"no bad block", 4080, 8, {}, {4095, 4094, 4093, 4092}, nullptr},
         {"4095 and 4094 bad", 4080, 8, {4094, 4095}, {4093, 4092, 4091, 4090}, nullptr},
         {"main and the block below the mirror bad", 4080, 8, {4093, 4095}, {4094, 4092, 4091, 4090}, nullptr},
         {"four bad at the top", 4080, 8, {4092, 4093, 4094, 4095}, {4091, 4090, 4089, 4088}, nullptr},
-        {"five bad at the top", 4080, 8, {4091, 4092, 4093, 4094, 4095}, {4090, 4089, 4088, 4087},
-         "Too many bad (5) blocks in part 1 on DUT3", 5, 0x4444, 4},
-        {"a partition of two blocks", 4094, 1, {}, {4095, 4094}, "Too many bad (0) blocks in part 1 on DUT3", 0,
-         0x4444, 4, true},
-        {"Length 1 and two bad: the walk would leave the partition", 4092, 1, {4094, 4095}, {4093, 4092},
-         "No good block left in part 1 for BB-table block 4093 on DUT3", 0, 1},
+        {"five bad at the top",
+         4080,
+         8,
+         {4091, 4092, 4093, 4094, 4095},
+         {4090, 4089, 4088, 4087},
+         "Too many bad (5) blocks in part 1 on DUT3",
+         5,
+         0x4444,
+         4},
+        {"a partition of two blocks",
+         4094,
+         1,
+         {},
+         {4095, 4094},
+         "Too many bad (0) blocks in part 1 on DUT3",
+         0,
+         0x4444,
+         4,
+         true},
+        {"Length 1 and two bad: the walk would leave the partition",
+         4092,
+         1,
+         {4094, 4095},
+         {4093, 4092},
+         "No good block left in part 1 for BB-table block 4093 on DUT3",
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,8 +246,8 @@ TEST_F(Imx25Bbt, TableBlocksOnTheHighestGoodBlocks) {
         for (int s : {0, 2, 3})
             for (UL n = 0; n < 4; ++n) EXPECT_EQ(at(4095 - n, s), 4095 - n);
         for (size_t n = 0; n < c.map.size(); ++n) {
-            const std::string line = "Mapped socket: 3  BB/PP-table " + std::to_string(4095 - n) + " blocks to: " +
-                                     std::to_string(c.map[n]) + " \n";
+            const std::string line = "Mapped socket: 3  BB/PP-table " + std::to_string(4095 - n) +
+                                     " blocks to: " + std::to_string(c.map[n]) + " \n";
             EXPECT_EQ(debug().find(line) != std::string::npos, c.map[n] != 4095 - n) << line;
         }
         EXPECT_FALSE(host.logContains("Mapped socket"));  // a trace, not an event-log line
@@ -422,7 +444,8 @@ protected:
     }
     // Socket index 1's main table page listing `bad`, put on its part.
     void putMain(SchemeHarness& hh, UL block, const std::set<UL>& bad, const Geometry& g = geo()) {
-        for (int s = 0; s < 4; ++s) hh.putPage(s, block, 0, imx25bbt::refTablePage(g, s == 1 ? bad : std::set<UL>{}, false));
+        for (int s = 0; s < 4; ++s)
+            hh.putPage(s, block, 0, imx25bbt::refTablePage(g, s == 1 ? bad : std::set<UL>{}, false));
     }
     BadSets original{{{5, 100, 2048}, {}, {7, 4094}, {60, 4095}}};
 };
@@ -463,8 +486,8 @@ TEST_F(Imx25ReadBack, PairsAndTheSecondSector) {
         size_t at;
         u8 value;
         std::set<UL> bad;
-    } cases[] = {{0, 0x55, {}}, {0, 0x00, {0, 1, 2, 3}}, {0, 0xFC, {0}}, {2, 0xAA, {}}, {528, 0xFC, {2048}},
-                 {1039, 0x3F, {4095 - 0}}};
+    } cases[] = {{0, 0x55, {}}, {0, 0x00, {0, 1, 2, 3}}, {0, 0xFC, {0}},
+                 {2, 0xAA, {}}, {528, 0xFC, {2048}},     {1039, 0x3F, {4095 - 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         SchemeHarness& hh = built(parts(4096));

@@ -37,7 +37,8 @@ Geometry geo(UL blocks = 256, UC width = 8, UL mainBytes = 2048, UL spareBytes =
 
 // Bytes 512 .. 518 of an unswapped page of either copy.
 std::vector<u8> descriptor(bool mirror) {
-    return mirror ? std::vector<u8>{'1', 't', 'b', 'B', 1, 0xFF, 0xFF} : std::vector<u8>{'B', 'b', 't', '0', 1, 0xFF, 0xFF};
+    return mirror ? std::vector<u8>{'1', 't', 'b', 'B', 1, 0xFF, 0xFF}
+                  : std::vector<u8>{'B', 'b', 't', '0', 1, 0xFF, 0xFF};
 }
 
 // Sector k of a page in byte order; its nine code bytes agree with libfec.
@@ -82,9 +83,7 @@ const std::vector<Part> kTwoParts = {{0, 99, 50}, {200, 255, 2}};
 
 }  // namespace
 
-TEST_F(Imx35Bbt, RegisteredWithItsNameAndFile) {
-    mpftest::expectRegistryRow(kId, "Generic MPF NFC BBT ECC", kFile);
-}
+TEST_F(Imx35Bbt, RegisteredWithItsNameAndFile) { mpftest::expectRegistryRow(kId, "Generic MPF NFC BBT ECC", kFile); }
 
 // The stored signature codes and the reference, against libfec and the worked values.
 TEST_F(Imx35Bbt, StoredSignatureCodesAreTheCodesOfAnEmptyTable) {
@@ -223,7 +222,8 @@ TEST_F(Imx35Bbt, TableBlocksOnThePartitionsTwoHighestGoodBlocks) {
             EXPECT_TRUE(logged("Too many bad (" + std::to_string(c.failCount) + ") blocks in partition 1 on DUT2"));
             bool verdict = false;
             for (const auto& v : host.verdicts())
-                verdict |= v.mask == 0x4 && v.op == AlgorithmTypes::READ && v.address == c.failCount && v.value == 0x4444;
+                verdict |= v.mask == 0x4 && v.op == AlgorithmTypes::READ && v.address == c.failCount &&
+                           v.value == 0x4444;
             EXPECT_TRUE(verdict);
             continue;
         }
@@ -300,8 +300,8 @@ TEST_F(Imx35Bbt, TablePagesByteForByte) {
         };
         const std::vector<u8> one = bytesOf(1, 4095), none = bytesOf(2, 4095), mirror = bytesOf(2, 4094);
         const std::vector<u8> three = bytesOf(3, 4095);
-        EXPECT_EQ(one[1], 0xF3);  // bad block 5
-        EXPECT_EQ(three[528], 0xFC);  // bad block 2048: table byte 512 at page byte 528
+        EXPECT_EQ(one[1], 0xF3);       // bad block 5
+        EXPECT_EQ(three[528], 0xFC);   // bad block 2048: table byte 512 at page byte 528
         EXPECT_EQ(three[1039], 0x3F);  // bad block 4095: table byte 1023
         EXPECT_EQ(std::vector<u8>(none.begin() + 512, none.begin() + 519), descriptor(false));
         EXPECT_EQ(std::vector<u8>(mirror.begin() + 512, mirror.begin() + 519), descriptor(true));
@@ -356,7 +356,8 @@ TEST_F(Imx35Bbt, SelfCheckStopsAWrongCode) {
         EXPECT_EQ(host.errors().back().code, 552u);
         EXPECT_EQ(host.errors().back().message, "Bbt0 Signature has wrong ECC value.");
         EXPECT_EQ(host.errors().back().file, kFile);
-        EXPECT_TRUE(logged(block == 255 ? "BB-TABLE ECC Calculation Error! 3 AC BC " : "BB-TABLE ECC Calculation Error! 3 C6 D6 "));
+        EXPECT_TRUE(logged(block == 255 ? "BB-TABLE ECC Calculation Error! 3 AC BC "
+                                        : "BB-TABLE ECC Calculation Error! 3 C6 D6 "));
         // With the controller's code the same page passes.
         scheme().m_SectorEcc = &ImxNfcRsEcc::ComputeNFC_ECC_IMX35;
         EXPECT_TRUE(host.callVoid([&] { scheme().PageDataGet(block, 0, mode, buf, w); }));

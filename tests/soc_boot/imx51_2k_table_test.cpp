@@ -74,7 +74,9 @@ protected:
         return {};
     }
     static Hex at(const Hex& page, std::size_t from, std::size_t n) {
-        return page.size() < from + n ? Hex{} : Hex(page.begin() + std::ptrdiff_t(from), page.begin() + std::ptrdiff_t(from + n));
+        return page.size() < from + n
+                   ? Hex{}
+                   : Hex(page.begin() + std::ptrdiff_t(from), page.begin() + std::ptrdiff_t(from + n));
     }
 };
 
@@ -191,8 +193,11 @@ TEST_F(TableFixture, PartitionBytesToBlocksAndTheSelection) {
         {"End = 2S - 1 is block 1", {{0, 2 * s - 1, s}}, {0, d - 2, d - 1}, {1, 2, d - 3}, {}},
         {"End = S - 2 is block -1: no blocks", {{0, s - 2, 0}}, {d - 2, d - 1}, {0, 1, d - 3}, {}},
         {"Length rounded up, Start rounded down", {{s + 5, 6 * s - 1, s + 1}}, {1, 2, d - 1}, {3, 5, 6, d - 3}, {0}},
-        {"a gap between partitions keeps the host's selection", {{0, 4 * s - 1, 4 * s}, {10 * s, 20 * s - 1, 5 * s}},
-         {0, 3, 10, 14, d - 2}, {15, 19, 20, d - 3}, {4, 9}},
+        {"a gap between partitions keeps the host's selection",
+         {{0, 4 * s - 1, 4 * s}, {10 * s, 20 * s - 1, 5 * s}},
+         {0, 3, 10, 14, d - 2},
+         {15, 19, 20, d - 3},
+         {4, 9}},
         {"End all ones is block -1 too", {{0, 0xFFFFFFFF, 0}}, {d - 2, d - 1}, {0, d - 3}, {}},
         {"an image area past End reaches on", {{0, 2 * s - 1, 4 * s}}, {0, 3}, {4, d - 3}, {}},
     };

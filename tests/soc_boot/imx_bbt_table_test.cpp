@@ -123,11 +123,29 @@ TEST_F(ImxBbtTable, ChecksummedDbbtAndZeroFilledTablePages) {
             sum += 2 + 1;  // N = 2, one table page
             const u32 crc = ~sum;
             EXPECT_EQ(bytesOf(dbbt, 0, 10), bytesOf(t, 0, 10));
-            EXPECT_EQ(bytesOf(dbbt, 10, 30),
-                      (std::vector<u8>{u8(crc), u8(crc >> 8), u8(crc >> 16), u8(crc >> 24), 'D', 'B', 'B', 'T', t[18],
-                                       t[19], t[20], t[21], 2, 0, 0, 0, 1, 0, 0, 0}));
-            EXPECT_EQ(bytesOf(table, 0, 26), (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                               0, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 30, 0, 0, 0}));
+            EXPECT_EQ(bytesOf(dbbt, 10, 30), (std::vector<u8>{u8(crc),
+                                                              u8(crc >> 8),
+                                                              u8(crc >> 16),
+                                                              u8(crc >> 24),
+                                                              'D',
+                                                              'B',
+                                                              'B',
+                                                              'T',
+                                                              t[18],
+                                                              t[19],
+                                                              t[20],
+                                                              t[21],
+                                                              2,
+                                                              0,
+                                                              0,
+                                                              0,
+                                                              1,
+                                                              0,
+                                                              0,
+                                                              0}));
+            EXPECT_EQ(bytesOf(table, 0, 26),
+                      (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                       0, 2,    0,    0,    0,    9,    0,    0,    0,    30,   0, 0, 0}));
             EXPECT_TRUE(std::all_of(table.begin() + 26, table.begin() + 522, [](u8 c) { return c == 0; }));
             // A socket without bad blocks: N 0, one table page, a zero-filled coded table page.
             const Layout::BlockWrite* none = wrote(L, 0, 6);

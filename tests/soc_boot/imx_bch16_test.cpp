@@ -49,7 +49,9 @@ protected:
     ImxBch16()
         : ImxBootFixture(
               kScheme, [](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, kScheme); },
-              [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxdbbt::rowImage(g, block, bytes, kScheme); }) {}
+              [](const Geometry& g, UL block, std::vector<u8>& bytes) {
+                  imxdbbt::rowImage(g, block, bytes, kScheme);
+              }) {}
     // The row's settings and image, then `parts`, `more` and the scheme built.
     SchemeHarness& built(const Geometry& g = geo(), const std::vector<Part>& parts = kParts, bool expectBuilt = true) {
         return build(g, parts, expectBuilt);
@@ -212,18 +214,28 @@ TEST_F(ImxBch16, RefusedSettings) {
         const char* message;
         const char* line;  // posted before the raise
     } cases[] = {
-        {"End before Start", {}, {{0, 7, 8}, {20, 10, 1}}, 553, "Partition Start\taddress\texceeds\tend\taddress.",
+        {"End before Start",
+         {},
+         {{0, 7, 8}, {20, 10, 1}},
+         553,
+         "Partition Start\taddress\texceeds\tend\taddress.",
          "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t1\t64 20 10"},
-        {"Length above Size", {}, {{0, 7, 9}}, 553, "Partition length exceeds partition size.",
+        {"Length above Size",
+         {},
+         {{0, 7, 9}},
+         553,
+         "Partition length exceeds partition size.",
          "Partition\tTable Error: Partition length exceeds partition\tsize 0\t 64\t0 7"},
         {"overlap", {}, {{0, 7, 8}, {7, 20, 4}}, 553, "Partition\toverlap.", nullptr},
         {"unused before used", {}, {{0, 7, 8}, {kNone, kNone, 0}, {30, 40, 4}}, 553, "Partition\toverlap.", nullptr},
         {"missing Length", [](sim::Host& hst) { hst.removeSetting("QMP Partition 5 Length"); }, kParts, 553,
          "Missing parameter: QMP Partition 5 Length", nullptr},
-        {"ChipID-Sector at the device", [](sim::Host& hst) {
+        {"ChipID-Sector at the device",
+         [](sim::Host& hst) {
              hst.setValue("ChipID-Programming", 1);
              hst.setValue("ChipID-Sector", 64);
-         }, kParts, 553, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
+         },
+         kParts, 553, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
         {"last partition unused", [](sim::Host& hst) { hst.setValue("iMX DBBT last partition included in DBBT", 4); },
          kParts, 553, "iMX DBBT last partition included in DBBT is 4; it must name a partition in use (1 to 16).",
          nullptr},
@@ -286,10 +298,9 @@ TEST_F(ImxBch16, AnEncoderThatMissesItsKnownAnswerIsRefused) {
     const BadBlockMgr::BB_SCHEME_PARAMS p = geo().params(&host);
     std::optional<ImxBootArea> area;
     ASSERT_TRUE(host.callVoid([&] {
-        area.emplace(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.max_bad_blks, p.mainarea_sz_words,
-                     p.spare_sz_words, p.flashapi_p, p.data_width, p.die_avail_start, p.die_img_start,
-                     p.die_avail_end, p.die_img_end, p.whole_user_data_max, 0u,
-                     BBMgr_Skip_DBBT_MPF_BCH16_iMX6::BootRule(), nullptr);
+        area.emplace(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.max_bad_blks, p.mainarea_sz_words, p.spare_sz_words,
+                     p.flashapi_p, p.data_width, p.die_avail_start, p.die_img_start, p.die_avail_end, p.die_img_end,
+                     p.whole_user_data_max, 0u, BBMgr_Skip_DBBT_MPF_BCH16_iMX6::BootRule(), nullptr);
         area->m_coder = std::make_unique<Wrong>(*area, kFile, "Malloc\tis not successful.");
     }));
     EXPECT_FALSE(host.callVoid([&] { area->Initialize(); }));
@@ -358,11 +369,12 @@ TEST_F(ImxBch16, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         const std::vector<u8> t = editedPage(4, 0);
         EXPECT_TRUE(std::equal(dbbt.begin(), dbbt.begin() + 10, t.begin()));
         EXPECT_EQ(std::vector<u8>(dbbt.begin() + 10, dbbt.begin() + 30),
-                  (std::vector<u8>{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t[22], t[23], t[24], t[25], 1, 0, 0, 0}));
+                  (std::vector<u8>{0, 0, 0,     0,     'D',   'B',   'B', 'T', 0, 0,
+                                   0, 1, t[22], t[23], t[24], t[25], 1,   0,   0, 0}));
         EXPECT_TRUE(std::equal(dbbt.begin() + 30, dbbt.begin() + 522, t.begin() + 30));
         EXPECT_EQ(std::vector<u8>(table.begin(), table.begin() + 26),
-                  (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0, 0, 9,
-                                   0, 0, 0, 30, 0, 0, 0}));
+                  (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                   0, 2,    0,    0,    0,    9,    0,    0,    0,    30,   0, 0, 0}));
         EXPECT_TRUE(std::all_of(table.begin() + 26, table.begin() + 522, [](u8 c) { return c == 0xFF; }));
         EXPECT_EQ(table[4096], 0xFF);
         // Every page ends with 6 zero bytes; chunk 7's code lies at 4288 .. 4313.
@@ -385,14 +397,16 @@ TEST_F(ImxBch16, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         const std::vector<u8> first = imxbch16::refDbbtPage(t, 0, 4096, false);
         const u8* e = &first[4288];
         const std::string line = "DBBT\tPage:0\tAdded CRC:  0  0  0  0,\t ECC: " + hex4(e) + "\t" + hex4(e + 4) + "  " +
-                                 hex4(e + 8) + " " + [&] {
+                                 hex4(e + 8) + " " +
+                                 [&] {
                                      char x[4];
                                      std::snprintf(x, sizeof x, "%2X", e[12]);
                                      return std::string(x);
-                                 }() + " ";
+                                 }() +
+                                 " ";
         EXPECT_TRUE(host.logContains(line)) << line;
-        EXPECT_TRUE(ose::DebugChannel::instance().contains(
-            "BBMgr_Skip_DBBT_MPF_BCH16_iMX6::CreateDBBTPage() took\t0000 ms\n"));
+        EXPECT_TRUE(
+            ose::DebugChannel::instance().contains("BBMgr_Skip_DBBT_MPF_BCH16_iMX6::CreateDBBTPage() took\t0000 ms\n"));
         EXPECT_TRUE(ose::DebugChannel::instance().contains(
             "BBMgr_Skip_DBBT_MPF_BCH16_iMX6::Initialize: loading 4320 bytes from\toffset 00021C00\n"));
     }
@@ -539,9 +553,15 @@ TEST_F(ImxBch16, OverfullPartitionsFailTheSocketWithTheirTexts) {
         u16 failed;
         const char* line;
     } cases[] = {
-        {"third partition", {{0, 7, 8}, {8, 23, 16}, {24, 33, 8}}, {{{}, {}, {}, {25, 27, 29}}}, 0x8,
+        {"third partition",
+         {{0, 7, 8}, {8, 23, 16}, {24, 33, 8}},
+         {{{}, {}, {}, {25, 27, 29}}},
+         0x8,
          "Not\tenough blocks in partition 2 on DUT1 \n"},
-        {"boot partition", {{0, 7, 8}, {8, 9, 2}, {24, 63, 32}}, {{{}, {8, 9}, {}, {}}}, 0x2,
+        {"boot partition",
+         {{0, 7, 8}, {8, 9, 2}, {24, 63, 32}},
+         {{{}, {8, 9}, {}, {}}},
+         0x2,
          "Not\tenough good\tblocks in partition\t1 on DUT3\t\n"},
     };
     for (const Case& c : cases) {

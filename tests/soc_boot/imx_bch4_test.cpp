@@ -206,7 +206,8 @@ TEST_F(ImxBch4, EachClassReadsItsOwnMarkerBytes) {
         built(other, geo(), kParts, false);
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, 552u);
-        EXPECT_NE(host.errors().back().message.find("offset 2000 (FCB bytes " + std::to_string(imxbch4::markerAt(other))),
+        EXPECT_NE(host.errors().back().message.find("offset 2000 (FCB bytes " +
+                                                    std::to_string(imxbch4::markerAt(other))),
                   std::string::npos)
             << host.errors().back().message;
     }
@@ -354,8 +355,7 @@ TEST_F(ImxBch4, RefusedPartitionSettings) {
         ASSERT_FALSE(host.errors().empty());
         EXPECT_EQ(host.errors().back().code, 553u);
         EXPECT_EQ(host.errors().back().message, c.message);
-        if (c.line)
-            EXPECT_TRUE(host.logContains(c.line));
+        if (c.line) EXPECT_TRUE(host.logContains(c.line));
         else
             for (const auto& l : schemeLines()) ADD_FAILURE() << l;
     }

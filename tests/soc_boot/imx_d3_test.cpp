@@ -113,11 +113,12 @@ TEST_F(ImxD3, DefaultsAndTheModelsAnswers) {
         ASSERT_NE(w, nullptr) << b;
         for (const PageSource& p : w->pages) EXPECT_EQ(p.kind, PageSource::Image) << b;
     }
-    EXPECT_EQ(checkLayout(hh, L, [] {
-                  SchemeRow r = imxd3::row();
-                  r.tables = nullptr;
-                  return r;
-              }()),
+    EXPECT_EQ(checkLayout(hh, L,
+                          [] {
+                              SchemeRow r = imxd3::row();
+                              r.tables = nullptr;
+                              return r;
+                          }()),
               std::vector<std::string>{});
 }
 
@@ -153,7 +154,8 @@ TEST_F(ImxD3, PageCodeBehindTwelveMetadataBytes) {
     std::vector<u8> meta = any;
     meta[11] ^= 0x40;
     c.BCH8_ECC13_Page(meta.data(), P);
-    EXPECT_NE(std::vector<u8>(meta.begin() + 524, meta.begin() + 537), std::vector<u8>(any.begin() + 524, any.begin() + 537));
+    EXPECT_NE(std::vector<u8>(meta.begin() + 524, meta.begin() + 537),
+              std::vector<u8>(any.begin() + 524, any.begin() + 537));
     EXPECT_TRUE(std::equal(meta.begin() + 537, meta.end(), any.begin() + 537));
 }
 
@@ -207,12 +209,13 @@ TEST_F(ImxD3, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         const std::vector<u8> t = editedPage(8, 0);
         // Only the count of table pages differs from the template before the ECC field.
         EXPECT_EQ(std::vector<u8>(dbbt.begin() + 16, dbbt.begin() + 32),
-                  (std::vector<u8>{'D', 'B', 'B', 'T', t[20], t[21], t[22], t[23], t[24], t[25], t[26], t[27], 1, 0, 0, 0}));
+                  (std::vector<u8>{'D', 'B', 'B', 'T', t[20], t[21], t[22], t[23], t[24], t[25], t[26], t[27], 1, 0, 0,
+                                   0}));
         EXPECT_TRUE(std::equal(dbbt.begin(), dbbt.begin() + 28, t.begin()));
         EXPECT_TRUE(std::equal(dbbt.begin() + 32, dbbt.begin() + 524, t.begin() + 32));
         EXPECT_EQ(std::vector<u8>(table.begin(), table.begin() + 28),
                   (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
-                                   0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 30, 0, 0, 0}));
+                                   0, 0,    2,    0,    0,    0,    9,    0,    0,    0,    30,   0,    0, 0}));
         EXPECT_TRUE(std::all_of(table.begin() + 28, table.begin() + 524, [](u8 c) { return c == 0xFF; }));
         // A socket without bad blocks: 0 table pages; its table page erased but coded.
         const Layout::BlockWrite* none = wrote(L, 0, 10);
@@ -249,7 +252,8 @@ TEST_F(ImxD3, BytesAfterTheLastEccFieldAreKept) {
         const Layout::BlockWrite* w = wrote(L, s, 12);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(std::equal(w->pages[0].bytes.begin() + 4212, w->pages[0].bytes.end(), t.begin() + 4212));
-        EXPECT_TRUE(std::all_of(w->pages[4].bytes.begin() + 4212, w->pages[4].bytes.end(), [](u8 c) { return c == 0xFF; }));
+        EXPECT_TRUE(
+            std::all_of(w->pages[4].bytes.begin() + 4212, w->pages[4].bytes.end(), [](u8 c) { return c == 0xFF; }));
     }
 }
 
@@ -262,12 +266,9 @@ TEST_F(ImxD3, EtfsPartitionWritesOnlyPageZeroOfItsErasedBlocks) {
         UL marker;             // image block with the marker page (kNone: none)
         UL want;               // first block written with page 0 only (kNone: none)
     } cases[] = {
-        {"marker found", kNone, kNone, 40, 40},
-        {"marker outside the last partition", kNone, kNone, 20, kNone},
-        {"no marker", kNone, kNone, kNone, kNone},
-        {"scan below the device", kNone, 45, kNone, 45},
-        {"scan at the device", kNone, 64, 50, 50},
-        {"erased start wins", 33, 45, 40, 33},
+        {"marker found", kNone, kNone, 40, 40},    {"marker outside the last partition", kNone, kNone, 20, kNone},
+        {"no marker", kNone, kNone, kNone, kNone}, {"scan below the device", kNone, 45, kNone, 45},
+        {"scan at the device", kNone, 64, 50, 50}, {"erased start wins", 33, 45, 40, 33},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +326,7 @@ TEST_F(ImxD3, BootPartitionsInPlaceAndPushedBlocksGoNowhere) {
     EXPECT_EQ((*hh.translate(62))[2], kNone);
     EXPECT_EQ((*hh.translate(63))[2], kNone);
     const Layout L = hh.program();
-    EXPECT_TRUE(!wrote(L, 0, 2) || !wrote(L, 0, 2)->written());   // a bad boot block gets nothing
+    EXPECT_TRUE(!wrote(L, 0, 2) || !wrote(L, 0, 2)->written());    // a bad boot block gets nothing
     EXPECT_TRUE(!wrote(L, 1, 20) || !wrote(L, 1, 20)->written());  // nor an in-place one above the FW start
     EXPECT_TRUE(pagesWritten(L, 2, 62).empty());
     EXPECT_EQ(pagesWritten(L, 3, 62).size(), 8u);
@@ -379,7 +380,8 @@ TEST_F(ImxD3, TextsAreTheFilesOwn) {
         {r.texts.malloc, "Malloc\tis not successful."},
         {r.texts.badTemplate, "Image:\tDBBT signature incorrect"},
         {r.buildLine, "BBMgr_IMX28_BBT built\ton %s %s - FW Blk:%d FCB:%x\tDBBT:%x\t%x %d %d dbg:%d"},
-        {r.texts.startAfterEndLine, "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d"},
+        {r.texts.startAfterEndLine,
+         "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t%x\t%d %d %d"},
         {r.texts.startAfterEnd, "Partition Start\taddress\texceeds\tend\taddress."},
         {r.texts.lengthLine, "Partition\tTable Error: Partition length exceeds partition\tsize %x\t %d\t%d %d"},
         {r.texts.overlap, "Partition\toverlap."},
@@ -388,7 +390,8 @@ TEST_F(ImxD3, TextsAreTheFilesOwn) {
         {r.texts.searchingEach, "Searching\tDBBT pageindex:#%d MaxBlk#:%x Psize:%X"},
         {r.texts.dutLine, "Dut:%d Indx:%d, p_size:%x\tActive_dut:%x dut:%x, Adr:%x data: %x %x %x\t%x"},
         {r.texts.signatureFound, "DBBT-Signature found-\t   Dut:%d  indx:%d\tAdr: %x\tBB Countt: %x"},
-        {r.texts.searchingTable, "Searching\tDBBT table-\t\t Dut %d\t indx: %d  count: %x adr:0x0 BB\tCount: %x %x %x\t%x "},
+        {r.texts.searchingTable,
+         "Searching\tDBBT table-\t\t Dut %d\t indx: %d  count: %x adr:0x0 BB\tCount: %x %x %x\t%x "},
         {r.tableFoundLine, "DBBT-Table found in\tDut: %d\t indx: %d  BB Count: %x"},
         {r.texts.tablesHere, "\tTables here: DUT:  %x %x BB-cnt\t%d\t BB-Blk#: %d %d"},
         {r.fcbSumLine, "FCB\tBlk:%d P:%d\tS:%x ChkSum32: %X%X%X%X\trecalculated & matched image."},
@@ -451,17 +454,27 @@ TEST_F(ImxD3, RefusalsWithTheirTexts) {
         const char* line;  // posted before the raise (nullptr: no "Partition" line at all)
     } cases[] = {
         {"End at the device, later settings missing",
-         [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); }, {{0, 15, 16}, {16, 64, 16}},
-         "Partition End Address exceeds device size.", nullptr},
-        {"End before Start", {}, {{0, 15, 16}, {20, 18, 1}}, "Partition Start\taddress\texceeds\tend\taddress.",
+         [](sim::Host& hst) { hst.removeSetting("QMP Partition 3 Start"); },
+         {{0, 15, 16}, {16, 64, 16}},
+         "Partition End Address exceeds device size.",
+         nullptr},
+        {"End before Start",
+         {},
+         {{0, 15, 16}, {20, 18, 1}},
+         "Partition Start\taddress\texceeds\tend\taddress.",
          "Partition Table Error:\tPartition Start\taddress\texceeds\tend\taddress\t1\t64 20 18"},
-        {"Length above Size", {}, {{0, 15, 17}}, "Partition length exceeds partition size.",
+        {"Length above Size",
+         {},
+         {{0, 15, 17}},
+         "Partition length exceeds partition size.",
          "Partition\tTable Error: Partition length exceeds partition\tsize 0\t 64\t0 15"},
         {"overlap", {}, {{0, 15, 16}, {15, 20, 4}}, "Partition\toverlap.", nullptr},
-        {"ChipID-Sector at the device", [](sim::Host& hst) {
+        {"ChipID-Sector at the device",
+         [](sim::Host& hst) {
              hst.setValue("ChipID-Programming", 1);
              hst.setValue("ChipID-Sector", 64);
-         }, kParts, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
+         },
+         kParts, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
         {"template without DBBT", {}, kParts, "Image:\tDBBT signature incorrect", nullptr},
     };
     for (const Case& c : cases) {
@@ -517,7 +530,9 @@ TEST_F(ImxD3, AllocationFailuresAtSetUp) {
     // descriptor and the ETFS marker page last.
     ASSERT_EQ(got.size(), 20u);
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], i == 18 ? "Not enough memory for the bad block mark descriptor" : "Malloc\tis not successful.") << i;
+        EXPECT_EQ(got[i],
+                  i == 18 ? "Not enough memory for the bad block mark descriptor" : "Malloc\tis not successful.")
+            << i;
 }
 
 // No CHIP-ID page, even with "ChipID-Programming" on and a verified FCB.

@@ -73,10 +73,14 @@ std::vector<u8> bytesOf(const std::vector<u8>& p, std::size_t from, std::size_t 
 }
 
 Row bch8() {
-    Row r{"Bch8", imxdbbt::kScheme, [](UC w) { return widthOf(imxdbbt::row().geo, w); }, kParts,
+    Row r{"Bch8",
+          imxdbbt::kScheme,
+          [](UC w) { return widthOf(imxdbbt::row().geo, w); },
+          kParts,
           [](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g); },
           [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxdbbt::rowImage(g, block, bytes); },
-          kSpaceMixed, [](UL) { return imxdbbt::row(); }};
+          kSpaceMixed,
+          [](UL) { return imxdbbt::row(); }};
     r.tableQueries = 25;
     r.limit = Row::Limit{512, 130, {{0, 7, 8}, {8, 23, 16}, {24, 511, 300}}, {1, 126}, 127, [](const Layout& L, UL) {
                              const Layout::BlockWrite* w = imxdbbt::wrote(L, 1, 7);
@@ -87,12 +91,16 @@ Row bch8() {
 }
 
 Row bch16() {
-    Row r{"Bch16", imxbch16::kScheme, [](UC w) { return imxbch16::geometry(w); }, kParts,
+    Row r{"Bch16",
+          imxbch16::kScheme,
+          [](UC w) { return imxbch16::geometry(w); },
+          kParts,
           [](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, imxbch16::kScheme); },
           [](const Geometry& g, UL block, std::vector<u8>& bytes) {
               imxdbbt::rowImage(g, block, bytes, imxbch16::kScheme);
           },
-          kTabMixed, [](UL) { return imxbch16::row(); }};
+          kTabMixed,
+          [](UL) { return imxbch16::row(); }};
     r.tableQueries = 25;
     // 126 entries fit before chunk 0's code at 522.
     r.limit = Row::Limit{300, 130, {{0, 7, 8}, {8, 23, 16}, {24, 299, 100}}, {126}, 127, [](const Layout& L, UL) {
@@ -107,10 +115,13 @@ Row bch16() {
 }
 
 Row d3() {
-    Row r{"D3", imxd3::kScheme, [](UC w) { return widthOf(imxd3::row().geo, w); },
+    Row r{"D3",
+          imxd3::kScheme,
+          [](UC w) { return widthOf(imxd3::row().geo, w); },
           {{0, 15, 16}, {16, 27, 12}, {28, 63, 27}},
           [](sim::Host& hst, const Geometry& g) { imxd3::rowSettings(hst, g); },
-          [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxd3::rowImage(g, block, bytes); }, kTabMixed,
+          [](const Geometry& g, UL block, std::vector<u8>& bytes) { imxd3::rowImage(g, block, bytes); },
+          kTabMixed,
           [](UL) { return imxd3::row(); }};
     // Blocks 9 and 10 hold the DBBT page and the table page the queries read.
     r.readBackMore = [](sim::Host& hst) { hst.setValue("Debug Messages in Eventlog", 2); };
@@ -120,19 +131,24 @@ Row d3() {
                        "Adr:10 data: 44 42 42\t54"};
     r.countSocket = 0, r.count = 1;
     // 126 entries fit before chunk 0's ECC field at 524.
-    r.limit = Row::Limit{512, 130, {{0, 15, 16}, {16, 27, 12}, {28, 511, 300}}, {126}, 127, [](const Layout& L, UL) {
-                             const Layout::BlockWrite* w = imxdbbt::wrote(L, 1, 15);
-                             ASSERT_NE(w, nullptr);
-                             EXPECT_EQ(bytesOf(w->pages[4].bytes, 516, 524),
-                                       (std::vector<u8>{0x16, 1, 0, 0, 0x18, 1, 0, 0}));
-                         }};
+    r.limit =
+        Row::Limit{512, 130, {{0, 15, 16}, {16, 27, 12}, {28, 511, 300}}, {126}, 127, [](const Layout& L, UL) {
+                       const Layout::BlockWrite* w = imxdbbt::wrote(L, 1, 15);
+                       ASSERT_NE(w, nullptr);
+                       EXPECT_EQ(bytesOf(w->pages[4].bytes, 516, 524), (std::vector<u8>{0x16, 1, 0, 0, 0x18, 1, 0, 0}));
+                   }};
     return r;
 }
 
 Row bch4(UL id) {
-    Row r{id == imxbch4::kSkip ? "Bch4Skip" : "Bch4Mixed", id,
-          [](UC w) { return widthOf(imxbch4::row(imxbch4::kSkip).geo, w); }, kParts, imxbch4::rowSettings,
-          imxbch4::rowImage, kTabMixed, imxbch4::row};
+    Row r{id == imxbch4::kSkip ? "Bch4Skip" : "Bch4Mixed",
+          id,
+          [](UC w) { return widthOf(imxbch4::row(imxbch4::kSkip).geo, w); },
+          kParts,
+          imxbch4::rowSettings,
+          imxbch4::rowImage,
+          kTabMixed,
+          imxbch4::row};
     // Socket index 0's first DBBT copy (block 4) is bad: found in block 5.
     r.readBackLines = {"DBBT-Table found in\tDut: 4\t indx: 9  BB Count: 3",
                        "DBBT-Table found in\tDut: 1\t indx: 4  BB Count: 1"};
@@ -157,12 +173,15 @@ Row bch4(UL id) {
 }
 
 Row table(UL id) {
-    Row r{id == imxdbbt::kImx28 ? "Imx28" : "Imx6", id,
+    Row r{id == imxdbbt::kImx28 ? "Imx28" : "Imx6",
+          id,
           id == imxdbbt::kImx28 ? +[](UC w) { return widthOf(imxdbbt::row(imxdbbt::kImx28).geo, w); }
                                 : +[](UC w) { return widthOf(imxdbbt::row(imxdbbt::kImx6).geo, w); },
-          kParts, [id](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, id); },
+          kParts,
+          [id](sim::Host& hst, const Geometry& g) { imxdbbt::rowSettings(hst, g, id); },
           [id](const Geometry& g, UL block, std::vector<u8>& bytes) { imxdbbt::rowImage(g, block, bytes, id); },
-          kSpaceMixed, imxdbbt::row};
+          kSpaceMixed,
+          imxdbbt::row};
     if (id == imxdbbt::kImx6) {
         // S = 32: its pages at 0 and 4, where the queries look.
         r.readBackMore = [](sim::Host& hst) { hst.setValue("iMX DBBT Starting Page #", 32); };
@@ -175,7 +194,12 @@ Row table(UL id) {
 }
 
 std::vector<Row> rows() {
-    return {bch8(), bch16(), d3(), bch4(imxbch4::kSkip), bch4(imxbch4::kMixed), table(imxdbbt::kImx28),
+    return {bch8(),
+            bch16(),
+            d3(),
+            bch4(imxbch4::kSkip),
+            bch4(imxbch4::kMixed),
+            table(imxdbbt::kImx28),
             table(imxdbbt::kImx6)};
 }
 std::vector<Row> limitRows() {
@@ -278,8 +302,7 @@ TEST_P(ImxDbbtTableLimit, MoreEntriesThanTheTablePageHoldsFailTheSocket) {
             EXPECT_EQ(hh.failedMask(), 0x2);
             ASSERT_TRUE(host.socketVerdict(1));
             EXPECT_EQ(host.socketVerdict(1)->op, AlgorithmTypes::READ);
-            const std::string line =
-                "Too many bad blocks (" + std::to_string(n) + ") for the DBBT table page on DUT3";
+            const std::string line = "Too many bad blocks (" + std::to_string(n) + ") for the DBBT table page on DUT3";
             EXPECT_TRUE(host.logContains(line)) << line;
             continue;
         }

@@ -134,10 +134,11 @@ TEST_F(ImxDbbt, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         const std::vector<u8> t = templatePage();
         EXPECT_TRUE(std::equal(dbbt.begin(), dbbt.begin() + 10, t.begin()));
         EXPECT_EQ(std::vector<u8>(dbbt.begin() + 10, dbbt.begin() + 30),
-                  (std::vector<u8>{0, 0, 0, 0, 'D', 'B', 'B', 'T', 0, 0, 0, 1, t[22], t[23], t[24], t[25], 1, 0, 0, 0}));
+                  (std::vector<u8>{0, 0, 0,     0,     'D',   'B',   'B', 'T', 0, 0,
+                                   0, 1, t[22], t[23], t[24], t[25], 1,   0,   0, 0}));
         EXPECT_EQ(std::vector<u8>(table.begin(), table.begin() + 26),
-                  (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0, 0, 9,
-                                   0, 0, 0, 30, 0, 0, 0}));
+                  (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                   0, 2,    0,    0,    0,    9,    0,    0,    0,    30,   0, 0, 0}));
         EXPECT_TRUE(std::all_of(table.begin() + 26, table.begin() + 522, [](u8 c) { return c == 0xFF; }));
         // A socket without bad blocks: 0 table pages, an erased table page.
         const Layout::BlockWrite* none = wrote(L, 0, 6);
@@ -149,7 +150,8 @@ TEST_F(ImxDbbt, DbbtAndTablePagesFollowEachSocketsBadBlocks) {
         // Block 5 is bad on socket index 2: nothing for it there.
         EXPECT_TRUE(!wrote(L, 2, 5) || !wrote(L, 2, 5)->written());
         EXPECT_TRUE(host.logContains("DBBT Page:0 Added CRC:  0  0  0  0,  ECC: "));
-        EXPECT_TRUE(ose::DebugChannel::instance().contains("BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took 0000 ms\n"));
+        EXPECT_TRUE(
+            ose::DebugChannel::instance().contains("BBMgr_Skip_DBBT_MPF_BCH8_iMX6::CreateDBBTPage() took 0000 ms\n"));
         EXPECT_TRUE(ose::DebugChannel::instance().contains(
             "BBMgr_Skip_DBBT_MPF_BCH8_iMX6::Initialize: loading 2112 bytes from offset 00010800\n"));
     }
@@ -165,8 +167,7 @@ TEST_F(ImxDbbt, LastPartitionIncludedLimitsTheTable) {
     const Layout L = hh.program();
     const Layout::BlockWrite* w = wrote(L, 0, 4);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->pages[4].bytes,
-              imxdbbt::refTablePage({3, 20, 23}, hh.geo.pageBytes(), hh.geo.mainWords, false));
+    EXPECT_EQ(w->pages[4].bytes, imxdbbt::refTablePage({3, 20, 23}, hh.geo.pageBytes(), hh.geo.mainWords, false));
 }
 
 // ---- the FCB check and the CHIP-ID page ----
@@ -206,7 +207,8 @@ TEST_F(ImxDbbt, FcbCheck) {
             EXPECT_TRUE(host.logContains(line)) << line;
         } else {
             EXPECT_EQ(host.errors().size(), before) << lastError();
-            EXPECT_EQ(host.logContains("FCB  Blk:0 P:0 S:840 ECC-SED: recalculated & Verified with image."), c.verified);
+            EXPECT_EQ(host.logContains("FCB  Blk:0 P:0 S:840 ECC-SED: recalculated & Verified with image."),
+                      c.verified);
             // The FCB copies are programmed as the image has them.
             const Layout::BlockWrite* w = wrote(L, 0, 0);
             ASSERT_NE(w, nullptr);
@@ -289,31 +291,46 @@ TEST_F(ImxDbbt, RefusedSettings) {
         const char* message;
         const char* line;
     } cases[] = {
-        {"End at the device", {}, {{0, 7, 8}, {8, 64, 16}}, 553, "Partition End Address exceeds device size.",
+        {"End at the device",
+         {},
+         {{0, 7, 8}, {8, 64, 16}},
+         553,
+         "Partition End Address exceeds device size.",
          "Partition Table Error: Partition End Address exceeds device size 1  64 64 "},
-        {"End before Start", {}, {{0, 7, 8}, {20, 10, 1}}, 553, "Partition Start address exceeds end address.",
+        {"End before Start",
+         {},
+         {{0, 7, 8}, {20, 10, 1}},
+         553,
+         "Partition Start address exceeds end address.",
          "Partition Table Error: Partition Start address exceeds end address 1  64 20 10"},
-        {"Length above Size", {}, {{0, 7, 9}}, 553, "Partition length exceeds partition size.",
+        {"Length above Size",
+         {},
+         {{0, 7, 9}},
+         553,
+         "Partition length exceeds partition size.",
          "Partition Table Error: Partition length exceeds partition size 0  64 0 7"},
         {"overlap", {}, {{0, 7, 8}, {7, 20, 4}}, 553, "Partition overlap.", nullptr},
         {"unused before used", {}, {{0, 7, 8}, {kNone, kNone, 0}, {30, 40, 4}}, 553, "Partition overlap.", nullptr},
         {"missing Attribute", [](sim::Host& hst) { hst.removeSetting("QMP Partition 5 Attribute"); }, kParts, 553,
          "Missing parameter: QMP Partition 5 Attribute", nullptr},
-        {"ChipID-Sector at the device", [](sim::Host& hst) {
+        {"ChipID-Sector at the device",
+         [](sim::Host& hst) {
              hst.setValue("ChipID-Programming", 1);
              hst.setValue("ChipID-Sector", 64);
-         }, kParts, 553, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
+         },
+         kParts, 553, "ChipID-Sector 64 lies beyond the device's 64 blocks.", nullptr},
         {"last partition 17", [](sim::Host& hst) { hst.setValue("iMX DBBT last partition included in DBBT", 17); },
          kParts, 553, "iMX DBBT last partition included in DBBT is 17; it must name a partition in use (1 to 16).",
          nullptr},
         {"last partition unused", [](sim::Host& hst) { hst.setValue("iMX DBBT last partition included in DBBT", 4); },
          kParts, 553, "iMX DBBT last partition included in DBBT is 4; it must name a partition in use (1 to 16).",
          nullptr},
-        {"marker offset", [](sim::Host& hst) {
+        {"marker offset",
+         [](sim::Host& hst) {
              hst.setValue("Special BB Mark Valid", 1);
              hst.setValue("Bad Block Marker Offset", 63);
-         }, kParts, 553, nullptr,
-         nullptr},
+         },
+         kParts, 553, nullptr, nullptr},
         {"template without DBBT", {}, kParts, 553, "Image: DBBT signature incorrect", nullptr},
     };
     for (const Case& c : cases) {
@@ -378,8 +395,8 @@ TEST_F(ImxDbbt, BootPartitionsStayInPlaceAndTheRestSkip) {
         ASSERT_TRUE(hh.build(kScheme)) << lastError();
         hh.bad = {{{2}, {10}, {30}, {}}};
         ASSERT_EQ(hh.powerUp(), 0);
-        EXPECT_EQ((*hh.translate(2))[0], 2u);   // a bad boot block keeps its place
-        EXPECT_EQ((*hh.translate(3))[0], 3u);   // and nothing after it moves
+        EXPECT_EQ((*hh.translate(2))[0], 2u);  // a bad boot block keeps its place
+        EXPECT_EQ((*hh.translate(3))[0], 3u);  // and nothing after it moves
         EXPECT_EQ((*hh.translate(10))[1], c.at10);
         EXPECT_EQ((*hh.translate(11))[1], c.dbbt ? 11u : 12u);
         EXPECT_EQ((*hh.translate(30))[2], 31u);  // partition 2 skips
@@ -461,11 +478,9 @@ TEST_F(ImxDbbt, AnEncoderThatMissesItsKnownAnswerIsRefused) {
     const char* file = "..\\BBMgr_Skip_DBBT_MPF_BCH8_iMX6";
     std::optional<ImxBootArea> area;
     ASSERT_TRUE(host.callVoid([&] {
-        area.emplace(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.max_bad_blks,
-                                             p.mainarea_sz_words, p.spare_sz_words, p.flashapi_p, p.data_width,
-                                             p.die_avail_start, p.die_img_start, p.die_avail_end, p.die_img_end,
-                                             p.whole_user_data_max, 0u, BBMgr_Skip_DBBT_MPF_BCH8_iMX6::BootRule(),
-                                             nullptr);
+        area.emplace(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.max_bad_blks, p.mainarea_sz_words, p.spare_sz_words,
+                     p.flashapi_p, p.data_width, p.die_avail_start, p.die_img_start, p.die_avail_end, p.die_img_end,
+                     p.whole_user_data_max, 0u, BBMgr_Skip_DBBT_MPF_BCH8_iMX6::BootRule(), nullptr);
         area->m_coder = std::make_unique<Wrong>(*area, file);
     }));
     EXPECT_FALSE(host.callVoid([&] { area->Initialize(); }));
@@ -488,12 +503,15 @@ TEST_F(ImxDbbt, ABootPartitionWithoutGoodBlocksFailsTheSocket) {
 // ---- the encoder's host buffers ----
 
 TEST_F(ImxDbbt, EncoderBuffersAndTheirMessages) {
-    const std::vector<std::string> want = {
-        "Malloc for index_of is not successful.", "Malloc for alpah_to is not successful.",
-        "Malloc for TG is not successful.",       "Malloc for TGR_Temp is not successful.",
-        "Malloc for TGR is not successful.",      "Malloc for gen_roots is not successful.",
-        "Malloc for gen_roots_true is not successful.", "Malloc for dataBits is not successful.",
-        "Malloc for dataP[j] is not successful."};
+    const std::vector<std::string> want = {"Malloc for index_of is not successful.",
+                                           "Malloc for alpah_to is not successful.",
+                                           "Malloc for TG is not successful.",
+                                           "Malloc for TGR_Temp is not successful.",
+                                           "Malloc for TGR is not successful.",
+                                           "Malloc for gen_roots is not successful.",
+                                           "Malloc for gen_roots_true is not successful.",
+                                           "Malloc for dataBits is not successful.",
+                                           "Malloc for dataP[j] is not successful."};
     std::vector<std::string> got;
     for (u64 k = 1; k < 40; ++k) {
         SchemeHarness::setActive(0xF);

@@ -99,8 +99,12 @@ TEST_F(ImxNfcTable, TablePagesMatchTheIndependentBuilder) {
     struct Case {
         UL id;
         Geometry g;
-    } cases[] = {{kImxEcc, geo()}, {kImxEcc, geo(256, 1024, 32, 16)}, {kImx27, geo()}, {kImx27, geo(256, 1024, 32, 16)},
-                 {kImxEcc, geo(256, 4096, 224)}, {kImx27, geo(256, 4096, 224)}};
+    } cases[] = {{kImxEcc, geo()},
+                 {kImxEcc, geo(256, 1024, 32, 16)},
+                 {kImx27, geo()},
+                 {kImx27, geo(256, 1024, 32, 16)},
+                 {kImxEcc, geo(256, 4096, 224)},
+                 {kImx27, geo(256, 4096, 224)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.g.mainWords));
         SchemeHarness& hh = built(c.id, c.id == kImxEcc ? kEccParts : k27Parts, c.g);
@@ -135,7 +139,10 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
         const char* message;  // nullptr: accepted
         std::function<void(sim::Host&)> more = {};
     } cases[] = {
-        {"mark offset beyond the descriptor", kImxEcc, {{0, 9, 5}, {252, 255, 4}}, geo(),
+        {"mark offset beyond the descriptor",
+         kImxEcc,
+         {{0, 9, 5}, {252, 255, 4}},
+         geo(),
          "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).",
          [](sim::Host& h) {
              h.setValue("Special BB Mark Valid", 1);
@@ -148,17 +155,33 @@ TEST_F(ImxNfcTable, SettingsAndGeometriesRefusedAtInitialize) {
         {"Length above Size", kImxEcc, {{0, 9, 20}, {250, 255, 6}}, geo(), "Partition length exceeds partition size."},
         {"Length above Size", kImx27, {{0, 99, 2000}}, geo(), "Partition length exceeds partition size."},
         // No check applies without an End: the selection would run 4e9 blocks.
-        {"Length of all ones, End unset", kImx27, {{0, kNone, kNone}}, geo(),
+        {"Length of all ones, End unset",
+         kImx27,
+         {{0, kNone, kNone}},
+         geo(),
          "Image area of partition 0 reaches beyond the device."},
-        {"Length past the device, End unset", kImxEcc, {{10, kNone, 300}}, geo(),
+        {"Length past the device, End unset",
+         kImxEcc,
+         {{10, kNone, 300}},
+         geo(),
          "Image area of partition 0 reaches beyond the device."},
         // The table (logical D - 1) is read back from the top blocks.
-        {"table partition ending below D - 1", kImxEcc, {{0, 99, 90}, {200, 251, 4}}, geo(),
+        {"table partition ending below D - 1",
+         kImxEcc,
+         {{0, 99, 90}, {200, 251, 4}},
+         geo(),
          "The table partition (partition 1) ends at block 251; it must end at the last block, 255."},
-        {"End at the device's block count", kImxEcc, {{0, 256, 5}}, geo(), "Partition End Address exceeds device size."},
+        {"End at the device's block count",
+         kImxEcc,
+         {{0, 256, 5}},
+         geo(),
+         "Partition End Address exceeds device size."},
         {"overlap", kImx27, {{0, 20, 5}, {20, 30, 5}}, geo(), "Partition overlap."},
         {"4 x S blocks", kImxEcc, {{0, 9, 5}, {2044, 2047, 4}}, geo(2048, 2048, 64), nullptr},
-        {"more than 4 x S blocks", kImx27, {{0, 9, 5}}, geo(2049, 2048, 64),
+        {"more than 4 x S blocks",
+         kImx27,
+         {{0, 9, 5}},
+         geo(2049, 2048, 64),
          "The bad-block table page holds 2048 blocks; the device has 2049."},
     };
     for (const Case& c : cases) {
@@ -186,7 +209,9 @@ TEST_F(ImxNfcTable, Imx27TablePairOnTheTopGoodBlocks) {
         std::set<UL> bad;
         UL main, mirror;  // kNone: the socket fails
         int shown;        // 4 - good blocks found
-    } cases[] = {{{}, 4095, 4094, 0}, {{4095, 4093}, 4094, 4092, 0}, {{4095, 4094, 4093}, kNone, kNone, 3},
+    } cases[] = {{{}, 4095, 4094, 0},
+                 {{4095, 4093}, 4094, 4092, 0},
+                 {{4095, 4094, 4093}, kNone, kNone, 3},
                  {{4092, 4093, 4094, 4095}, kNone, kNone, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bad.size());
@@ -225,8 +250,9 @@ TEST_F(ImxNfcTable, ImxEccTablePartitionPlacedForward) {
     g.maxBadBlks = 40;
     SchemeHarness& hh = built(kImxEcc, {{0, 99, 90}, {200, 255, 20}}, g);
     hh.bad[0] = {201, 255};
-    hh.bad[2] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219,
-                 220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236};  // 37: one too many
+    hh.bad[2] = {
+        200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218,
+        219, 220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236};  // 37: one too many
     ASSERT_EQ(hh.powerUp(), 0);
     EXPECT_EQ(at(255, 0), 254u);
     EXPECT_TRUE(host.logContains("Mapped socket: 4  BB/PP-table blocks to: 254 "));
@@ -338,7 +364,8 @@ TEST_F(ImxNfcReadBack, AMirrorAloneIsATableOnlyForImx27) {
         SCOPED_TRACE(id);
         SchemeHarness& hh = built(id, id == kImxEcc ? kEccParts : k27Parts);
         const std::vector<u8> erased(geo().pageBytes(), 0xFF);
-        for (int s = 0; s < 4; ++s) hh.putPage(s, 254, 0, imxnfc::refTablePage(geo(), original[size_t(s)], true, erased));
+        for (int s = 0; s < 4; ++s)
+            hh.putPage(s, 254, 0, imxnfc::refTablePage(geo(), original[size_t(s)], true, erased));
         hh.bad = {};
         hh.detection = 2;
         ASSERT_EQ(hh.powerUp(), 0);
@@ -386,7 +413,8 @@ TEST_F(ImxNfcReadBack, TheTablesOwnBlockByDebugLevel) {
         host.select(1, 255, level == 1);
         std::vector<u8> base(geo().pageBytes(), 0xFF);
         for (int s = 0; s < 4; ++s)
-            hh.putPage(s, 255, 0, imxnfc::refTablePage(geo(), s == 1 ? std::set<UL>{100, 255} : std::set<UL>{}, false, base));
+            hh.putPage(s, 255, 0,
+                       imxnfc::refTablePage(geo(), s == 1 ? std::set<UL>{100, 255} : std::set<UL>{}, false, base));
         hh.detection = 2;
         ASSERT_EQ(hh.powerUp(), 0);
         EXPECT_EQ(hh.listedBad(), (BadSets{{{}, {100}, {}, {}}}));

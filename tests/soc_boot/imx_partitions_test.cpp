@@ -39,7 +39,9 @@ TEST_P(ImxPartitions, SkippedSlackStaysInsideItsPartition) {
         // Block 30 in partition 2's slack: logical 39 would land on block 40.
         {"one in the slack", {{{}, {30}, {}, {}}}, {39}, {{29, 29}, {30, 31}, {35, 36}, {38, 39}, {40, 40}}},
         // Two there, and the last partition pushed past the device.
-        {"slack and the device end", {{{}, {25, 33, 50, 51}, {}, {}}}, {38, 39, 62, 63},
+        {"slack and the device end",
+         {{{}, {25, 33, 50, 51}, {}, {}}},
+         {38, 39, 62, 63},
          {{24, 24}, {25, 26}, {37, 39}, {49, 49}, {50, 52}, {61, 63}}},
     };
     for (const Case& c : cases) {

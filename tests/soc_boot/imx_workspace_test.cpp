@@ -77,7 +77,8 @@ protected:
         EXPECT_EQ(host.liveAllocations(), 0u);
     }
     // The pages socket s's program walk wrote for `logical`, joined; kinds per page.
-    static std::vector<u8> written(const Layout& L, int s, UL logical, UL pages, std::vector<PageSource::Kind>* kinds = nullptr) {
+    static std::vector<u8> written(const Layout& L, int s, UL logical, UL pages,
+                                   std::vector<PageSource::Kind>* kinds = nullptr) {
         std::vector<u8> all;
         for (const auto& [phys, writes] : L.phys[s])
             for (const auto& w : writes) {
@@ -252,14 +253,17 @@ TEST_F(WorkSpaceFixture, Mx31Refusals) {
     expectRefused(made(kMx31, partGeometry()), kMx31, 553,
                   "BBM Skip_MX31 only supports devices with 2048 + 64 bytes pages.", kMx31File);
     // A signature byte off.
-    expectRefused(made(kMx31, g, [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
-                      if (b + 4 == gg.devBlocks) bytes[3] = 0x41;
-                  }),
+    expectRefused(made(kMx31, g,
+                       [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
+                           if (b + 4 == gg.devBlocks) bytes[3] = 0x41;
+                       }),
                   kMx31, 40, "", kMx31File);
     // A used entry naming a block beyond the part.
-    expectRefused(made(kMx31, g, [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
-                      if (b + 4 == gg.devBlocks) bytes[entryAt(3, 16) + 4] = 0, bytes[entryAt(3, 16) + 8] = u8(gg.devBlocks);
-                  }),
+    expectRefused(made(kMx31, g,
+                       [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
+                           if (b + 4 == gg.devBlocks)
+                               bytes[entryAt(3, 16) + 4] = 0, bytes[entryAt(3, 16) + 8] = u8(gg.devBlocks);
+                       }),
                   kMx31, 552, "Boot work space entry 3 names block 64, beyond the device.", kMx31File);
     // A free entry may name anything.
     {
@@ -294,7 +298,8 @@ TEST(ImxWorkSpaceCodes, Mx51FourteenByteVectorsAndTheCodewordCheck) {
     for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = u8(i);
     const Vec vecs[] = {
         {"FF", std::vector<u8>(524, 0xFF), std::vector<u8>(14, 0xFF)},
-        {"zero", std::vector<u8>(524, 0x00),
+        {"zero",
+         std::vector<u8>(524, 0x00),
          {0x34, 0xC6, 0x10, 0xDA, 0x92, 0x29, 0xEC, 0x4C, 0x8F, 0xFE, 0xA0, 0xEC, 0xFF, 0x1D}},
         {"counting", counting, {0xE5, 0xC4, 0x0F, 0x47, 0xB6, 0x19, 0xDE, 0x47, 0x40, 0xE6, 0xE2, 0xE4, 0xFF, 0x3E}},
     };
@@ -460,7 +465,8 @@ TEST_F(WorkSpaceFixture, Mx51SocketWhoseBodyReachesTheWorkSpaceFails) {
     SchemeHarness& hh = up(kMx51, g, {low, {}, {}, {}});
     EXPECT_EQ(hh.failedMask(), 0x1);
     const UL l = g.devBlocks - g.maxBadBlks - 4;
-    const std::string line = "Block " + std::to_string(l) + " lands on the table block " + std::to_string(g.devBlocks - 4) + " on DUT4\n";
+    const std::string line = "Block " + std::to_string(l) + " lands on the table block " +
+                             std::to_string(g.devBlocks - 4) + " on DUT4\n";
     EXPECT_NE(std::find(host.eventLog().begin(), host.eventLog().end(), line), host.eventLog().end());
     const Layout L = hh.program();
     for (const auto& f : checkLayout(hh, L, *findRow(kMx51))) ADD_FAILURE() << f;
@@ -507,8 +513,8 @@ TEST_F(WorkSpaceFixture, Mx51MarkerOffsetsAndDescriptor) {
     for (UL i = 0; i < 200; ++i) EXPECT_EQ(desc[i], i == 0 || i == 198 ? 3 : i == 199 ? 15 : 0) << i;
     // At or past the end entry.
     host.setValue("Bad Block Marker Offset", 199);
-    expectRefused(made(kMx51, g), kMx51, 553, "Bad Block Marker Offset 199 lies outside the mark descriptor (200 entries).",
-                  kMx51File);
+    expectRefused(made(kMx51, g), kMx51, 553,
+                  "Bad Block Marker Offset 199 lies outside the mark descriptor (200 entries).", kMx51File);
     // Without "Special BB Mark Valid" the offset is not placed.
     host.setValue("Special BB Mark Valid", 0);
     SchemeHarness& h2 = made(kMx51, g);
@@ -522,9 +528,10 @@ TEST_F(WorkSpaceFixture, Mx51MarkerOffsetsAndDescriptor) {
 TEST_F(WorkSpaceFixture, Mx51Refusals) {
     const Geometry g = mx51Geometry();
     expectRefused(made(kMx51, mx31Geometry()), kMx51, 40, "", kMx51File);
-    expectRefused(made(kMx51, g, [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
-                      if (b + 4 == gg.devBlocks) bytes[0] = 0xB2;
-                  }),
+    expectRefused(made(kMx51, g,
+                       [](const Geometry& gg, UL b, std::vector<u8>& bytes) {
+                           if (b + 4 == gg.devBlocks) bytes[0] = 0xB2;
+                       }),
                   kMx51, 40, "", kMx51File);
     EXPECT_NE(std::find(host.eventLog().begin(), host.eventLog().end(), "Wrong HKT Signature in data file"),
               host.eventLog().end());

@@ -86,7 +86,8 @@ TEST_F(LinBbt, ReferenceMatchesTheWorkedValues) {
               hex({0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB}));
     page = linbbt::refTablePage(geo(), {1, 2, 3});
     EXPECT_EQ(page[0], 0x03);
-    EXPECT_EQ(Bytes(page.begin() + 519, page.begin() + 528), hex({0x28, 0xA8, 0x36, 0x05, 0x0B, 0x37, 0x4F, 0x36, 0x2F}));
+    EXPECT_EQ(Bytes(page.begin() + 519, page.begin() + 528),
+              hex({0x28, 0xA8, 0x36, 0x05, 0x0B, 0x37, 0x4F, 0x36, 0x2F}));
 }
 
 // The table pages as programmed: page 0 of every block from the last used
@@ -99,14 +100,23 @@ TEST_F(LinBbt, TablePagesOnPageZeroOfTheLastPartition) {
         std::vector<std::pair<size_t, u8>> bytes;  // table bytes besides the reference
         Bytes ecc;                                 // the worked code, if any
     } cases[] = {
-        {"x8, no bad block", 8, {}, {{0, 0xFF}, {511, 0xFF}, {512, 0x42}, {518, 0xFF}},
+        {"x8, no bad block",
+         8,
+         {},
+         {{0, 0xFF}, {511, 0xFF}, {512, 0x42}, {518, 0xFF}},
          hex({0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB})},
-        {"x8, bad 1 2 3", 8, {1, 2, 3}, {{0, 0x03}, {1, 0xFF}},
+        {"x8, bad 1 2 3",
+         8,
+         {1, 2, 3},
+         {{0, 0x03}, {1, 0xFF}},
          hex({0x28, 0xA8, 0x36, 0x05, 0x0B, 0x37, 0x4F, 0x36, 0x2F})},
         {"x8, bad 5", 8, {5}, {{0, 0xFF}, {1, 0xF3}}, {}},
         {"x8, bad 1200 2047", 8, {1200, 2047}, {{300, 0xFC}, {511, 0x3F}}, {}},
-        {"x16, no bad block", 16, {}, {{512, 0x62}, {513, 0x42}, {514, 0x30}, {515, 0x74}, {516, 0xFF}, {517, 0x01},
-                                       {518, 0xFF}}, {}},
+        {"x16, no bad block",
+         16,
+         {},
+         {{512, 0x62}, {513, 0x42}, {514, 0x30}, {515, 0x74}, {516, 0xFF}, {517, 0x01}, {518, 0xFF}},
+         {}},
         {"x16, bad 6 700", 16, {6, 700}, {{1, 0xCF}, {175, 0xFC}}, {}},
     };
     for (const Case& c : cases) {
@@ -225,14 +235,21 @@ TEST_F(LinBbt, RefusedSettingsAndParts) {
         {"End at the device's last block", {{0, 255, 200}}, geo(256), nullptr},
         {"End at the device size", {{0, 256, 200}}, geo(256), "Partition End Address exceeds device size."},
         {"End all ones is not checked", {{0, kNone, 10}}, geo(256), nullptr},
-        {"Start beyond the device", {{0, 99, 90}, {257, 200, 0}}, geo(256), "Partition Start Address is invalid value."},
+        {"Start beyond the device",
+         {{0, 99, 90}, {257, 200, 0}},
+         geo(256),
+         "Partition Start Address is invalid value."},
         {"Start at the device size, no blocks", {{0, 99, 90}, {256, 255, 0}}, geo(256), nullptr},
         {"Length beyond the device", {{0, 99, 90}, {200, 255, 57}}, geo(256), "Partition Length is invalid value."},
         {"Length that wraps", {{0, 99, 90}, {200, 255, 0xFFFFFFF0u}}, geo(256), "Partition Length is invalid value."},
         {"2048 blocks", {{0, 99, 90}}, geo(2048), nullptr},
-        {"2049 blocks", {{0, 99, 90}}, geo(2049),
+        {"2049 blocks",
+         {{0, 99, 90}},
+         geo(2049),
          "The bad block table holds at most 2048 blocks in one 528-byte sector."},
-        {"2049 blocks x16", {{0, 99, 90}}, geo(2049, 16),
+        {"2049 blocks x16",
+         {{0, 99, 90}},
+         geo(2049, 16),
          "The bad block table holds at most 2048 blocks in one 528-byte sector."},
     };
     for (const Case& c : cases) {

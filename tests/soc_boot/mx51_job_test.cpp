@@ -63,7 +63,8 @@ TEST_F(BoardJob, SkipMx51ProgramsVerifiesReadsAndLandsPageByPage) {
                 got.insert(got.end(), page.begin(), page.end());
             }
             mx51Copy(tmpl, got, listed, kBlocks, kMax, mx51Entries(), "copy in logical " + std::to_string(l), faults);
-            for (u32 p = 4; p < nPages; ++p) EXPECT_TRUE(content(s, q, p) == imagePage(l, p)) << "block " << l << " page " << p;
+            for (u32 p = 4; p < nPages; ++p)
+                EXPECT_TRUE(content(s, q, p) == imagePage(l, p)) << "block " << l << " page " << p;
         }
         for (const auto& f : faults) ADD_FAILURE() << f;
         for (u32 q = 0; q < nBlocks; ++q)

@@ -59,7 +59,8 @@ std::set<UL> markedByFormat(const SchemeRow& row, const Geometry& g) {
     std::set<UL> out;
     if (!hh.build(row.id) || !hh.powerUp()) return out;
     const Layout L = hh.program();
-    const std::size_t at = std::size_t(g.mainWords) * (g.dataWidth / 8) + std::size_t(std::max<s32>(row.partMarkOffset, 0));
+    const std::size_t at = std::size_t(g.mainWords) * (g.dataWidth / 8) +
+                           std::size_t(std::max<s32>(row.partMarkOffset, 0));
     for (const auto& [phys, writes] : L.phys[0])
         for (const auto& w : writes)
             if (!w.pages.empty() && w.pages[0].kind == PageSource::Generated && w.pages[0].bytes.size() > at &&

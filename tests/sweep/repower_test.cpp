@@ -29,8 +29,7 @@ UL detectionNeeded(UL id) {
         case 0x11C:  // "MPF - Davinci": its descriptor block is not a bad-block table
         case 0x115:  // RBAQTX14: its block-0 table tells its own mark from a factory mark at 2 only
             return 2;
-        default:
-            return 1;
+        default: return 1;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_P(Sweep, OnItsOwnGeometryThroughTheHarness) {
         for (const auto& f : hh.walkAndCheck(row, L)) ADD_FAILURE() << f;
         expectNamesDeclared(h);
         // Image data written into bad blocks (by the row's design) hides their marks.
-        if (row.dataOnBadBlocks || (row.dataOnBadBlock0 && hh.listedBad() != BadSets{} )) continue;
+        if (row.dataOnBadBlocks || (row.dataOnBadBlock0 && hh.listedBad() != BadSets{})) continue;
         // Powered up again over the written parts: the same bad blocks and layout.
         const BadSets first = hh.listedBad();
         ASSERT_TRUE(hh.powerUp().has_value()) << lastError(h);

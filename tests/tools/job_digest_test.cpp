@@ -42,7 +42,8 @@ class JobDigest : public ::testing::TestWithParam<Pinned> {};
 
 TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
     const Pinned& pin = GetParam();
-    const fs::path dir = fs::path(::testing::TempDir()) / (std::string("nandjob_digest_") + pin.fpga + "_" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         (std::string("nandjob_digest_") + pin.fpga + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Twelve blocks of random-looking bytes, spare area included.
@@ -56,13 +57,21 @@ TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
     std::ofstream((dir / "image.bin").string(), std::ios::binary) << img;
 
     std::ostringstream out, err;
-    const int status = nandjob::run(
-        {"--fpga", pin.fpga, "--bad", "2:3", "--bad-random", "1:11:3", "--bad", "4:1,9", "--set",
-         "Check BB Marker In DataFile=0", "--set", "Error bits allowed in one page=2", "--fault",
-         "3:bit-flips:2:5:100,200,30000", "--fault", "1:program-page-fail:4:7", "--image",
-         (dir / "image.bin").string(), "--read-to", (dir / "read.bin").string(), "--dump", (dir / "dump").string(),
-         "powerup", "erase", "program", "verify", "read", "powerdown"},
-        out, err);
+    const int status = nandjob::run({"--fpga",       pin.fpga,
+                                     "--bad",        "2:3",
+                                     "--bad-random", "1:11:3",
+                                     "--bad",        "4:1,9",
+                                     "--set",        "Check BB Marker In DataFile=0",
+                                     "--set",        "Error bits allowed in one page=2",
+                                     "--fault",      "3:bit-flips:2:5:100,200,30000",
+                                     "--fault",      "1:program-page-fail:4:7",
+                                     "--image",      (dir / "image.bin").string(),
+                                     "--read-to",    (dir / "read.bin").string(),
+                                     "--dump",       (dir / "dump").string(),
+                                     "powerup",      "erase",
+                                     "program",      "verify",
+                                     "read",         "powerdown"},
+                                    out, err);
     EXPECT_EQ(status, 1) << out.str() << err.str();  // socket 1 fails its program
 
     Fnv f;
@@ -70,7 +79,8 @@ TEST_P(JobDigest, PartsReadDataAndOutputAreAsPinned) {
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("virtual device time", 0) == 0) continue;
         if (line == "per operation:" || line.find(" host CPU ") != std::string::npos) continue;  // the times
-        for (size_t at; (at = line.find(dir.string())) != std::string::npos;) line.replace(at, dir.string().size(), "DIR");
+        for (size_t at; (at = line.find(dir.string())) != std::string::npos;)
+            line.replace(at, dir.string().size(), "DIR");
         f.add(line + "\n");
     }
     f.add(readAll(dir / "read.bin"));

@@ -32,8 +32,10 @@ constexpr UL kImageBlocks = 16;
 
 // Rows whose job fails on this part for a case still open elsewhere.
 const std::map<UL, const char*> kOwnedElsewhere = {
-    {0x10, "\"Samsung Windows CE style\" programs image page g + 1 at page g and image page 0 on its BBFI block, but reads each page back at its own place: the read is the image a page apart, without its page 0"},
-    {0x96, "\"Brevisk Navigation large blocks\" scans for factory marks at spare byte 5 only, this part has them at byte 0 (where --bad puts them): it sees no bad block and programs into bad blocks 3 and 5, which verify fails"},
+    {0x10,
+     "\"Samsung Windows CE style\" programs image page g + 1 at page g and image page 0 on its BBFI block, but reads each page back at its own place: the read is the image a page apart, without its page 0"},
+    {0x96,
+     "\"Brevisk Navigation large blocks\" scans for factory marks at spare byte 5 only, this part has them at byte 0 (where --bad puts them): it sees no bad block and programs into bad blocks 3 and 5, which verify fails"},
 };
 
 // Rows whose layout allows no bad block where the sweep puts one (blocks 3 and

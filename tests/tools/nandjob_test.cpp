@@ -111,7 +111,7 @@ TEST_F(JobTest, AJobOfTwoSocketsProgramsVerifiesAndReadsBackTheImage) {
     EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos);
     EXPECT_NE(row(1).find("pass"), std::string::npos) << out.str();
     EXPECT_NE(row(3).find("pass"), std::string::npos);
-    EXPECT_EQ(row(2), "");  // not in the job
+    EXPECT_EQ(row(2), "");                             // not in the job
     EXPECT_EQ(row(3).substr(row(3).size() - 1), "1");  // its bad block found
     EXPECT_NE(out.str().find("virtual device time"), std::string::npos);
     std::ifstream in(readTo, std::ios::binary);
@@ -141,7 +141,8 @@ TEST_F(JobTest, TheStandalonePartitionSchemesRunOnThisPart) {
          "Bad block handling type=0x56\nQMP Partition 1 Start=0\nQMP Partition 1 End=99\nQMP Partition 1 Length=8\n",
          {"2:2033", "3:2032,2039"}},
         {"Mixed style Multiple Partition",
-         "Bad block handling type=0xcb\nLarkspin FileSystem Partition Length=4\n", {"2:1,2", "3:8"}},
+         "Bad block handling type=0xcb\nLarkspin FileSystem Partition Length=4\n",
+         {"2:1,2", "3:8"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,12 +176,14 @@ TEST_F(JobTest, TheQmpV21SchemesRunOnThisPart) {
         const u32 parts[2][3] = {{0, 4, 3}, {5, 99, 2}};  // data: image blocks 1-3 and 6-7
         for (int p = 0; p < 2; ++p) {
             const std::string n = "QMP Partition " + std::to_string(p);
-            settings += n + " Start=" + std::to_string(parts[p][0]) + "\n" + n + " End=" +
-                        std::to_string(parts[p][1]) + "\n" + n + " Length=" + std::to_string(parts[p][2]) + "\n" +
-                        n + " Attribute=2\n";
+            settings += n + " Start=" + std::to_string(parts[p][0]) + "\n" + n + " End=" + std::to_string(parts[p][1]) +
+                        "\n" + n + " Length=" + std::to_string(parts[p][2]) + "\n" + n + " Attribute=2\n";
         }
-        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img,
-                                         "--bad", "2:2", "--bad", "3:5,6", "--bad", "4:4"};
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings),
+                                         "--image",    img,
+                                         "--bad",      "2:2",
+                                         "--bad",      "3:5,6",
+                                         "--bad",      "4:4"};
         args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
         ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
         EXPECT_NE(out.str().find("read: socket 1 matches the image"), std::string::npos) << out.str();
@@ -199,9 +202,9 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
         std::string t = "SMP Partition Number=" + std::to_string(parts.size()) + "\n";
         for (size_t p = 0; p < parts.size(); ++p) {
             const std::string n = "SMP Partition " + std::to_string(p + 1);
-            t += n + " Start=" + std::to_string(parts[p][0] * 64) + "\n" + n + " End=" +
-                 std::to_string(parts[p][1] * 64 + 63) + "\n" + n + " Length=" + std::to_string(parts[p][2] * 64) +
-                 "\n";
+            t += n + " Start=" + std::to_string(parts[p][0] * 64) + "\n" + n +
+                 " End=" + std::to_string(parts[p][1] * 64 + 63) + "\n" + n +
+                 " Length=" + std::to_string(parts[p][2] * 64) + "\n";
         }
         return t;
     };
@@ -221,38 +224,58 @@ TEST_F(JobTest, TheSmpAndMixedStylePartitionSchemesRunOnThisPart) {
         std::array<std::vector<u32>, 4> at;
         bool bootCopies = false;
     } cases[] = {
-        {"Skip with Partition style", 0x42, smp({{0, 5, 4}, {6, 99, 4}}), {"2:1", "3:6,7"},
-         {{{0, 1, 2, 3, ~0u, ~0u, 6, 7}, {0, 2, 3, 4, ~0u, ~0u, 6, 7}, {0, 1, 2, 3, ~0u, ~0u, 8, 9},
+        {"Skip with Partition style",
+         0x42,
+         smp({{0, 5, 4}, {6, 99, 4}}),
+         {"2:1", "3:6,7"},
+         {{{0, 1, 2, 3, ~0u, ~0u, 6, 7},
+           {0, 2, 3, 4, ~0u, ~0u, 6, 7},
+           {0, 1, 2, 3, ~0u, ~0u, 8, 9},
            {0, 1, 2, 3, ~0u, ~0u, 6, 7}}}},
-        {"Skip with Partition style", 0x78, smp({{0, 3, 1}, {4, 99, 4}}), {"2:1"},
-         {{{0, 1, 2, ~0u, 4, 5, 6, 7}, {0, 2, 3, ~0u, 4, 5, 6, 7}, {0, 1, 2, ~0u, 4, 5, 6, 7},
+        {"Skip with Partition style",
+         0x78,
+         smp({{0, 3, 1}, {4, 99, 4}}),
+         {"2:1"},
+         {{{0, 1, 2, ~0u, 4, 5, 6, 7},
+           {0, 2, 3, ~0u, 4, 5, 6, 7},
+           {0, 1, 2, ~0u, 4, 5, 6, 7},
            {0, 1, 2, ~0u, 4, 5, 6, 7}}},
          true},
-        {"Skip with Partition style", 0x95, smp({{0, 3, 2}, {4, 99, 4}}), {"2:1"},
-         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, ~0u, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
-           {0, 1, 2, 3, 4, 5, 6, 7}}}},
-        {"Skip with Partition V21 style", 0xd7,
+        {"Skip with Partition style",
+         0x95,
+         smp({{0, 3, 2}, {4, 99, 4}}),
+         {"2:1"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, ~0u, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}}}},
+        {"Skip with Partition V21 style",
+         0xd7,
          smp({{0, 3, 4}, {4, 99, 4}}) + "SWP: Special Range Start Block=4\nSWP: Special Range End Block=3707\n",
          {"3:5"},
-         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 6, 7, 8, 9},
-           {0, 1, 2, 3, 4, 5, 6, 7}}}},
-        {"Multi bad block scheme multi partition style", 0xf3,
+         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7}}}},
+        {"Multi bad block scheme multi partition style",
+         0xf3,
          "ALG_MBBS: Partition 0 Start=0\nALG_MBBS: Partition 0 Length=4\nALG_MBBS: Partition 0 Size=4\n"
          "ALG_MBBS: Partition 1 Start=4\nALG_MBBS: Partition 1 Length=4\nALG_MBBS: Partition 1 Size=4\n",
          {"2:2", "3:5"},
-         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, ~0u, 3, 4, 5, 6, 7}, {0, 1, 2, 3, ~0u, ~0u, 6, 7},
+         {{{0, 1, 2, 3, 4, 5, 6, 7},
+           {0, 1, ~0u, 3, 4, 5, 6, 7},
+           {0, 1, 2, 3, ~0u, ~0u, 6, 7},
            {0, 1, 2, 3, 4, 5, 6, 7}}}},
-        {"BBM Mixed MPF Brivola", 0x153, brivola, {"2:3", "4:6"},
-         {{{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, ~0u, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7},
+        {"BBM Mixed MPF Brivola",
+         0x153,
+         brivola,
+         {"2:3", "4:6"},
+         {{{0, 1, 2, 3, 4, 5, 6, 7},
+           {0, 1, 2, ~0u, 4, 5, 6, 7},
+           {0, 1, 2, 3, 4, 5, 6, 7},
            {0, 1, 2, 3, 4, 5, ~0u, 7}}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::string settings =
-            "Bad block handling type=" + std::to_string(c.id) + "\nCheck BB Marker In DataFile=0\n" + c.settings;
+        const std::string settings = "Bad block handling type=" + std::to_string(c.id) +
+                                     "\nCheck BB Marker In DataFile=0\n" + c.settings;
         fs::remove_all(dir / "dump");
-        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img, "--dump",
-                                         (dir / "dump").string()};
+        std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img,
+                                         "--dump",     (dir / "dump").string()};
         for (const std::string& b : c.bad) args.insert(args.end(), {"--bad", b});
         args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
         ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
@@ -297,7 +320,8 @@ TEST_F(JobTest, TheBlockZeroListAndTableSchemesRunOnThisPart) {
     };
     for (u32 id : {0x35u, 0x48u, 0x27u, 0x54u, 0xF7u}) {
         SCOPED_TRACE(id);
-        const std::string settings = "Bad block handling type=" + std::to_string(id) + "\nCheck BB Marker In DataFile=0\n";
+        const std::string settings = "Bad block handling type=" + std::to_string(id) +
+                                     "\nCheck BB Marker In DataFile=0\n";
         fs::remove_all(dir / "dump");
         std::vector<std::string> args = {"--settings", writeFile("job.txt", settings), "--image", img};
         if (id != 0x54) args.insert(args.end(), {"--dump", (dir / "dump").string()});
@@ -354,7 +378,8 @@ TEST_F(JobTest, EveryFpgaKindProgramsTheImageThatReadsBack) {
         EXPECT_EQ(run({"--fpga", fpga, "--sockets", "2,4", "--image", img, "powerup", "program", "verify", "read",
                        "powerdown"}),
                   nandjob::kPass)
-            << fpga << "\n" << out.str() << err.str();
+            << fpga << "\n"
+            << out.str() << err.str();
         EXPECT_NE(out.str().find("read: socket 2 matches the image"), std::string::npos) << fpga;
     }
 }
@@ -364,8 +389,7 @@ TEST_F(JobTest, AnInjectedProgramFailureFailsItsSocketOnlyAndNamesIt) {
     EXPECT_EQ(run({"--image", img, "--fault", "2:program-page-fail:1:5", "powerup", "program", "verify", "powerdown"}),
               nandjob::kFail)
         << out.str();
-    EXPECT_NE(out.str().find("socket 2: FAIL program at 0x00001005 (block 1, page 5)"), std::string::npos)
-        << out.str();
+    EXPECT_NE(out.str().find("socket 2: FAIL program at 0x00001005 (block 1, page 5)"), std::string::npos) << out.str();
     EXPECT_NE(row(2).find("FAIL    program: program"), std::string::npos) << row(2);
     EXPECT_NE(row(2).find("0x00001005"), std::string::npos);
     for (int s : {1, 3, 4}) EXPECT_NE(row(s).find("pass"), std::string::npos) << row(s);
@@ -436,7 +460,8 @@ TEST_F(JobTest, AnImageTheSchemeCutsShortFailsTheJob) {
         EXPECT_EQ(run(args), c.status) << out.str() << err.str();
         const bool failed = c.status == nandjob::kFail;
         EXPECT_EQ(out.str().find(cut) != std::string::npos, failed) << out.str();
-        for (int s : {1, 3}) EXPECT_EQ(row(s).find("FAIL    program: image cut short") != std::string::npos, failed) << row(s);
+        for (int s : {1, 3})
+            EXPECT_EQ(row(s).find("FAIL    program: image cut short") != std::string::npos, failed) << row(s);
     }
 }
 
@@ -454,7 +479,8 @@ TEST_F(JobTest, AProgramPassTakesThePartsPhysicalMinimum) {
         SCOPED_TRACE(fpga);
         ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "powerdown"}), nandjob::kPass);
         const double base = seconds();
-        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "program", "powerdown"}), nandjob::kPass) << out.str();
+        ASSERT_EQ(run({"--fpga", fpga, "--image", img, "powerup", "program", "powerdown"}), nandjob::kPass)
+            << out.str();
         // The times are printed in milliseconds: allow their rounding.
         EXPECT_GE(seconds() - base, 4 * 64 * pageSeconds - 0.0015) << out.str();
     }
@@ -497,7 +523,8 @@ TEST_F(JobTest, BadInputEndsWithStatusTwoAndAMessageNamingIt) {
         {{"program"}, "program needs an image"},
         {{"--image", img, "--read-to", "x", "program"}, "--read-to needs the read operation"},
         {{"--image", (dir / "missing.bin").string(), "powerup", "program"}, "missing.bin: no such file"},
-        {{"--otp", otpLong, "powerup"}, "the OTP file (129601 bytes) is larger than the OTP area of 30 pages (129600 bytes)"},
+        {{"--otp", otpLong, "powerup"},
+         "the OTP file (129601 bytes) is larger than the OTP area of 30 pages (129600 bytes)"},
         {{"--otp", otpPart, "powerup"}, "the OTP file (4096 bytes) is not a whole number of pages of 4320 bytes"},
         {{"--otp", dir.string(), "powerup"}, "a directory, not an OTP file"},
         {{"--image", img, "--otp", img, "--read-to", (dir / "r").string(), "powerup", "read"}, "r.otp': a directory"},
@@ -612,7 +639,8 @@ TEST_F(JobTest, IgnoreBBReadsNothingInPlaceOfTheReadSocketsBadBlock) {
               nandjob::kPass)
         << out.str() << err.str();
     // The scheme withholds the bad block's pages: the compare finds them erased, as written.
-    EXPECT_NE(out.str().find("read: socket 2 matches the image (" + std::to_string(image.size()) + " bytes; 64 pages "
+    EXPECT_NE(out.str().find("read: socket 2 matches the image (" + std::to_string(image.size()) +
+                             " bytes; 64 pages "
                              "the scheme withholds read erased)"),
               std::string::npos)
         << out.str();
@@ -700,9 +728,9 @@ TEST_F(JobTest, AnInitialisationThatStopsShowsItsErrorAlone) {
 // --list-settings: the settings a scheme reads, the required ones, how a partition is marked unused.
 TEST_F(JobTest, ListSettingsNamesWhatASchemeReadsAndRequires) {
     ASSERT_EQ(run({"--list-settings", "0x74"}), nandjob::kPass) << err.str();
-    for (const char* line : {"  required  \"QMP Partition 1 Start\"\n", "  required  \"QMP Partition 16 Length\"\n",
-                             "  optional  \"Debug Messages in Eventlog\"\n",
-                             "a partition is unused when its Start is 0xFFFFFFFF"})
+    for (const char* line :
+         {"  required  \"QMP Partition 1 Start\"\n", "  required  \"QMP Partition 16 Length\"\n",
+          "  optional  \"Debug Messages in Eventlog\"\n", "a partition is unused when its Start is 0xFFFFFFFF"})
         EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
     // 16 partitions of Start, End and Length
     size_t required = 0;
@@ -725,10 +753,9 @@ TEST_F(JobTest, TheReportAndTheFiguresPerOperation) {
         << out.str() << err.str();
     std::ifstream in(report);
     const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(tsv,
-              "socket\tresult\toperation\taddress\tbad blocks found\timage blocks programmed\n"
-              "1\tFAIL\tprogram: program\t0x0000200A\t0\t3\n"
-              "2\tpass\t\t\t1\t3\n");
+    EXPECT_EQ(tsv, "socket\tresult\toperation\taddress\tbad blocks found\timage blocks programmed\n"
+                   "1\tFAIL\tprogram: program\t0x0000200A\t0\t3\n"
+                   "2\tpass\t\t\t1\t3\n");
     for (const char* op : {"per operation:\n", "\n  power-up       device ", "\n  erase          device ",
                            "\n  program        device ", "\n  power-down     device "})
         EXPECT_NE(out.str().find(op), std::string::npos) << op << out.str();
@@ -745,8 +772,9 @@ TEST_F(JobTest, EachJobStartsFromTheModulesLoadTimeState) {
         for (int n = 1; n <= 16; ++n) {
             const std::string p = "QMP Partition " + std::to_string(n);
             const bool used = partition && n == 1;
-            a.insert(a.end(), {"--set", p + (used ? " Start=0" : " Start=0xFFFFFFFF"), "--set",
-                               p + (used ? " End=5" : " End=0xFFFFFFFF"), "--set", p + (used ? " Length=4" : " Length=0")});
+            a.insert(a.end(),
+                     {"--set", p + (used ? " Start=0" : " Start=0xFFFFFFFF"), "--set",
+                      p + (used ? " End=5" : " End=0xFFFFFFFF"), "--set", p + (used ? " Length=4" : " Length=0")});
         }
         if (debug) a.insert(a.end(), {"--set", "Debug Messages in Eventlog=1"});
         a.push_back("powerup");
@@ -804,7 +832,8 @@ TEST_F(JobTest, ReadBackKnowsThePagesTheSchemeWithholds) {
 // erased.
 TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
     ASSERT_EQ(run({"--list-schemes"}), nandjob::kPass);
-    EXPECT_NE(out.str().find("0x9C    Mixed style Multiple Partition            ..\\BBMgr_MixedStyleMPF"), std::string::npos)
+    EXPECT_NE(out.str().find("0x9C    Mixed style Multiple Partition            ..\\BBMgr_MixedStyleMPF"),
+              std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("0xB7    Skip in Partitions with Table             ..\\BBMgr_Skip_Partition_Table"),
               std::string::npos);
@@ -827,7 +856,8 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
     for (int p = 0; p < 3; ++p) {
         const std::string n = "QMP Partition " + std::to_string(p + 1);
         mixed += n + " Start=" + std::to_string(parts[p][0]) + "\n" + n + " End=" + std::to_string(parts[p][1]) + "\n" +
-                 n + " Length=" + std::to_string(parts[p][2]) + "\n" + n + " Attribute=" + std::to_string(parts[p][3]) + "\n";
+                 n + " Length=" + std::to_string(parts[p][2]) + "\n" + n + " Attribute=" + std::to_string(parts[p][3]) +
+                 "\n";
     }
     const Case cases[] = {
         {mixed, 12,
@@ -847,7 +877,8 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
          },
          [&](int s, u32 l, u32 p, const std::vector<u8>& got) {
              std::vector<u8> want = page(l, p);
-             if (p == 0 && (l < 4 || l >= 8)) want = testkit::mixedTablePage(want, bad[size_t(s)], l < 4 ? l : l + 4, 4096);
+             if (p == 0 && (l < 4 || l >= 8))
+                 want = testkit::mixedTablePage(want, bad[size_t(s)], l < 4 ? l : l + 4, 4096);
              return got == want ? std::string() : std::string("differs");
          }},
         {"Bad block handling type=0xB7\nSPWT:Table Partition Start Block=0\nSPWT:Data Partition Start Block=8\n", 16,
@@ -866,8 +897,12 @@ TEST_F(JobTest, TheMixedStyleAndPairSkippingTableSchemesRunOnThisPart) {
         SCOPED_TRACE(c.settings.substr(0, 30));
         const std::string img = writeImage(c.blocks);
         fs::remove_all(dir / "dump");
-        std::vector<std::string> args = {"--settings", writeFile("job.txt", c.settings + "Check BB Marker In DataFile=0\n"),
-                                         "--image", img, "--dump", (dir / "dump").string()};
+        std::vector<std::string> args = {"--settings",
+                                         writeFile("job.txt", c.settings + "Check BB Marker In DataFile=0\n"),
+                                         "--image",
+                                         img,
+                                         "--dump",
+                                         (dir / "dump").string()};
         args.insert(args.end(), badArgs.begin(), badArgs.end());
         args.insert(args.end(), {"powerup", "erase", "blank", "program", "verify", "read", "powerdown"});
         ASSERT_EQ(run(args), nandjob::kPass) << out.str() << err.str();
@@ -914,7 +949,7 @@ TEST_F(JobTest, TheWholeImageJobs) {
     }
     // "Generic Multiple Partition": partition 1 of blocks 0-5 holds 4 image blocks, the others unused.
     std::vector<std::string> gmp = {"--set", "Bad block handling type=0x74", "--set", "QMP Partition 1 Start=0",
-                                    "--set", "QMP Partition 1 End=5", "--set", "QMP Partition 1 Length=4"};
+                                    "--set", "QMP Partition 1 End=5",        "--set", "QMP Partition 1 Length=4"};
     for (int n = 2; n <= 16; ++n)
         for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0"})
             gmp.insert(gmp.end(), {"--set", "QMP Partition " + std::to_string(n) + f});
@@ -923,9 +958,11 @@ TEST_F(JobTest, TheWholeImageJobs) {
     imx35[1] = "Bad block handling type=0xdc";
     imx35.insert(imx35.end(), {"--set", "BBT Enabled=1"});
     const std::vector<std::string> inPlace = {
-        "--set", "Bad block handling type=0x151", "--set", "QMP Partition 1 Start=0", "--set", "QMP Partition 1 End=3",
-        "--set", "QMP Partition 1 Length=4", "--set", "QMP Partition 1 Attribute=0", "--set", "QMP Partition 2 Start=4",
-        "--set", "QMP Partition 2 End=99", "--set", "QMP Partition 2 Length=4", "--set", "QMP Partition 2 Attribute=1"};
+        "--set", "Bad block handling type=0x151", "--set", "QMP Partition 1 Start=0",
+        "--set", "QMP Partition 1 End=3",         "--set", "QMP Partition 1 Length=4",
+        "--set", "QMP Partition 1 Attribute=0",   "--set", "QMP Partition 2 Start=4",
+        "--set", "QMP Partition 2 End=99",        "--set", "QMP Partition 2 Length=4",
+        "--set", "QMP Partition 2 Attribute=1"};
     // 0x13F with its sweep row's partitions on this part.
     std::vector<std::string> bbt18;
     {
@@ -936,7 +973,7 @@ TEST_F(JobTest, TheWholeImageJobs) {
     }
     // "SKIP MPF OMAP V3" with on-die ECC (attribute 4) over partition 1 of blocks 0-7, the others unused.
     std::vector<std::string> omap = {"--set", "Bad block handling type=0x14E", "--set", "QMP Partition 1 Start=0",
-                                     "--set", "QMP Partition 1 End=7", "--set", "QMP Partition 1 Length=6",
+                                     "--set", "QMP Partition 1 End=7",         "--set", "QMP Partition 1 Length=6",
                                      "--set", "QMP Partition 1 Attribute=4"};
     for (int n = 2; n <= 256; ++n)
         for (const char* f : {" Start=0xFFFFFFFF", " End=0xFFFFFFFF", " Length=0", " Attribute=0xFFFFFFFF"})
@@ -965,14 +1002,17 @@ TEST_F(JobTest, TheWholeImageJobs) {
         v.resize(size_t(in.gcount()));
         return v;
     };
-    auto erased = [](const std::vector<u8>& v) { return std::all_of(v.begin(), v.end(), [](u8 x) { return x == 0xFF; }); };
+    auto erased = [](const std::vector<u8>& v) {
+        return std::all_of(v.begin(), v.end(), [](u8 x) { return x == 0xFF; });
+    };
     // img3 with a bad-block mark (0x00) in the spare area of block 2, page 0
     std::vector<u8> marked(image16.begin(), image16.begin() + 3 * kBlock);
     marked[2 * kBlock + 4096] = 0x00;
     const std::string imgMark = (dir / "mark.bin").string();
     std::ofstream(imgMark, std::ios::binary).write(reinterpret_cast<const char*>(marked.data()), marked.size());
-    std::vector<std::string> qmp21 = {"--set", "Bad block handling type=0xb6", "--set", "QMP Max Partitions=2", "--set",
-                                      "QMP Data Offset=" + std::to_string(kBlock)};
+    std::vector<std::string> qmp21 = {"--set", "Bad block handling type=0xb6",
+                                      "--set", "QMP Max Partitions=2",
+                                      "--set", "QMP Data Offset=" + std::to_string(kBlock)};
     for (const auto& [p, field] : std::vector<std::pair<int, std::string>>{
              {0, "Start=0"}, {0, "End=4"}, {0, "Length=3"}, {1, "Start=5"}, {1, "End=99"}, {1, "Length=2"}})
         qmp21.insert(qmp21.end(), {"--set", "QMP Partition " + std::to_string(p) + " " + field});

@@ -51,7 +51,7 @@ TEST_F(Frame, PartitionsSkipTheirBadBlocksWithinABudget) {
     EXPECT_EQ(at(149, 0), 151u);
     EXPECT_EQ(at(189, 0), 191u);
     for (UL b : {0u, 5u, 99u, 100u, 199u, 250u, 255u}) EXPECT_EQ(at(b, 1), b);  // bad blocks outside change nothing
-    EXPECT_EQ(at(199, 3), 209u);                                                 // past End: never programmed
+    EXPECT_EQ(at(199, 3), 209u);                                                // past End: never programmed
     EXPECT_EQ(hh.failedMask(), 0x4);
     EXPECT_TRUE(host.logContains("Not enough blocks in partition 0 on DUT2 \n"));
     const auto v = host.socketVerdict(2);
@@ -74,12 +74,17 @@ TEST_F(Frame, SettingsRefusedAtInitialize) {
         {"End beyond the device", {{0, 257, 5}}, 1, "Partition End Address exceeds device size."},
         {"End before Start", {{30, 20, 0}}, 1, "Partition Start address exceeds end address."},
         {"Length above Size", {{0, 9, 11}}, 1, "Partition length exceeds partition size."},
-        {"BBT Enabled missing", {{0, 9, 1}}, 1, "Missing parameter: BBT Enabled",
+        {"BBT Enabled missing",
+         {{0, 9, 1}},
+         1,
+         "Missing parameter: BBT Enabled",
          [](sim::Host& host) { host.removeSetting("BBT Enabled"); }},
         {"BBT Enabled 2", {{0, 9, 1}}, 2, "BBT Enabled is 2; it must be 0 or 1."},
         {"BBT Enabled all ones", {{0, 9, 1}}, kNone, "BBT Enabled is 4294967295; it must be 0 or 1."},
         {"no table partition", {}, 0, "No partition is used; BBT Enabled 0 needs one for the table."},
-        {"mark offset at the end entry", {{0, 9, 1}}, 1,
+        {"mark offset at the end entry",
+         {{0, 9, 1}},
+         1,
          "Bad Block Marker Offset 63 lies outside the mark descriptor (64 entries).",
          [](sim::Host& host) {
              host.setValue("Special BB Mark Valid", 1);
@@ -122,8 +127,8 @@ TEST_F(Frame, TranslationRangeIsChecked) {
 TEST_F(Frame, TablePartitionTakesTheLastLogicalBlock) {
     SchemeHarness& hh = built({{0, 99, 50}, {248, 255, 2}}, 0);
     for (UL b = 0; b < 256; ++b) EXPECT_EQ(host.selected(1, b), b < 50 || b >= 254) << b;
-    hh.bad[0] = {252, 255};            // table on 254, where logical 254 lands too
-    hh.bad[1] = {254};                 // table stays; logical 254 lands on its bad block
+    hh.bad[0] = {252, 255};                                // table on 254, where logical 254 lands too
+    hh.bad[1] = {254};                                     // table stays; logical 254 lands on its bad block
     hh.bad[2] = {248, 249, 250, 251, 252, 253, 254, 255};  // no good block for the table
     hh.bad[3] = {10};
     ASSERT_EQ(hh.powerUp(), 0);
@@ -304,8 +309,9 @@ TEST_F(Frame, GuardFailsSocketsWhoseBlocksLandOnTablesBadBlocksTakenBlocksOrPast
     u16 failed = 0;
     ASSERT_TRUE(host.callVoid([&] { failed = tableblocks::GuardTableBlocks(*hh.scheme(), 256, phys, {200}); }));
     EXPECT_EQ(failed, 0xF);
-    EXPECT_EQ(host.eventLog(), (std::vector<std::string>{"Block 7 lands on the table block 250 on DUT4\n",
-                                                         "Block 8 lands beyond the device (block 256) on DUT3\n",
-                                                         "Block 9 lands on the bad block 40 on DUT2\n",
-                                                         "Block 11 lands on the block 10 that block 10 takes on DUT1\n"}));
+    EXPECT_EQ(host.eventLog(),
+              (std::vector<std::string>{"Block 7 lands on the table block 250 on DUT4\n",
+                                        "Block 8 lands beyond the device (block 256) on DUT3\n",
+                                        "Block 9 lands on the bad block 40 on DUT2\n",
+                                        "Block 11 lands on the block 10 that block 10 takes on DUT1\n"}));
 }

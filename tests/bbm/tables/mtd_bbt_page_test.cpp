@@ -137,7 +137,8 @@ TEST(MtdBbtPage, ReaderLeavesTheTablesOwnBlockToItsHook) {
     for (const Case& c : cases) {
         std::set<UL> bad, own;
         Reader r{Units(512, 16), 2048, 4096, 0, PAIR_00, c.block};
-        Read(p, r, [&](UL b) { bad.insert(b); }, [&](UL b) { own.insert(b); });
+        Read(
+            p, r, [&](UL b) { bad.insert(b); }, [&](UL b) { own.insert(b); });
         EXPECT_EQ(bad, c.bad) << c.block;
         EXPECT_EQ(own, c.own) << c.block;
     }

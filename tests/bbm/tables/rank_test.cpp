@@ -40,15 +40,15 @@ TEST(NthNotListed, CountsUpAndDownToTheBound) {
         // Up from the start of a reserved area of 16 blocks (1008 .. 1023).
         {{5, 9}, 0, 1008, Toward::Up, 1023, 1008},
         {{5, 9}, 1, 1008, Toward::Up, 1023, 1009},
-        {{5, 1008}, 0, 1008, Toward::Up, 1023, 1009},   // the area's first block listed
+        {{5, 1008}, 0, 1008, Toward::Up, 1023, 1009},  // the area's first block listed
         {{5, 1008}, 1, 1008, Toward::Up, 1023, 1010},
         {{1008, 1008, 1009}, 0, 1008, Toward::Up, 1023, 1010},  // listed twice
-        {{}, 15, 1008, Toward::Up, 1023, 1023},          // the last block
-        {{}, 16, 1008, Toward::Up, 1023, kNone},         // one past it
+        {{}, 15, 1008, Toward::Up, 1023, 1023},                 // the last block
+        {{}, 16, 1008, Toward::Up, 1023, kNone},                // one past it
         {{1020}, 15, 1008, Toward::Up, 1023, kNone},
         {{1020}, 14, 1008, Toward::Up, 1023, 1023},
-        {{1023}, 15, 1008, Toward::Up, 1023, kNone},     // the bound itself listed
-        {{}, 0, 10, Toward::Up, 9, kNone},               // start beyond the bound
+        {{1023}, 15, 1008, Toward::Up, 1023, kNone},  // the bound itself listed
+        {{}, 0, 10, Toward::Up, 9, kNone},            // start beyond the bound
         {{}, 0, 0xFFFFFFFFu, Toward::Up, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {{0xFFFFFFFEu}, 1, 0xFFFFFFFDu, Toward::Up, 0xFFFFFFFFu, 0xFFFFFFFFu},
         // Down from the top of a pool of 32 (480 .. 511).
@@ -58,9 +58,9 @@ TEST(NthNotListed, CountsUpAndDownToTheBound) {
         {{480, 481, 600}, 29, 511, Toward::Down, 480, 482},
         {{480, 481, 600}, 30, 511, Toward::Down, 480, kNone},  // a full pool
         {{482, 600}, 30, 511, Toward::Down, 480, 480},
-        {{480}, 31, 511, Toward::Down, 480, kNone},      // the bound itself listed
+        {{480}, 31, 511, Toward::Down, 480, kNone},  // the bound itself listed
         {{0}, 0, 0, Toward::Down, 0, kNone},
-        {{}, 0, 3, Toward::Down, 5, kNone},               // start below the bound
+        {{}, 0, 3, Toward::Down, 5, kNone},  // start below the bound
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rank(c.bad, c.n, c.from, c.dir, c.bound), c.expect)

@@ -82,20 +82,18 @@ TEST_P(TableRepower, TheLastBlockAndTheOneBelowItBad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, TableRepower,
-    ::testing::Values(RepowerRow{0x110, 2}, RepowerRow{0x12F, 2}, RepowerRow{0x13F, 2}, RepowerRow{0x143, 2},
-                      RepowerRow{0x14F, 2}, RepowerRow{0x11D, 2}, RepowerRow{0xEA, 2}, RepowerRow{0xF9, 2},
-                      RepowerRow{0x139, 2}, RepowerRow{0x9C, 2}, RepowerRow{0x98, 2}, RepowerRow{0xF0, 2},
-                      RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2}, RepowerRow{0x131, 2},
-                      RepowerRow{0x10E, 2}, RepowerRow{0x145, 2}, RepowerRow{0xDE, 2}, RepowerRow{0x119, 2},
-                      RepowerRow{0x146, 2}, RepowerRow{0x152, 2}, RepowerRow{0x15A, 2}, RepowerRow{0x156, 2},
-                      RepowerRow{0x14D, 2},
-                      // The table partition of the top four blocks with one image block selected:
-                      // room for the table and the two bad blocks.
-                      RepowerRow{0xAD, 2, false, {{"QMP Partition 3 Length", 1}}},
-                      // Table styles that give no bad-block list back.
-                      RepowerRow{0x101, 2, true}, RepowerRow{0x121, 2, true}, RepowerRow{0x123, 2, true},
-                      RepowerRow{0x130, 2, true}, RepowerRow{0x13E, 2, true}, RepowerRow{0x11C, 2, true},
-                      RepowerRow{0x115, 2, true}),
+    ::testing::Values(
+        RepowerRow{0x110, 2}, RepowerRow{0x12F, 2}, RepowerRow{0x13F, 2}, RepowerRow{0x143, 2}, RepowerRow{0x14F, 2},
+        RepowerRow{0x11D, 2}, RepowerRow{0xEA, 2}, RepowerRow{0xF9, 2}, RepowerRow{0x139, 2}, RepowerRow{0x9C, 2},
+        RepowerRow{0x98, 2}, RepowerRow{0xF0, 2}, RepowerRow{0xfc, 2}, RepowerRow{0xdc, 2}, RepowerRow{0x4B, 2},
+        RepowerRow{0x131, 2}, RepowerRow{0x10E, 2}, RepowerRow{0x145, 2}, RepowerRow{0xDE, 2}, RepowerRow{0x119, 2},
+        RepowerRow{0x146, 2}, RepowerRow{0x152, 2}, RepowerRow{0x15A, 2}, RepowerRow{0x156, 2}, RepowerRow{0x14D, 2},
+        // The table partition of the top four blocks with one image block selected:
+        // room for the table and the two bad blocks.
+        RepowerRow{0xAD, 2, false, {{"QMP Partition 3 Length", 1}}},
+        // Table styles that give no bad-block list back.
+        RepowerRow{0x101, 2, true}, RepowerRow{0x121, 2, true}, RepowerRow{0x123, 2, true}, RepowerRow{0x130, 2, true},
+        RepowerRow{0x13E, 2, true}, RepowerRow{0x11C, 2, true}, RepowerRow{0x115, 2, true}),
     [](const auto& i) {
         char b[16];
         std::snprintf(b, sizeof b, "x%lX", static_cast<unsigned long>(i.param.id));

@@ -25,16 +25,16 @@ TEST(NthGoodFromTop, CountsGoodBlocksDownFromTheTop) {
         {{4095}, 0, 4095, 0, 4094},
         {{4095}, 1, 4095, 0, 4093},
         {{4093, 4095}, 1, 4095, 0, 4092},
-        {{4094, 4094, 4095}, 0, 4095, 0, 4093},    // listed twice
+        {{4094, 4094, 4095}, 0, 4095, 0, 4093},                // listed twice
         {{10, 4092, 4093, 4094, 4095}, 0, 4095, 4092, kNone},  // none among the last four
         {{4092, 4093, 4094}, 0, 4095, 4092, 4095},
-        {{4095}, 3, 4095, 4092, kNone},            // only three good among the last four
-        {{5, 6, 7}, 0, 7, 0, 4},                   // bad blocks above top are not in the list here
-        {{100, 200}, 0, 99, 0, 99},                // bad blocks above top are passed over
-        {{0}, 0, 0, 0, kNone},                     // block 0 bad: no wrap below it
+        {{4095}, 3, 4095, 4092, kNone},  // only three good among the last four
+        {{5, 6, 7}, 0, 7, 0, 4},         // bad blocks above top are not in the list here
+        {{100, 200}, 0, 99, 0, 99},      // bad blocks above top are passed over
+        {{0}, 0, 0, 0, kNone},           // block 0 bad: no wrap below it
         {{}, 0, 0, 0, 0},
         {{1, 2}, 1, 3, 0, 0},
-        {{}, 0, 3, 5, kNone},                      // top below floor
+        {{}, 0, 3, 5, kNone},  // top below floor
         {{}, 0, 0xFFFFFFFEu, 0xFFFFFFF0u, 0xFFFFFFFEu},
     };
     for (const Case& c : cases)

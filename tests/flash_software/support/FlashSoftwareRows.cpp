@@ -101,7 +101,8 @@ void bbfiTables(const SchemeHarness& h, const Layout& L, std::vector<std::string
         if (sockFailed(h, L, s)) continue;
         const Layout::BlockWrite* w = writeOf(L, s, logical);
         const auto& img = h.host.image();
-        const std::vector<u8> first(img.begin(), img.begin() + std::ptrdiff_t(std::min<std::size_t>(img.size(), g.pageBytes())));
+        const std::vector<u8> first(img.begin(),
+                                    img.begin() + std::ptrdiff_t(std::min<std::size_t>(img.size(), g.pageBytes())));
         if (!w || w->pages[0].kind != PageSource::Generated || w->pages[0].bytes != first) {
             faults.push_back(sk(s) + "BBFI page 0 is not the image's first page");
             continue;

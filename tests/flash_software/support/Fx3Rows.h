@@ -14,9 +14,9 @@ void fx3Rows(std::vector<SchemeRow>& rows);
 
 // How a scheme's map page differs from the FlashFX 3.0 one.
 struct Fx3Format {
-    UL fsStart = 0;          // replacement entries count from this block (TI X-Loader: F), with odd parity
-    bool topDown = false;    // reserved bad blocks below the last entry written may stay free; a good block
-                             // right above a bad one may be given up
+    UL fsStart = 0;        // replacement entries count from this block (TI X-Loader: F), with odd parity
+    bool topDown = false;  // reserved bad blocks below the last entry written may stay free; a good block
+                           // right above a bad one may be given up
     // The spare area of page 0 of a map block (natural byte order), given its
     // main area and the bus width: what the scheme places there (0xFF for 0x4C).
     std::function<std::vector<u8>(const std::vector<u8>& main, UL spareBytes, UL bytesPerWord)> spare;

@@ -41,8 +41,7 @@ void gbbm22Settings(sim::Host& host, const Geometry& g) {
     const u32 parts[2][4] = {{0x10, 0x1, 2, 20}, {0x11, 0x0, 22, 28}};
     static const char* const kFields[4] = {"ID", "Attribute", "Start", "Length"};
     for (int i = 0; i < 2; ++i)
-        for (int f = 0; f < 4; ++f)
-            host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][f]);
+        for (int f = 0; f < 4; ++f) host.setValue("Partition " + std::to_string(i + 1) + " " + kFields[f], parts[i][f]);
     host.setValue("EVEMID", 0x4D455645);
     host.setValue("EVEMSize", 0x200);
     std::vector<u8> inf1(252), inf2(252);

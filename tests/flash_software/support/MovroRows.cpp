@@ -57,7 +57,8 @@ void adiTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>
                     want[mainBytes + 14] = 0;
                 }
                 if (!ps || ps->kind != PageSource::Generated || ps->bytes != want)
-                    faults.push_back(sk(s) + "map copy " + std::to_string(c) + " page " + std::to_string(p) + " differs");
+                    faults.push_back(sk(s) + "map copy " + std::to_string(c) + " page " + std::to_string(p) +
+                                     " differs");
             }
         }
     }

@@ -51,7 +51,7 @@ SchemeRow pocketMoryRow() {
     SchemeRow r(0x6F);
     r.geo.devBlocks = 64;
     r.geo.imgBlocks = 64;
-    r.geo.pagesPerBlk = 128;  // the status page in page 126
+    r.geo.pagesPerBlk = 128;                                     // the status page in page 126
     const PocketMoryLayout l = pocketMoryRowLayout(0x01000000);  // two banks
     r.setup = [l](sim::Host& host, const Geometry& g) { pocketMoryRowSetup(host, g, l); };
     // Regions 1-3 and 5 are mapped in place or by pairs and candidates, and a
@@ -170,7 +170,8 @@ void pocketMoryTables(const SchemeHarness& h, const Layout& L, const PocketMoryL
                     break;
                 }
                 auto t = L.translation.find(lb + x);
-                const bool paired = x <= l.start[3] + l.length[3] + 1 || (x >= l.start[6] && x <= l.start[6] + l.length[6] + 1);
+                const bool paired = x <= l.start[3] + l.length[3] + 1 ||
+                                    (x >= l.start[6] && x <= l.start[6] + l.length[6] + 1);
                 if (paired && x < l.span() && t != L.translation.end() && t->second[s] != pb + l.start[5] + k)
                     faults.push_back(who + "block " + std::to_string(x) + " of list entry " + std::to_string(k) +
                                      " translated to " + std::to_string(t->second[s]));

@@ -108,7 +108,9 @@ SchemeRow row(UL id) {
     };
     const RowLayout rl = rowLayout(r.geo, fdm45);
     r.boundaries = {2, rl.F / 2, rl.F, rl.F + 256};
-    r.tables = [fdm45](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { mtkTables(h, L, fdm45, f); };
+    r.tables = [fdm45](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        mtkTables(h, L, fdm45, f);
+    };
     return r;
 }
 
@@ -246,7 +248,8 @@ SchemeRow znqRow() {
             const ZnqTables t = znqTables(g.devBlocks, 16, 8, listed[size_t(s)]);
             const std::string who = "socket " + std::to_string(s) + ": ";
             for (const auto& [b, q] : t.replacement)
-                if (L.translation.count(b) && L.translation.at(b)[size_t(s)] != q) faults.push_back(who + "replacement");
+                if (L.translation.count(b) && L.translation.at(b)[size_t(s)] != q)
+                    faults.push_back(who + "replacement");
             for (UL k = 0; k < 2; ++k) {
                 const UL blk = k ? t.second : t.top;
                 const auto it = L.phys[size_t(s)].find(blk);
@@ -255,7 +258,9 @@ SchemeRow znqRow() {
                     continue;
                 }
                 const auto& pages = it->second.back().pages;
-                auto bytesOf = [&](UL p) { return pages[p].kind == PageSource::Generated ? pages[p].bytes : std::vector<u8>(); };
+                auto bytesOf = [&](UL p) {
+                    return pages[p].kind == PageSource::Generated ? pages[p].bytes : std::vector<u8>();
+                };
                 const std::vector<u8> hdr = bytesOf(0), mask = bytesOf(3), table = bytesOf(4);
                 const auto w = [&](const std::vector<u8>& b, UL i) { return g.dataWidth == 16 ? b[i ^ 1] : b[i]; };
                 if (hdr.size() < main || w(hdr, 12) != u8(t.next) || w(hdr, 13) != u8(t.next >> 8))
@@ -320,10 +325,8 @@ void mtkTables(const SchemeHarness& h, const Layout& L, bool fdm45, std::vector<
                 if (flag == 1) expect(std::memcmp(&(*b)[12 + 16 * e], "ENFB", 4) == 0, "ENFB tag " + std::to_string(j));
                 if (flag == 2 && fdm45) expect(std::memcmp(&(*b)[12 + 16 * e], "RESB", 4) == 0, "RESB tag");
             }
-            if (fdm45)
-                expect(le32(*b, 160) == codeParts - m, "mark count");
-            else
-                expect(((*b)[160] | (*b)[161] << 8) == int(codeParts - 1), "mark count");
+            if (fdm45) expect(le32(*b, 160) == codeParts - m, "mark count");
+            else expect(((*b)[160] | (*b)[161] << 8) == int(codeParts - 1), "mark count");
         } else {
             expect(false, "no mark page");
         }
@@ -368,7 +371,8 @@ void mtkTables(const SchemeHarness& h, const Layout& L, bool fdm45, std::vector<
             const UL logical = rl.F + rl.L + r;
             expect(phys(logical) == first, "pattern block of region " + std::to_string(r));
             const auto* b = page(logical, 0);
-            expect(b && le32(*b, 64) == bad + 12 && le32(*b, 320) == bad + 12, "pattern count of region " + std::to_string(r));
+            expect(b && le32(*b, 64) == bad + 12 && le32(*b, 320) == bad + 12,
+                   "pattern count of region " + std::to_string(r));
         }
     }
 }

@@ -69,7 +69,8 @@ UL codeParts(const Job& j) {
 }
 
 UL fsStartBlock(const Job& j, UL devBlocks) {
-    if ((j.feature & 3) == 1) return codeParts(j) < j.parts.size() && j.fmd5() ? j.parts[codeParts(j)].start : devBlocks;
+    if ((j.feature & 3) == 1)
+        return codeParts(j) < j.parts.size() && j.fmd5() ? j.parts[codeParts(j)].start : devBlocks;
     return j.fsStart == kNone ? devBlocks : j.fsStart;
 }
 
@@ -119,7 +120,8 @@ Job mode1Job(UL exAddr, UL uAttr, UL lastAttr) {
     j.fsPhys = 0;
     j.exBlock = 2 | 3u << 16;
     j.exAddr = exAddr;
-    j.parts = {{1, 1}, {2, 2, 0x08}, {4, 1, 0x01}, {5, 1}, {6, 2, 0x01 | 0x20 | uAttr}, {8, 1, lastAttr}, {10, 6, 0x04}};
+    j.parts = {{1, 1},           {2, 2, 0x08}, {4, 1, 0x01}, {5, 1}, {6, 2, 0x01 | 0x20 | uAttr},
+               {8, 1, lastAttr}, {10, 6, 0x04}};
     return j;
 }
 
@@ -518,11 +520,22 @@ struct PageModel {
 }  // namespace
 
 std::optional<std::vector<u8>> expectedPage(const Geometry& g, const Job& j, const Placement& p,
-                                            const std::set<UL>& bad, UL b, UL pg, const ImageBytes& image,
-                                            bool v306) {
+                                            const std::set<UL>& bad, UL b, UL pg, const ImageBytes& image, bool v306) {
     const UL bw = g.dataWidth / 8;
-    PageModel m{g, j, p, bad, image, v306, g.mainWords * bw, g.pageBytes(), g.pagesPerBlk, codeParts(j),
-                g.devBlocks, fsStartBlock(j, g.devBlocks), j.feature & 3, g.dataWidth == 16};
+    PageModel m{g,
+                j,
+                p,
+                bad,
+                image,
+                v306,
+                g.mainWords * bw,
+                g.pageBytes(),
+                g.pagesPerBlk,
+                codeParts(j),
+                g.devBlocks,
+                fsStartBlock(j, g.devBlocks),
+                j.feature & 3,
+                g.dataWidth == 16};
     return m.page(b, pg);
 }
 
@@ -544,7 +557,8 @@ void pageFaults(const SchemeHarness& h, const Layout& L, const Job& j, int s, co
                 const auto want = expectedPage(h.geo, j, p, bad, w.logical, pg, image, v306);
                 const std::string at = who + "image block " + std::to_string(w.logical) + " page " + std::to_string(pg);
                 if (!want) {
-                    if (src.kind != PageSource::Image) faults.push_back(at + ": generated, the format keeps the image page");
+                    if (src.kind != PageSource::Image)
+                        faults.push_back(at + ": generated, the format keeps the image page");
                 } else if (src.kind != PageSource::Generated) {
                     faults.push_back(at + ": the image page, the format generates it");
                 } else if (src.bytes.size() < want->size() ||
@@ -573,7 +587,9 @@ SchemeRow row(bool fmd5, UL id) {
         host.selectDefault(1, false);
         for (UL b = 0; b < g.imgBlocks; ++b) host.select(1, b, true);
     };
-    r.image = [fmd5](const Geometry& g, UL block, std::vector<u8>& bytes) { putTables(g, rowJob(g, fmd5), block, bytes); };
+    r.image = [fmd5](const Geometry& g, UL block, std::vector<u8>& bytes) {
+        putTables(g, rowJob(g, fmd5), block, bytes);
+    };
     r.boundaries = fmd5 ? std::vector<UL>{1, 3, 5, 8, 200, 204} : std::vector<UL>{1, 3, 5, 8, 128, 384};
     r.tables = [fmd5, id](const SchemeHarness& h, const Layout& L, std::vector<std::string>& faults) {
         const Job j = rowJob(h.geo, fmd5);

@@ -33,7 +33,7 @@ struct Region {
 // A job: the settings and the image's tables.
 struct Job {
     UL fmd = 0x400, ecc = 0, feature = 2, mapTableOffset = 0;
-    UL exBlock = 0, exAddr = 0;           // layout mode 1
+    UL exBlock = 0, exAddr = 0;                        // layout mode 1
     UL fsStart = kNone, fsPhys = 0, fsPhysBlocks = 0;  // other modes
     std::vector<Part> parts;
     // FMD 4: the count and the table's values; FMD 5: the count (at the raw
@@ -73,9 +73,9 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 struct Placement {
-    std::map<UL, UL> map;          // image block -> physical block
-    std::map<UL, UL> tableIndex;   // FMD 5: image block -> T index
-    std::vector<Record> records;   // FMD 5
+    std::map<UL, UL> map;         // image block -> physical block
+    std::map<UL, UL> tableIndex;  // FMD 5: image block -> T index
+    std::vector<Record> records;  // FMD 5
     bool fails = false;
 };
 Placement place(const Job& j, const std::set<UL>& bad, UL devBlocks, UL maxBad);

@@ -13,8 +13,14 @@ struct Geo {
     u64 Bb, Bd;
     bool x16;
     explicit Geo(const Geometry& g)
-        : D(g.devBlocks), P(g.pagesPerBlk), Bm(g.mainWords * (g.dataWidth / 8)), Bs(g.spareWords * (g.dataWidth / 8)),
-          Bp(g.pageBytes()), Bb(u64(g.pagesPerBlk) * g.pageBytes()), Bd(u64(g.pagesPerBlk) * Bm), x16(g.dataWidth == 16) {}
+        : D(g.devBlocks),
+          P(g.pagesPerBlk),
+          Bm(g.mainWords * (g.dataWidth / 8)),
+          Bs(g.spareWords * (g.dataWidth / 8)),
+          Bp(g.pageBytes()),
+          Bb(u64(g.pagesPerBlk) * g.pageBytes()),
+          Bd(u64(g.pagesPerBlk) * Bm),
+          x16(g.dataWidth == 16) {}
 };
 
 UL ceilDiv(u64 a, u64 b) { return UL((a + b - 1) / b); }
@@ -267,10 +273,12 @@ Placement place(const Geometry& g, const Job& j, const std::set<UL>& bad) {
                 replaced = true;
             }
             if (replaced)
-                for (UL i = 0; i < dB; ++i) pl.valid[base + i] = i + 1 < dB ? UL(G.Bd) : R.dataBytes - UL((dB - 1) * G.Bd);
+                for (UL i = 0; i < dB; ++i)
+                    pl.valid[base + i] = i + 1 < dB ? UL(G.Bd) : R.dataBytes - UL((dB - 1) * G.Bd);
             long w = long(R.entries.size()) - 1;
             for (UL i = 0; i < dB; ++i, --w) {
-                while (w >= long(next[0]) && (R.entries[size_t(w)].second != 0 || used[R.entries[size_t(w)].first])) --w;
+                while (w >= long(next[0]) && (R.entries[size_t(w)].second != 0 || used[R.entries[size_t(w)].first]))
+                    --w;
                 if (w < long(next[0])) return fail();
                 pl.map[base + i] = R.entries[size_t(w)].first;
             }
@@ -447,7 +455,8 @@ bool samePage(const Geometry& g, const std::vector<u8>& got, const std::vector<u
             if (((a[i] ^ b[i]) >> bit) & 1) return say("byte " + std::to_string(i) + " differs");
         }
     }
-    if (!sectorsAreCodewords(g, std::vector<u8>(got.begin(), got.begin() + G.Bp))) return say("a sector is no codeword");
+    if (!sectorsAreCodewords(g, std::vector<u8>(got.begin(), got.begin() + G.Bp)))
+        return say("a sector is no codeword");
     return true;
 }
 
@@ -494,8 +503,8 @@ SchemeRow row() {
                     continue;
                 }
                 if (t->second[size_t(s)] != phys) {
-                    faults.push_back(sk + "image block " + std::to_string(b) + " on " + std::to_string(t->second[size_t(s)]) +
-                                     ", not " + std::to_string(phys));
+                    faults.push_back(sk + "image block " + std::to_string(b) + " on " +
+                                     std::to_string(t->second[size_t(s)]) + ", not " + std::to_string(phys));
                     continue;
                 }
                 const auto at = L.phys[size_t(s)].find(phys);
@@ -515,13 +524,14 @@ SchemeRow row() {
                             continue;
                         }
                         const u64 off = (u64(b) * P + p) * Bp;
-                        const std::vector<u8> page(img.begin() + std::ptrdiff_t(off), img.begin() + std::ptrdiff_t(off + Bp));
+                        const std::vector<u8> page(img.begin() + std::ptrdiff_t(off),
+                                                   img.begin() + std::ptrdiff_t(off + Bp));
                         bool gen = false;
                         const std::vector<u8> want = expectedPage(g, j, pl, b, p, page, gen);
                         std::string why;
                         if (!samePage(g, got, want, gen, &why))
-                            faults.push_back(sk + "image block " + std::to_string(b) + " page " + std::to_string(p) + ": " +
-                                             why);
+                            faults.push_back(sk + "image block " + std::to_string(b) + " page " + std::to_string(p) +
+                                             ": " + why);
                     }
                 }
             }

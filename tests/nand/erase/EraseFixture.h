@@ -74,8 +74,12 @@ protected:
         nand->m_otp_info_p = nullptr;
         ASSERT_TRUE(host.callVoid([&] { alg->PowerUp(); }));
     }
-    std::optional<int> erase() { return host.call([&] { return alg->Erase(); }); }
-    std::optional<int> blankCheck() { return host.call([&] { return alg->BlankCheck(); }); }
+    std::optional<int> erase() {
+        return host.call([&] { return alg->Erase(); });
+    }
+    std::optional<int> blankCheck() {
+        return host.call([&] { return alg->BlankCheck(); });
+    }
 
     // The image (blocks of main + spare bytes) and a program call over blocks [first, first + n).
     void setImage(std::vector<u8> img) {

@@ -6,11 +6,11 @@
 
 namespace {
 
+using AlgorithmTypes::BLANK_CHECK;
+using AlgorithmTypes::ERASE;
 using erasetest::config;
 using erasetest::EraseFixture;
 using erasetest::kPages;
-using AlgorithmTypes::BLANK_CHECK;
-using AlgorithmTypes::ERASE;
 
 struct EraseCase {
     const char* name;

@@ -67,7 +67,7 @@ TEST_P(FreePages, FreePagesAreLeftUnwrittenAndStillBlank) {
     auto blank = [&](u32 b, u32 p) {
         std::fill_n(img.begin() + std::ptrdiff_t(b * kBlockBytes + p * kPageBytes), kPageBytes, u8(0xFF));
     };
-    blank(0, 3);  // inside block 0
+    blank(0, 3);                                   // inside block 0
     for (u32 p = 5; p < kPages; ++p) blank(1, p);  // the tail of block 1
     setImage(img);
     ASSERT_EQ(program(0, 2), 0);
@@ -134,9 +134,13 @@ TEST_P(ImageMark, AnImageWithAMarkInAMarkPageIsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Marks, ImageMark,
     ::testing::Values(
-        MarkCase{"FactoryPosition", {}, "Datafile has invalid bad block mark: blk=1, page=0\n",
+        MarkCase{"FactoryPosition",
+                 {},
+                 "Datafile has invalid bad block mark: blk=1, page=0\n",
                  "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n"},
-        MarkCase{"Descriptor", {2, 15}, "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n",
+        MarkCase{"Descriptor",
+                 {2, 15},
+                 "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n",
                  "Datafile has invalid bad block mark: blk=1, page=0 BBmark != NULL i =  1\n"},
         // The walk ends with the spare area's words: no verdict, a bad mark.
         MarkCase{"DescriptorWithoutItsEndCode", withoutEndCode(),

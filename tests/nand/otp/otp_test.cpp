@@ -29,8 +29,7 @@ public:
     explicit CommandSpy(sim::Board& b) : m_board(b) {}
     u32 read(hw::addr_t offset, int width) override { return m_board.ports().read(offset, width); }
     void write(hw::addr_t offset, int width, u32 value) override {
-        if (offset == 0 && (m_board.fpga().ctrl() & 0x10) && m_board.fpga().takingPart())
-            commands.push_back(u8(value));
+        if (offset == 0 && (m_board.fpga().ctrl() & 0x10) && m_board.fpga().takingPart()) commands.push_back(u8(value));
         m_board.ports().write(offset, width, value);
     }
     bool sent(u8 c) const { return std::find(commands.begin(), commands.end(), c) != commands.end(); }

@@ -35,8 +35,12 @@ protected:
         ASSERT_NE(nand, nullptr);
         ASSERT_TRUE(host.callVoid([&] { alg->Initialize(); }));
     }
-    bool powerUp() { return host.callVoid([&] { alg->PowerUp(); }); }
-    bool powerDown() { return host.callVoid([&] { alg->PowerDown(); }); }
+    bool powerUp() {
+        return host.callVoid([&] { alg->PowerUp(); });
+    }
+    bool powerDown() {
+        return host.callVoid([&] { alg->PowerDown(); });
+    }
 
     // The information array the parts' factory marks call for.
     std::vector<u8> expectedInfo() const {

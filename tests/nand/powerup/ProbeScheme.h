@@ -36,12 +36,12 @@ struct Config {
 };
 
 struct Log {
-    std::vector<std::string> calls;              // slot names in call order (ReportBadBlock once per run)
-    std::vector<std::pair<US, UL>> reported;     // ReportBadBlock arguments
-    bool presetOk = true;                        // block and page arrived as 0 at every query
+    std::vector<std::string> calls;                           // slot names in call order (ReportBadBlock once per run)
+    std::vector<std::pair<US, UL>> reported;                  // ReportBadBlock arguments
+    bool presetOk = true;                                     // block and page arrived as 0 at every query
     std::vector<std::array<u16, MAX_SOCKET_NUM>> tableWords;  // first word per socket per table page
-    std::map<int, u16> checkResults;             // page-check mismatch mask per block
-    std::vector<u8> built;                       // the scheme's own information array
+    std::map<int, u16> checkResults;                          // page-check mismatch mask per block
+    std::vector<u8> built;                                    // the scheme's own information array
 };
 
 Config& config();

@@ -20,9 +20,9 @@ TEST_F(PowerUpFixture, IdentifyFailsEachSocketWithTheAddressOfItsWrongByte) {
     EXPECT_EQ(host.call([&] { return alg->IDCheck(); }), 1);
     EXPECT_TRUE(host.verdicts().empty());
 
-    board->part(1).setId({0x2D, 0xA3, 0x90});  // manufacturer byte
-    board->part(2).setId({0x2C, 0xA1, 0x90});  // device byte
-    board->part(3).setId({0x2C, 0xA3, 0x91});  // the extra byte
+    board->part(1).setId({0x2D, 0xA3, 0x90});                 // manufacturer byte
+    board->part(2).setId({0x2C, 0xA1, 0x90});                 // device byte
+    board->part(3).setId({0x2C, 0xA3, 0x91});                 // the extra byte
     EXPECT_EQ(host.call([&] { return alg->IDCheck(); }), 1);  // socket 0 remains
     struct Want {
         u32 mask;
@@ -41,7 +41,7 @@ TEST_F(PowerUpFixture, IdentifyFailsEachSocketWithTheAddressOfItsWrongByte) {
     board->part(0).setId({0x00, 0x00});
     EXPECT_EQ(host.call([&] { return alg->IDCheck(); }), 0);
     EXPECT_TRUE(host.logContains("Skt2 bad blocks= < 0>"));  // power-up's report was written
-    EXPECT_FALSE(host.logContains("IDCheckLoop"));             // the host's identify writes no message
+    EXPECT_FALSE(host.logContains("IDCheckLoop"));           // the host's identify writes no message
 }
 
 TEST_F(PowerUpFixture, PowerUpIdentifyLoopFailsWrongSocketsOnceAndListsThem) {

@@ -155,8 +155,8 @@ TEST_F(PowerUpFixture, PseudoWindowDescribesOnePageAndItsReleaseChecksTheSchemeF
         bool ok;
         const char* message;
     };
-    for (Case c : {Case{7, 7, true, ""}, Case{8, 0, false, "VL not compatible with this BBM\n"},
-                   Case{0, 8, false, ""}, Case{4320, 0, false, "VL not compatible with this BBM\n"}}) {
+    for (Case c : {Case{7, 7, true, ""}, Case{8, 0, false, "VL not compatible with this BBM\n"}, Case{0, 8, false, ""},
+                   Case{4320, 0, false, "VL not compatible with this BBM\n"}}) {
         ASSERT_EQ(nand->CreatePseudoImagePageInfo(w, 2, 0), 1);
         for (size_t i = c.lead; i < 4320 - c.trail && i < 4320; ++i) w.beg_data_p[i] = 0x11;
         const bool ok = host.callVoid([&] { nand->DestroyPseudoImagePageInfo(w); });

@@ -94,7 +94,9 @@ void ProgramFixture::start(Road road, UL blocks, UL pages, UL maxBad) {
     for (const auto& e : host.errors()) ADD_FAILURE() << "error " << e.code << " " << e.message;
 }
 
-bool ProgramFixture::powerUp() { return host.callVoid([&] { nand->PowerUp(); }); }
+bool ProgramFixture::powerUp() {
+    return host.callVoid([&] { nand->PowerUp(); });
+}
 
 std::vector<u8> ProgramFixture::imagePage(UL block, UL page) const {
     const UL bytes = nand->m_PageBytes;
@@ -127,8 +129,9 @@ int ProgramFixture::program(UL first, UL n) {
     Window w = window(first, n);
     host.watchWindow(w.info);
     const int r = host.call([&] { return nand->Program(w.info); }).value_or(-1);
-    if (r < 0) ADD_FAILURE() << "program raised " << host.errors().back().code << " " << host.errors().back().message
-                             << " line " << host.errors().back().line;
+    if (r < 0)
+        ADD_FAILURE() << "program raised " << host.errors().back().code << " " << host.errors().back().message
+                      << " line " << host.errors().back().line;
     return r;
 }
 

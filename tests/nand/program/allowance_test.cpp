@@ -83,8 +83,8 @@ TEST_F(Allowances, BlockAllowanceIsTheSchemesAndRefilledPerBlock) {
     EXPECT_EQ(programAndVerify({{27, 0, bitsIn(100, 3, 7)}, {27, 1, bitsIn(100, 3, 7)}}), 0);
     ASSERT_EQ(host.verdicts().size(), 1u);
     EXPECT_EQ(host.verdicts()[0].address, (27u << 12) | 1);
-    EXPECT_TRUE(host.logContains(
-        "Verify blk 27 page 1 - fail Skt3 (3 bit-errors) - m_pdwErrorBitsAllowLeftInBlock left #2\n"));
+    EXPECT_TRUE(
+        host.logContains("Verify blk 27 page 1 - fail Skt3 (3 bit-errors) - m_pdwErrorBitsAllowLeftInBlock left #2\n"));
     EXPECT_TRUE(host.logContains(
         "Verify blk 27 page 1 - fail Skt3 (3 bit-errors, only 2 bit-errors left allowed in this block)\n"));
 }
@@ -114,8 +114,8 @@ TEST_F(Allowances, DeviceAllowanceLastsAcrossBlocksAndNeedsTheStateMachine) {
     ASSERT_EQ(host.verdicts().size(), 1u);
     // The last page of a block is charged once, not again at the next block's first page.
     EXPECT_EQ(host.verdicts()[0].address, (28u << 12) | 0);
-    EXPECT_TRUE(host.logContains(
-        "Verify blk 28 page 0 - fail Skt3 (3 bit-errors) - m_pErrorBitsAllowLeftPerChip left #2\n"));
+    EXPECT_TRUE(
+        host.logContains("Verify blk 28 page 0 - fail Skt3 (3 bit-errors) - m_pErrorBitsAllowLeftPerChip left #2\n"));
 
     ZLAlgorithm::AlgorithmDestruct(nand);
     nand = nullptr;

@@ -35,7 +35,8 @@ TEST_P(StateMachineFpgas, EveryPageLandsOnItsRowAndVerifyNamesAFlippedPage) {
     for (int s = 0; s < 4; ++s)
         for (UL b = 27; b < 30; ++b)
             for (UL p = 0; p < pagesPerBlk; ++p)
-                ASSERT_EQ(stored(s, skipPhys(s, b), p), imagePage(b, p)) << "socket " << s << " block " << b << " page " << p;
+                ASSERT_EQ(stored(s, skipPhys(s, b), p), imagePage(b, p))
+                    << "socket " << s << " block " << b << " page " << p;
     EXPECT_EQ(verify(27, 3), 0);
     EXPECT_TRUE(host.verdicts().empty());
     board->part(2).flipBits(row(skipPhys(2, 28), 3), {8 * 4200});

@@ -94,7 +94,8 @@ void threeRegionTables(const SchemeHarness& h, const Layout& L, std::vector<std:
             for (UL page : {0u, 1u}) {
                 const PageSource* p = pageOf(L, s, b, page);
                 if (!p) {
-                    faults.push_back(sk(s) + "no remap page " + std::to_string(page) + " in block " + std::to_string(b));
+                    faults.push_back(sk(s) + "no remap page " + std::to_string(page) + " in block " +
+                                     std::to_string(b));
                     continue;
                 }
                 const std::string f = threeRegionPageFault(p->bytes, want);

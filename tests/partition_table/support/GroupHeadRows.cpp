@@ -196,7 +196,8 @@ std::vector<u8> yqltTablePage(const std::set<UL>& bad, UL blocks, bool main, UL 
     const UL d = spareBytes / 4;
     for (UL k = 0; k < 4; ++k) {
         std::vector<u8> reversed(&map[512 * k], &map[512 * k] + 512);
-        for (std::size_t i = 0; i < 512; i += 4) std::swap(reversed[i], reversed[i + 3]), std::swap(reversed[i + 1], reversed[i + 2]);
+        for (std::size_t i = 0; i < 512; i += 4)
+            std::swap(reversed[i], reversed[i + 3]), std::swap(reversed[i + 1], reversed[i + 2]);
         const std::vector<u8> c = yqltSectorSpare(reversed.data());
         std::copy(c.begin(), c.end(), page.begin() + std::ptrdiff_t(2048 + d * k));
     }
@@ -232,7 +233,8 @@ std::vector<u8> yqltBlockHead(UL version, const std::vector<UL>& offsets) {
 
 std::vector<u8> yqltHeadPage(const std::vector<u8>& table, UL page, UL spareBytes) {
     std::vector<u8> p(2048 + spareBytes, 0xFF);
-    std::copy(table.begin() + std::ptrdiff_t(2048 * page), table.begin() + std::ptrdiff_t(2048 * (page + 1)), p.begin());
+    std::copy(table.begin() + std::ptrdiff_t(2048 * page), table.begin() + std::ptrdiff_t(2048 * (page + 1)),
+              p.begin());
     const UL d = spareBytes / 4;
     for (UL k = 0; k < 4; ++k) {
         const std::vector<u8> c = yqltSectorSpare(&p[512 * k]);

@@ -78,7 +78,8 @@ void nrTables(const SchemeHarness& h, const Layout& L, const NrSettings& nr, std
             ++rank;
             const UL eb = field(o), r = field(o + 2);
             o += 4;
-            if (eb != bad) faults.push_back(sk(s) + "entry names " + std::to_string(eb) + ", listed " + std::to_string(bad));
+            if (eb != bad)
+                faults.push_back(sk(s) + "entry names " + std::to_string(eb) + ", listed " + std::to_string(bad));
             UL want = 0xFFFF;
             if (!inReserve(bad)) {
                 // The rank-th block not listed from the reserve's top down (or its start up).
@@ -88,7 +89,8 @@ void nrTables(const SchemeHarness& h, const Layout& L, const NrSettings& nr, std
                     if (!listed[s].count(q)) ++k;
                 }
                 want = q;
-                if (!inReserve(q)) faults.push_back(sk(s) + "block " + std::to_string(bad) + " replaced outside the reserve");
+                if (!inReserve(q))
+                    faults.push_back(sk(s) + "block " + std::to_string(bad) + " replaced outside the reserve");
                 auto t = L.translation.find(bad);
                 if (t != L.translation.end() && t->second[s] != q)
                     faults.push_back(sk(s) + "logical " + std::to_string(bad) + " translated to " +
@@ -118,13 +120,14 @@ void nrTables(const SchemeHarness& h, const Layout& L, const NrSettings& nr, std
 }
 
 void nrRows(std::vector<SchemeRow>& r) {
-    const std::vector<std::pair<UL, UL>> code6{{40, 63}}, bch{{32, 61}},
-        onDie{{8, 15}, {24, 31}, {40, 47}, {56, 63}};
+    const std::vector<std::pair<UL, UL>> code6{{40, 63}}, bch{{32, 61}}, onDie{{8, 15}, {24, 31}, {40, 47}, {56, 63}};
     auto row = [&](UL id, UC width, NrSettings nr) {
         SchemeRow x(id);
         x.geo = nrGeometry(width);
         x.setup = [nr](sim::Host& host, const Geometry& g) { setNrSettings(host, g, nr); };
-        x.tables = [nr](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { nrTables(h, L, nr, f); };
+        x.tables = [nr](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+            nrTables(h, L, nr, f);
+        };
         const UL next = nrNext(x.geo, nr);
         x.boundaries = {next - nr.n, next};
         x.refusal = SchemeRow::Refusal{553, "Only Large page devices supportted by this BBM now"};

@@ -10,12 +10,12 @@ namespace testkit {
 
 // What a job of an NR scheme sets, and what its table check expects.
 struct NrSettings {
-    UL n = 15;           // blocks in the reserve
-    UL next = 0;         // the block above it (0: the device's block count)
+    UL n = 15;             // blocks in the reserve
+    UL next = 0;           // the block above it (0: the device's block count)
     bool bootRom = false;  // "RBA area" settings
-    bool down = true;    // replacements counted down from Next - 1, else up from Next - N
-    UL spareArea = 1;    // "Spare area"
-    UL forceFF = 0;      // "MON: Force filling FF to reserved bad block tables"
+    bool down = true;      // replacements counted down from Next - 1, else up from Next - N
+    UL spareArea = 1;      // "Spare area"
+    UL forceFF = 0;        // "MON: Force filling FF to reserved bad block tables"
     // Spare bytes (offsets in the 64-byte spare area) the scheme's code may
     // change in the table page; every other byte from 4N + 4 on is the image's.
     std::vector<std::pair<UL, UL>> codeFields;  // [first, last]

@@ -52,14 +52,17 @@ void fsTables(const SchemeHarness& h, const Layout& L, std::vector<std::string>&
         }
         const std::vector<u8>& b = p->bytes;
         if (!std::equal(b.begin(), b.begin() + 8, image0.begin())) faults.push_back(sk(s) + "image bytes 0-7");
-        auto field = [&](std::size_t at) { return bigEndian ? UL(b[at] << 8 | b[at + 1]) : UL(b[at] | b[at + 1] << 8); };
+        auto field = [&](std::size_t at) {
+            return bigEndian ? UL(b[at] << 8 | b[at + 1]) : UL(b[at] | b[at + 1] << 8);
+        };
         std::size_t at = 8;
         UL candidate = rba;
         for (UL bad : listed[s]) {
             while (listed[s].count(candidate)) ++candidate;
             const UL eb = field(at), r = field(at + 2);
             at += 4;
-            if (eb != bad) faults.push_back(sk(s) + "entry names " + std::to_string(eb) + ", listed " + std::to_string(bad));
+            if (eb != bad)
+                faults.push_back(sk(s) + "entry names " + std::to_string(eb) + ", listed " + std::to_string(bad));
             if (r != candidate || r >= dev)
                 faults.push_back(sk(s) + "block " + std::to_string(bad) + " replaced by " + std::to_string(r) +
                                  ", the next free RBA block is " + std::to_string(candidate));

@@ -26,7 +26,9 @@ SchemeRow ruskaraRow() {
     r.setup = [](sim::Host& host, const Geometry&) { setRuskaraSizes(host, 10, 20, 76); };
     r.boundaries = {10, 384, 404, 1024, 1099};
     r.refusal = SchemeRow::Refusal{553, "Only pages of 2048 + 64 bytes are supported by this BBM"};
-    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) { ruskaraTables(h, L, 10, 20, f); };
+    r.tables = [](const SchemeHarness& h, const Layout& L, std::vector<std::string>& f) {
+        ruskaraTables(h, L, 10, 20, f);
+    };
     return r;
 }
 

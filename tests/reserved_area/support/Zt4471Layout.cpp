@@ -24,15 +24,15 @@ constexpr UL kRaw = 8, kKrb[2] = {40, 76}, kDsp = 112, kDspCompanion = 116;
 
 std::vector<ZtPartition> ztRowPartitions() {
     return {
-        {0x20000000, 1, 0, 20000},                  // 10 pages
-        {0x21000000, 2, 0, 4096},                   // 2 pages
-        {0x22000000, 3, 0, 100000},                 // 49 pages
-        {0x30000000, kRaw},                         //
-        {0x40000105, kKrb[0], 0, 4 * 64 * 2048},    // 256 pages, ends at block 44
+        {0x20000000, 1, 0, 20000},                      // 10 pages
+        {0x21000000, 2, 0, 4096},                       // 2 pages
+        {0x22000000, 3, 0, 100000},                     // 49 pages
+        {0x30000000, kRaw},                             //
+        {0x40000105, kKrb[0], 0, 4 * 64 * 2048},        // 256 pages, ends at block 44
         {0x41000042, kKrb[1], 7, 2 * 64 * 2048 - 100},  // 128 pages, ends at block 78
-        {0x70000000, 7000, 3, 12345},               // KRB companions: copied
-        {0x71000000, 7100, 5, 54321},               //
-        {0xA0000000, kDsp, 0, 300000},              // 147 pages
+        {0x70000000, 7000, 3, 12345},                   // KRB companions: copied
+        {0x71000000, 7100, 5, 54321},                   //
+        {0xA0000000, kDsp, 0, 300000},                  // 147 pages
         {0xB0000000, kDspCompanion, 0, 3 * 64 * 2048},  // 192 pages, ends at block 119
         {0xFFFFFFFF},
     };
@@ -42,7 +42,8 @@ void ztRowSetup(sim::Host& host, const Geometry& g) {
     setZtPartitions(host, ztRowPartitions());
     // The job programs block 0, the boot blocks, the RAW partition and the
     // areas; the blocks their bad blocks push into stay out of it.
-    const UL used[][2] = {{0, 3}, {kRaw, kRaw + 2}, {kKrb[0], kKrb[0] + 24}, {kKrb[1], kKrb[1] + 24}, {kDsp, kDsp + 79}};
+    const UL used[][2] = {
+        {0, 3}, {kRaw, kRaw + 2}, {kKrb[0], kKrb[0] + 24}, {kKrb[1], kKrb[1] + 24}, {kDsp, kDsp + 79}};
     for (UL b = 0; b < g.imgBlocks; ++b) {
         bool in = false;
         for (auto& u : used) in = in || (b >= u[0] && b <= u[1]);
@@ -84,13 +85,38 @@ void ztRowTables(const SchemeHarness& h, const Layout& L, std::vector<std::strin
         const std::string who = "socket index " + std::to_string(s) + ": ";
         // The fields, offset and value, as the row's settings give them.
         std::vector<std::pair<std::size_t, u32>> want = {
-            {400, phys(kRaw, s)}, {404, phys(kRaw, s) + 2}, {408, kDsp + 80}, {412, h.geo.devBlocks - 1}, {416, 2},
-            {420, 0x105}, {424, 7000}, {428, 3}, {432, 12345}, {436, phys(kKrb[0], s)}, {440, 0}, {444, 256},
+            {400, phys(kRaw, s)},
+            {404, phys(kRaw, s) + 2},
+            {408, kDsp + 80},
+            {412, h.geo.devBlocks - 1},
+            {416, 2},
+            {420, 0x105},
+            {424, 7000},
+            {428, 3},
+            {432, 12345},
+            {436, phys(kKrb[0], s)},
+            {440, 0},
+            {444, 256},
             {448, 4 * 64 * 2048},
-            {452, 0x42}, {456, 7100}, {460, 5}, {464, 54321}, {468, phys(kKrb[1], s)}, {472, 7}, {476, 128},
+            {452, 0x42},
+            {456, 7100},
+            {460, 5},
+            {464, 54321},
+            {468, phys(kKrb[1], s)},
+            {472, 7},
+            {476, 128},
             {480, 2 * 64 * 2048 - 100},
-            {0, phys(kDsp, s)}, {4, 147}, {8, 300000}, {12, 0xC5000000}, {100, phys(kDspCompanion, s)}, {104, 0},
-            {108, 192}, {112, 3 * 64 * 2048}, {116, 1}, {120, 1}, {2044, 0xAA551234},
+            {0, phys(kDsp, s)},
+            {4, 147},
+            {8, 300000},
+            {12, 0xC5000000},
+            {100, phys(kDspCompanion, s)},
+            {104, 0},
+            {108, 192},
+            {112, 3 * 64 * 2048},
+            {116, 1},
+            {120, 1},
+            {2044, 0xAA551234},
         };
         const std::size_t pageBytes = h.geo.pageBytes();
         std::vector<u8> page(pageBytes, 0xFF);

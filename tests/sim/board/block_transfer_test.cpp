@@ -116,8 +116,8 @@ void pollAll(Bus& bus, u16 expect, u16 bits, u16 mask, u32 n, u32 idle, std::vec
 
 // The page state machine's registers and RAMs.
 const hw::Reg<u32> smCtrl{sim::amap::kFpgaSmRegs}, smParam{sim::amap::kFpgaSmRegs + 4},
-    smCount{sim::amap::kFpgaSmRegs + 8}, smCompQ{sim::amap::kFpgaSmRegs + 0xC},
-    smSwitch{sim::amap::kFpgaSmRegs + 0x10}, ram0{sim::amap::kFpgaPageRam}, addrSet{sim::amap::kFpgaAddrRam};
+    smCount{sim::amap::kFpgaSmRegs + 8}, smCompQ{sim::amap::kFpgaSmRegs + 0xC}, smSwitch{sim::amap::kFpgaSmRegs + 0x10},
+    ram0{sim::amap::kFpgaPageRam}, addrSet{sim::amap::kFpgaAddrRam};
 
 // A page operation of the state machine (start bit 0x100 program, 0x200
 // compare) on kRows, its address set and count written first.
@@ -245,7 +245,7 @@ const RunCase kCases[] = {
          startRead(bus);
          *bus.cmpMask = 0xFF00;
          std::vector<u8> e = pageOf(0);
-         e[2000] ^= 0xFF;  // every socket differs here
+         e[2000] ^= 0xFF;      // every socket differs here
          e.resize(kPage + 2);  // and two reads beyond the page end
          compareAll(bus, e, rec);
      }},
@@ -356,8 +356,7 @@ const RunCase kCases[] = {
          const u32 k = hw::pollRun(bus.gang, 0xFFFF, 3, 1, last);
          rec.push_back((u64(k) << 16) | last);
      }},
-    {"StateMachinePagesFromWordBlocksThenPolls",
-     [](sim::Board& b) { b.stateMachine().ram0().stickBit(17, 2, false); },
+    {"StateMachinePagesFromWordBlocksThenPolls", [](sim::Board& b) { b.stateMachine().ram0().stickBit(17, 2, false); },
      [](Bus& bus, std::vector<u64>& rec) {
          bus.legacy();
          *bus.cmpData = 0x40;
@@ -365,7 +364,7 @@ const RunCase kCases[] = {
          smPageOf(0);
          smStart(0x100);
          hw::writeWords(ram0 + 8, pageOf(1).data(), 16);  // into the bytes in flight: violations
-         smPoll(100, rec);                                 // times out while programming
+         smPoll(100, rec);                                // times out while programming
          smPoll(2000, rec);
          hw::writeWords(ram0 + 1, pageOf(2).data() + 3, 7);  // whole words, not from the RAM's start
          smPageOf(3);
@@ -403,7 +402,7 @@ const RunCase kCases[] = {
          words[4 * 900] ^= 1;
          rec.push_back(hw::checkWords(ram0, words.data(), 2048));  // stops at word 900
          hw::writeWords(ram1, pageOf(1).data(), 1024);
-         rec.push_back(hw::checkWords(ram1, pageOf(1).data(), 1024));  // the stuck bit differs at word 700
+         rec.push_back(hw::checkWords(ram1, pageOf(1).data(), 1024));   // the stuck bit differs at word 700
          rec.push_back(hw::checkWords(ram0 + 2040, words.data(), 20));  // past the RAM's end
      }},
     {"PollsOfAHungStateMachine", [](sim::Board& b) { b.stateMachine().setHang(true); },
@@ -487,18 +486,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockTransfers, ::testing::ValuesIn(kCases),
 TEST(BlockTransferCases, ReachTheirStates) {
     const Outcome flagged = runOn(kCases[2], true);
     ASSERT_GE(flagged.record.size(), 4u);
-    EXPECT_EQ(flagged.record[0], (u64(1) << 16) | 0x8);        // socket 3's first byte
-    EXPECT_EQ(flagged.record[1], (u64(101) << 16) | 0x4);      // socket 2's byte 100
-    EXPECT_EQ(flagged.record[2], (u64(2001) << 16) | 0xF);     // every socket at 2000
+    EXPECT_EQ(flagged.record[0], (u64(1) << 16) | 0x8);     // socket 3's first byte
+    EXPECT_EQ(flagged.record[1], (u64(101) << 16) | 0x4);   // socket 2's byte 100
+    EXPECT_EQ(flagged.record[2], (u64(2001) << 16) | 0xF);  // every socket at 2000
     EXPECT_EQ(flagged.beyondEnd, (std::array<u64, 4>{2, 2, 2, 2}));
     const Outcome masked = runOn(kCases[3], true);
     EXPECT_EQ(masked.record.back() & 0xFFFF, 0x8u);  // socket 3's last byte still differs
     const Outcome scans = runOn(kCases[7], true);
     ASSERT_GE(scans.record.size(), 7u);
-    EXPECT_EQ(scans.record[0], (u64(101) << 16) | 0x4);   // socket 2's byte 100
-    EXPECT_EQ(scans.record[1], (u64(2001) << 16) | 0xF);  // every socket at 2000
+    EXPECT_EQ(scans.record[0], (u64(101) << 16) | 0x4);    // socket 2's byte 100
+    EXPECT_EQ(scans.record[1], (u64(2001) << 16) | 0xF);   // every socket at 2000
     EXPECT_EQ(scans.record[2], (u64(kPage) << 16) | 0x8);  // socket 3's last byte
-    EXPECT_EQ(scans.record[3], u64(kPage + 2) << 16);       // beyond the end: all ones
+    EXPECT_EQ(scans.record[3], u64(kPage + 2) << 16);      // beyond the end: all ones
     EXPECT_FALSE(runOn(kCases[8], true).violations.empty());
     const Outcome reads = runOn(kCases[9], true);
     ASSERT_GE(reads.record.size(), 1u);
@@ -527,7 +526,7 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(hung.record[0], (u64(5000) << 32) | 0x1);
     const Outcome strobed = runOn(kCases[16], true);
     ASSERT_GE(strobed.record.size(), 8u);
-    EXPECT_EQ(strobed.record[1], 0x4u);                  // the selection restored
+    EXPECT_EQ(strobed.record[1], 0x4u);                   // the selection restored
     EXPECT_EQ(strobed.record[6], (u64(92) << 16) | 0x4);  // each socket on its own row, from column 9
     EXPECT_EQ(strobed.record[7], u64(200) << 16);
     EXPECT_TRUE(strobed.violations.empty());

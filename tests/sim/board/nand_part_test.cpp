@@ -263,7 +263,7 @@ TEST_F(BoardTest, OnDieEccCorrectsInjectedFlipsAndWritesItsParity) {
         }
         EXPECT_EQ(f, mask);
     };
-    compare(0x8);  // socket 1 corrected, socket 3 beyond the code
+    compare(0x8);                           // socket 1 corrected, socket 3 beyond the code
     EXPECT_EQ(bus.passFlags() & 0x8, 0x8);  // FAIL after an uncorrectable read
     // With ECC off the flips reach the bus: exactly the injected bits.
     bus.setFeatureAll(0x90, 0x00);
@@ -366,7 +366,8 @@ TEST_F(BoardTest, ABusyPartTakesOnlyStatusAndReset) {
              b.rowAddr({128, 128, 128, 128});
              b.cmd(0xD0);
          }},
-        {"read", [](Bus& b) {
+        {"read",
+         [](Bus& b) {
              b.cmd(0x00);
              b.pageAddr({70, 70, 70, 70});
              b.cmd(0x30);
@@ -576,7 +577,8 @@ TEST(NandCrc32, AgreesWithTheBitwiseCrcAtEveryLength) {
         }
         return ~c;
     };
-    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 143, 512, 529, 4096, 4111, 4199}) EXPECT_EQ(sim::nandCrc32(d.data(), n), bitwise(n)) << n;
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 143, 512, 529, 4096, 4111, 4199})
+        EXPECT_EQ(sim::nandCrc32(d.data(), n), bitwise(n)) << n;
 }
 
 }  // namespace

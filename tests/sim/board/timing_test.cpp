@@ -43,31 +43,30 @@ TEST_P(PartTiming, BusyFromTheConfirmForItsTimeAndPollsSeeIt) {
     EXPECT_TRUE(board->protocolViolations().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PartTiming,
-    ::testing::Values(
-        // 80, two column and three row cycles, the page's data, 10: tPROG.
-        OpTiming{"program", 1 + 5 + kPage + 1, kTimes.programNs,
-                 [](Bus& bus, const std::array<u32, 4>& rows) {
-                     std::vector<u8> data(kPage);
-                     for (u32 i = 0; i < kPage; ++i) data[i] = u8(i * 13);
-                     bus.program(rows, data);
-                 }},
-        // 60, three row cycles, D0: tBERS.
-        OpTiming{"erase", 1 + 3 + 1, kTimes.eraseNs,
-                 [](Bus& bus, const std::array<u32, 4>& rows) {
-                     bus.cmd(0x60);
-                     bus.rowAddr(rows);
-                     bus.cmd(0xD0);
-                 }},
-        // 00, five address cycles, 30: tR.
-        OpTiming{"read", 1 + 5 + 1, kTimes.readNs,
-                 [](Bus& bus, const std::array<u32, 4>& rows) {
-                     bus.cmd(0x00);
-                     bus.pageAddr(rows);
-                     bus.cmd(0x30);
-                 }}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, PartTiming,
+                         ::testing::Values(
+                             // 80, two column and three row cycles, the page's data, 10: tPROG.
+                             OpTiming{"program", 1 + 5 + kPage + 1, kTimes.programNs,
+                                      [](Bus& bus, const std::array<u32, 4>& rows) {
+                                          std::vector<u8> data(kPage);
+                                          for (u32 i = 0; i < kPage; ++i) data[i] = u8(i * 13);
+                                          bus.program(rows, data);
+                                      }},
+                             // 60, three row cycles, D0: tBERS.
+                             OpTiming{"erase", 1 + 3 + 1, kTimes.eraseNs,
+                                      [](Bus& bus, const std::array<u32, 4>& rows) {
+                                          bus.cmd(0x60);
+                                          bus.rowAddr(rows);
+                                          bus.cmd(0xD0);
+                                      }},
+                             // 00, five address cycles, 30: tR.
+                             OpTiming{"read", 1 + 5 + 1, kTimes.readNs,
+                                      [](Bus& bus, const std::array<u32, 4>& rows) {
+                                          bus.cmd(0x00);
+                                          bus.pageAddr(rows);
+                                          bus.cmd(0x30);
+                                      }}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Data cycles that run through the gang port in a stream leave each part's
 // column where the cycles one by one would: per-socket cycles, single-socket

@@ -60,7 +60,7 @@ inline std::vector<u8> Sectors(const std::vector<u8>& s0, const std::vector<u8>&
 
 // Bad sets of the four sockets.
 inline testkit::BadSets Sets(std::set<UL> a, std::set<UL> b = std::set<UL>(), std::set<UL> c = std::set<UL>(),
-                            std::set<UL> d = std::set<UL>()) {
+                             std::set<UL> d = std::set<UL>()) {
     return {a, b, c, d};
 }
 

@@ -154,10 +154,10 @@ void rowTables(UL id, const SchemeHarness& h, const Layout& L, std::vector<std::
                 }
                 if (bytesPerWord == 2)
                     for (std::size_t i = 0; i + 1 < got.size(); i += 2) std::swap(got[i], got[i + 1]);
-                const std::vector<u8> want =
-                    page == 0 ? icera_ref::headerPage(imagePage0(h, b), b, h.geo.devBlocks, listed[size_t(s)], l,
-                                                      id == kIcera4bitEcc)
-                              : icera_ref::bitmapPage(listed[size_t(s)], mainBytes, pageBytes);
+                const std::vector<u8> want = page == 0
+                                                 ? icera_ref::headerPage(imagePage0(h, b), b, h.geo.devBlocks,
+                                                                         listed[size_t(s)], l, id == kIcera4bitEcc)
+                                                 : icera_ref::bitmapPage(listed[size_t(s)], mainBytes, pageBytes);
                 const std::string f = icera_ref::pageFault(id, got, want, mainBytes);
                 if (!f.empty()) faults.push_back(who + "page " + std::to_string(page) + ": " + f);
             }

@@ -52,7 +52,8 @@ void mixedTables(const SchemeHarness& h, const Layout& L, std::vector<std::strin
                     // Block 0 and the highest table block trade places while programming.
                     const UL src = !swap ? w.logical : w.logical == 0 ? top : w.logical == top ? 0 : w.logical;
                     std::vector<u8> want = editedPage(h, src, p);
-                    if (p == 0 && mixedTableBlock(h.geo, src)) want = mixedTablePage(want, listed[s], src, h.geo.devBlocks);
+                    if (p == 0 && mixedTableBlock(h.geo, src))
+                        want = mixedTablePage(want, listed[s], src, h.geo.devBlocks);
                     const auto& got = w.pages[p].bytes;
                     if (got != want) {
                         std::size_t i = 0;
@@ -87,7 +88,8 @@ void spwtTables(const SchemeHarness& h, const Layout& L, std::vector<std::string
                 for (UL p = 0; p < w.pages.size(); ++p) {
                     const bool table = w.logical >= v.S && w.logical < v.S + 8;
                     if ((w.pages[p].kind == PageSource::Generated) != table) {
-                        faults.push_back("block " + std::to_string(w.logical) + ": generated pages only in the table blocks");
+                        faults.push_back("block " + std::to_string(w.logical) +
+                                         ": generated pages only in the table blocks");
                         continue;
                     }
                     if (!table) continue;
@@ -192,8 +194,8 @@ std::vector<UL> pairMap(const std::set<UL>& bad, UL devBlocks, UL S, UL L, UL F,
     return map;
 }
 
-std::string spwtPageFault(const std::vector<u8>& got, const std::vector<u8>& image, const std::set<UL>& bad,
-                          UL block, UL page, const Geometry& g, UL S, UL L, UL D, UL F) {
+std::string spwtPageFault(const std::vector<u8>& got, const std::vector<u8>& image, const std::set<UL>& bad, UL block,
+                          UL page, const Geometry& g, UL S, UL L, UL D, UL F) {
     const UL M = g.mainWords * (g.dataWidth / 8), P = g.pagesPerBlk;
     UL freePairs = 0;
     const std::vector<UL> map = pairMap(bad, g.devBlocks, S, L, F, &freePairs);
@@ -222,10 +224,8 @@ std::string spwtPageFault(const std::vector<u8>& got, const std::vector<u8>& ima
     std::vector<UL> coded;
     if (freePage)
         for (UL k = 0; k < M / 512; ++k) coded.push_back(k);
-    else if (page % 2 == 0)
-        coded = {0, 2, 3, 6};
-    else
-        coded = {0};
+    else if (page % 2 == 0) coded = {0, 2, 3, 6};
+    else coded = {0};
     const refbch::Field f(13, 0x201B);
     for (UL k : coded) {
         if (512 * (k + 1) > M || M + 16 * k + 16 > got.size()) continue;

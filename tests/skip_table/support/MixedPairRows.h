@@ -37,7 +37,7 @@ std::vector<UL> pairMap(const std::set<UL>& bad, UL devBlocks, UL S, UL L, UL F,
 // `page` over `image`, for a socket with bad blocks `bad`, worked from the
 // format (slots from pairMap; every coded sector a codeword by the reference
 // decoder after undoing the byte swaps), else the first fault.
-std::string spwtPageFault(const std::vector<u8>& got, const std::vector<u8>& image, const std::set<UL>& bad,
-                          UL block, UL page, const Geometry& g, UL S, UL L, UL D, UL F);
+std::string spwtPageFault(const std::vector<u8>& got, const std::vector<u8>& image, const std::set<UL>& bad, UL block,
+                          UL page, const Geometry& g, UL S, UL L, UL D, UL F);
 
 }  // namespace testkit

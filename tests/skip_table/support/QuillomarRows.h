@@ -21,8 +21,8 @@ UL runOf(const std::set<UL>& bad, UL n, UL x);
 
 // The layout's numbers of one socket.
 struct Numbers {
-    std::vector<UL> runs;                      // R0..R7 or W0..W9
-    std::vector<std::array<UL, 2>> groups;     // Fm, Sm
+    std::vector<UL> runs;                   // R0..R7 or W0..W9
+    std::vector<std::array<UL, 2>> groups;  // Fm, Sm
     UL d0 = 0;
 };
 Numbers numbers(UL id, const std::set<UL>& bad, UL devBlocks, UL groups);

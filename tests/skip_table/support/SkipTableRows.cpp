@@ -138,8 +138,9 @@ std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad,
     std::vector<std::vector<u8>> codes;
     for (UL j = 0; j < B / 512; ++j) {
         const ref::BlockParity bp = ref::blockParity(p.data() + 512 * j, 512, 2, g.width == 2);
-        codes.push_back(ref::pack(bp, {"P0.7 P0.6 P0.5 P0.4 P0.3 P0.2 P0.1 P0.0", "P1.7 P1.6 P1.5 P1.4 P1.3 P1.2 P1.1 P1.0",
-                                       "P1.11 P1.10 P1.9 P1.8 P0.11 P0.10 P0.9 P0.8"}));
+        codes.push_back(
+            ref::pack(bp, {"P0.7 P0.6 P0.5 P0.4 P0.3 P0.2 P0.1 P0.0", "P1.7 P1.6 P1.5 P1.4 P1.3 P1.2 P1.1 P1.0",
+                           "P1.11 P1.10 P1.9 P1.8 P0.11 P0.10 P0.9 P0.8"}));
     }
     u8* spare = p.data() + B;
     for (UL j = 0; j < codes.size(); ++j) {
@@ -149,7 +150,8 @@ std::vector<u8> falcrestTablePage(const FalcrestGeo& g, const std::set<UL>& bad,
             // Spare words read low byte first: a0 a1 a2 b0 b1 b2.
             const auto &a = codes[j - 1], &b = codes[j];
             const u8 le[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
-            for (UL i = 0; i < 3; ++i) spare[40 + 6 * (j / 2) + 2 * i] = le[2 * i + 1], spare[40 + 6 * (j / 2) + 2 * i + 1] = le[2 * i];
+            for (UL i = 0; i < 3; ++i)
+                spare[40 + 6 * (j / 2) + 2 * i] = le[2 * i + 1], spare[40 + 6 * (j / 2) + 2 * i + 1] = le[2 * i];
         }
     }
     if (page == 0) {
@@ -191,7 +193,8 @@ void block0BbtTables(const SchemeHarness& h, const Layout& L, std::vector<std::s
             continue;
         }
         for (UL p = 0; p < pages && p < w->pages.size(); ++p) {
-            const std::vector<u8> img(image.begin() + std::ptrdiff_t(p * pb), image.begin() + std::ptrdiff_t((p + 1) * pb));
+            const std::vector<u8> img(image.begin() + std::ptrdiff_t(p * pb),
+                                      image.begin() + std::ptrdiff_t((p + 1) * pb));
             const auto want = block0BbtPage(img, listed[s], h.geo.devBlocks, main, p);
             const auto& got = w->pages[p];
             if (got.kind != PageSource::Generated) {

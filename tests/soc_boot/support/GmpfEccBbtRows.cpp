@@ -72,7 +72,8 @@ void checkTablePages(const testkit::SchemeHarness& h, const testkit::Layout& L, 
                 faults.push_back(who + ": no generated page 0");
                 continue;
             }
-            if (got->bytes != want(s, mirror, *got)) faults.push_back(who + ": page differs from the socket's bad blocks");
+            if (got->bytes != want(s, mirror, *got))
+                faults.push_back(who + ": page differs from the socket's bad blocks");
         }
     }
 }

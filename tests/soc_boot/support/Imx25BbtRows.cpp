@@ -76,8 +76,8 @@ testkit::SchemeRow row(testkit::SchemeRow r) {
                 if (at == L.phys[size_t(s)].end()) continue;
                 for (const auto& w : at->second)
                     for (UL p = 1; p < w.pages.size(); ++p)
-                        if (w.logical == logical && (w.pages[p].kind != testkit::PageSource::Generated ||
-                                                     w.pages[p].bytes != erased))
+                        if (w.logical == logical &&
+                            (w.pages[p].kind != testkit::PageSource::Generated || w.pages[p].bytes != erased))
                             faults.push_back(who + " page " + std::to_string(p) + ": not written erased");
             }
         }

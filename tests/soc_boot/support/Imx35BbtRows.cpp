@@ -28,7 +28,7 @@ std::vector<u8> refTablePage(const testkit::Geometry& g, const std::set<UL>& bad
 
 testkit::SchemeRow row() {
     testkit::SchemeRow r(kId);
-    r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
+    r.geo.imgBlocks = r.geo.devBlocks;               // the image is laid out as a copy of the part
     r.setup = gmpfbbt::row(gmpfbbt::kXilinx).setup;  // the same partitions, "BBT Enabled" 0
     r.boundaries = {r.geo.devBlocks / 4, r.geo.devBlocks / 2, r.geo.devBlocks - r.geo.devBlocks / 8};
     // The main table is programmed first; an image that ends below it is refused with the range error.

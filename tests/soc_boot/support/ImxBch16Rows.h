@@ -29,7 +29,8 @@ inline bool chunksAreCodewords(std::vector<u8> page, bool x16) {
 inline std::vector<u8> refDbbtPage(std::vector<u8> tmpl, std::size_t listed, std::size_t mainBytes, bool x16) {
     return imxdbbt::refDbbtPage(std::move(tmpl), listed, mainBytes, x16, kCode);
 }
-inline std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords, bool x16) {
+inline std::vector<u8> refTablePage(const std::vector<UL>& bad, std::size_t pageBytes, std::size_t mainWords,
+                                    bool x16) {
     return imxdbbt::refTablePage(bad, pageBytes, mainWords, x16, kCode);
 }
 inline std::vector<u8> refChipIdPage(std::vector<u8> image, const u8* signature, bool x16) {

@@ -161,19 +161,24 @@ testkit::SchemeRow row(UL id) {
         const testkit::Geometry& g = h.geo;
         const bool x16 = g.dataWidth == 16;
         const std::size_t P = g.pageBytes(), M = std::size_t(g.mainWords) * (g.dataWidth / 8), x = markerFor(M);
-        imxdbbt::checkDbbtCopies(h, L, faults, [&](int, const std::vector<UL>& list,
-                                                   const testkit::Layout::BlockWrite& w, const std::string& who) {
-            const auto& p0 = w.pages[0];
-            const auto& p4 = w.pages[4];
-            if (p0.kind != testkit::PageSource::Generated || p0.bytes != refDbbtPage(list.size(), M, P, x))
-                faults.push_back(who + ": DBBT page differs");
-            if (p4.kind != testkit::PageSource::Generated || p4.bytes != refTablePage(list, M, P, g.mainWords, x, x16))
-                faults.push_back(who + ": table page differs");
-            if (!chunksAreCodewords(p0.bytes, M)) faults.push_back(who + ": DBBT page chunk not a codeword");
-            std::vector<u8> t = p4.bytes;
-            if (x16) swapPairs(t);
-            if (!list.empty() && !chunksAreCodewords(t, M)) faults.push_back(who + ": table page chunk not a codeword");
-        });
+        imxdbbt::checkDbbtCopies(h, L, faults,
+                                 [&](int, const std::vector<UL>& list, const testkit::Layout::BlockWrite& w,
+                                     const std::string& who) {
+                                     const auto& p0 = w.pages[0];
+                                     const auto& p4 = w.pages[4];
+                                     if (p0.kind != testkit::PageSource::Generated ||
+                                         p0.bytes != refDbbtPage(list.size(), M, P, x))
+                                         faults.push_back(who + ": DBBT page differs");
+                                     if (p4.kind != testkit::PageSource::Generated ||
+                                         p4.bytes != refTablePage(list, M, P, g.mainWords, x, x16))
+                                         faults.push_back(who + ": table page differs");
+                                     if (!chunksAreCodewords(p0.bytes, M))
+                                         faults.push_back(who + ": DBBT page chunk not a codeword");
+                                     std::vector<u8> t = p4.bytes;
+                                     if (x16) swapPairs(t);
+                                     if (!list.empty() && !chunksAreCodewords(t, M))
+                                         faults.push_back(who + ": table page chunk not a codeword");
+                                 });
     };
     return r;
 }

@@ -84,7 +84,9 @@ void copies(const SchemeHarness& h, const Layout& L, UL pages, std::vector<std::
         for (UL k = 0; k < 4; ++k) {
             const UL logical = dev - 1 - k, phys = goodDown(listed[s], k, dev);
             const std::vector<u8> got = generated(L, s, phys, logical, pages, faults);
-            if (!got.empty()) check(tmpl, got, listed[s], dev, h.geo.maxBadBlks, entries, sk(s) + "copy in logical " + std::to_string(logical), faults);
+            if (!got.empty())
+                check(tmpl, got, listed[s], dev, h.geo.maxBadBlks, entries,
+                      sk(s) + "copy in logical " + std::to_string(logical), faults);
         }
     }
 }
@@ -166,7 +168,8 @@ UL goodDown(const std::set<UL>& bad, UL k, UL dev) {
 std::vector<u8> nfcCodes(const u8* sector) {
     const ref::BlockParity d = ref::blockParity(sector, 512, 1, false);
     const ref::BlockParity sp = ref::blockParity(sector + 512, 3, 1, false);
-    std::vector<u8> out = ref::pack(d, {"~LP9 ~LP8 ~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2", "~LP17 ~LP16 ~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10",
+    std::vector<u8> out = ref::pack(d, {"~LP9 ~LP8 ~LP7 ~LP6 ~LP5 ~LP4 ~LP3 ~LP2",
+                                        "~LP17 ~LP16 ~LP15 ~LP14 ~LP13 ~LP12 ~LP11 ~LP10",
                                         "~LP1 ~LP0 ~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0"});
     const std::vector<u8> s = ref::pack(sp, {"~CP5 ~CP4 ~CP3 ~CP2 ~CP1 ~CP0 ~LP3 ~LP2", "0 0 0 0 0 0 ~LP1 ~LP0"});
     out.insert(out.end(), s.begin(), s.end());
@@ -218,8 +221,8 @@ void mx51Copy(const std::vector<u8>& tmpl, const std::vector<u8>& got, const std
             faults.push_back(who + ": the sector at " + std::to_string(at) + " is no codeword");
 }
 
-void mx51Badt(const std::vector<u8>& image, const std::vector<u8>& got, const std::set<UL>& bad,
-              const std::string& who, std::vector<std::string>& faults) {
+void mx51Badt(const std::vector<u8>& image, const std::vector<u8>& got, const std::set<UL>& bad, const std::string& who,
+              std::vector<std::string>& faults) {
     if (bad.empty()) {
         compareOutside(image, got, {}, who + " (no bad blocks: the image page)", faults);
         return;
@@ -267,11 +270,11 @@ void mx51Tables(const SchemeHarness& h, const Layout& L, std::vector<std::string
             faults.push_back(sk(s) + "no BADT page on block " + std::to_string(phys));
             continue;
         }
-        const std::vector<u8> got = src->kind == PageSource::Generated
-                                        ? src->bytes
-                                        : imageBytes(h, UL(src->imageOffset / (u64(h.geo.pagesPerBlk) * h.geo.pageBytes())),
-                                                     UL(src->imageOffset / h.geo.pageBytes() % h.geo.pagesPerBlk),
-                                                     h.geo.pageBytes());
+        const std::vector<u8> got =
+            src->kind == PageSource::Generated
+                ? src->bytes
+                : imageBytes(h, UL(src->imageOffset / (u64(h.geo.pagesPerBlk) * h.geo.pageBytes())),
+                             UL(src->imageOffset / h.geo.pageBytes() % h.geo.pagesPerBlk), h.geo.pageBytes());
         mx51Badt(image, got, listed[s], sk(s) + "BADT page", faults);
     }
 }
@@ -284,7 +287,8 @@ void imx51_2kTables(const SchemeHarness& h, const Layout& L, std::vector<std::st
         for (UL k = 0; k < 2; ++k) {
             const UL logical = dev - 1 - k, phys = goodDown(listed[s], k, dev);
             const std::vector<u8> got = generated(L, s, phys, logical, 1, faults);
-            if (!got.empty()) imx51Table(got, listed[s], dev, k == 0, sk(s) + "table in logical " + std::to_string(logical), faults);
+            if (!got.empty())
+                imx51Table(got, listed[s], dev, k == 0, sk(s) + "table in logical " + std::to_string(logical), faults);
         }
     }
 }
@@ -307,8 +311,7 @@ SchemeRow workSpaceRow(UL id) {
     r.boundaries = {r.geo.devBlocks - r.geo.maxBadBlks - 4, r.geo.devBlocks - 4};
     if (mx51)  // the whole job's image of 16 blocks ends before the work space at D - 4
         r.refusal = SchemeRow::Refusal{552, "The image ends before the boot work space in block D - 4 does."};
-    else
-        r.refusal = SchemeRow::Refusal{553, "BBM Skip_MX31 only supports devices with 2048 + 64 bytes pages."};
+    else r.refusal = SchemeRow::Refusal{553, "BBM Skip_MX31 only supports devices with 2048 + 64 bytes pages."};
     return r;
 }
 }  // namespace

@@ -49,8 +49,8 @@ void mx31Copy(const std::vector<u8>& tmpl, const std::vector<u8>& got, const std
 void mx51Copy(const std::vector<u8>& tmpl, const std::vector<u8>& got, const std::set<UL>& bad, UL dev, UL max,
               const std::vector<Entry>& entries, const std::string& who, std::vector<std::string>& faults);
 // The "BADT" page from its image page.
-void mx51Badt(const std::vector<u8>& image, const std::vector<u8>& got, const std::set<UL>& bad,
-              const std::string& who, std::vector<std::string>& faults);
+void mx51Badt(const std::vector<u8>& image, const std::vector<u8>& got, const std::set<UL>& bad, const std::string& who,
+              std::vector<std::string>& faults);
 // A table page: two bits a block, the signature, the code, 0xFF beyond.
 void imx51Table(const std::vector<u8>& got, const std::set<UL>& bad, UL dev, bool mirror, const std::string& who,
                 std::vector<std::string>& faults);

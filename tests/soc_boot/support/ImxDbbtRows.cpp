@@ -262,8 +262,9 @@ testkit::SchemeRow row(UL scheme) {
         std::vector<u8> tmpl(P);
         {
             std::vector<u8> block = h.editedImage();
-            const std::size_t at =
-                (scheme == kImx6 ? std::size_t(imx6StartPage(g.pagesPerBlk)) : std::size_t(kFcbCopies) * g.pagesPerBlk) * P;
+            const std::size_t at = (scheme == kImx6 ? std::size_t(imx6StartPage(g.pagesPerBlk))
+                                                    : std::size_t(kFcbCopies) * g.pagesPerBlk) *
+                                   P;
             std::copy(block.begin() + std::ptrdiff_t(at), block.begin() + std::ptrdiff_t(at + P), tmpl.begin());
         }
         const bool summed = scheme != kScheme;

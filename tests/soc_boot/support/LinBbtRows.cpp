@@ -38,7 +38,8 @@ testkit::SchemeRow row() {
     r.geo.imgBlocks = r.geo.devBlocks;  // the image is laid out as a copy of the part
     r.setup = rowSettings;
     r.boundaries = {r.geo.devBlocks / 4, r.geo.devBlocks / 2};
-    r.refusal = testkit::SchemeRow::Refusal{553, "The bad block table holds at most 2048 blocks in one 528-byte sector."};
+    r.refusal = testkit::SchemeRow::Refusal{553,
+                                            "The bad block table holds at most 2048 blocks in one 528-byte sector."};
     r.tables = [](const testkit::SchemeHarness& h, const testkit::Layout& L, std::vector<std::string>& faults) {
         const testkit::BadSets listed = h.listedBad();
         const UL from = h.geo.devBlocks / 2;
@@ -52,7 +53,8 @@ testkit::SchemeRow row() {
                         const std::string at = "socket index " + std::to_string(s) + ": block " +
                                                std::to_string(w.logical) + " page " + std::to_string(p);
                         if ((w.pages[p].kind == testkit::PageSource::Generated) != table)
-                            faults.push_back(at + ": generated pages only on page 0 from block " + std::to_string(from));
+                            faults.push_back(at + ": generated pages only on page 0 from block " +
+                                             std::to_string(from));
                         else if (table && w.pages[p].bytes != want)
                             faults.push_back(at + ": not the socket's table page");
                     }

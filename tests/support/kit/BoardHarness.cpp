@@ -53,7 +53,8 @@ bool BoardHarness::start(UL id) {
     cfg.part.geo.blocks = geo.devBlocks;
     cfg.part.geo.busWidth = geo.dataWidth;
     if (markOffset >= 0) cfg.part.markOffset = s32(geo.mainWords * bpw) + markOffset;
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s)
+        cfg.badBlocks[size_t(s)].assign(bad[size_t(s)].begin(), bad[size_t(s)].end());
     m_board = std::make_unique<sim::Board>(cfg);
     m_board->install();
 
@@ -219,8 +220,8 @@ void BoardHarness::walkFaults(const Layout& L, const SchemeRow* row, u16 passing
                     if (w.pages[p].kind != PageSource::None) {
                         faults.push_back(sk + "factory bad block " + std::to_string(phys) + " receives " +
                                          (w.pages[p].kind == PageSource::Image ? "image data" : "a generated page") +
-                                         " of logical " + std::to_string(w.logical) + " (page " +
-                                         std::to_string(p) + ")");
+                                         " of logical " + std::to_string(w.logical) + " (page " + std::to_string(p) +
+                                         ")");
                         break;
                     }
             }
@@ -241,7 +242,7 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L, const SchemeR
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((failed & (1u << s)) || !(L.activeMask & (1u << s))) continue;
         std::map<UL, std::vector<const PageSource*>> want;  // physical -> page sources
-        std::map<UL, bool> onDieEcc;  // physical -> written with the part's on-die ECC on
+        std::map<UL, bool> onDieEcc;                        // physical -> written with the part's on-die ECC on
         for (const auto& [phys, writes] : L.phys[s]) {
             if (phys >= geo.devBlocks) continue;
             auto& pages = want[phys];

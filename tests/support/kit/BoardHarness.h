@@ -70,7 +70,7 @@ public:
     void useRowImage(const SchemeRow& row);
 
     s32 markOffset = -1;  // the parts' factory mark: byte of the spare area (-1: the first)
-    bool commit = true;  // program() writes what it hands into the parts
+    bool commit = true;   // program() writes what it hands into the parts
     std::vector<u8> image;
 
 protected:

@@ -90,9 +90,8 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
                 UL page = 0;
                 while (page < written[1]->pages.size() && written[1]->pages[page].kind == PageSource::None) ++page;
                 faults.push_back(sk(s) + "physical " + std::to_string(phys) + " holds logical " +
-                                 std::to_string(written[0]->logical) + " and " +
-                                 std::to_string(written[1]->logical) + " (" + at(written[1]->logical, page) +
-                                 " lands on it again)");
+                                 std::to_string(written[0]->logical) + " and " + std::to_string(written[1]->logical) +
+                                 " (" + at(written[1]->logical, page) + " lands on it again)");
             }
             // Each image page lands once, with the bytes of its own block and page.
             for (auto* w : written)
@@ -109,10 +108,10 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
                     }
                     auto [it, fresh] = landedAt.emplace(src.imageOffset, std::make_pair(phys, p));
                     if (!fresh)
-                        faults.push_back(sk(s) + "the image page of " + at(w->logical, p) +
-                                         " lands twice: physical " + std::to_string(it->second.first) +
-                                         " page " + std::to_string(it->second.second) + " and physical " +
-                                         std::to_string(phys) + " page " + std::to_string(p));
+                        faults.push_back(sk(s) + "the image page of " + at(w->logical, p) + " lands twice: physical " +
+                                         std::to_string(it->second.first) + " page " +
+                                         std::to_string(it->second.second) + " and physical " + std::to_string(phys) +
+                                         " page " + std::to_string(p));
                 }
             if ((!listed[s].count(phys) && !h.bad[s].count(phys)) || row.dataOnBadBlocks) continue;
             for (auto* w : written) {
@@ -160,8 +159,8 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
             }
             if (!mine->written() && row.badBlocksAnswerBlock0 && phys == 0 && b != 0) continue;
             if (!mine->written() && !listed[s].count(phys) && !row.mayLeaveUnwritten)
-                faults.push_back(sk(s) + "selected " + at(b, 0) + " never written (physical " +
-                                 std::to_string(phys) + ")");
+                faults.push_back(sk(s) + "selected " + at(b, 0) + " never written (physical " + std::to_string(phys) +
+                                 ")");
         }
         for (UL b : L.unwalked)
             faults.push_back(sk(s) + "selected " + at(b, 0) + " never written: the walk ends at block " +
@@ -173,8 +172,8 @@ std::vector<std::string> checkLayout(const SchemeHarness& h, const Layout& L, co
     return faults;
 }
 
-std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read,
-                                   int s, const SchemeRow* row) {
+std::vector<std::string> checkRead(const SchemeHarness& h, const Layout& L, const std::vector<ReadPage>& read, int s,
+                                   const SchemeRow* row) {
     const bool basePlace = row && row->readKeepsBasePlace && row->imageOffset;
     std::vector<std::string> faults;
     const u16 failed = h.failedMask();

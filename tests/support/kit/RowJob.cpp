@@ -22,7 +22,7 @@ void eraseSpare(const Geometry& g, u64 base, std::vector<u8>& bytes) {
 }  // namespace
 
 std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why,
-                                                      bool markCheckOff) {
+                                                       bool markCheckOff) {
     sim::Host h;
     if (row.setup) row.setup(h, g);
     std::vector<std::string> args;

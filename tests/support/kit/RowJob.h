@@ -14,7 +14,7 @@ namespace testkit {
 // false: the pattern's spare bytes are not bad-block marks); nullopt, with the
 // reason in why, when one cannot be given on the command line.
 std::optional<std::vector<std::string>> rowSettingArgs(const SchemeRow& row, const Geometry& g, std::string& why,
-                                                      bool markCheckOff = true);
+                                                       bool markCheckOff = true);
 
 // Writes the row's image of g.imgBlocks blocks on geometry g to path; returns
 // the path. Where the row's edit puts data in the part's top blocks (boot data

@@ -191,8 +191,7 @@ std::vector<u16> SchemeHarness::busWords(int s, UL block, UL page) const {
     const std::vector<u8> bytes = partPage(s, block, page);
     const bool wide = geo.dataWidth == 16;
     std::vector<u16> w(geo.mainWords + geo.spareWords);
-    for (std::size_t k = 0; k < w.size(); ++k)
-        w[k] = wide ? u16((bytes[2 * k] << 8) | bytes[2 * k + 1]) : bytes[k];
+    for (std::size_t k = 0; k < w.size(); ++k) w[k] = wide ? u16((bytes[2 * k] << 8) | bytes[2 * k + 1]) : bytes[k];
     return w;
 }
 
@@ -330,8 +329,7 @@ std::vector<u8> SchemeHarness::sourceBytes(const PageSource& src) const {
 
 namespace {
 std::string raised(const char* what, UL block, UL page, const HostError& e) {
-    return std::string(what) + " block " + std::to_string(block) + " page " + std::to_string(page) + ": " +
-           e.what();
+    return std::string(what) + " block " + std::to_string(block) + " page " + std::to_string(page) + ": " + e.what();
 }
 }  // namespace
 
@@ -355,8 +353,7 @@ Layout SchemeHarness::program() {
         const u16 atBlock = LM_Phapi::ActiveDUTMaskGet();
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             if (!(atBlock & (1u << s))) continue;
-            rec[s] = &L.phys[s][phys[s]].emplace_back(
-                Layout::BlockWrite{b, std::vector<PageSource>(geo.pagesPerBlk)});
+            rec[s] = &L.phys[s][phys[s]].emplace_back(Layout::BlockWrite{b, std::vector<PageSource>(geo.pagesPerBlk)});
         }
         for (UL p = 0; p < geo.pagesPerBlk; ++p) {
             BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;

@@ -53,9 +53,9 @@ using BadSets = std::array<std::set<UL>, MAX_SOCKET_NUM>;
 struct PageSource {
     enum Kind : u8 { None, Image, Generated };
     Kind kind = None;
-    u64 imageOffset = 0;      // Image: byte offset in the image
-    UL words = 0;             // words written (program walk)
-    std::vector<u8> bytes;    // Generated: the page's bytes
+    u64 imageOffset = 0;    // Image: byte offset in the image
+    UL words = 0;           // words written (program walk)
+    std::vector<u8> bytes;  // Generated: the page's bytes
 };
 
 // What the program walk wrote, socket by socket.
@@ -65,13 +65,13 @@ struct Layout {
         std::vector<PageSource> pages;  // pages per block entries; None = not written
         bool written() const;
     };
-    UL walked = 0;                                    // NumBlocksProgGet
-    std::vector<UL> selected;                         // logical blocks walked and selected
+    UL walked = 0;                                             // NumBlocksProgGet
+    std::vector<UL> selected;                                  // logical blocks walked and selected
     std::map<UL, std::array<UL, MAX_SOCKET_NUM>> translation;  // per selected block
     // Per socket: physical block -> every logical block translated there.
     std::array<std::map<UL, std::vector<BlockWrite>>, MAX_SOCKET_NUM> phys;
-    std::vector<std::string> errors;                  // raises during the walk
-    u16 activeMask = 0;                               // sockets in the job during the walk
+    std::vector<std::string> errors;  // raises during the walk
+    u16 activeMask = 0;               // sockets in the job during the walk
     // Host-selected image blocks the walk never reached (at or past `walked`).
     std::vector<UL> unwalked;
     // Pages that landed on a socket after its verdict (it stayed in the job).
@@ -171,9 +171,9 @@ public:
     sim::Host& host;
     Geometry geo;
     BadBlockMgr::BB_SCHEME_PARAMS params;
-    BadSets bad;                 // factory bad blocks per socket
-    std::vector<UC> info;        // the information array of the last power-up
-    BadSets marked;              // blocks the scheme asked to mark, per socket
+    BadSets bad;           // factory bad blocks per socket
+    std::vector<UC> info;  // the information array of the last power-up
+    BadSets marked;        // blocks the scheme asked to mark, per socket
     // Edits the image bytes of one block (all its pages) after the fixed
     // pattern is laid down, e.g. to erase pages; the walks then see the edit.
     std::function<void(UL block, std::vector<u8>& bytes)> editImage;

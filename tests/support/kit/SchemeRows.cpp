@@ -77,7 +77,9 @@ u32 le32(const std::vector<u8>& b, std::size_t at) {
 struct EfsRow {
     UL code, imgFs, devFs;
 };
-EfsRow efsRow(const Geometry& g) { return {g.imgBlocks / 2, g.imgBlocks * 5 / 8, g.imgBlocks * 5 / 8 + g.devBlocks / 16}; }
+EfsRow efsRow(const Geometry& g) {
+    return {g.imgBlocks / 2, g.imgBlocks * 5 / 8, g.imgBlocks * 5 / 8 + g.devBlocks / 16};
+}
 void efsRowSettings(sim::Host& host, const Geometry& g) {
     const EfsRow e = efsRow(g);
     host.setValue("EFS: Boot/Code Partition Size", e.code);
@@ -597,7 +599,9 @@ const std::vector<SchemeRow>& schemeRows() {
         xorRemap.boundaries = {992, 960, 1020, 988};
         r.push_back(xorRemap);
         SchemeRow larkspin(0xcb);
-        larkspin.setup = [](sim::Host& host, const Geometry&) { host.setValue("Larkspin FileSystem Partition Length", 40); };
+        larkspin.setup = [](sim::Host& host, const Geometry&) {
+            host.setValue("Larkspin FileSystem Partition Length", 40);
+        };
         larkspin.boundaries = {4, 8, 48};
         r.push_back(larkspin);
         // The QMP v2.1 family: data one block into the image (two for the
@@ -745,7 +749,7 @@ const std::vector<SchemeRow>& schemeRows() {
         r.push_back(mtkrows::mtdMpRow());
         r.push_back(mtkrows::mtk6516Row());
         r.push_back(mtkrows::znqRow());
-        r.push_back(rlb::row());  // MTK RLB: FMD 4 regions after mode-2 code partitions
+        r.push_back(rlb::row());                  // MTK RLB: FMD 4 regions after mode-2 code partitions
         r.push_back(rlb::row(true, rlb::kV306));  // MTK RLB V306: the FMD 5 table blocks and regions
         // The two-copy table family (its own source list, after the others).
         kzBbtRows(r);
@@ -767,15 +771,15 @@ const std::vector<SchemeRow>& schemeRows() {
         partitionPageRows(r);
         fixedGeoRows(r);  // the fixed-geometry table schemes
         r.push_back(pristaneRow());
-        movroRows(r);  // the Movro block-map schemes
-        groupHeadRows(r);  // block-group BCH-4 table and block-head table partition schemes
+        movroRows(r);         // the Movro block-map schemes
+        groupHeadRows(r);     // block-group BCH-4 table and block-head table partition schemes
         partitionBbtRows(r);  // partition schemes with records of their own
         // Skip schemes with a remap map, a block-0 byte table, and boot and list pages.
         skipTableRows(r);
         // Management-page schemes with per-socket address patching.
         quillomar_ref::quillomarRows(r);
-        iceraRows(r);  // the ICERA header, boot-copy and file-system schemes
-        mixedPairRows(r);  // mixed-style table pages, pair skipping with a block map
+        iceraRows(r);                // the ICERA header, boot-copy and file-system schemes
+        mixedPairRows(r);            // mixed-style table pages, pair skipping with a block map
         r.push_back(linbbt::row());  // multiple partitions with an NFC-coded Linux table page
         for (UL id : {imxdbbt::kImx28, imxdbbt::kImx6}) r.push_back(imxdbbt::row(id));  // i.MX table schemes
         // i.MX6 boot areas with BCH-4 packed boot pages.
