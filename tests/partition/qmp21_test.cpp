@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MpfTestKit.h"
+#include "TestNames.h"
 #include "partition/BBMgr_HV_K210_04.h"
 #include "partition/BBMgr_QMP_v21_En_with_BB_Limitation.h"
 #include "partition/BBMgr_QualcommMPF_21.h"
@@ -163,12 +164,7 @@ TEST_P(EachV21, ItsRowClassLayoutAndDestructor) {
     EXPECT_EQ(LM_PhapiLiveElements(), live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EachV21, ::testing::ValuesIn(kIdentities),
-                         [](const ::testing::TestParamInfo<Identity>& info) {
-                             char t[16];
-                             std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-                             return std::string(t);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, EachV21, ::testing::ValuesIn(kIdentities), testnames::schemeId<Identity>);
 
 namespace {
 struct Lines {
@@ -382,12 +378,7 @@ TEST_P(EachV21Class, RefusesWhatTheMapsCannotHold) {
     EXPECT_EQ(engineOf(hh).Count(), 64u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, EachV21Class, ::testing::ValuesIn(kLines),
-                         [](const ::testing::TestParamInfo<Lines>& info) {
-                             char t[16];
-                             std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-                             return std::string(t);
-                         });
+INSTANTIATE_TEST_SUITE_P(Classes, EachV21Class, ::testing::ValuesIn(kLines), testnames::schemeId<Lines>);
 
 // One partition of 100 blocks with 95 image blocks: 5 bad blocks pass, 6 fail
 // with the partition's message; the selection ends with the data.

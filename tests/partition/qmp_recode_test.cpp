@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MpfTestKit.h"
+#include "TestNames.h"
 #include "partition/BBMgr_Dunmark_UBI.h"
 #include "partition/BBMgr_SKIP_MPF_OMAP_V3.h"
 #include "partition/BBMgr_SkipMPF_XMM7160.h"
@@ -202,12 +203,7 @@ TEST_P(EachRecode, RaisesAtItsOwnLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EachRecode, ::testing::ValuesIn(kRecodes),
-                         [](const ::testing::TestParamInfo<Recode>& info) {
-                             char t[16];
-                             std::snprintf(t, sizeof t, "id_0x%X", unsigned(info.param.id));
-                             return std::string(t);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, EachRecode, ::testing::ValuesIn(kRecodes), testnames::schemeId<Recode>);
 
 // Every descriptor byte for byte, worked out from each scheme's layout.
 TEST_F(Recodes, MarkDescriptorsOnBothWidths) {
