@@ -14,7 +14,7 @@ struct Window {
     Window(const testkit::Geometry& g, UL block, UL blocks = 1)
         : bytes(std::size_t(g.pagesPerBlk) * g.pageBytes() * blocks) {
         const u64 base = u64(block) * g.pagesPerBlk * g.pageBytes();
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = testkit::SchemeHarness::imageByte(base + i);
+        testkit::SchemeHarness::imageBytes(bytes.data(), bytes.size(), base);
         info.beg_data_p = bytes.data();
         info.end_data_p = bytes.data() + bytes.size() - 1;
         info.beg_data_offset = UL(base);

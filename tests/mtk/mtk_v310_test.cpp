@@ -313,9 +313,9 @@ TEST_F(V310, RemarkPageDefaultAndWithItsSettings) {
     want[512] = 0xA5, want[513] = 0x5A;
     EXPECT_EQ(r.bytes[0], want);
     // Check 1 of the scan looks for that value.
-    US data[2200] = {}, mask[2200] = {};
+    std::vector<US> data(g.mainWords + g.spareWords), mask(data.size());  // a page's words
     int page = 7;
-    scheme().BB_MarkQueryPage(1, 5, page, data, mask);
+    scheme().BB_MarkQueryPage(1, 5, page, data.data(), mask.data());
     EXPECT_EQ(page, 0);
     EXPECT_EQ(data[512], 0xA5);
     EXPECT_EQ(data[513], 0x5A);
@@ -499,10 +499,9 @@ TEST_F(V310, SixteenBitPartsThroughTheHarness) {
     EXPECT_EQ(fs[1], 0x01);
     expectPages(listed);
     // The scan on a 16-bit bus compares one word.
-    US data[2200] = {}, mask[2200] = {0xAAAA};
+    std::vector<US> data(g.mainWords + g.spareWords), mask(data.size(), 0xAAAA);  // a page's words
     int page = 0;
-    std::fill(std::begin(mask), std::end(mask), US(0xAAAA));
-    scheme().BB_MarkQueryPage(1, 3, page, data, mask);
+    scheme().BB_MarkQueryPage(1, 3, page, data.data(), mask.data());
     EXPECT_EQ(data[256], 0x1234);
     EXPECT_EQ(mask[256], 0);
 }
@@ -627,11 +626,11 @@ TEST_F(V310Scan, ASocketNotEnabledIsSkipped) {
 TEST_F(V310Scan, AnalyzeRefusesABlockOutsideThePart) {
     const Geometry g = geo8();
     up(standardJob(g));
-    US res[2200] = {};
-    EXPECT_THROW(scheme().BB_MarkAnalyzePageResult(0, 64, res), HostError);
+    std::vector<US> res(g.mainWords + g.spareWords);  // a page's compare flags
+    EXPECT_THROW(scheme().BB_MarkAnalyzePageResult(0, 64, res.data()), HostError);
     EXPECT_EQ(lastError(), "Parament Error");
     res[512] = 0x3, res[513] = 0x1;  // both bytes differ only on socket 0
-    EXPECT_EQ(scheme().BB_MarkAnalyzePageResult(0, 5, res), 0x1);
+    EXPECT_EQ(scheme().BB_MarkAnalyzePageResult(0, 5, res.data()), 0x1);
     EXPECT_EQ(scheme().m_biCheck[0][5], 0x1);
 }
 

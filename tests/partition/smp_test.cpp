@@ -60,7 +60,7 @@ protected:
     // The image's first block for the boot partition's copy (the harness's pattern).
     void firstBlock(const Geometry& g) {
         std::vector<u8> img(std::size_t(g.pagesPerBlk) * g.pageBytes());
-        for (std::size_t i = 0; i < img.size(); ++i) img[i] = SchemeHarness::imageByte(i);
+        SchemeHarness::imageBytes(img.data(), img.size(), 0);
         host.setImage(img);
     }
     // Every block selected again, as a new job's host has it.

@@ -50,7 +50,7 @@ protected:
     std::vector<u8> page(SchemeHarness& hh, UL block, UL pg, int s, BadBlockMgr::DATA_MODE_E* modeOut = nullptr) {
         const Geometry& g = hh.geo;
         std::vector<u8> win(blockBytes(g));
-        for (std::size_t i = 0; i < win.size(); ++i) win[i] = SchemeHarness::imageByte(block * blockBytes(g) + i);
+        SchemeHarness::imageBytes(win.data(), win.size(), block * blockBytes(g));
         ImagePageInfo w{};
         w.beg_data_p = win.data();
         w.end_data_p = win.data() + win.size() - 1;

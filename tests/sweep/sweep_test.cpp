@@ -157,3 +157,18 @@ TEST(SweepRows, EveryRegisteredSchemeHasARow) {
     }
     EXPECT_EQ(schemeRows().size(), size_t(BadBlockMgr::iNumBBQEntries));
 }
+
+// The harness's image pattern, which every row's checks compare against:
+// worked bytes, and runs over 256-byte boundaries byte for byte.
+TEST(SweepImage, RunsOfThePatternAreItsBytes) {
+    EXPECT_EQ(SchemeHarness::imageByte(0), 0x5A);
+    EXPECT_EQ(SchemeHarness::imageByte(0x123456), u8(0x56 ^ 0x34 ^ 0x12 ^ 0x5A));
+    EXPECT_EQ(SchemeHarness::imageByte(0x1122334455ull), u8(0x55 ^ 0x44 ^ 0x33 ^ 0x22 ^ 0x5A));
+    for (const auto& [at, n] : std::vector<std::pair<u64, std::size_t>>{
+             {0, 1}, {0, 256}, {255, 2}, {0x1FF00, 4320 * 3}, {0xFFFFFF80, 300}, {0x1122334455ull, 777}}) {
+        std::vector<u8> run(n + 1, 0xEE);
+        SchemeHarness::imageBytes(run.data(), n, at);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(run[i], SchemeHarness::imageByte(at + i)) << at << "+" << i;
+        EXPECT_EQ(run[n], 0xEE);
+    }
+}

@@ -39,7 +39,7 @@ std::vector<u8> imagePageOf(const SchemeHarness& h, UL block, UL page) {
     const std::size_t pb = h.geo.pageBytes();
     std::vector<u8> one(std::size_t(h.geo.pagesPerBlk) * pb);
     const u64 base = u64(block) * one.size();
-    for (std::size_t i = 0; i < one.size(); ++i) one[i] = SchemeHarness::imageByte(base + i);
+    SchemeHarness::imageBytes(one.data(), one.size(), base);
     if (h.editImage) h.editImage(block, one);
     return std::vector<u8>(one.begin() + std::ptrdiff_t(page * pb), one.begin() + std::ptrdiff_t((page + 1) * pb));
 }

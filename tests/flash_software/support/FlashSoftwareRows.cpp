@@ -37,7 +37,7 @@ bool sockFailed(const SchemeHarness& h, const Layout& L, int s) {
 
 void harnessImage(sim::Host& host, const Geometry& g) {
     std::vector<u8> img(std::size_t(g.imgBlocks) * g.pagesPerBlk * g.pageBytes());
-    for (std::size_t i = 0; i < img.size(); ++i) img[i] = SchemeHarness::imageByte(i);
+    SchemeHarness::imageBytes(img.data(), img.size(), 0);
     host.setImage(std::move(img));
 }
 

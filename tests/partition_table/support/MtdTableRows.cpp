@@ -24,7 +24,7 @@ UL tablePlace(const MtdTableFormat& f, UL n) { return f.sectors528 ? n + 16 * (n
 std::vector<u8> editedPage(const SchemeHarness& h, UL block, UL page) {
     const std::size_t pageBytes = h.geo.pageBytes(), blockBytes = std::size_t(h.geo.pagesPerBlk) * pageBytes;
     std::vector<u8> one(blockBytes);
-    for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(block) * blockBytes + i);
+    SchemeHarness::imageBytes(one.data(), blockBytes, u64(block) * blockBytes);
     if (h.editImage) h.editImage(block, one);
     const auto at = one.begin() + std::ptrdiff_t(page * pageBytes);
     return {at, at + std::ptrdiff_t(pageBytes)};

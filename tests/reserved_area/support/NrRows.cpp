@@ -44,7 +44,7 @@ void nrTables(const SchemeHarness& h, const Layout& L, const NrSettings& nr, std
     // The image's last page of block 0, with the harness's edits.
     const std::size_t pageBytes = g.pageBytes();
     std::vector<u8> block0(ppb * pageBytes);
-    for (std::size_t i = 0; i < block0.size(); ++i) block0[i] = SchemeHarness::imageByte(i);
+    SchemeHarness::imageBytes(block0.data(), block0.size(), 0);
     if (h.editImage) h.editImage(0, block0);
     const std::vector<u8> image(block0.end() - std::ptrdiff_t(pageBytes), block0.end());
     auto inReserve = [&](UL b) { return b >= lo && b < next; };

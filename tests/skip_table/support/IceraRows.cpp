@@ -113,7 +113,7 @@ void rowSettings(sim::Host& host, const Geometry&) {
 std::vector<u8> imagePage0(const SchemeHarness& h, UL b) {
     const std::size_t pageBytes = h.geo.pageBytes(), blockBytes = h.geo.pagesPerBlk * pageBytes;
     std::vector<u8> one(blockBytes);
-    for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(b) * blockBytes + i);
+    SchemeHarness::imageBytes(one.data(), blockBytes, u64(b) * blockBytes);
     if (h.editImage) h.editImage(b, one);
     return std::vector<u8>(one.begin(), one.begin() + std::ptrdiff_t(pageBytes));
 }

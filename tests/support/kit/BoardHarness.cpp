@@ -271,8 +271,9 @@ std::vector<std::string> BoardHarness::checkParts(const Layout& L, const SchemeR
                         // the main area is the image's.
                         const std::size_t n = onDieEcc[b] ? std::size_t(geo.mainWords) * (geo.dataWidth / 8)
                                                           : std::size_t(src->words) * (geo.dataWidth / 8);
-                        for (std::size_t i = 0; i < n && i < got.size() && same; ++i)
-                            same = src->imageOffset + i < image.size() && got[i] == image[src->imageOffset + i];
+                        const std::size_t m = std::min(n, got.size());
+                        same = m == 0 || (src->imageOffset + m <= image.size() &&
+                                          std::memcmp(got.data(), image.data() + src->imageOffset, m) == 0);
                     } else {
                         same = std::equal(src->bytes.begin(), src->bytes.end(), got.begin());
                     }

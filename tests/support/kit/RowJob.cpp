@@ -62,7 +62,7 @@ std::string writeRowImage(const SchemeRow& row, const Geometry& g, const std::st
         std::vector<u8> one(blockBytes, 0xFF);
         hh.editImage(b, one);
         if (one == erased) continue;
-        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = SchemeHarness::imageByte(u64(b) * blockBytes + i);
+        SchemeHarness::imageBytes(one.data(), blockBytes, u64(b) * blockBytes);
         hh.editImage(b, one);
         if (erasedSpare) eraseSpare(g, u64(b) * blockBytes, one);
         top.emplace(b, std::move(one));

@@ -1,6 +1,7 @@
 #include "SchemeHarness.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -250,10 +251,36 @@ std::optional<std::array<UL, MAX_SOCKET_NUM>> SchemeHarness::translate(UL block)
 
 u8 SchemeHarness::imageByte(u64 o) { return u8(o ^ (o >> 8) ^ (o >> 16) ^ (o >> 24) ^ 0x5A); }
 
+void SchemeHarness::imageBytes(u8* out, std::size_t n, u64 o) {
+    // Within a run of 256 offsets the low byte counts up and the rest is one value.
+    static const std::array<u8, 256> kCount = [] {
+        std::array<u8, 256> t{};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = u8(i);
+        return t;
+    }();
+    while (n) {
+        const std::size_t low = std::size_t(o & 0xFF), k = std::min<std::size_t>(n, 256 - low);
+        const u8 high = u8(imageByte(o) ^ u8(o));
+        if (k == 256) {
+            const u64 lanes = 0x0101010101010101ull * high;
+            for (std::size_t i = 0; i < 256; i += 8) {
+                u64 w;
+                std::memcpy(&w, &kCount[i], 8);
+                w ^= lanes;
+                std::memcpy(out + i, &w, 8);
+            }
+        } else {
+            for (std::size_t i = 0; i < k; ++i) out[i] = u8(kCount[low + i] ^ high);
+        }
+        out += k;
+        o += k;
+        n -= k;
+    }
+}
+
 std::vector<u8> SchemeHarness::imagePage(UL block, UL page) const {
     std::vector<u8> v(geo.pageBytes());
-    const u64 base = (u64(block) * geo.pagesPerBlk + page) * geo.pageBytes();
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = imageByte(base + i);
+    imageBytes(v.data(), v.size(), (u64(block) * geo.pagesPerBlk + page) * geo.pageBytes());
     return v;
 }
 
@@ -261,10 +288,12 @@ std::vector<u8> SchemeHarness::editedImage() const {
     const std::size_t blockBytes = std::size_t(geo.pagesPerBlk) * geo.pageBytes();
     std::vector<u8> img(std::size_t(geo.imgBlocks) * blockBytes);
     for (UL b = 0; b < geo.imgBlocks; ++b) {
-        std::vector<u8> one(blockBytes);
-        for (std::size_t i = 0; i < blockBytes; ++i) one[i] = imageByte(u64(b) * blockBytes + i);
-        if (editImage) editImage(b, one);
-        std::copy(one.begin(), one.end(), img.begin() + std::ptrdiff_t(std::size_t(b) * blockBytes));
+        u8* at = img.data() + std::size_t(b) * blockBytes;
+        imageBytes(at, blockBytes, u64(b) * blockBytes);
+        if (!editImage) continue;
+        std::vector<u8> one(at, at + blockBytes);
+        editImage(b, one);
+        std::copy(one.begin(), one.end(), at);
     }
     return img;
 }
@@ -282,7 +311,7 @@ void SchemeHarness::fillWindow(UL block) {
     if (m_blockBuf.size() == count * blockBytes && m_windowFirst == from && m_window.beg_data_p) return;
     m_blockBuf.assign(count * blockBytes, 0);
     const u64 base = u64(from) * blockBytes;
-    for (std::size_t i = 0; i < m_blockBuf.size(); ++i) m_blockBuf[i] = imageByte(base + i);
+    imageBytes(m_blockBuf.data(), m_blockBuf.size(), base);
     if (editImage)
         for (UL k = 0; k < count; ++k) {
             std::vector<u8> one(m_blockBuf.begin() + std::ptrdiff_t(k * blockBytes),
@@ -321,8 +350,12 @@ std::vector<u8> SchemeHarness::sourceBytes(const PageSource& src) const {
     if (src.kind == PageSource::Generated) {
         std::copy_n(src.bytes.begin(), std::min(n, src.bytes.size()), out.begin());
     } else if (src.kind == PageSource::Image) {
-        const u64 at = src.imageOffset - m_window.begOffset();
-        for (std::size_t i = 0; i < n && at + i < m_blockBuf.size(); ++i) out[i] = m_blockBuf[std::size_t(at + i)];
+        // The bytes the window holds of [imageOffset, imageOffset + n).
+        const u64 from = std::max(src.imageOffset, m_window.begOffset()),
+                  to = std::min(src.imageOffset + n, m_window.begOffset() + m_blockBuf.size());
+        if (from < to)
+            std::memcpy(out.data() + (from - src.imageOffset), m_blockBuf.data() + (from - m_window.begOffset()),
+                        std::size_t(to - from));
     }
     return out;
 }

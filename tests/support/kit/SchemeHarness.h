@@ -154,6 +154,8 @@ public:
 
     // The image byte at an offset (the harness's image is a fixed pattern).
     static u8 imageByte(u64 offset);
+    // n image bytes from offset on (as imageByte of each).
+    static void imageBytes(u8* out, std::size_t n, u64 offset);
     std::vector<u8> imagePage(UL block, UL page) const;
     // The whole image of geo.imgBlocks blocks: the fixed pattern with editImage applied.
     std::vector<u8> editedImage() const;

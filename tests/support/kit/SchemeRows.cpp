@@ -394,7 +394,7 @@ SchemeRow smpRow(UL id) {
         }
         if (boot) {  // the image's first block, which the scheme reads at Initialize
             std::vector<u8> first(std::size_t(g.pagesPerBlk) * g.pageBytes());
-            for (std::size_t i = 0; i < first.size(); ++i) first[i] = SchemeHarness::imageByte(i);
+            SchemeHarness::imageBytes(first.data(), first.size(), 0);
             host.setImage(first);
         }
     };
