@@ -165,25 +165,81 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
             if (NandPart* p = m_parts[size_t(std::countr_zero(m))]) p->dataIn(v);
         return;
     }
+    if (d.kind != 0) return controlCycle(d.mask, d.kind, d.sel, v);
     for (int n = 0; n < 4; ++n)
         if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
 }
 
-void Fpga::strobeWrite(u32 bits, u16 v) {
-    constexpr u32 at = 4 * amap::kFpgaCtrlIdx;
-    m_regs->FpgaRegs::write(at, 32, ctrl() | bits);
+void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {
+    for (u8 m = mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        NandPart* p = m_parts[size_t(n)];
+        if (!p) continue;
+        const u8 b = u8(((sel >> n) & 1) ? sktData(n) : v);
+        if (kind == 1) p->command(b);
+        else p->address(b);
+    }
+}
+
+namespace {
+constexpr u32 kCtrlOff = 4 * amap::kFpgaCtrlIdx;
+constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
+}  // namespace
+
+int Fpga::strobeKind(u32 bits) {
+    if (legacy() && (bits & 0x4F)) return 0;  // chip enables, direct data bus
+    if (m_seen != m_epoch) refresh();
+    const int k = kind(ctrl() | bits);
+    if (m_dec.direct || (k != 1 && k != 2)) return 0;
+    settleStream();
+    return k;
+}
+
+void Fpga::strobeDone(u32 bits, u32 writes) {
+    m_regs->setWord(kCtrlOff, ctrl() & ~bits);
+    m_epoch += writes;
+    m_dec.kind = kind(ctrl());
+    m_seen = m_epoch;
+}
+
+void Fpga::strobeWriteEach(u32 bits, u16 v) {
+    m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() | bits);
     gangWrite(v);
-    m_regs->FpgaRegs::write(at, 32, ctrl() & ~bits);
+    m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() & ~bits);
+}
+
+void Fpga::strobeWrite(u32 bits, u16 v) {
+    const int k = strobeKind(bits);
+    if (!k) return strobeWriteEach(bits, v);
+    tick(0);
+    controlCycle(m_dec.mask, k, m_dec.sel, v);
+    strobeDone(bits, 2);
 }
 
 void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
-    constexpr u32 sel = 4 * amap::kFpgaSelectIdx;
-    for (u32 k = 0; k < n; ++k, v += 4) {
+    if (!n) return;
+    if (const int k = strobeKind(bits)) {
+        // Every socket's own data selected: each taking part takes its word.
+        const u8 mask = m_dec.mask;
+        for (u32 i = 0; i < n; ++i, v += 4) {
+            tick(0);
+            for (u8 m = mask; m; m = u8(m & (m - 1))) {
+                const int s = std::countr_zero(m);
+                if (NandPart* p = m_parts[size_t(s)]; !p) continue;
+                else if (k == 1) p->command(u8(v[s]));
+                else p->address(u8(v[s]));
+            }
+        }
+        // The data registers cleared after the last cycle, the selection restored.
+        for (u32 s = 0; s < 4; ++s) m_regs->setWord(4 * s, m_regWords[s] & 0xFFFFu);
+        return strobeDone(bits, 4 * n);
+    }
+    for (u32 i = 0; i < n; ++i, v += 4) {
         for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, v[s]);
         const u16 was = select();
-        m_regs->FpgaRegs::write(sel, 16, 0xFFFF);
+        m_regs->FpgaRegs::write(kSelectOff, 16, 0xFFFF);
         strobeWrite(bits, 0);
-        m_regs->FpgaRegs::write(sel, 16, was);
+        m_regs->FpgaRegs::write(kSelectOff, 16, was);
         for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, 0);
     }
 }

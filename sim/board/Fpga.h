@@ -226,6 +226,18 @@ private:
     // registers take its bytes.
     u16 streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care);
     void gangWriteSlow(const Decoded& d, u16 v);
+    // A command or address cycle (kind 1 or 2) of the sockets in mask:
+    // socket n takes its own data register where sel has bit n, else v.
+    void controlCycle(u8 mask, int kind, u16 sel, u16 v);
+    // The strobe's cycle kind when a strobe of bits can skip its register
+    // writes: the decoded state current, no chip enable or direct data bus
+    // bit among bits, nor the direct data bus on, and a command or address
+    // cycle (else 0). The stream is then settled, as the gang write would.
+    int strobeKind(u32 bits);
+    // What a strobe's register writes leave: the control register with bits
+    // clear, the decoded state current after `writes` writes that change it.
+    void strobeDone(u32 bits, u32 writes);
+    void strobeWriteEach(u32 bits, u16 v);
     u16 gangReadSlow(const Decoded& d);
     void setCmpData(u16 v);
 
