@@ -58,6 +58,10 @@ void Fpga::refresh() {
     m_dec.sel = select();
     m_dec.direct = direct();
     m_dec.own = (nandIf() & 0x8) != 0;
+    m_dec.cle = cleBits();
+    m_dec.ale = aleBits();
+    // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
+    m_dec.enables = legacy() ? 0x4Fu : 0;
     m_seen = m_epoch;
 }
 
@@ -187,18 +191,19 @@ constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
 }  // namespace
 
 int Fpga::strobeKind(u32 bits) {
-    if (legacy() && (bits & 0x4F)) return 0;  // chip enables, direct data bus
     if (m_seen != m_epoch) refresh();
-    const int k = kind(ctrl() | bits);
-    if (m_dec.direct || (k != 1 && k != 2)) return 0;
+    if ((bits & m_dec.enables) || m_dec.direct) return 0;
+    const int k = kindOf(ctrl() | bits);
+    if (k != 1 && k != 2) return 0;
     settleStream();
     return k;
 }
 
 void Fpga::strobeDone(u32 bits, u32 writes) {
-    m_regs->setWord(kCtrlOff, ctrl() & ~bits);
+    const u32 c = ctrl() & ~bits;
+    m_regs->setWord(kCtrlOff, c);
     m_epoch += writes;
-    m_dec.kind = kind(ctrl());
+    m_dec.kind = kindOf(c);
     m_seen = m_epoch;
 }
 
@@ -258,7 +263,17 @@ u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {
 
 u16 Fpga::gangRead() {
     const Decoded& d = decoded();
-    if (!streaming(d, false) && !openStream(d, false)) return gangReadSlow(d);
+    if (!streaming(d, false)) {
+        // A stream pays for its opening over many reads: single reads try one
+        // on the second read since the control state last changed, then on
+        // every power of two.
+        if (m_readEpoch != m_epoch) m_readEpoch = m_epoch, m_slowReads = 0;
+        const u32 k = ++m_slowReads;
+        if (k < 2 || (k & (k - 1)) || !openStream(d, false)) {
+            settleStream();
+            return gangReadSlow(d);
+        }
+    }
     // Every part drives the byte at its column (as NandPart::dataOut); none polls.
     ++m_cycles;
     m_clock.advanceNs(kBusCycleNs);
@@ -367,12 +382,36 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     const Decoded& d = decoded();
     // Every part taking part shows its status: each read is the slow path's
     // (no stream opens), and the status changes only when a part turns ready.
+    // Per socket its status either way and whether that flags it; the parts
+    // in groups by when they read ready (next to each other alike: one).
+    std::array<u8, 4> busyStatus{}, readyStatus{};
+    std::array<u64, 4> readyAt{};
+    std::array<u16, 4> group{};
+    u16 busyFlags = 0, readyFlags = 0;
+    u64 latest = 0;
+    u32 g = 0;
     bool status = !d.direct && d.mask && !streaming(d, false);
     if (status) {
         settleStream();
-        for (u8 m = d.mask; status && m; m = u8(m & (m - 1))) {
-            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
-            status = p && p->statusOut();
+        const u16 cmp = cmpData(), care = u16(~cmpMask());
+        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            const NandPart* p = m_parts[size_t(s)];
+            if (!(status = p && p->statusOut())) break;
+            const u16 expect = d.own ? sktData(s) : cmp, bit = u16(1u << s);
+            const u8 b = p->statusWhen(true), r = p->statusWhen(false);
+            busyStatus[size_t(s)] = b;
+            readyStatus[size_t(s)] = r;
+            if ((b ^ expect) & care) busyFlags = u16(busyFlags | bit);
+            if ((r ^ expect) & care) readyFlags = u16(readyFlags | bit);
+            const u64 at = p->statusReadyAtNs();
+            if (g && readyAt[g - 1] == at) {
+                group[g - 1] = u16(group[g - 1] | bit);
+            } else {
+                readyAt[g] = at;
+                group[g++] = bit;
+            }
+            latest = std::max(latest, at);
         }
     }
     if (!status) {
@@ -384,41 +423,30 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         }
         return n;
     }
-    std::array<int, 4> at{};
-    std::array<u64, 4> readyAt{};
-    std::array<u16, 4> busy{}, ready{}, care{};  // the status either way; the bits that differ from what is expected
-    u32 k = 0;
-    const u16 cmp = cmpData(), ignore = cmpMask();
-    for (u8 m = d.mask; m; m = u8(m & (m - 1)), ++k) {
-        const int s = std::countr_zero(m);
-        const NandPart* p = m_parts[size_t(s)];
-        const u16 expect = d.own ? sktData(s) : cmp;
-        at[k] = s;
-        readyAt[k] = p->statusReadyAtNs();
-        busy[k] = u16((p->statusWhen(true) ^ expect) & ~ignore);
-        ready[k] = u16((p->statusWhen(false) ^ expect) & ~ignore);
-        care[k] = u16(1u << s);
-    }
+    // The sockets still busy when a read samples at time t.
+    auto busyAt = [&](u64 t) {
+        u16 busy = 0;
+        for (u32 j = 0; j < g; ++j)
+            if (t < readyAt[j]) busy = u16(busy | group[j]);
+        return busy;
+    };
     const u64 idleNs = u64(idleRounds) * kIdleRoundNs;
     u32 i = 0;
     u16 flags = 0;
     u64 t = m_clock.nowNs(), readAt = t;
     while (i < n) {
         const u64 start = t;
-        bool polling = false;
-        for (u32 j = 0; j < k; ++j) polling = polling || start < readyAt[j];
-        const u64 cycleNs = polling ? kPollNs : kBusCycleNs;
+        const u64 cycleNs = start < latest ? kPollNs : kBusCycleNs;
         t = readAt = start + cycleNs;
         ++i;
-        flags = 0;
-        for (u32 j = 0; j < k; ++j)
-            if (readAt < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
+        const u16 busy = busyAt(readAt);
+        flags = u16((busyFlags & busy) | (readyFlags & ~busy));
         if (!(flags & mask)) break;
         t += idleNs;
         // The reads that follow read the same until a part turns ready: the
         // next one that does after this read began (none: all ones).
         u64 next = ~u64(0);
-        for (u32 j = 0; j < k; ++j)
+        for (u32 j = 0; j < g; ++j)
             if (readyAt[j] > start) next = std::min(next, readyAt[j]);
         if (readAt >= next) continue;
         // Reads m = 1, 2, ... begin at start + m * step and end before next.
@@ -431,8 +459,13 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     m_clock.set(t);
     m_cycles += i;
     // What the last read left in the read-back registers.
-    if (i)
-        for (u32 j = 0; j < k; ++j) m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
+    if (i) {
+        const u16 busy = busyAt(readAt);
+        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            m_readBack[size_t(s)] = ((busy >> s) & 1) ? busyStatus[size_t(s)] : readyStatus[size_t(s)];
+        }
+    }
     last = flags;
     return i;
 }

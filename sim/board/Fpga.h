@@ -176,7 +176,11 @@ private:
         int kind;
         u16 sel;
         bool direct, own;
+        u32 cle, ale;  // the pin mode's CLE and ALE bits
+        u32 enables;   // the control register's chip enable and direct data bus bits
     };
+    // The cycle kind of control register value c (the decoded state current).
+    int kindOf(u32 c) const { return ((c & m_dec.cle) ? 1 : 0) | ((c & m_dec.ale) ? 2 : 0); }
     const Decoded& decoded() {
         if (m_seen != m_epoch) refresh();
         return m_dec;
@@ -190,9 +194,8 @@ private:
         if (idx == amap::kFpgaSelectIdx) {
             m_dec.sel = select();
         } else {
-            // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
-            if (legacy() && ((was ^ ctrl()) & 0x4Fu)) return;
-            m_dec.kind = kind(ctrl());
+                    if ((was ^ ctrl()) & m_dec.enables) return;
+            m_dec.kind = kindOf(ctrl());
         }
         m_seen = m_epoch;
     }
@@ -258,6 +261,7 @@ private:
     u32 m_epoch = 1, m_seen = 0;
     Decoded m_dec{};
     Stream m_stream;
+    u32 m_readEpoch = 0, m_slowReads = 0;  // gang reads off the stream since the epoch
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
     std::function<void()> m_onCompareWrite;
