@@ -174,7 +174,7 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
         if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
 }
 
-void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {
+inline void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {
     for (u8 m = mask; m; m = u8(m & (m - 1))) {
         const int n = std::countr_zero(m);
         NandPart* p = m_parts[size_t(n)];
@@ -190,7 +190,7 @@ constexpr u32 kCtrlOff = 4 * amap::kFpgaCtrlIdx;
 constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
 }  // namespace
 
-int Fpga::strobeKind(u32 bits) {
+inline int Fpga::strobeKind(u32 bits) {
     if (m_seen != m_epoch) refresh();
     if ((bits & m_dec.enables) || m_dec.direct) return 0;
     const int k = kindOf(ctrl() | bits);
@@ -199,7 +199,7 @@ int Fpga::strobeKind(u32 bits) {
     return k;
 }
 
-void Fpga::strobeDone(u32 bits, u32 writes) {
+inline void Fpga::strobeDone(u32 bits, u32 writes) {
     const u32 c = ctrl() & ~bits;
     m_regs->setWord(kCtrlOff, c);
     m_epoch += writes;
@@ -224,15 +224,20 @@ void Fpga::strobeWrite(u32 bits, u16 v) {
 void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
     if (!n) return;
     if (const int k = strobeKind(bits)) {
-        // Every socket's own data selected: each taking part takes its word.
-        const u8 mask = m_dec.mask;
+        // Every socket's own data selected: each part taking part takes its word.
+        std::array<NandPart*, 4> parts{};
+        std::array<u32, 4> at{};
+        u32 c = 0;
+        for (u8 m = m_dec.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            if (NandPart* p = m_parts[size_t(s)]) parts[c] = p, at[c++] = u32(s);
+        }
         for (u32 i = 0; i < n; ++i, v += 4) {
             tick(0);
-            for (u8 m = mask; m; m = u8(m & (m - 1))) {
-                const int s = std::countr_zero(m);
-                if (NandPart* p = m_parts[size_t(s)]; !p) continue;
-                else if (k == 1) p->command(u8(v[s]));
-                else p->address(u8(v[s]));
+            for (u32 j = 0; j < c; ++j) {
+                const u8 b = u8(v[at[j]]);
+                if (k == 1) parts[j]->command(b);
+                else parts[j]->address(b);
             }
         }
         // The data registers cleared after the last cycle, the selection restored.
