@@ -164,14 +164,11 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
         m_violations.emplace_back("gang cycle with CLE and ALE both high");
         return;
     }
-    if (d.kind == 0 && !(d.sel & 0xF)) {
-        for (u8 m = d.mask; m; m = u8(m & (m - 1)))
-            if (NandPart* p = m_parts[size_t(std::countr_zero(m))]) p->dataIn(v);
-        return;
-    }
     if (d.kind != 0) return controlCycle(d.mask, d.kind, d.sel, v);
-    for (int n = 0; n < 4; ++n)
-        if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        if (NandPart* p = m_parts[size_t(n)]) p->dataIn(((d.sel >> n) & 1) ? sktData(n) : v);
+    }
 }
 
 inline void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {

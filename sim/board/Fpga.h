@@ -34,7 +34,9 @@
 //   move the bytes themselves and the parts' columns are brought up to date
 //   (settleStream) before any other cycle, register change or Board::part()
 //   reaches a part. Code holding a NandPart& across gang cycles calls
-//   Board::part() again first.
+//   Board::part() again first. Strobes of command or address cycles that
+//   leave the chip enables and the direct data bus alone go to the parts
+//   directly, the registers left as the strobe's writes would leave them.
 #pragma once
 #include <array>
 #include <bit>
@@ -194,7 +196,7 @@ private:
         if (idx == amap::kFpgaSelectIdx) {
             m_dec.sel = select();
         } else {
-                    if ((was ^ ctrl()) & m_dec.enables) return;
+            if ((was ^ ctrl()) & m_dec.enables) return;  // a chip enable or the direct data bus
             m_dec.kind = kindOf(ctrl());
         }
         m_seen = m_epoch;
