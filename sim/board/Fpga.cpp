@@ -266,12 +266,12 @@ u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {
 u16 Fpga::gangRead() {
     const Decoded& d = decoded();
     if (!streaming(d, false)) {
-        // A stream pays for its opening over many reads: single reads try one
-        // on the second read since the control state last changed, then on
-        // every power of two.
+        // A stream pays for its opening over many reads (an identification
+        // reads two or three bytes): single reads try one on the fourth read
+        // since the control state last changed, then on every power of two.
         if (m_readEpoch != m_epoch) m_readEpoch = m_epoch, m_slowReads = 0;
         const u32 k = ++m_slowReads;
-        if (k < 2 || (k & (k - 1)) || !openStream(d, false)) {
+        if (k < 4 || (k & (k - 1)) || !openStream(d, false)) {
             settleStream();
             return gangReadSlow(d);
         }
