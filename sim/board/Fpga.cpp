@@ -400,19 +400,15 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
             const int s = std::countr_zero(m);
             const NandPart* p = m_parts[size_t(s)];
             if (!(status = p && p->statusOut())) break;
-            const u16 expect = d.own ? sktData(s) : cmp, bit = u16(1u << s);
+            const u16 expect = d.own ? sktData(s) : cmp;
             const u8 b = p->statusWhen(true), r = p->statusWhen(false);
             busyStatus[size_t(s)] = b;
             readyStatus[size_t(s)] = r;
-            if ((b ^ expect) & care) busyFlags = u16(busyFlags | bit);
-            if ((r ^ expect) & care) readyFlags = u16(readyFlags | bit);
+            busyFlags = u16(busyFlags | (u32(((b ^ expect) & care) != 0) << s));
+            readyFlags = u16(readyFlags | (u32(((r ^ expect) & care) != 0) << s));
             const u64 at = p->statusReadyAtNs();
-            if (g && readyAt[g - 1] == at) {
-                group[g - 1] = u16(group[g - 1] | bit);
-            } else {
-                readyAt[g] = at;
-                group[g++] = bit;
-            }
+            if (!g || readyAt[g - 1] != at) readyAt[g++] = at;
+            group[g - 1] = u16(group[g - 1] | (1u << s));
             latest = std::max(latest, at);
         }
     }
