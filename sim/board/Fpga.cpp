@@ -58,6 +58,10 @@ void Fpga::refresh() {
     m_dec.sel = select();
     m_dec.direct = direct();
     m_dec.own = (nandIf() & 0x8) != 0;
+    m_dec.cle = cleBits();
+    m_dec.ale = aleBits();
+    // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
+    m_dec.enables = legacy() ? 0x4Fu : 0;
     m_seen = m_epoch;
 }
 
@@ -160,30 +164,89 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
         m_violations.emplace_back("gang cycle with CLE and ALE both high");
         return;
     }
-    if (d.kind == 0 && !(d.sel & 0xF)) {
-        for (u8 m = d.mask; m; m = u8(m & (m - 1)))
-            if (NandPart* p = m_parts[size_t(std::countr_zero(m))]) p->dataIn(v);
-        return;
+    if (d.kind != 0) return controlCycle(d.mask, d.kind, d.sel, v);
+    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        if (NandPart* p = m_parts[size_t(n)]) p->dataIn(((d.sel >> n) & 1) ? sktData(n) : v);
     }
-    for (int n = 0; n < 4; ++n)
-        if ((d.mask >> n) & 1) cycle(m_parts[size_t(n)], d.kind, ((d.sel >> n) & 1) ? sktData(n) : v);
+}
+
+inline void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {
+    for (u8 m = mask; m; m = u8(m & (m - 1))) {
+        const int n = std::countr_zero(m);
+        NandPart* p = m_parts[size_t(n)];
+        if (!p) continue;
+        const u8 b = u8(((sel >> n) & 1) ? sktData(n) : v);
+        if (kind == 1) p->command(b);
+        else p->address(b);
+    }
+}
+
+namespace {
+constexpr u32 kCtrlOff = 4 * amap::kFpgaCtrlIdx;
+constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
+}  // namespace
+
+inline int Fpga::strobeKind(u32 bits) {
+    if (m_seen != m_epoch) refresh();
+    if ((bits & m_dec.enables) || m_dec.direct) return 0;
+    const int k = kindOf(ctrl() | bits);
+    if (k != 1 && k != 2) return 0;
+    settleStream();
+    return k;
+}
+
+inline void Fpga::strobeDone(u32 bits, u32 writes) {
+    const u32 c = ctrl() & ~bits;
+    m_regs->setWord(kCtrlOff, c);
+    m_epoch += writes;
+    m_dec.kind = kindOf(c);
+    m_seen = m_epoch;
+}
+
+void Fpga::strobeWriteEach(u32 bits, u16 v) {
+    m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() | bits);
+    gangWrite(v);
+    m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() & ~bits);
 }
 
 void Fpga::strobeWrite(u32 bits, u16 v) {
-    constexpr u32 at = 4 * amap::kFpgaCtrlIdx;
-    m_regs->FpgaRegs::write(at, 32, ctrl() | bits);
-    gangWrite(v);
-    m_regs->FpgaRegs::write(at, 32, ctrl() & ~bits);
+    const int k = strobeKind(bits);
+    if (!k) return strobeWriteEach(bits, v);
+    tick(0);
+    controlCycle(m_dec.mask, k, m_dec.sel, v);
+    strobeDone(bits, 2);
 }
 
 void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
-    constexpr u32 sel = 4 * amap::kFpgaSelectIdx;
-    for (u32 k = 0; k < n; ++k, v += 4) {
+    if (!n) return;
+    if (const int k = strobeKind(bits)) {
+        // Every socket's own data selected: each part taking part takes its word.
+        std::array<NandPart*, 4> parts{};
+        std::array<u32, 4> at{};
+        u32 c = 0;
+        for (u8 m = m_dec.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            if (NandPart* p = m_parts[size_t(s)]) parts[c] = p, at[c++] = u32(s);
+        }
+        for (u32 i = 0; i < n; ++i, v += 4) {
+            tick(0);
+            for (u32 j = 0; j < c; ++j) {
+                const u8 b = u8(v[at[j]]);
+                if (k == 1) parts[j]->command(b);
+                else parts[j]->address(b);
+            }
+        }
+        // The data registers cleared after the last cycle, the selection restored.
+        for (u32 s = 0; s < 4; ++s) m_regs->setWord(4 * s, m_regWords[s] & 0xFFFFu);
+        return strobeDone(bits, 4 * n);
+    }
+    for (u32 i = 0; i < n; ++i, v += 4) {
         for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, v[s]);
         const u16 was = select();
-        m_regs->FpgaRegs::write(sel, 16, 0xFFFF);
+        m_regs->FpgaRegs::write(kSelectOff, 16, 0xFFFF);
         strobeWrite(bits, 0);
-        m_regs->FpgaRegs::write(sel, 16, was);
+        m_regs->FpgaRegs::write(kSelectOff, 16, was);
         for (u32 s = 0; s < 4; ++s) m_regs->FpgaRegs::write(4 * s, 16, 0);
     }
 }
@@ -202,7 +265,17 @@ u16 Fpga::streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care) {
 
 u16 Fpga::gangRead() {
     const Decoded& d = decoded();
-    if (!streaming(d, false) && !openStream(d, false)) return gangReadSlow(d);
+    if (!streaming(d, false)) {
+        // A stream pays for its opening over many reads (an identification
+        // reads two or three bytes): single reads try one on the fourth read
+        // since the control state last changed, then on every power of two.
+        if (m_readEpoch != m_epoch) m_readEpoch = m_epoch, m_slowReads = 0;
+        const u32 k = ++m_slowReads;
+        if (k < 4 || (k & (k - 1)) || !openStream(d, false)) {
+            settleStream();
+            return gangReadSlow(d);
+        }
+    }
     // Every part drives the byte at its column (as NandPart::dataOut); none polls.
     ++m_cycles;
     m_clock.advanceNs(kBusCycleNs);
@@ -311,12 +384,32 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     const Decoded& d = decoded();
     // Every part taking part shows its status: each read is the slow path's
     // (no stream opens), and the status changes only when a part turns ready.
+    // Per socket its status either way and whether that flags it; the parts
+    // in groups by when they read ready (next to each other alike: one).
+    std::array<u8, 4> busyStatus{}, readyStatus{};
+    std::array<u64, 4> readyAt{};
+    std::array<u16, 4> group{};
+    u16 busyFlags = 0, readyFlags = 0;
+    u64 latest = 0;
+    u32 g = 0;
     bool status = !d.direct && d.mask && !streaming(d, false);
     if (status) {
         settleStream();
-        for (u8 m = d.mask; status && m; m = u8(m & (m - 1))) {
-            const NandPart* p = m_parts[size_t(std::countr_zero(m))];
-            status = p && p->statusOut();
+        const u16 cmp = cmpData(), care = u16(~cmpMask());
+        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            const NandPart* p = m_parts[size_t(s)];
+            if (!(status = p && p->statusOut())) break;
+            const u16 expect = d.own ? sktData(s) : cmp;
+            const u8 b = p->statusWhen(true), r = p->statusWhen(false);
+            busyStatus[size_t(s)] = b;
+            readyStatus[size_t(s)] = r;
+            busyFlags = u16(busyFlags | (u32(((b ^ expect) & care) != 0) << s));
+            readyFlags = u16(readyFlags | (u32(((r ^ expect) & care) != 0) << s));
+            const u64 at = p->statusReadyAtNs();
+            if (!g || readyAt[g - 1] != at) readyAt[g++] = at;
+            group[g - 1] = u16(group[g - 1] | (1u << s));
+            latest = std::max(latest, at);
         }
     }
     if (!status) {
@@ -328,41 +421,30 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         }
         return n;
     }
-    std::array<int, 4> at{};
-    std::array<u64, 4> readyAt{};
-    std::array<u16, 4> busy{}, ready{}, care{};  // the status either way; the bits that differ from what is expected
-    u32 k = 0;
-    const u16 cmp = cmpData(), ignore = cmpMask();
-    for (u8 m = d.mask; m; m = u8(m & (m - 1)), ++k) {
-        const int s = std::countr_zero(m);
-        const NandPart* p = m_parts[size_t(s)];
-        const u16 expect = d.own ? sktData(s) : cmp;
-        at[k] = s;
-        readyAt[k] = p->statusReadyAtNs();
-        busy[k] = u16((p->statusWhen(true) ^ expect) & ~ignore);
-        ready[k] = u16((p->statusWhen(false) ^ expect) & ~ignore);
-        care[k] = u16(1u << s);
-    }
+    // The sockets still busy when a read samples at time t.
+    auto busyAt = [&](u64 t) {
+        u16 busy = 0;
+        for (u32 j = 0; j < g; ++j)
+            if (t < readyAt[j]) busy = u16(busy | group[j]);
+        return busy;
+    };
     const u64 idleNs = u64(idleRounds) * kIdleRoundNs;
     u32 i = 0;
     u16 flags = 0;
     u64 t = m_clock.nowNs(), readAt = t;
     while (i < n) {
         const u64 start = t;
-        bool polling = false;
-        for (u32 j = 0; j < k; ++j) polling = polling || start < readyAt[j];
-        const u64 cycleNs = polling ? kPollNs : kBusCycleNs;
+        const u64 cycleNs = start < latest ? kPollNs : kBusCycleNs;
         t = readAt = start + cycleNs;
         ++i;
-        flags = 0;
-        for (u32 j = 0; j < k; ++j)
-            if (readAt < readyAt[j] ? busy[j] : ready[j]) flags = u16(flags | care[j]);
+        const u16 busy = busyAt(readAt);
+        flags = u16((busyFlags & busy) | (readyFlags & ~busy));
         if (!(flags & mask)) break;
         t += idleNs;
         // The reads that follow read the same until a part turns ready: the
         // next one that does after this read began (none: all ones).
         u64 next = ~u64(0);
-        for (u32 j = 0; j < k; ++j)
+        for (u32 j = 0; j < g; ++j)
             if (readyAt[j] > start) next = std::min(next, readyAt[j]);
         if (readAt >= next) continue;
         // Reads m = 1, 2, ... begin at start + m * step and end before next.
@@ -375,8 +457,13 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     m_clock.set(t);
     m_cycles += i;
     // What the last read left in the read-back registers.
-    if (i)
-        for (u32 j = 0; j < k; ++j) m_readBack[size_t(at[j])] = m_parts[size_t(at[j])]->statusWhen(readAt < readyAt[j]);
+    if (i) {
+        const u16 busy = busyAt(readAt);
+        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
+            const int s = std::countr_zero(m);
+            m_readBack[size_t(s)] = ((busy >> s) & 1) ? busyStatus[size_t(s)] : readyStatus[size_t(s)];
+        }
+    }
     last = flags;
     return i;
 }

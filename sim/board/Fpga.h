@@ -34,7 +34,9 @@
 //   move the bytes themselves and the parts' columns are brought up to date
 //   (settleStream) before any other cycle, register change or Board::part()
 //   reaches a part. Code holding a NandPart& across gang cycles calls
-//   Board::part() again first.
+//   Board::part() again first. Strobes of command or address cycles that
+//   leave the chip enables and the direct data bus alone go to the parts
+//   directly, the registers left as the strobe's writes would leave them.
 #pragma once
 #include <array>
 #include <bit>
@@ -176,7 +178,11 @@ private:
         int kind;
         u16 sel;
         bool direct, own;
+        u32 cle, ale;  // the pin mode's CLE and ALE bits
+        u32 enables;   // the control register's chip enable and direct data bus bits
     };
+    // The cycle kind of control register value c (the decoded state current).
+    int kindOf(u32 c) const { return ((c & m_dec.cle) ? 1 : 0) | ((c & m_dec.ale) ? 2 : 0); }
     const Decoded& decoded() {
         if (m_seen != m_epoch) refresh();
         return m_dec;
@@ -190,9 +196,8 @@ private:
         if (idx == amap::kFpgaSelectIdx) {
             m_dec.sel = select();
         } else {
-            // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
-            if (legacy() && ((was ^ ctrl()) & 0x4Fu)) return;
-            m_dec.kind = kind(ctrl());
+            if ((was ^ ctrl()) & m_dec.enables) return;  // a chip enable or the direct data bus
+            m_dec.kind = kindOf(ctrl());
         }
         m_seen = m_epoch;
     }
@@ -226,6 +231,18 @@ private:
     // registers take its bytes.
     u16 streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care);
     void gangWriteSlow(const Decoded& d, u16 v);
+    // A command or address cycle (kind 1 or 2) of the sockets in mask:
+    // socket n takes its own data register where sel has bit n, else v.
+    void controlCycle(u8 mask, int kind, u16 sel, u16 v);
+    // The strobe's cycle kind when a strobe of bits can skip its register
+    // writes: the decoded state current, no chip enable or direct data bus
+    // bit among bits, nor the direct data bus on, and a command or address
+    // cycle (else 0). The stream is then settled, as the gang write would.
+    int strobeKind(u32 bits);
+    // What a strobe's register writes leave: the control register with bits
+    // clear, the decoded state current after `writes` writes that change it.
+    void strobeDone(u32 bits, u32 writes);
+    void strobeWriteEach(u32 bits, u16 v);
     u16 gangReadSlow(const Decoded& d);
     void setCmpData(u16 v);
 
@@ -246,6 +263,7 @@ private:
     u32 m_epoch = 1, m_seen = 0;
     Decoded m_dec{};
     Stream m_stream;
+    u32 m_readEpoch = 0, m_slowReads = 0;  // gang reads off the stream since the epoch
     u64 m_cycles = 0;
     std::vector<std::string> m_violations;
     std::function<void()> m_onCompareWrite;

@@ -459,6 +459,156 @@ const RunCase kCases[] = {
          for (int i = 0; i < 3; ++i) rec.push_back(*bus.gang);
          recordRegs(bus, rec);
      }},
+    {"StrobesWhileAStreamIsOpen", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 50), rec);
+         // Random data output under strobes while the page's output stream is open.
+         strobedCmd(bus, 0x05);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 200);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0);
+         strobedCmd(bus, 0xE0);
+         compareAll(bus, std::vector<u8>(p.begin() + 200, p.begin() + 260), rec);
+         // A read started under strobes straight after page output.
+         strobedCmd(bus, 0x00);
+         strobedPageAddr(bus, kRows, 0);
+         strobedCmd(bus, 0x30);
+         bus.waitReady();
+         strobedCmd(bus, 0x00);
+         *bus.cmpMask = 0xFF00;
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 30), rec);
+         // A program's data input open when its confirm comes.
+         strobedCmd(bus, 0x80);
+         strobedPageAddr(bus, kRows, 0);
+         const std::vector<u8> d = pageOf(1);
+         hw::writeRun(bus.gang, d.data(), 1000);
+         strobedCmd(bus, 0x10);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 1000, 10, rec);
+         recordRegs(bus, rec);
+         // Per-socket address cycles straight after page output.
+         startRead(bus);
+         *bus.cmpMask = 0xFF00;
+         compareAll(bus, std::vector<u8>(p.begin(), p.begin() + 20), rec);
+         for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = u16(0x1233 + n);  // cleared by the run
+         hw::socketStrobeRun(addressCycles(bus), rowCycles(kRows).data(), 1);
+         compareAll(bus, std::vector<u8>(p.begin() + 20, p.begin() + 30), rec);
+         recordRegs(bus, rec);
+     }},
+    {"StrobesOfSocketsNotTakingPart", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         *bus.sktMode = u16(*bus.sktMode & ~0x2000u);  // socket 1 out of the job
+         strobedCmd(bus, 0x00);
+         strobedPageAddr(bus, kRows, 5);
+         strobedCmd(bus, 0x30);
+         bus.waitReady();
+         strobedCmd(bus, 0x00);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         compareAll(bus, std::vector<u8>(p.begin() + 5, p.begin() + 45), rec);
+         *bus.ctrl = 0x4;  // socket 2's chip enable high as well
+         strobedCmd(bus, 0x90);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         for (int i = 0; i < 5; ++i) rec.push_back(*bus.gang);
+         *bus.sktMode = u16(*bus.sktMode & 0x0FFFu);  // nobody: the cycles only take time
+         strobedCmd(bus, 0xFF);
+         *bus.ctrl = 0x24;  // ALE already high: clear after the run
+         hw::socketStrobeRun(addressCycles(bus), rowCycles(kRows).data(), 2);
+         rec.push_back(*bus.ctrl);
+         *bus.sktMode = u16(*bus.sktMode | 0xF000u);
+         *bus.ctrl = 0;
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 50, 1, rec);
+         recordRegs(bus, rec);
+     }},
+    {"StrobesInTheStandardPinMode",
+     [](sim::Board& b) {
+         storePages(b);
+         b.fpga().setCePin(true);
+     },
+     [](Bus& bus, std::vector<u64>& rec) {
+         *bus.nandIf = u16(*bus.nandIf & ~0x10u);
+         *bus.ctrl = 0x0F;  // no chip enables in this mode
+         hw::strobeWrite(bus.ctrl, 0x20000, bus.gang, 0x00);
+         hw::strobeWrite(bus.ctrl, 0x40000 | 0x1, bus.gang, 7);
+         hw::strobeWrite(bus.ctrl, 0x10000000, bus.gang, 0);
+         hw::Bus::SocketCycles r = addressCycles(bus);
+         r.bits = 0x40000000;
+         hw::socketStrobeRun(r, rowCycles(kRows).data(), 3);
+         hw::strobeWrite(bus.ctrl, 0x20000000, bus.gang, 0x30);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 100, 1, rec);
+         hw::strobeWrite(bus.ctrl, 0x20000, bus.gang, 0x00);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         compareAll(bus, std::vector<u8>(p.begin() + 7, p.begin() + 47), rec);
+         hw::strobeWrite(bus.ctrl, 0x20000 | 0x40000000, bus.gang, 0x70);  // CLE and ALE: a violation
+         recordRegs(bus, rec);
+         // The decoded state changed just before the strobe: each socket's own data compared.
+         for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = 0xE0;
+         *bus.nandIf = u16(*bus.nandIf | 0x8);
+         hw::strobeWrite(bus.ctrl, 0x20000, bus.gang, 0x70);
+         for (int i = 0; i < 2; ++i) rec.push_back(*bus.gang);
+         recordRegs(bus, rec);
+     }},
+    {"SocketStrobeRunsWithChipEnablesOrTheDirectBus", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         strobedCmd(bus, 0x00);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0);
+         hw::Bus::SocketCycles r = addressCycles(bus);
+         r.bits = 0x28;  // socket 3 deselected for its row cycles
+         hw::socketStrobeRun(r, rowCycles(kRows).data(), 3);
+         hw::socketStrobeRun(r, rowCycles(kRows).data(), 0);
+         recordRegs(bus, rec);
+         strobedCmd(bus, 0x30);
+         bus.waitReady();
+         strobedCmd(bus, 0x00);
+         for (int i = 0; i < 4; ++i) rec.push_back(*bus.gang);
+         *bus.ctrl = 0x40;
+         hw::Reg<u32> aux{sim::amap::hostRegAddr(8)};
+         *aux = *aux | 0x40u;
+         hw::socketStrobeRun(addressCycles(bus), rowCycles(kRows).data(), 2);
+         rec.push_back(*bus.gang);
+         r.bits = 0x60;  // the direct data bus switched on by the strobe
+         *aux = *aux | 0x40u;
+         *bus.ctrl = 0;
+         hw::socketStrobeRun(r, rowCycles(kRows).data(), 1);
+         *aux = *aux & ~0x40u;
+         recordRegs(bus, rec);
+     }},
+    {"SingleGangReadsOfPageAndIdBytes", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         startRead(bus, 3);
+         *bus.cmpMask = 0xFF00;
+         const std::vector<u8> p = pageOf(0);
+         for (u32 i = 0; i < 40; ++i) {
+             *bus.cmpData = p[3 + i];
+             rec.push_back(*bus.gang);
+             if (i == 20) *bus.sel = 0;  // a register change between reads
+         }
+         compareAll(bus, std::vector<u8>(p.begin() + 43, p.begin() + 60), rec);
+         strobedCmd(bus, 0x90);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         for (int i = 0; i < 6; ++i) rec.push_back(*bus.gang);
+         startRead(bus, kPage - 3);  // three bytes, then reads beyond the page end
+         for (int i = 0; i < 9; ++i) rec.push_back(*bus.gang);
+     }},
+    {"PollsOfPartsThatTurnReadyApart", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0xFF);
+         bus.waitReady();
+         *bus.ctrl = 0x5;  // sockets 1 and 3 reset
+         bus.cmd(0xFF);
+         *bus.ctrl = 0xA;  // sockets 0 and 2 read
+         bus.cmd(0x00);
+         bus.pageAddr(kRows);
+         bus.cmd(0x30);
+         *bus.ctrl = 0;
+         pollAll(bus, 0x40, 0x40, 0x0A, 100, 3, rec);  // sockets 1 and 3 only
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 2, 3, rec);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 100, 0, rec);
+         pollAll(bus, 0xC0, 0xC1, 0xFFFF, 3, 0, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -535,6 +685,28 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(clash.record[1], 0x20u);  // ALE left as it was
     EXPECT_EQ(clash.record[7], 0x90u);  // the latched data bus
     EXPECT_FALSE(clash.violations.empty());
+    const Outcome open = runOn(kCases[18], true);
+    ASSERT_GE(open.record.size(), 4u);
+    EXPECT_EQ(open.record[0], (u64(1) << 16) | 0x8);  // socket 3's first byte
+    EXPECT_EQ(open.record[1], u64(50) << 16);
+    EXPECT_EQ(open.record[2], u64(60) << 16);         // columns 200 on after 05/E0
+    EXPECT_EQ(open.record[3], (u64(1) << 16) | 0x8);  // the page read again from column 0
+    const Outcome apart = runOn(kCases[19], true);
+    ASSERT_GE(apart.record.size(), 7u);
+    EXPECT_EQ(apart.record[0], u64(40) << 16);  // socket 1 out of the job flags nothing
+    EXPECT_EQ(apart.record[1] & 0x2, 0u);
+    EXPECT_EQ(apart.record[2] & 0x6, 0u);
+    const Outcome standard = runOn(kCases[20], true);
+    ASSERT_GE(standard.record.size(), 2u);
+    EXPECT_LT(standard.record[0] >> 16, 100u);  // ready
+    EXPECT_EQ(standard.record[1], u64(40) << 16);
+    EXPECT_EQ(standard.violations.size(), 1u);  // CLE and ALE together
+    const Outcome readyApart = runOn(kCases[23], true);
+    ASSERT_EQ(readyApart.record.size(), 4u);
+    EXPECT_LT(readyApart.record[0] >> 16, 100u);            // the reset sockets ready first
+    EXPECT_EQ(readyApart.record[1], (u64(2) << 16) | 0x5);  // while the read ones are busy
+    EXPECT_GT(readyApart.record[2] >> 16, 1u);
+    EXPECT_EQ(readyApart.record[2] & 0xFFFF, 0u);
 }
 
 }  // namespace
