@@ -30,21 +30,30 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 [[maybe_unused]] const bool s_markPagesHook = testreset::add(&resetMarkPages);
 
 // The lead of an identify failure line made for every block scanned: head,
-// the decimal n and tail, as "%s%d%s" formats them into out (cut to fit),
-// without a formatter call per block.
-template <std::size_t N>
-const char* NumberedPrefix(char (&out)[N], std::string_view head, int n, std::string_view tail) {
-    char digits[12];
-    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    std::size_t at = 0;
-    for (std::string_view part : {head, std::string_view(digits, std::size_t(end - digits)), tail}) {
-        const std::size_t k = std::min(part.size(), N - 1 - at);
-        std::memcpy(out + at, part.data(), k);
-        at += k;
+// the decimal n and tail, as "%s%d%s" formats them (cut to fit). The head is
+// written once; each number writes only its digits and the tail.
+class NumberedPrefix {
+public:
+    NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
+    const char* operator()(int n) {
+        char digits[12];
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        std::size_t at = append(m_headEnd, std::string_view(digits, std::size_t(end - digits)));
+        at = append(at, m_tail);
+        m_text[at] = 0;
+        return m_text;
     }
-    out[at] = 0;
-    return out;
-}
+
+private:
+    std::size_t append(std::size_t at, std::string_view part) {
+        const std::size_t k = std::min(part.size(), sizeof m_text - 1 - at);
+        std::memcpy(m_text + at, part.data(), k);
+        return at + k;
+    }
+    char m_text[128];
+    std::size_t m_headEnd;
+    std::string_view m_tail;
+};
 
 }  // namespace
 
@@ -161,18 +170,14 @@ void StdNand::ScanTableStyle() {
     US* bufs[MAX_SOCKET_NUM] = {b0.words(), b1.words(), b2.words(), b3.words()};
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
     const UL total = m_PagesPerBlk * m_DevBlocks;
+    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=", " on socket(s): ");
     for (int i = 0; UL(i) < total && i < m_bb_mgr_p->BB_TableGetNumPages(); ++i) {
         int block = 0, page = 0;  // schemes rely on both starting at 0
         m_bb_mgr_p->BB_TableQueryPage(i, block, page);
         UL dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(UL(block), nullptr, dieBlocks, dieIndex);
         SwitchToDie(dieIndex[0], dieIndex);
-        if (!m_bNoSafetyIDCheck) {
-            char prefix[128];
-            NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=", i,
-                           " on socket(s): ");
-            if (!IDCheckNoDieSwitch(prefix)) return;
-        }
+        if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(i))) return;
         if (!ScanReadPage(UL(block), dieBlocks, UL(page))) return;
         for (UL w = 0; w < m_PageWords; ++w) {
             (void)port.get();
@@ -199,16 +204,12 @@ void StdNand::ScanPageCheckStyle() {
         return;
     }
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort, cmp = CmpDataReg(), mask = CmpMaskReg();
+    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", " on socket(s): ");
     for (UL d = 0; d < DieCount(); ++d) {
         SwitchToDie(d, nullptr);
         for (UL b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block && b < m_DevBlocks; ++b) {
             if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEBeforeMarkCheck) PulseCE();
-            if (!m_bNoSafetyIDCheck) {
-                char prefix[128];
-                NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", int(b),
-                               " on socket(s): ");
-                if (!IDCheckNoDieSwitch(prefix)) return;
-            }
+            if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(int(b)))) return;
             UL dieBlocks[MAX_SOCKET_NUM];
             BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
             const int pages = m_bb_mgr_p->BB_MarkGetNumPages(int(b));
@@ -279,6 +280,7 @@ int StdNand::BadBlockMemUpdate(u8* info) {
             for (UL& c : columns) c += m_MainWords;
         u16 markMask = m_BBMarkMask;
         if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking) markMask = x16Order ? 0xFF00 : 0x00FF;
+        NumberedPrefix prefix("StdNand::BadBlockMemUpdate(): ID read failed at blk=", " on socket(s): ");
         bool failed = false;
         for (UL d = 0; d < DieCount() && !failed; ++d) {
             SwitchToDie(d, nullptr);
@@ -289,14 +291,9 @@ int StdNand::BadBlockMemUpdate(u8* info) {
             for (UL b = die.first_block; b <= die.last_block && b < m_DevBlocks && !failed; ++b) {
                 if ((r4 & dev_opt::r4::kSkipIdAfterMark) && markSinceId) {
                     markSinceId = false;
-                } else if (!m_bNoSafetyIDCheck) {
-                    char prefix[96];
-                    NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate(): ID read failed at blk=", int(b),
-                                   " on socket(s): ");
-                    if (!IDCheckNoDieSwitch(prefix)) {
-                        failed = true;
-                        break;
-                    }
+                } else if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(int(b)))) {
+                    failed = true;
+                    break;
                 }
                 UL dieBlocks[MAX_SOCKET_NUM];
                 BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
