@@ -30,16 +30,16 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 [[maybe_unused]] const bool s_markPagesHook = testreset::add(&resetMarkPages);
 
 // The lead of an identify failure line made for every block scanned: head,
-// the decimal n and tail, as "%s%d%s" formats them (cut to fit). The head is
-// written once; each number writes only its digits and the tail.
+// the decimal n and tail, as "%s%d%s" formats them (the heads here leave room
+// for any number; a tail is cut to fit). The head is written once; each
+// number writes only its digits and the tail.
 class NumberedPrefix {
 public:
     NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
     const char* operator()(int n) {
-        char digits[12];
-        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        std::size_t at = append(m_headEnd, std::string_view(digits, std::size_t(end - digits)));
-        at = append(at, m_tail);
+        char* const last = m_text + sizeof m_text - 1;
+        const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
+        const std::size_t at = append(ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd, m_tail);
         m_text[at] = 0;
         return m_text;
     }
