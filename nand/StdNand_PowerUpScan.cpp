@@ -300,51 +300,52 @@ int StdNand::BadBlockMemUpdate(u8* info) {
 
                 u8 byte = 0;
                 const int markPages = GetBBMarkPages(b);
-                for (int read = 0; read < markPages * nColumns && !failed; ++read) {
-                    const int k = read / nColumns;
-                    const UL column = columns[read % nColumns];
+                const u8 readCmd = twoByte ? nand_cmd::kReadPage : nand_cmd::kReadSpare;
+                for (int k = 0; k < markPages && !failed; ++k) {
                     const UL page = UL(GetRealBBMarkPage(b, k));
-                    if (r3 & dev_opt::r3::kResetBeforeMarkRead) {
-                        PulseCE();
-                        CmdWrite(nand_cmd::kReset);
-                        if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
+                    for (int c = 0; c < nColumns; ++c) {
+                        const UL column = columns[c];
+                        if (r3 & dev_opt::r3::kResetBeforeMarkRead) {
+                            PulseCE();
+                            CmdWrite(nand_cmd::kReset);
+                            if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
+                                failed = true;
+                                break;
+                            }
+                        }
+                        if (BlkAddSet(readCmd, false, b, dieBlocks, page, m_read_timeout, false, column) != 0) {
                             failed = true;
                             break;
                         }
-                    }
-                    const u8 readCmd = twoByte ? nand_cmd::kReadPage : nand_cmd::kReadSpare;
-                    if (BlkAddSet(readCmd, false, b, dieBlocks, page, m_read_timeout, false, column) != 0) {
-                        failed = true;
-                        break;
-                    }
-                    if (twoByte) CmdWrite(nand_cmd::kReadPageConfirm);
-                    if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(dieBlocks[0], page),
-                                 true) != 0) {
-                        failed = true;
-                        break;
-                    }
-                    CmdWrite(twoByte ? nand_cmd::kReadMode : nand_cmd::kReadSpare);  // back to data output
-                    if (twoByte && (r2 & dev_opt::r2::kReadConfirmAgain)) CmdWrite(nand_cmd::kReadPageConfirm);
+                        if (twoByte) CmdWrite(nand_cmd::kReadPageConfirm);
+                        if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(dieBlocks[0], page),
+                                     true) != 0) {
+                            failed = true;
+                            break;
+                        }
+                        CmdWrite(twoByte ? nand_cmd::kReadMode : nand_cmd::kReadSpare);  // back to data output
+                        if (twoByte && (r2 & dev_opt::r2::kReadConfirmAgain)) CmdWrite(nand_cmd::kReadPageConfirm);
 
-                    const u16 keptMask = mask.get();
-                    mask = markMask;
-                    cmp = zeroIsBad ? u16(0x0000) : u16(0xFFFF);
-                    u16 verdict;
-                    if (special) verdict = SpecialBBmarkCompare(m_bb_mgr_p->GetSpecialBBmark());
-                    else if (smallPage16) verdict = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
-                    else verdict = port.get();
-                    if (zeroIsBad) verdict = u16(LM_Phapi::ActiveDUTMaskGet() & ~verdict & 0xF);
-                    mask = keptMask;
+                        const u16 keptMask = mask.get();
+                        mask = markMask;
+                        cmp = zeroIsBad ? u16(0x0000) : u16(0xFFFF);
+                        u16 verdict;
+                        if (special) verdict = SpecialBBmarkCompare(m_bb_mgr_p->GetSpecialBBmark());
+                        else if (smallPage16) verdict = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
+                        else verdict = port.get();
+                        if (zeroIsBad) verdict = u16(LM_Phapi::ActiveDUTMaskGet() & ~verdict & 0xF);
+                        mask = keptMask;
 
-                    for (int s = 0; verdict && s < MAX_SOCKET_NUM; ++s) {
-                        if (!(verdict & (1u << s))) continue;
-                        u16 value = *m_nand_api_p->m_pSktReadReg[s];
-                        if (m_DataWidth == 8) value &= 0xFF;
-                        if (value)
-                            dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
-                                      unsigned(value), int(b), int(page), s + 1);
+                        for (int s = 0; verdict && s < MAX_SOCKET_NUM; ++s) {
+                            if (!(verdict & (1u << s))) continue;
+                            u16 value = *m_nand_api_p->m_pSktReadReg[s];
+                            if (m_DataWidth == 8) value &= 0xFF;
+                            if (value)
+                                dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
+                                          unsigned(value), int(b), int(page), s + 1);
+                        }
+                        byte = u8(byte | verdict);
                     }
-                    byte = u8(byte | verdict);
                 }
                 if (failed) break;
                 if (byte) markSinceId = true;
