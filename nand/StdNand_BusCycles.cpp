@@ -6,4 +6,3 @@ void StdNand::PulseCE() {
     m_nand_api_p->PinSet(m_pinCE, PIN_HIGH);
     m_nand_api_p->PinSet(m_pinCE, PIN_LOW);
 }
-

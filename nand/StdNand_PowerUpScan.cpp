@@ -170,7 +170,8 @@ void StdNand::ScanTableStyle() {
     US* bufs[MAX_SOCKET_NUM] = {b0.words(), b1.words(), b2.words(), b3.words()};
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
     const UL total = m_PagesPerBlk * m_DevBlocks;
-    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=", " on socket(s): ");
+    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=",
+                          " on socket(s): ");
     for (int i = 0; UL(i) < total && i < m_bb_mgr_p->BB_TableGetNumPages(); ++i) {
         int block = 0, page = 0;  // schemes rely on both starting at 0
         m_bb_mgr_p->BB_TableQueryPage(i, block, page);
