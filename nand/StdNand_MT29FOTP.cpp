@@ -120,17 +120,11 @@ u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
     // status (bit 7 clear) is all that tells the lock did not take.
     *bus.m_pCmpDataReg = kOtpStatusPassed;
     cmpMask = u16(~kOtpStatusCompared);
+    // Status polls until no socket flags, idling after each that does.
     u16 mask = 0;
-    const UL polls = m_DevParms_p->prog_timeout;
-    bool passed = false;
-    for (UL i = 0; i < polls; ++i) {
-        mask = u16(*bus.m_pGangPort);
-        if (!mask) {
-            passed = true;
-            break;
-        }
-        plat::IdleRounds(10);
-    }
+    const u32 polls = m_DevParms_p->prog_timeout;
+    hw::pollRun(bus.m_pGangPort, 0xFFFF, polls, 10, mask);
+    const bool passed = polls > 0 && mask == 0;
     // Later compares count on the normal mask.
     cmpMask = m_BBMarkCompMask;
     if (!passed && !protect) m_flashapi_p->EvtLogPost("MT29OTP pages are protected.");
@@ -200,7 +194,7 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
         if (m_DataWidth == 16) {
             for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
         } else {
-            for (u64 j = 0; j < words; ++j) dst[j] = u8(port.get());
+            hw::readRun(m_nand_api_p->m_pSingleSktPort, dst, u32(words));
         }
     }
     OTPEnd(featureMode);
@@ -222,13 +216,22 @@ int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         const UL addr = VerdictAddress(s);
-        for (u64 j = 0; j < words; ++j) {
-            const u16 expect = m_DataWidth == 16 ? bo::load_be16(src + 2 * j) : src[j];
-            cmp = expect;
-            const u16 mask = port.get();
-            if (mask && !MisCompare(AlgorithmTypes::VERIFY, u8(mask & 0xFF), UL(j) + addr, expect)) {
-                result = 11;
-                break;
+        // Word j's compare flags the sockets of mask: false when none is left.
+        const auto goesOn = [&](u64 j, u16 mask, u16 expect) {
+            return !mask || MisCompare(AlgorithmTypes::VERIFY, u8(mask & 0xFF), UL(j) + addr, expect);
+        };
+        if (m_DataWidth == 16) {
+            for (u64 j = 0; j < words && !result; ++j) {
+                const u16 expect = bo::load_be16(src + 2 * j);
+                cmp = expect;
+                if (!goesOn(j, port.get(), expect)) result = 11;
+            }
+        } else {
+            // Compare cycles in runs up to each one that flags a socket.
+            for (u64 j = 0; j < words && !result;) {
+                u16 mask = 0;
+                j += hw::compareRun(bus.m_pCmpDataReg, bus.m_pGangPort, src + j, u32(words - j), mask);
+                if (!goesOn(j - 1, mask, src[j - 1])) result = 11;
             }
         }
     }
@@ -272,7 +275,6 @@ int StdNand_MT29FOTP::BlankCheckOTP() {
     dbgprintf("StdNand_MT29FOTP::BlankCheckOTP()\n");
     const bool featureMode = OTPBegin();
     NANDHardwareAPI& bus = *m_nand_api_p;
-    const hw::Ref<u16> port = *bus.m_pGangPort;
     int result = 0;
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
@@ -283,9 +285,11 @@ int StdNand_MT29FOTP::BlankCheckOTP() {
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         *bus.m_pCmpDataReg = u16(0xFFFF);
         const UL addr = VerdictAddress(s);
-        for (u64 j = 0; j < words; ++j) {
-            const u16 mask = port.get();
-            if (mask && !MisCompare(AlgorithmTypes::BLANK_CHECK, u8(mask & 0xFF), UL(j) + addr, 0xFFFF)) {
+        // Gang reads in runs up to each one that flags a socket.
+        for (u64 j = 0; j < words;) {
+            u16 mask = 0;
+            j += hw::scanRun(bus.m_pGangPort, u32(words - j), mask);
+            if (mask && !MisCompare(AlgorithmTypes::BLANK_CHECK, u8(mask & 0xFF), UL(j - 1) + addr, 0xFFFF)) {
                 result = 3;
                 break;
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fpga.h"
@@ -221,6 +222,61 @@ TEST_F(OtpTest, VerifyFailsOnlyTheSocketsThatDifferAtTheirFirstDifferentWord) {
     EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 11);
     ASSERT_EQ(verdictsOf(AlgorithmTypes::VERIFY).size(), 1u);
     EXPECT_EQ(verdictsOf(AlgorithmTypes::VERIFY)[0].mask, 0x9u);
+    expectClean();
+}
+
+// Sockets failed at one word leave the compare; the others go on to the
+// page's end, where a later word fails another socket.
+TEST_F(OtpTest, VerifyGoesOnAfterAWordThatFailsSomeSockets) {
+    StdNand_MT29FOTP* nand = start(true);
+    Window w = Window::otp(0x1003, 1);
+    const auto p = Pattern(9);
+    std::copy(p.begin(), p.end(), w.page(0));
+    ASSERT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+    // One more zero bit: mask bit 0 at byte 10, mask bit 2 at byte 3000.
+    for (const auto& [mask, at] : {std::pair<u16, u32>{0x1, 10}, {0x4, 3000}}) {
+        Window extra = Window::otp(0x1003, 1);
+        std::copy(p.begin(), p.end(), extra.page(0));
+        ASSERT_NE(p[at], 0);
+        extra.page(0)[at] = u8(p[at] & (p[at] - 1));
+        LM_Phapi::SetGangSktMode(mask);
+        ASSERT_EQ(host.call([&] { return nand->ProgramOTP(extra.info); }), 0);
+    }
+    LM_Phapi::SetGangSktMode(0xF);
+
+    EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 0);  // two sockets are left
+    const auto v = verdictsOf(AlgorithmTypes::VERIFY);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].mask, 0x1u);
+    EXPECT_EQ(v[0].address, 5u + 10u);  // block 0, page 5, word 10
+    EXPECT_EQ(v[0].value, p[10]);
+    EXPECT_EQ(v[1].mask, 0x4u);
+    EXPECT_EQ(v[1].address, 5u + 3000u);
+    EXPECT_EQ(v[1].value, p[3000]);
+    expectClean();
+}
+
+TEST_F(OtpTest, BlankCheckGoesOnAfterAWordThatFailsSomeSockets) {
+    StdNand_MT29FOTP* nand = start(true);
+    // A zero byte: mask bit 1 at byte 7, mask bit 3 at byte 4000 of OTP page 4 (page 6 of block 0).
+    for (const auto& [mask, at] : {std::pair<u16, u32>{0x2, 7}, {0x8, 4000}}) {
+        Window w = Window::otp(0x1004, 1);
+        w.page(0)[at] = 0x00;
+        LM_Phapi::SetGangSktMode(mask);
+        ASSERT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+    }
+    LM_Phapi::SetGangSktMode(0xF);
+
+    host.selectDefault(1, false);
+    host.select(1, 0x1004, true);
+    EXPECT_EQ(nand->BlankCheckOTP(), 0);  // two sockets are left
+    const auto bc = verdictsOf(AlgorithmTypes::BLANK_CHECK);
+    ASSERT_EQ(bc.size(), 2u);
+    EXPECT_EQ(bc[0].mask, 0x2u);
+    EXPECT_EQ(bc[0].address, 6u + 7u);
+    EXPECT_EQ(bc[1].mask, 0x8u);
+    EXPECT_EQ(bc[1].address, 6u + 4000u);
+    EXPECT_EQ(bc[1].value, 0xFFFFu);
     expectClean();
 }
 
