@@ -319,6 +319,13 @@ protected:
     void RaiseOTPOutsideWindow(u16 line);
     // The NAND_OTP_Info page loop: kind 0 read, 1 verify, 2 program, 3 blank check (no window).
     int GenericOTP(int kind, ImagePageInfo* info);
+    // An OTP page's words from the single-socket port into dst (big-endian on a 16-bit bus).
+    void OTPWordsRead(u8* dst, u64 words);
+    // An OTP page's words read at the gang port against expected (big-endian on
+    // a 16-bit bus; nullptr: erased, the compare data register holding 0xFFFF),
+    // in runs up to each word that flags a socket; those sockets fail with op
+    // at addr + the word's index. False when a failure leaves no socket.
+    bool OTPWordsCompare(AlgorithmTypes::DEV_OP_E op, const u8* expected, u64 words, UL addr);
 
 protected:
     void CtorInit();

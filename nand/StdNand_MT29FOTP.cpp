@@ -182,7 +182,6 @@ u8* StdNand_MT29FOTP::SectorInWindow(const char* op, UL n, const ImagePageInfo& 
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
     const bool featureMode = OTPBegin();
-    const hw::Ref<u16> port = *m_nand_api_p->m_pSingleSktPort;
     for (UL n = 0; n < otp.num_otp_sectors; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id)) continue;
@@ -191,11 +190,7 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
         u8* dst = SectorInWindow("ReadOTP", n, info, featureMode, words, __LINE__);
         if (!dst) return 40;
         OTPReadStart(featureMode, s);
-        if (m_DataWidth == 16) {
-            for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
-        } else {
-            hw::readRun(m_nand_api_p->m_pSingleSktPort, dst, u32(words));
-        }
+        OTPWordsRead(dst, words);
     }
     OTPEnd(featureMode);
     return 0;
@@ -204,8 +199,6 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
 int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
     const bool featureMode = OTPBegin();
-    NANDHardwareAPI& bus = *m_nand_api_p;
-    const hw::Ref<u16> port = *bus.m_pGangPort, cmp = *bus.m_pCmpDataReg;
     int result = 0;
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
@@ -215,25 +208,7 @@ int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
         if (!src) return 40;
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
-        const UL addr = VerdictAddress(s);
-        // Word j's compare flags the sockets of mask: false when none is left.
-        const auto goesOn = [&](u64 j, u16 mask, u16 expect) {
-            return !mask || MisCompare(AlgorithmTypes::VERIFY, u8(mask & 0xFF), UL(j) + addr, expect);
-        };
-        if (m_DataWidth == 16) {
-            for (u64 j = 0; j < words && !result; ++j) {
-                const u16 expect = bo::load_be16(src + 2 * j);
-                cmp = expect;
-                if (!goesOn(j, port.get(), expect)) result = 11;
-            }
-        } else {
-            // Compare cycles in runs up to each one that flags a socket.
-            for (u64 j = 0; j < words && !result;) {
-                u16 mask = 0;
-                j += hw::compareRun(bus.m_pCmpDataReg, bus.m_pGangPort, src + j, u32(words - j), mask);
-                if (!goesOn(j - 1, mask, src[j - 1])) result = 11;
-            }
-        }
+        if (!OTPWordsCompare(AlgorithmTypes::VERIFY, src, words, VerdictAddress(s))) result = 11;
     }
     OTPEnd(featureMode);
     return result;
@@ -284,16 +259,7 @@ int StdNand_MT29FOTP::BlankCheckOTP() {
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         *bus.m_pCmpDataReg = u16(0xFFFF);
-        const UL addr = VerdictAddress(s);
-        // Gang reads in runs up to each one that flags a socket.
-        for (u64 j = 0; j < words;) {
-            u16 mask = 0;
-            j += hw::scanRun(bus.m_pGangPort, u32(words - j), mask);
-            if (mask && !MisCompare(AlgorithmTypes::BLANK_CHECK, u8(mask & 0xFF), UL(j - 1) + addr, 0xFFFF)) {
-                result = 3;
-                break;
-            }
-        }
+        if (!OTPWordsCompare(AlgorithmTypes::BLANK_CHECK, nullptr, words, VerdictAddress(s))) result = 3;
     }
     if (!result) dbgprintf("StdNand_MT29FOTP::BlankCheck()  BlankCheck OTP pages finished\n");
     OTPEnd(featureMode);
