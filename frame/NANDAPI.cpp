@@ -400,11 +400,6 @@ void NANDHardwareAPI::SetALE(bool on) {
     else *m_pFPGACtrlReg &= ~m_AleBit;
 }
 
-// A command or address cycle: CLE or ALE raised around one gang port write.
-void NANDHardwareAPI::CmdCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_CleBit, m_pGangPort, v); }
-
-void NANDHardwareAPI::AddrCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_AleBit, m_pGangPort, v); }
-
 void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) { AddrWriteRun(values, 1); }
 
 // Per cycle: each socket's address byte into its data register, every socket's

@@ -37,8 +37,9 @@ public:
     void PinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
     void SetCLE(bool on);
     void SetALE(bool on);
-    void CmdCycle(u16 v);
-    void AddrCycle(u16 v);
+    // A command or address cycle: CLE or ALE raised around one gang port write.
+    void CmdCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_CleBit, m_pGangPort, v); }
+    void AddrCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_AleBit, m_pGangPort, v); }
     // Address cycles in which socket n takes values[4 k + n] (one cycle; cycles in a run).
     void AddrWriteSet(const u16 values[4]);
     void AddrWriteRun(const u16* values, u32 cycles);

@@ -17,7 +17,6 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
         if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true)) return 1;
     }
 
-    // Per socket: the column bytes, then the row's bytes from the low end.
     const UL colBytes = (m_AleStyle == 0 || m_AleStyle == 1) ? 1 : 2;
     UL cycles = 0;
     switch (m_AleStyle) {
@@ -31,22 +30,22 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
         case 7: cycles = 5; break;
         default: cycles = 0; break;
     }
-    u8 bytes[MAX_SOCKET_NUM][6] = {};
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        const UL row = blocks[s] * m_PagesPerBlk + (page & 0xFFFF);
-        UL k = 0;
-        bytes[s][k++] = u8(column);
-        if (colBytes == 2) bytes[s][k++] = u8(column >> 8);
-        for (int i = 0; i < 4; ++i) bytes[s][k++] = u8(row >> (8 * i));
-    }
     const UL first = rowOnly ? colBytes : 0;
+    // Each cycle's byte per socket: the column bytes, then the row's bytes from the low end.
+    UL rows[MAX_SOCKET_NUM];
+    for (int s = 0; s < MAX_SOCKET_NUM; ++s) rows[s] = blocks[s] * m_PagesPerBlk + (page & 0xFFFF);
+    u16 v[6][MAX_SOCKET_NUM];
+    for (UL k = first; k < cycles; ++k) {
+        u16* cycle = v[k - first];
+        if (k < colBytes)
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) cycle[s] = u8(column >> (8 * k));
+        else
+            for (int s = 0; s < MAX_SOCKET_NUM; ++s) cycle[s] = u8(rows[s] >> (8 * (k - colBytes)));
+    }
 
     CmdWrite(cmd);
     if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEAfterCommand) PulseCE();
     const bool maskInts = (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedAddressCycles) != 0;
-    u16 v[6][MAX_SOCKET_NUM];
-    for (UL k = first; k < cycles; ++k)
-        for (int s = 0; s < MAX_SOCKET_NUM; ++s) v[k - first][s] = bytes[s][k];
     if (maskInts) {
         // Interrupts masked for each cycle on its own.
         for (UL k = first; k < cycles; ++k) {

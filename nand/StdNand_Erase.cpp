@@ -177,12 +177,9 @@ int StdNand::EraseBlock(UL block, UL* dieBlocks, UL* shownBlocks) {
     CmdWrite(nand_cmd::kReadStatus);
     CmpDataReg() = u16(m_ReadyBit | nand_status::kNotWriteProtected);
     CmpMaskReg() = u16(~(m_ReadyBit | nand_status::kNotWriteProtected | nand_status::kFail));
+    // Status polls until no socket flags, idling after each that does.
     u16 mask = 0;
-    for (UL n = 0; n < m_DevParms_p->erase_timeout; ++n) {
-        mask = *m_nand_api_p->m_pGangPort;
-        if (mask == 0) break;
-        plat::IdleRounds(100);
-    }
+    hw::pollRun(m_nand_api_p->m_pGangPort, 0xFFFF, m_DevParms_p->erase_timeout, 100, mask);
     if (mask != 0) {
         dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, "
                   "DUT3=#%d, DUT4=#%d\n",

@@ -1,5 +1,6 @@
 #include "StdNand_MICRON_ONCHIPECC.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -347,17 +348,17 @@ int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
 }
 
 int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
-    const bool inRange = m_bb_mgr_p &&
+    // Only a caller's physical blocks are the scheme's to translate.
+    const bool inRange = phys && m_bb_mgr_p &&
                          (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());
     UL work[MAX_SOCKET_NUM];
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        work[s] = (phys && !inRange) ? phys[s] : block;
-        dieBlock[s] = work[s];
-        if (phys) phys[s] = work[s];
-        if (dieIndex) dieIndex[s] = 0;
-    }
+    if (phys && !inRange) std::copy(phys, phys + MAX_SOCKET_NUM, work);
+    else std::fill(work, work + MAX_SOCKET_NUM, block);
+    std::copy(work, work + MAX_SOCKET_NUM, dieBlock);
+    if (phys) std::copy(work, work + MAX_SOCKET_NUM, phys);
+    if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, UL(0));
     m_UnmappedMask = 0;
-    if (phys && inRange) {
+    if (inRange) {
         m_bb_mgr_p->BlockNumTranslate(block, work);
         // A page must never go to a row the scheme did not mean: an answer
         // outside the part for a guarded socket ends the operation. All ones
@@ -375,8 +376,13 @@ int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 
     }
     const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
     const UL dies = m_DieInfo_p ? DieCount() : 0;
+    if (phys) std::copy(work, work + MAX_SOCKET_NUM, phys);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (phys) phys[s] = work[s];
+        if (s > 0 && work[s] == work[s - 1]) {  // the socket before's block: its die too
+            dieBlock[s] = dieBlock[s - 1];
+            if (dieIndex) dieIndex[s] = dieIndex[s - 1];
+            continue;
+        }
         for (UL d = 0; d < dies; ++d) {
             const NandDieInfo& di = m_DieInfo_p[d];
             if (work[s] >= di.first_block && work[s] <= di.last_block) {

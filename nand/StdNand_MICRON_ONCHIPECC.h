@@ -288,16 +288,17 @@ public:
 
 protected:
     // Bus cycles on the gang port.
-    void CmdWrite(u8 cmd);
-    void AddrWrite(u8 addr);
+    void CmdWrite(u8 cmd) { m_nand_api_p->CmdCycle(u16(cmd)); }
+    void AddrWrite(u8 addr) { m_nand_api_p->AddrCycle(u16(addr)); }
     void PulseCE();
     // The PROGRAM PAGE confirm and the short wait after it.
     void ConfirmProgram();
     // The verdict address of the last page a pass started (0 when none), whose
     // status the last status check collects.
     UL LastPageAddress();
-    hw::Ref<u16> CmpMaskReg() const;
-    hw::Ref<u16> CmpDataReg() const;
+    // The compare registers (the mask's address as Initialize asked the host for it).
+    hw::Ref<u16> CmpMaskReg() const { return hw::Ref<u16>(m_CmpMaskAddr); }
+    hw::Ref<u16> CmpDataReg() const { return *m_nand_api_p->m_pCmpDataReg; }
     bool TwoByteRead() const { return (m_DevParms_p->reserved2 & dev_opt::r2::kTwoByteRead) != 0; }
     // The scheme's scan styles (BBMARK_TABLE, BBMARK_PAGECHECK).
     void ScanTableStyle();
@@ -318,6 +319,13 @@ protected:
     void RaiseOTPOutsideWindow(u16 line);
     // The NAND_OTP_Info page loop: kind 0 read, 1 verify, 2 program, 3 blank check (no window).
     int GenericOTP(int kind, ImagePageInfo* info);
+    // An OTP page's words from the single-socket port into dst (big-endian on a 16-bit bus).
+    void OTPWordsRead(u8* dst, u64 words);
+    // An OTP page's words read at the gang port against expected (big-endian on
+    // a 16-bit bus; nullptr: erased, the compare data register holding 0xFFFF),
+    // in runs up to each word that flags a socket; those sockets fail with op
+    // at addr + the word's index. False when a failure leaves no socket.
+    bool OTPWordsCompare(AlgorithmTypes::DEV_OP_E op, const u8* expected, u64 words, UL addr);
 
 protected:
     void CtorInit();

@@ -120,17 +120,11 @@ u16 StdNand_MT29FOTP::StatusCheck(bool protect) {
     // status (bit 7 clear) is all that tells the lock did not take.
     *bus.m_pCmpDataReg = kOtpStatusPassed;
     cmpMask = u16(~kOtpStatusCompared);
+    // Status polls until no socket flags, idling after each that does.
     u16 mask = 0;
-    const UL polls = m_DevParms_p->prog_timeout;
-    bool passed = false;
-    for (UL i = 0; i < polls; ++i) {
-        mask = u16(*bus.m_pGangPort);
-        if (!mask) {
-            passed = true;
-            break;
-        }
-        plat::IdleRounds(10);
-    }
+    const u32 polls = m_DevParms_p->prog_timeout;
+    hw::pollRun(bus.m_pGangPort, 0xFFFF, polls, 10, mask);
+    const bool passed = polls > 0 && mask == 0;
     // Later compares count on the normal mask.
     cmpMask = m_BBMarkCompMask;
     if (!passed && !protect) m_flashapi_p->EvtLogPost("MT29OTP pages are protected.");
@@ -188,7 +182,6 @@ u8* StdNand_MT29FOTP::SectorInWindow(const char* op, UL n, const ImagePageInfo& 
 int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
     const bool featureMode = OTPBegin();
-    const hw::Ref<u16> port = *m_nand_api_p->m_pSingleSktPort;
     for (UL n = 0; n < otp.num_otp_sectors; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
         if (!OTPSectorInWindow(info, s.sector_id)) continue;
@@ -197,11 +190,7 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
         u8* dst = SectorInWindow("ReadOTP", n, info, featureMode, words, __LINE__);
         if (!dst) return 40;
         OTPReadStart(featureMode, s);
-        if (m_DataWidth == 16) {
-            for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, port.get());
-        } else {
-            for (u64 j = 0; j < words; ++j) dst[j] = u8(port.get());
-        }
+        OTPWordsRead(dst, words);
     }
     OTPEnd(featureMode);
     return 0;
@@ -210,8 +199,6 @@ int StdNand_MT29FOTP::ReadOTP(ImagePageInfo& info, bool all) {
 int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
     const NAND_OTP_Info& otp = *m_otp_info_p;
     const bool featureMode = OTPBegin();
-    NANDHardwareAPI& bus = *m_nand_api_p;
-    const hw::Ref<u16> port = *bus.m_pGangPort, cmp = *bus.m_pCmpDataReg;
     int result = 0;
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
@@ -221,16 +208,7 @@ int StdNand_MT29FOTP::VerifyOTP(ImagePageInfo& info) {
         if (!src) return 40;
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
-        const UL addr = VerdictAddress(s);
-        for (u64 j = 0; j < words; ++j) {
-            const u16 expect = m_DataWidth == 16 ? bo::load_be16(src + 2 * j) : src[j];
-            cmp = expect;
-            const u16 mask = port.get();
-            if (mask && !MisCompare(AlgorithmTypes::VERIFY, u8(mask & 0xFF), UL(j) + addr, expect)) {
-                result = 11;
-                break;
-            }
-        }
+        if (!OTPWordsCompare(AlgorithmTypes::VERIFY, src, words, VerdictAddress(s))) result = 11;
     }
     OTPEnd(featureMode);
     return result;
@@ -272,7 +250,6 @@ int StdNand_MT29FOTP::BlankCheckOTP() {
     dbgprintf("StdNand_MT29FOTP::BlankCheckOTP()\n");
     const bool featureMode = OTPBegin();
     NANDHardwareAPI& bus = *m_nand_api_p;
-    const hw::Ref<u16> port = *bus.m_pGangPort;
     int result = 0;
     for (UL n = 0; n < otp.num_otp_sectors && !result; ++n) {
         const NAND_OTP_SECTOR& s = otp.otp_sectors_p[n];
@@ -282,14 +259,7 @@ int StdNand_MT29FOTP::BlankCheckOTP() {
         OTPReadStart(featureMode, s);
         hw::Ref<u16>{m_CmpMaskAddr} = m_BBMarkCompMask;
         *bus.m_pCmpDataReg = u16(0xFFFF);
-        const UL addr = VerdictAddress(s);
-        for (u64 j = 0; j < words; ++j) {
-            const u16 mask = port.get();
-            if (mask && !MisCompare(AlgorithmTypes::BLANK_CHECK, u8(mask & 0xFF), UL(j) + addr, 0xFFFF)) {
-                result = 3;
-                break;
-            }
-        }
+        if (!OTPWordsCompare(AlgorithmTypes::BLANK_CHECK, nullptr, words, VerdictAddress(s))) result = 3;
     }
     if (!result) dbgprintf("StdNand_MT29FOTP::BlankCheck()  BlankCheck OTP pages finished\n");
     OTPEnd(featureMode);

@@ -101,31 +101,57 @@ int StdNand::GenericOTP(int kind, ImagePageInfo* info) {
             m_flashapi_p->Delay(5);
 
             if (op == OtpOp::Read) {
-                const hw::Ref<u16> single = *bus.m_pSingleSktPort;
-                if (m_DataWidth == 16) {
-                    for (u64 j = 0; j < words; ++j) bo::store_be16(data + 2 * j, single.get());
-                } else {
-                    for (u64 j = 0; j < words; ++j) data[j] = u8(single.get());
-                }
+                OTPWordsRead(data, words);
             } else if (readLike) {
                 const bool verify = op == OtpOp::Verify;
                 CmpMaskReg() = m_BBMarkCompMask;
                 if (!verify) CmpDataReg() = u16(0xFFFF);
-                for (u64 j = 0; j < words; ++j) {
-                    u16 expect = 0xFFFF;
-                    if (verify) {
-                        expect = m_DataWidth == 16 ? bo::load_be16(data + 2 * j) : data[j];
-                        CmpDataReg() = expect;
-                    }
-                    const u16 mask = port.get();
-                    if (mask && !MisCompare(verify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANK_CHECK,
-                                            u8(mask & 0xFF), UL(j) + addr, expect))
-                        return verify ? 11 : 3;
-                }
+                if (!OTPWordsCompare(verify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANK_CHECK,
+                                     verify ? data : nullptr, words, addr))
+                    return verify ? 11 : 3;
             }
         }
     }
     return 0;
+}
+
+void StdNand::OTPWordsRead(u8* dst, u64 words) {
+    const hw::Reg<u16> single = m_nand_api_p->m_pSingleSktPort;
+    if (m_DataWidth == 16) {
+        for (u64 j = 0; j < words; ++j) bo::store_be16(dst + 2 * j, *single);
+    } else {
+        hw::readRun(single, dst, u32(words));
+    }
+}
+
+bool StdNand::OTPWordsCompare(AlgorithmTypes::DEV_OP_E op, const u8* expected, u64 words, UL addr) {
+    const hw::Reg<u16> port = m_nand_api_p->m_pGangPort;
+    // Word j flags the sockets of mask: false when their failure leaves none.
+    const auto goesOn = [&](u64 j, u16 mask, u16 value) {
+        return !mask || MisCompare(op, u8(mask & 0xFF), UL(j) + addr, value);
+    };
+    if (!expected) {
+        // Gang reads in runs up to each one that flags a socket.
+        for (u64 j = 0; j < words;) {
+            u16 mask = 0;
+            j += hw::scanRun(port, u32(words - j), mask);
+            if (!goesOn(j - 1, mask, 0xFFFF)) return false;
+        }
+    } else if (m_DataWidth == 16) {
+        for (u64 j = 0; j < words; ++j) {
+            const u16 expect = bo::load_be16(expected + 2 * j);
+            CmpDataReg() = expect;
+            if (!goesOn(j, *port, expect)) return false;
+        }
+    } else {
+        // Compare cycles in runs up to each one that flags a socket.
+        for (u64 j = 0; j < words;) {
+            u16 mask = 0;
+            j += hw::compareRun(m_nand_api_p->m_pCmpDataReg, port, expected + j, u32(words - j), mask);
+            if (!goesOn(j - 1, mask, expected[j - 1])) return false;
+        }
+    }
+    return true;
 }
 
 int StdNand::ReadOTP(ImagePageInfo& info) { return GenericOTP(int(OtpOp::Read), &info); }

@@ -30,21 +30,30 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 [[maybe_unused]] const bool s_markPagesHook = testreset::add(&resetMarkPages);
 
 // The lead of an identify failure line made for every block scanned: head,
-// the decimal n and tail, as "%s%d%s" formats them into out (cut to fit),
-// without a formatter call per block.
-template <std::size_t N>
-const char* NumberedPrefix(char (&out)[N], std::string_view head, int n, std::string_view tail) {
-    char digits[12];
-    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    std::size_t at = 0;
-    for (std::string_view part : {head, std::string_view(digits, std::size_t(end - digits)), tail}) {
-        const std::size_t k = std::min(part.size(), N - 1 - at);
-        std::memcpy(out + at, part.data(), k);
-        at += k;
+// the decimal n and tail, as "%s%d%s" formats them (the heads here leave room
+// for any number; a tail is cut to fit). The head is written once; each
+// number writes only its digits and the tail.
+class NumberedPrefix {
+public:
+    NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
+    const char* operator()(int n) {
+        char* const last = m_text + sizeof m_text - 1;
+        const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
+        const std::size_t at = append(ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd, m_tail);
+        m_text[at] = 0;
+        return m_text;
     }
-    out[at] = 0;
-    return out;
-}
+
+private:
+    std::size_t append(std::size_t at, std::string_view part) {
+        const std::size_t k = std::min(part.size(), sizeof m_text - 1 - at);
+        std::memcpy(m_text + at, part.data(), k);
+        return at + k;
+    }
+    char m_text[128];
+    std::size_t m_headEnd;
+    std::string_view m_tail;
+};
 
 }  // namespace
 
@@ -161,18 +170,15 @@ void StdNand::ScanTableStyle() {
     US* bufs[MAX_SOCKET_NUM] = {b0.words(), b1.words(), b2.words(), b3.words()};
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
     const UL total = m_PagesPerBlk * m_DevBlocks;
+    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=",
+                          " on socket(s): ");
     for (int i = 0; UL(i) < total && i < m_bb_mgr_p->BB_TableGetNumPages(); ++i) {
         int block = 0, page = 0;  // schemes rely on both starting at 0
         m_bb_mgr_p->BB_TableQueryPage(i, block, page);
         UL dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         BlockNumTranslate(UL(block), nullptr, dieBlocks, dieIndex);
         SwitchToDie(dieIndex[0], dieIndex);
-        if (!m_bNoSafetyIDCheck) {
-            char prefix[128];
-            NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=", i,
-                           " on socket(s): ");
-            if (!IDCheckNoDieSwitch(prefix)) return;
-        }
+        if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(i))) return;
         if (!ScanReadPage(UL(block), dieBlocks, UL(page))) return;
         for (UL w = 0; w < m_PageWords; ++w) {
             (void)port.get();
@@ -199,16 +205,12 @@ void StdNand::ScanPageCheckStyle() {
         return;
     }
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort, cmp = CmpDataReg(), mask = CmpMaskReg();
+    NumberedPrefix prefix("StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", " on socket(s): ");
     for (UL d = 0; d < DieCount(); ++d) {
         SwitchToDie(d, nullptr);
         for (UL b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block && b < m_DevBlocks; ++b) {
             if (m_DevParms_p->reserved2 & dev_opt::r2::kPulseCEBeforeMarkCheck) PulseCE();
-            if (!m_bNoSafetyIDCheck) {
-                char prefix[128];
-                NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=", int(b),
-                               " on socket(s): ");
-                if (!IDCheckNoDieSwitch(prefix)) return;
-            }
+            if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(int(b)))) return;
             UL dieBlocks[MAX_SOCKET_NUM];
             BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
             const int pages = m_bb_mgr_p->BB_MarkGetNumPages(int(b));
@@ -279,6 +281,7 @@ int StdNand::BadBlockMemUpdate(u8* info) {
             for (UL& c : columns) c += m_MainWords;
         u16 markMask = m_BBMarkMask;
         if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking) markMask = x16Order ? 0xFF00 : 0x00FF;
+        NumberedPrefix prefix("StdNand::BadBlockMemUpdate(): ID read failed at blk=", " on socket(s): ");
         bool failed = false;
         for (UL d = 0; d < DieCount() && !failed; ++d) {
             SwitchToDie(d, nullptr);
@@ -289,65 +292,61 @@ int StdNand::BadBlockMemUpdate(u8* info) {
             for (UL b = die.first_block; b <= die.last_block && b < m_DevBlocks && !failed; ++b) {
                 if ((r4 & dev_opt::r4::kSkipIdAfterMark) && markSinceId) {
                     markSinceId = false;
-                } else if (!m_bNoSafetyIDCheck) {
-                    char prefix[96];
-                    NumberedPrefix(prefix, "StdNand::BadBlockMemUpdate(): ID read failed at blk=", int(b),
-                                   " on socket(s): ");
-                    if (!IDCheckNoDieSwitch(prefix)) {
-                        failed = true;
-                        break;
-                    }
+                } else if (!m_bNoSafetyIDCheck && !IDCheckNoDieSwitch(prefix(int(b)))) {
+                    failed = true;
+                    break;
                 }
                 UL dieBlocks[MAX_SOCKET_NUM];
                 BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
 
                 u8 byte = 0;
                 const int markPages = GetBBMarkPages(b);
-                for (int read = 0; read < markPages * nColumns && !failed; ++read) {
-                    const int k = read / nColumns;
-                    const UL column = columns[read % nColumns];
+                const u8 readCmd = twoByte ? nand_cmd::kReadPage : nand_cmd::kReadSpare;
+                for (int k = 0; k < markPages && !failed; ++k) {
                     const UL page = UL(GetRealBBMarkPage(b, k));
-                    if (r3 & dev_opt::r3::kResetBeforeMarkRead) {
-                        PulseCE();
-                        CmdWrite(nand_cmd::kReset);
-                        if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
+                    for (int c = 0; c < nColumns; ++c) {
+                        const UL column = columns[c];
+                        if (r3 & dev_opt::r3::kResetBeforeMarkRead) {
+                            PulseCE();
+                            CmdWrite(nand_cmd::kReset);
+                            if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
+                                failed = true;
+                                break;
+                            }
+                        }
+                        if (BlkAddSet(readCmd, false, b, dieBlocks, page, m_read_timeout, false, column) != 0) {
                             failed = true;
                             break;
                         }
-                    }
-                    const u8 readCmd = twoByte ? nand_cmd::kReadPage : nand_cmd::kReadSpare;
-                    if (BlkAddSet(readCmd, false, b, dieBlocks, page, m_read_timeout, false, column) != 0) {
-                        failed = true;
-                        break;
-                    }
-                    if (twoByte) CmdWrite(nand_cmd::kReadPageConfirm);
-                    if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(dieBlocks[0], page),
-                                 true) != 0) {
-                        failed = true;
-                        break;
-                    }
-                    CmdWrite(twoByte ? nand_cmd::kReadMode : nand_cmd::kReadSpare);  // back to data output
-                    if (twoByte && (r2 & dev_opt::r2::kReadConfirmAgain)) CmdWrite(nand_cmd::kReadPageConfirm);
+                        if (twoByte) CmdWrite(nand_cmd::kReadPageConfirm);
+                        if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, DeviceAddrCompute(dieBlocks[0], page),
+                                     true) != 0) {
+                            failed = true;
+                            break;
+                        }
+                        CmdWrite(twoByte ? nand_cmd::kReadMode : nand_cmd::kReadSpare);  // back to data output
+                        if (twoByte && (r2 & dev_opt::r2::kReadConfirmAgain)) CmdWrite(nand_cmd::kReadPageConfirm);
 
-                    const u16 keptMask = mask.get();
-                    mask = markMask;
-                    cmp = zeroIsBad ? u16(0x0000) : u16(0xFFFF);
-                    u16 verdict;
-                    if (special) verdict = SpecialBBmarkCompare(m_bb_mgr_p->GetSpecialBBmark());
-                    else if (smallPage16) verdict = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
-                    else verdict = port.get();
-                    if (zeroIsBad) verdict = u16(LM_Phapi::ActiveDUTMaskGet() & ~verdict & 0xF);
-                    mask = keptMask;
+                        const u16 keptMask = mask.get();
+                        mask = markMask;
+                        cmp = zeroIsBad ? u16(0x0000) : u16(0xFFFF);
+                        u16 verdict;
+                        if (special) verdict = SpecialBBmarkCompare(m_bb_mgr_p->GetSpecialBBmark());
+                        else if (smallPage16) verdict = SpecialBBmarkCompare(default_BBmark_16bitsmallpage);
+                        else verdict = port.get();
+                        if (zeroIsBad) verdict = u16(LM_Phapi::ActiveDUTMaskGet() & ~verdict & 0xF);
+                        mask = keptMask;
 
-                    for (int s = 0; verdict && s < MAX_SOCKET_NUM; ++s) {
-                        if (!(verdict & (1u << s))) continue;
-                        u16 value = *m_nand_api_p->m_pSktReadReg[s];
-                        if (m_DataWidth == 8) value &= 0xFF;
-                        if (value)
-                            dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
-                                      unsigned(value), int(b), int(page), s + 1);
+                        for (int s = 0; verdict && s < MAX_SOCKET_NUM; ++s) {
+                            if (!(verdict & (1u << s))) continue;
+                            u16 value = *m_nand_api_p->m_pSktReadReg[s];
+                            if (m_DataWidth == 8) value &= 0xFF;
+                            if (value)
+                                dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d on DUT%d\n",
+                                          unsigned(value), int(b), int(page), s + 1);
+                        }
+                        byte = u8(byte | verdict);
                     }
-                    byte = u8(byte | verdict);
                 }
                 if (failed) break;
                 if (byte) markSinceId = true;

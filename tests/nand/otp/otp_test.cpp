@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fpga.h"
@@ -85,11 +87,34 @@ protected:
         return dynamic_cast<StdNand_MT29FOTP*>(root);
     }
     sim::NandPart& part(int s) { return board->part(u32(s)); }
+    // One OTP sector's window holding page p, programmed on every socket.
+    Window programmed(StdNand_MT29FOTP* nand, u32 sector, const std::vector<u8>& p) {
+        Window w = Window::otp(sector, 1);
+        std::copy(p.begin(), p.end(), w.page(0));
+        EXPECT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+        return w;
+    }
+    // Programs page p, its byte at changed to value, into one OTP sector on the sockets of mask only.
+    void programOn(StdNand_MT29FOTP* nand, u32 sector, const std::vector<u8>& p, u16 mask, u32 at, u8 value) {
+        Window w = Window::otp(sector, 1);
+        std::copy(p.begin(), p.end(), w.page(0));
+        w.page(0)[at] = value;
+        LM_Phapi::SetGangSktMode(mask);
+        ASSERT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+        LM_Phapi::SetGangSktMode(0xF);
+    }
     std::vector<sim::Host::Verdict> verdictsOf(DEV_OP_E op) const {
         std::vector<sim::Host::Verdict> v;
         for (const auto& x : host.verdicts())
             if (x.op == op) v.push_back(x);
         return v;
+    }
+    // The verdicts of op, in order: socket mask, address and value each.
+    void expectVerdicts(DEV_OP_E op, const std::vector<std::array<u64, 3>>& want) const {
+        const auto v = verdictsOf(op);
+        ASSERT_EQ(v.size(), want.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            EXPECT_EQ((std::array<u64, 3>{v[i].mask, v[i].address, v[i].value}), want[i]) << i;
     }
     void expectClean() {
         EXPECT_TRUE(board->protocolViolations().empty())
@@ -194,19 +219,12 @@ INSTANTIATE_TEST_SUITE_P(CommandSets, OtpCommandSetTest, ::testing::Bool(),
 
 TEST_F(OtpTest, VerifyFailsOnlyTheSocketsThatDifferAtTheirFirstDifferentWord) {
     StdNand_MT29FOTP* nand = start(true);
-    Window w = Window::otp(0x1003, 1);
     const auto p = Pattern(5);
-    std::copy(p.begin(), p.end(), w.page(0));
-    ASSERT_EQ(host.call([&] { return nand->ProgramOTP(w.info); }), 0);
+    Window w = programmed(nand, 0x1003, p);
 
     // Sockets of mask bits 1 and 2 get one more zero bit at byte 100.
-    Window extra = Window::otp(0x1003, 1);
-    std::copy(p.begin(), p.end(), extra.page(0));
-    extra.page(0)[100] = u8(p[100] & 0x7E);
-    ASSERT_NE(extra.page(0)[100], p[100]);
-    LM_Phapi::SetGangSktMode(0x6);
-    ASSERT_EQ(host.call([&] { return nand->ProgramOTP(extra.info); }), 0);
-    LM_Phapi::SetGangSktMode(0xF);
+    ASSERT_NE(u8(p[100] & 0x7E), p[100]);
+    programOn(nand, 0x1003, p, 0x6, 100, u8(p[100] & 0x7E));
 
     EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 0);  // two sockets are left
     const auto v = verdictsOf(AlgorithmTypes::VERIFY);
@@ -221,6 +239,37 @@ TEST_F(OtpTest, VerifyFailsOnlyTheSocketsThatDifferAtTheirFirstDifferentWord) {
     EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 11);
     ASSERT_EQ(verdictsOf(AlgorithmTypes::VERIFY).size(), 1u);
     EXPECT_EQ(verdictsOf(AlgorithmTypes::VERIFY)[0].mask, 0x9u);
+    expectClean();
+}
+
+// Sockets failed at one word leave the compare; the others go on to the
+// page's end, where a later word fails another socket.
+TEST_F(OtpTest, VerifyGoesOnAfterAWordThatFailsSomeSockets) {
+    StdNand_MT29FOTP* nand = start(true);
+    const auto p = Pattern(9);
+    Window w = programmed(nand, 0x1003, p);
+    // One more zero bit: mask bit 0 at byte 10, mask bit 2 at byte 3000.
+    for (const auto& [mask, at] : {std::pair<u16, u32>{0x1, 10}, {0x4, 3000}}) {
+        ASSERT_NE(p[at], 0);
+        programOn(nand, 0x1003, p, mask, at, u8(p[at] & (p[at] - 1)));
+    }
+
+    EXPECT_EQ(host.call([&] { return nand->VerifyOTP(w.info); }), 0);  // two sockets are left
+    // Block 0, page 5, words 10 and 3000.
+    expectVerdicts(AlgorithmTypes::VERIFY, {{0x1, 5 + 10, p[10]}, {0x4, 5 + 3000, p[3000]}});
+    expectClean();
+}
+
+TEST_F(OtpTest, BlankCheckGoesOnAfterAWordThatFailsSomeSockets) {
+    StdNand_MT29FOTP* nand = start(true);
+    // A zero byte: mask bit 1 at byte 7, mask bit 3 at byte 4000 of OTP page 4 (page 6 of block 0).
+    for (const auto& [mask, at] : {std::pair<u16, u32>{0x2, 7}, {0x8, 4000}})
+        programOn(nand, 0x1004, std::vector<u8>(kPageBytes, 0xFF), mask, at, 0x00);
+
+    host.selectDefault(1, false);
+    host.select(1, 0x1004, true);
+    EXPECT_EQ(nand->BlankCheckOTP(), 0);  // two sockets are left
+    expectVerdicts(AlgorithmTypes::BLANK_CHECK, {{0x2, 6 + 7, 0xFFFF}, {0x8, 6 + 4000, 0xFFFF}});
     expectClean();
 }
 

@@ -66,7 +66,10 @@ public:
         }
     }
     int HasSpecialBBmark() override { return config().special.empty() ? 0 : 1; }
-    US* GetSpecialBBmark() override { return config().special.data(); }
+    US* GetSpecialBBmark() override {
+        step("GetSpecialBBmark", ++m_specialCalls);
+        return config().special.data();
+    }
     void ResetVariantBeforeBBScan() override { note("ResetVariantBeforeBBScan"); }
     int BB_QueryStyle() override { return config().style; }
     int BB_InitialHandleBBMark() override {
@@ -89,6 +92,7 @@ public:
     int BB_MarkAnalyzePageResult(int, int block, US* result) override {
         log().checkResults[block] = result[0];
         log().built[UL(block)] = u8(result[0] & 0xF);
+        step("BB_MarkAnalyzePageResult", block);
         return result[0] & 0xF;
     }
 
@@ -99,7 +103,7 @@ public:
         page = config().tablePages[size_t(index)].second;
         return 1;
     }
-    int BB_TableAnalyzeResult(int, US** data) override {
+    int BB_TableAnalyzeResult(int index, US** data) override {
         std::array<u16, MAX_SOCKET_NUM> first{};
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             first[size_t(s)] = data[s][0];
@@ -107,6 +111,7 @@ public:
             if (b < m_dev_blocks) log().built[b] = u8(log().built[b] | (1u << s));
         }
         log().tableWords.push_back(first);
+        step("BB_TableAnalyzeResult", index);
         return 1;
     }
     int BB_GetBadBlockInfo(UC* info) override {
@@ -119,6 +124,10 @@ public:
 
 private:
     static void note(const char* name) { log().calls.emplace_back(name); }
+    static void step(const char* call, int n) {
+        if (config().onScanStep) config().onScanStep(call, n);
+    }
+    int m_specialCalls = 0;
 };
 
 }  // namespace

@@ -33,6 +33,10 @@ struct Config {
     // A special mark descriptor for the default scan (empty: none).
     std::vector<US> special;
     std::function<int(int block)> eccState;
+    // Called after the scan's per-step queries: GetSpecialBBmark (n counts
+    // its calls from 1), BB_MarkAnalyzePageResult (n = the block) and
+    // BB_TableAnalyzeResult (n = the page index).
+    std::function<void(const std::string& call, int n)> onScanStep;
 };
 
 struct Log {

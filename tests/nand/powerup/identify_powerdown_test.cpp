@@ -2,6 +2,7 @@
 // power-down with its re-scan of the factory marks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,53 @@ TEST_F(PowerUpFixture, PowerUpIdentifyListsSocketsOfOneReadInOperatorOrder) {
     for (u8& b : want) b &= 0x5;
     EXPECT_EQ(info(), want);
 }
+
+// An identify failing during the scan: its line names the block (the table
+// style: the page index) and the failed sockets in operator numbering.
+struct ScanIdentifyCase {
+    const char* name;
+    int style;
+    const char* step;  // after this scheme query for step n, parts 1 and 3 answer a wrong maker byte
+    int n;
+    const char* line;
+};
+
+const ScanIdentifyCase kScanIdentifyCases[] = {
+    // One mark page a block: call 37 reads block 36.
+    {"DefaultScan", BBMARK_DEFAULT, "GetSpecialBBmark", 37,
+     "StdNand::BadBlockMemUpdate(): ID read failed at blk=37 on socket(s): 1, 3, "},
+    {"PageCheck", BBMARK_PAGECHECK, "BB_MarkAnalyzePageResult", 1233,
+     "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=1234 on socket(s): 1, 3, "},
+    {"Table", BBMARK_TABLE, "BB_TableAnalyzeResult", 5,
+     "StdNand::BadBlockMemUpdate() BBMARK_TABLE : ID read failed at pageindex=6 on socket(s): 1, 3, "},
+};
+
+void PrintTo(const ScanIdentifyCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanIdentify : public PowerUpFixture, public ::testing::WithParamInterface<ScanIdentifyCase> {};
+
+TEST_P(ScanIdentify, AFailureNamesItsBlockAndSockets) {
+    const ScanIdentifyCase& c = GetParam();
+    useProbe();
+    probe::config().style = c.style;
+    probe::config().special = {1, 15};
+    probe::config().checkBlocks = 4096;
+    for (int i = 0; i < 10; ++i) probe::config().tablePages.emplace_back(20 + i, 0);
+    host.setValue("bad block detection", c.style == BBMARK_DEFAULT ? 0 : 1);
+    probe::config().onScanStep = [&](const std::string& step, int n) {
+        if (step != c.step || n != c.n) return;
+        board->part(1).setId({0x00, 0xA3});
+        board->part(3).setId({0x00, 0xA3});
+    };
+    start();
+    ASSERT_TRUE(powerUp());
+    EXPECT_TRUE(host.logContains(c.line)) << c.line;
+    ASSERT_EQ(verdictCount(AlgorithmTypes::IDENTIFY), 1u);  // the failed sockets leave the job
+    EXPECT_EQ(host.verdicts()[0].mask, 0xAu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, ScanIdentify, ::testing::ValuesIn(kScanIdentifyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PowerUpFixture, PowerDownFindsAChangedMarkAndSwitchesEverythingOff) {
     host.setValue("Debug Messages in Eventlog", 1);

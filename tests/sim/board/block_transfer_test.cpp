@@ -609,6 +609,15 @@ const RunCase kCases[] = {
          pollAll(bus, 0x40, 0x40, 0xFFFF, 100, 0, rec);
          pollAll(bus, 0xC0, 0xC1, 0xFFFF, 3, 0, rec);
      }},
+    // A block erase's status polls with the erase's long idles between them.
+    {"PollsThroughABlockEraseWithLongIdles", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         bus.cmd(0x60);
+         hw::socketStrobeRun(addressCycles(bus), rowCycles(kRows).data(), 3);
+         bus.cmd(0xD0);
+         pollAll(bus, 0xC0, 0xC1, 0xFFFF, 3, 100, rec);  // times out while erasing
+         pollAll(bus, 0xC0, 0xC1, 0xFFFF, 100000, 100, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -667,6 +676,12 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(sm.record[2] & 0xFF, 0u);
     EXPECT_EQ(sm.record[3], 0xFu);  // every socket holds page 0, the RAM page 3
     EXPECT_FALSE(sm.violations.empty());
+    const Outcome erase = runOn(kCases[18], true);
+    ASSERT_EQ(erase.record.size(), 2u);
+    EXPECT_EQ(erase.record[0], (u64(3) << 16) | 0xF);  // every socket busy
+    EXPECT_GT(erase.record[1] >> 16, 100u);            // polled until the erase ended
+    EXPECT_EQ(erase.record[1] & 0xFFFF, 0u);
+    for (const auto& page : erase.pages) EXPECT_EQ(page, std::vector<u8>(kPage, 0xFF));
     const Outcome late = runOn(kCases[13], true);
     ASSERT_EQ(late.record.size(), 3u);
     EXPECT_EQ(late.record[0], (u64(3000) << 32) | 0x20);  // socket 1 not ready
