@@ -676,7 +676,7 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(sm.record[2] & 0xFF, 0u);
     EXPECT_EQ(sm.record[3], 0xFu);  // every socket holds page 0, the RAM page 3
     EXPECT_FALSE(sm.violations.empty());
-    const Outcome erase = runOn(kCases[18], true);
+    const Outcome erase = runOn(kCases[24], true);
     ASSERT_EQ(erase.record.size(), 2u);
     EXPECT_EQ(erase.record[0], (u64(3) << 16) | 0xF);  // every socket busy
     EXPECT_GT(erase.record[1] >> 16, 100u);            // polled until the erase ended
