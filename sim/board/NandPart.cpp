@@ -155,6 +155,7 @@ void NandPart::setPowered(bool on) {
     m_powered = on;
     // Volatile state is lost; the part comes up idle with its features at default.
     setCmd(0);
+    if (!on) m_pageAddrCycles = 0;  // no cycle reaches the part
     m_nAddr = 0;
     m_inputOpen = false;
     m_out = Out::None;
@@ -318,38 +319,15 @@ void NandPart::addressSlow(u8 a) {
         return;
     }
     const NandGeometry& g = m_cfg.geo;
-    const u32 full = m_fullAddr;
     switch (m_cmd) {
         case 0x00:
         case 0xAF:
         case 0x80:
         case 0xA0:
-        case 0xA5: {
-            if (m_nAddr >= full) {
-                violation("address cycle beyond the address");
-                return;
-            }
-            m_addr[m_nAddr++] = a;
-            m_out = Out::None;
-            if (m_nAddr < full) return;
-            const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
-            const u32 col = colFromAddr(), row = rowFromAddr(g.colCycles);
-            m_addrValid = checkRowCol(row, col, otp);
-            m_lastRow = row;
-            m_lastCol = col * m_bpw;
-            m_lastOtp = otp;
-            if (m_cmd == 0x80 || m_cmd == 0xA0) {
-                m_col = m_lastCol;
-                m_inputOpen = m_addrValid;
-            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !g.readConfirm && m_addrValid) {
-                m_col = m_lastCol;
-                arrayRead();
-                setCmd(0);
-            } else {
-                m_col = m_lastCol;
-            }
+        case 0xA5:
+            if (m_nAddr >= m_fullAddr) violation("address cycle beyond the address");
+            else pageAddressCycle(a);
             return;
-        }
         case 0x05:
             if (m_nAddr >= g.colCycles) violation("address cycle beyond the column");
             else m_addr[m_nAddr++] = a;
@@ -358,12 +336,7 @@ void NandPart::addressSlow(u8 a) {
             if (m_nAddr >= g.rowCycles) violation("address cycle beyond the row");
             else m_addr[m_nAddr++] = a;
             return;
-        case 0x90:
-            m_featAddr = a;
-            m_out = Out::Id;
-            m_idx = 0;
-            setCmd(0);
-            return;
+        case 0x90: idAddress(a); return;
         case 0xEE:
             m_featAddr = a;
             m_out = Out::Feature;
@@ -384,6 +357,23 @@ void NandPart::addressSlow(u8 a) {
             startBusy(m_cfg.timing.readNs);
             return;
         default: violation("address cycle 0x%02X with no command", a); return;
+    }
+}
+
+void NandPart::pageAddressDone() {
+    const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
+    const u32 col = colFromAddr(), row = rowFromAddr(m_cfg.geo.colCycles);
+    // checkRowCol reports what is out of range.
+    m_addrValid = (row < (otp ? m_otpRows : m_rows) && col < m_pageWords) || checkRowCol(row, col, otp);
+    m_lastRow = row;
+    m_lastCol = col * m_bpw;
+    m_lastOtp = otp;
+    m_col = m_lastCol;
+    if (m_cmd == 0x80 || m_cmd == 0xA0) {
+        m_inputOpen = m_addrValid;
+    } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !m_cfg.geo.readConfirm && m_addrValid) {
+        arrayRead();
+        setCmd(0);
     }
 }
 

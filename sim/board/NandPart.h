@@ -131,11 +131,10 @@ public:
         commandSlow(c);
     }
     void address(u8 a) {
-        // A page address's cycles before its last only collect the byte.
-        if (m_nAddr < m_addrFast && !busyNow()) {
-            m_addr[m_nAddr++] = a;
-            m_out = Out::None;
-            return;
+        // A page address's cycles and identify's address on a ready part here.
+        if ((m_nAddr < m_pageAddrCycles || m_cmd == 0x90) && !busyNow()) {
+            if (m_cmd == 0x90) return idAddress(a);
+            return pageAddressCycle(a);
         }
         addressSlow(a);
     }
@@ -282,7 +281,21 @@ private:
     // The command whose cycles follow (0: none, taken as a read's).
     void setCmd(u8 c) {
         m_cmd = c;
-        m_addrFast = m_powered && pageAddressCmd(c) && m_fullAddr ? m_fullAddr - 1 : 0;
+        m_pageAddrCycles = pageAddressCmd(c) ? m_fullAddr : 0;
+    }
+    // One of a page address's cycles (fewer than m_fullAddr taken so far).
+    void pageAddressCycle(u8 a) {
+        m_addr[m_nAddr++] = a;
+        m_out = Out::None;
+        if (m_nAddr == m_fullAddr) pageAddressDone();
+    }
+    void pageAddressDone();
+    // Identify's address: the ID (00) or zeros follow.
+    void idAddress(u8 a) {
+        m_featAddr = a;
+        m_out = Out::Id;
+        m_idx = 0;
+        setCmd(0);
     }
     void commandSlow(u8 c);
     // Status (70): the output switches until the next command.
@@ -362,7 +375,7 @@ private:
     u8 m_cmd = 0;
     std::array<u8, 8> m_addr{};
     u32 m_nAddr = 0;
-    u32 m_addrFast = 0;  // address cycles that only collect their byte (setCmd)
+    u32 m_pageAddrCycles = 0;  // m_fullAddr while the command takes a page address (setCmd), else 0
     bool m_inputOpen = false;
     Out m_out = Out::None;
     bool m_pageLoaded = false;
