@@ -233,7 +233,8 @@ void NandPart::commandSlow(u8 c) {
         case 0x30:
             if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == m_fullAddr) {
                 if (m_addrValid) arrayRead();
-            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == 0 && m_pageLoaded) {
+            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == 0 && m_pageLoaded && m_addrValid) {
+                // Again the last page address (a refused one has no page to read).
                 m_col = m_lastCol;
                 arrayRead();
             } else {

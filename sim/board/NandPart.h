@@ -7,7 +7,8 @@
 // - Status (70): bit 7 write-protect (1 = not protected), bits 6 and 5 ready,
 //   bit 0 FAIL of the last program, erase or ECC read. A status read holds the
 //   output until the next command; 00 without address cycles resumes the page
-//   data where it stopped, 00 then 30 without address reads the array again.
+//   data where it stopped, 00 then 30 without address reads the array again
+//   (at the last page address, not after one out of range).
 // - Program takes the page register (0xFF, then the data cycles from the
 //   addressed column) AND the stored page. More programs of a page than
 //   `partialPrograms` between erases (1 while on-die ECC is on) are violations,

@@ -585,6 +585,38 @@ TEST_F(BoardTest, PowerOffTakesNoCycleAndPowerOnReadsAgain) {
     EXPECT_EQ(board->protocolViolations().size(), 12u);
 }
 
+TEST_F(BoardTest, ARereadAfterAnAddressOutOfRangeIsRefused) {
+    struct Case {
+        const char* name;
+        u8 feature;  // P1 of feature 0x90: 0x01 OTP mode
+        u32 row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"array", 0x00, 0xFFFFFF, "socket 2: row 0xFFFFFF out of range"},
+        {"OTP", 0x01, 40, "socket 2: OTP row 0x28 out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(small());
+        bus.setFeatureAll(0x90, c.feature);
+        bus.readPage({3, 3, 3, 3});  // a page loaded for output
+        bus.cmd(0x00);
+        bus.pageAddr({c.row, c.row, c.row, c.row});
+        bus.cmd(0x30);
+        bus.cmd(0x00);
+        bus.cmd(0x30);  // 00 30 without an address: no page address to read again
+        auto v = board->protocolViolations();
+        ASSERT_EQ(v.size(), 8u);
+        EXPECT_EQ(v[4], c.text);
+        EXPECT_EQ(v[5], "socket 2: confirm 0x30 without a read address");
+        // A read with a good address works as before.
+        bus.readPage({3, 3, 3, 3});
+        for (const auto& g : readCycles(bus, 4)) EXPECT_EQ(g, std::vector<u8>(4, 0xFF));
+        EXPECT_EQ(board->protocolViolations().size(), 8u);
+    }
+}
+
 TEST_F(BoardTest, AFullSizePartSetStoresOnlyWrittenPages) {
     sim::BoardConfig cfg;  // 4 sockets of 4096 blocks x 64 pages x 4320 bytes
     cfg.randomBadBlocks = 20;
