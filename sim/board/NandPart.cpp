@@ -418,12 +418,7 @@ u16 NandPart::dataOutSlow() {
             if (busyNow()) violation("data output while busy");
             else ++m_readsBeyondEnd;
             return idle;
-        case Out::Id: {
-            const auto& id = m_cfg.id;
-            u16 v = (m_featAddr == 0x00 && m_idx < id.size()) ? id[m_idx] : 0x00;
-            ++m_idx;
-            return v;
-        }
+        case Out::Id: return idByte();
         case Out::Feature: {
             if (busyNow()) violation("data output while busy");
             std::array<u8, 4> f{};

@@ -156,11 +156,7 @@ public:
             return v;
         }
         if (m_out == Out::Status) return status();  // a status poll
-        if (m_out == Out::Id) {  // the ID at address 00, zeros past it and at other addresses
-            const u16 v = (m_featAddr == 0x00 && m_idx < m_cfg.id.size()) ? m_cfg.id[m_idx] : 0x00;
-            ++m_idx;
-            return v;
-        }
+        if (m_out == Out::Id) return idByte();
         return dataOutSlow();
     }
     // Streams for the FPGA's fast path: while read (or data input) cycles now
@@ -291,6 +287,12 @@ private:
         if (m_nAddr == m_fullAddr) pageAddressDone();
     }
     void pageAddressDone();
+    // The ID at address 00, zeros past it and at other addresses.
+    u16 idByte() {
+        const u16 v = (m_featAddr == 0x00 && m_idx < m_cfg.id.size()) ? m_cfg.id[m_idx] : 0x00;
+        ++m_idx;
+        return v;
+    }
     // Identify's address: the ID (00) or zeros follow.
     void idAddress(u8 a) {
         m_featAddr = a;
