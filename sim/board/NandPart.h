@@ -348,7 +348,7 @@ private:
     const ose::VirtualClock& m_clock;
     u32 m_pageBytes, m_bpw;
     // The geometry's figures the bus cycles use.
-    u32 m_fullAddr;   // column and row cycles of a page address
+    u32 m_fullAddr;  // column and row cycles of a page address
     u64 m_colMask, m_rowMask;
     u32 m_rows, m_pageWords, m_otpRows;
     bool m_powered = true;

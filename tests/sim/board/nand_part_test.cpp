@@ -478,8 +478,8 @@ TEST_F(BoardTest, FlipsShowOnTheReadAfterAnUnflippedOneAndGoWhenCleared) {
     const std::vector<u8> head(data.begin(), data.begin() + 16), erased(16, 0xFF);
     for (const auto& g : read(65, 16)) EXPECT_EQ(g, head);
     board->part(1).flipBits(65, {8 * 10 + 1, 8 * 15 + 7});
-    board->part(2).flipBits(66, {0});             // an erased page
-    board->part(0).flipBits(u32(1) << 30, {0});   // a row the part does not have
+    board->part(2).flipBits(66, {0});            // an erased page
+    board->part(0).flipBits(u32(1) << 30, {0});  // a row the part does not have
     auto flipped = head;
     flipped[10] ^= 0x02;
     flipped[15] ^= 0x80;
