@@ -18,6 +18,9 @@ namespace {
 
 bool contains(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
+// The low n bytes of a little-endian word.
+constexpr u64 byteMask(u32 n) { return n >= 8 ? ~u64(0) : (u64(1) << (8 * n)) - 1; }
+
 u64 splitmix(u64& s) {
     u64 z = (s += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -109,6 +112,12 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_clock(ose::VirtualClock::instance()),
       m_pageBytes(cfg.geo.pageBytes()),
       m_bpw(cfg.geo.bytesPerWord()),
+      m_fullAddr(cfg.geo.colCycles + cfg.geo.rowCycles),
+      m_colMask(byteMask(cfg.geo.colCycles)),
+      m_rowMask(byteMask(cfg.geo.rowCycles)),
+      m_rows(cfg.geo.rows()),
+      m_pageWords(cfg.geo.pageWords()),
+      m_otpRows(std::min(cfg.geo.pagesPerBlock, cfg.otpFirstPage + cfg.otpPages)),
       m_store(store && store->pageBytes() == cfg.geo.pageBytes() ? std::move(store)
                                                                  : std::make_shared<PageStore>(cfg.geo.pageBytes())),
       m_pages(cfg.geo.rows()),
@@ -120,6 +129,8 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_reg(cfg.geo.pageBytes(), 0xFF),
       m_src(m_reg.data()),
       m_uid(cfg.uniqueId) {
+    m_erased = m_store->erased();
+    setCmd(0);
     if (std::all_of(m_uid.begin(), m_uid.end(), [](u8 b) { return b == 0; }))
         for (u32 i = 0; i < 16; ++i) m_uid[i] = u8((socket + 1) * 0x21 + i * 0x0B);
 }
@@ -135,6 +146,7 @@ NandPart::~NandPart() {
 
 void NandPart::startBusy(u64 ns) {
     m_busyUntil = now() + ns;
+    if (!m_stuckBusy) m_busyEnd = m_busyUntil;
     m_busyTotalNs += ns;
 }
 
@@ -142,7 +154,8 @@ void NandPart::setPowered(bool on) {
     if (on == m_powered) return;
     m_powered = on;
     // Volatile state is lost; the part comes up idle with its features at default.
-    m_cmd = 0;
+    setCmd(0);
+    if (!on) m_pageAddrCycles = 0;  // no cycle reaches the part
     m_nAddr = 0;
     m_inputOpen = false;
     m_out = Out::None;
@@ -152,6 +165,7 @@ void NandPart::setPowered(bool on) {
     m_featOther.clear();
     m_fail = false;
     m_busyUntil = 0;
+    if (!m_stuckBusy) m_busyEnd = 0;
 }
 
 void NandPart::violation(const char* fmt, ...) {
@@ -166,38 +180,32 @@ void NandPart::violation(const char* fmt, ...) {
 
 // ---- commands and addresses ----
 
-u32 NandPart::colFromAddr() const {
-    u32 col = 0;
-    for (u32 i = 0; i < m_cfg.geo.colCycles; ++i) col |= u32(m_addr[i]) << (8 * i);
-    return col;
-}
+// Address cycles come low byte first: the column, then the row.
+u32 NandPart::colFromAddr() const { return u32(bo::load_le64(m_addr.data()) & m_colMask); }
 
 u32 NandPart::rowFromAddr(u32 first) const {
-    u32 row = 0;
-    for (u32 i = 0; i < m_cfg.geo.rowCycles; ++i) row |= u32(m_addr[first + i]) << (8 * i);
-    return row;
+    return first >= 8 ? 0 : u32((bo::load_le64(m_addr.data()) >> (8 * first)) & m_rowMask);
 }
 
 bool NandPart::checkRowCol(u32 row, u32 col, bool otp) {
-    const NandGeometry& g = m_cfg.geo;
     bool ok = true;
     if (otp) {
-        if (row / g.pagesPerBlock != 0 || row % g.pagesPerBlock >= m_cfg.otpFirstPage + m_cfg.otpPages) {
+        if (row >= m_otpRows) {  // block 0's OTP pages
             violation("OTP row 0x%X out of range", row);
             ok = false;
         }
-    } else if (row >= g.rows()) {
+    } else if (row >= m_rows) {
         violation("row 0x%X out of range", row);
         ok = false;
     }
-    if (col >= g.pageWords()) {
+    if (col >= m_pageWords) {
         violation("column %u out of range", col);
         ok = false;
     }
     return ok;
 }
 
-void NandPart::command(u8 c) {
+void NandPart::commandSlow(u8 c) {
     if (!m_powered) {
         violation("command 0x%02X while powered off", c);
         return;
@@ -210,7 +218,7 @@ void NandPart::command(u8 c) {
     const NandGeometry& g = m_cfg.geo;
     switch (c) {
         case 0xFF:  // reset
-            m_cmd = 0;
+            setCmd(0);
             m_nAddr = 0;
             m_inputOpen = false;
             m_featPending = false;
@@ -219,36 +227,29 @@ void NandPart::command(u8 c) {
             m_fail = false;
             startBusy(m_cfg.timing.resetNs);
             return;
-        case 0x70:  // status: output switches until the next command
-            m_out = Out::Status;
-            return;
+        case 0x70: statusCommand(); return;
         case 0x00:
-        case 0xAF:
-            // Without address cycles 00 resumes data output where it stopped.
-            m_cmd = c;
-            m_nAddr = 0;
-            m_inputOpen = false;
-            m_out = m_pageLoaded ? Out::Page : Out::None;
-            return;
+        case 0xAF: readCommand(c); return;
         case 0x30:
-            if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == g.colCycles + g.rowCycles) {
+            if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == m_fullAddr) {
                 if (m_addrValid) arrayRead();
-            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == 0 && m_pageLoaded) {
+            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && m_nAddr == 0 && m_pageLoaded && m_addrValid) {
+                // Again the last page address (a refused one has no page to read).
                 m_col = m_lastCol;
                 arrayRead();
             } else {
                 violation("confirm 0x30 without a read address");
             }
-            m_cmd = 0;
+            setCmd(0);
             return;
         case 0x05:
-            m_cmd = c;
+            setCmd(c);
             m_nAddr = 0;
             return;
         case 0xE0:
             if (m_cmd == 0x05 && m_nAddr == g.colCycles && m_pageLoaded) {
                 u32 col = colFromAddr();
-                if (col < g.pageWords()) {
+                if (col < m_pageWords) {
                     m_col = col * m_bpw;
                     m_out = Out::Page;
                 } else {
@@ -257,11 +258,11 @@ void NandPart::command(u8 c) {
             } else {
                 violation("confirm 0xE0 without a column address");
             }
-            m_cmd = 0;
+            setCmd(0);
             return;
         case 0x80:
         case 0xA0:
-            m_cmd = c;
+            setCmd(c);
             m_nAddr = 0;
             m_inputOpen = false;
             m_out = Out::None;
@@ -269,13 +270,13 @@ void NandPart::command(u8 c) {
             std::fill(m_reg.begin(), m_reg.end(), u8(0xFF));
             return;
         case 0xA5:
-            m_cmd = c;
+            setCmd(c);
             m_nAddr = 0;
             return;
         case 0x10:
-            if ((m_cmd == 0x80 || m_cmd == 0xA0) && m_nAddr == g.colCycles + g.rowCycles) {
+            if ((m_cmd == 0x80 || m_cmd == 0xA0) && m_nAddr == m_fullAddr) {
                 if (m_addrValid) program(m_cmd == 0xA0 || otpMode());
-            } else if (m_cmd == 0xA5 && m_nAddr == g.colCycles + g.rowCycles) {
+            } else if (m_cmd == 0xA5 && m_nAddr == m_fullAddr) {
                 if (m_addrValid && !m_wp) {  // a write-protected part ignores the lock
                     m_fail = m_otpLocked;
                     m_otpLocked = true;
@@ -284,11 +285,11 @@ void NandPart::command(u8 c) {
             } else {
                 violation("confirm 0x10 without a program address");
             }
-            m_cmd = 0;
+            setCmd(0);
             m_inputOpen = false;
             return;
         case 0x60:
-            m_cmd = c;
+            setCmd(c);
             m_nAddr = 0;
             m_out = Out::None;
             unload();
@@ -296,21 +297,15 @@ void NandPart::command(u8 c) {
         case 0xD0:
             if (m_cmd == 0x60 && m_nAddr == g.rowCycles) erase();
             else violation("confirm 0xD0 without an erase address");
-            m_cmd = 0;
+            setCmd(0);
             return;
         case 0x90:
         case 0xEE:
         case 0xEF:
-        case 0xED:
-            m_cmd = c;
-            m_nAddr = 0;
-            m_inputOpen = false;
-            m_featPending = false;
-            m_out = Out::None;
-            return;
+        case 0xED: idCommand(c); return;
         default:
             violation("unknown command 0x%02X", c);
-            m_cmd = 0;
+            setCmd(0);
             return;
     }
 }
@@ -325,38 +320,15 @@ void NandPart::addressSlow(u8 a) {
         return;
     }
     const NandGeometry& g = m_cfg.geo;
-    const u32 full = g.colCycles + g.rowCycles;
     switch (m_cmd) {
         case 0x00:
         case 0xAF:
         case 0x80:
         case 0xA0:
-        case 0xA5: {
-            if (m_nAddr >= full) {
-                violation("address cycle beyond the address");
-                return;
-            }
-            m_addr[m_nAddr++] = a;
-            m_out = Out::None;
-            if (m_nAddr < full) return;
-            const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
-            const u32 col = colFromAddr(), row = rowFromAddr(g.colCycles);
-            m_addrValid = checkRowCol(row, col, otp);
-            m_lastRow = row;
-            m_lastCol = col * m_bpw;
-            m_lastOtp = otp;
-            if (m_cmd == 0x80 || m_cmd == 0xA0) {
-                m_col = m_lastCol;
-                m_inputOpen = m_addrValid;
-            } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !g.readConfirm && m_addrValid) {
-                m_col = m_lastCol;
-                arrayRead();
-                m_cmd = 0;
-            } else {
-                m_col = m_lastCol;
-            }
+        case 0xA5:
+            if (m_nAddr >= m_fullAddr) violation("address cycle beyond the address");
+            else pageAddressCycle(a);
             return;
-        }
         case 0x05:
             if (m_nAddr >= g.colCycles) violation("address cycle beyond the column");
             else m_addr[m_nAddr++] = a;
@@ -365,32 +337,44 @@ void NandPart::addressSlow(u8 a) {
             if (m_nAddr >= g.rowCycles) violation("address cycle beyond the row");
             else m_addr[m_nAddr++] = a;
             return;
-        case 0x90:
-            m_featAddr = a;
-            m_out = Out::Id;
-            m_idx = 0;
-            m_cmd = 0;
-            return;
+        case 0x90: idAddress(a); return;
         case 0xEE:
             m_featAddr = a;
             m_out = Out::Feature;
             m_idx = 0;
-            m_cmd = 0;
+            setCmd(0);
             startBusy(m_cfg.timing.featureNs);
             return;
         case 0xEF:
             m_featAddr = a;
             m_nFeatIn = 0;
             m_featPending = true;
-            m_cmd = 0;
+            setCmd(0);
             return;
         case 0xED:
             m_out = Out::UniqueId;
             m_idx = 0;
-            m_cmd = 0;
+            setCmd(0);
             startBusy(m_cfg.timing.readNs);
             return;
         default: violation("address cycle 0x%02X with no command", a); return;
+    }
+}
+
+void NandPart::pageAddressDone() {
+    const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
+    const u32 col = colFromAddr(), row = rowFromAddr(m_cfg.geo.colCycles);
+    // checkRowCol reports what is out of range.
+    m_addrValid = (row < (otp ? m_otpRows : m_rows) && col < m_pageWords) || checkRowCol(row, col, otp);
+    m_lastRow = row;
+    m_lastCol = col * m_bpw;
+    m_lastOtp = otp;
+    m_col = m_lastCol;
+    if (m_cmd == 0x80 || m_cmd == 0xA0) {
+        m_inputOpen = m_addrValid;
+    } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !m_cfg.geo.readConfirm && m_addrValid) {
+        arrayRead();
+        setCmd(0);
     }
 }
 
@@ -434,12 +418,7 @@ u16 NandPart::dataOutSlow() {
             if (busyNow()) violation("data output while busy");
             else ++m_readsBeyondEnd;
             return idle;
-        case Out::Id: {
-            const auto& id = m_cfg.id;
-            u16 v = (m_featAddr == 0x00 && m_idx < id.size()) ? id[m_idx] : 0x00;
-            ++m_idx;
-            return v;
-        }
+        case Out::Id: return idByte();
         case Out::Feature: {
             if (busyNow()) violation("data output while busy");
             std::array<u8, 4> f{};
@@ -481,20 +460,24 @@ void NandPart::dropPage(u32 row) {
 void NandPart::arrayRead() {
     const NandGeometry& g = m_cfg.geo;
     m_fail = false;
-    m_loaded.reset();
     if (m_lastOtp) {
+        m_loaded.reset();
         const u8* src = m_otp[m_lastRow % g.pagesPerBlock].get();
-        std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
+        std::memcpy(m_reg.data(), src ? src : m_erased, m_pageBytes);
         m_src = m_reg.data();
-    } else if (!m_flips.empty() && m_flips.count(m_lastRow)) {
+    } else if (flipped(m_lastRow)) {
+        m_loaded.reset();
         const u8* src = m_pages[m_lastRow].data();
-        std::memcpy(m_reg.data(), src ? src : m_store->erased(), m_pageBytes);
+        std::memcpy(m_reg.data(), src ? src : m_erased, m_pageBytes);
         applyFlips(m_lastRow);
         m_src = m_reg.data();
-    } else {
+    } else if (held(m_lastRow)) {
         // The stored page itself: a read moves only the bytes it clocks out.
-        if (held(m_lastRow)) m_loaded = m_pages[m_lastRow];
-        m_src = m_loaded ? m_loaded.data() : m_store->erased();
+        m_loaded = m_pages[m_lastRow];
+        m_src = m_loaded ? m_loaded.data() : m_erased;
+    } else {
+        m_loaded.reset();
+        m_src = m_erased;
     }
     m_out = Out::Page;
     m_pageLoaded = true;
@@ -641,7 +624,7 @@ void NandPart::markBad(u32 block) {
         if (p >= g.pagesPerBlock) continue;
         const u32 row = block * g.pagesPerBlock + p;
         const u8* now = m_pages[row].data();
-        std::memcpy(d.data(), now ? now : m_store->erased(), m_pageBytes);
+        std::memcpy(d.data(), now ? now : m_erased, m_pageBytes);
         bool marked = false;
         for (u32 off : offsets)
             if (off + m_bpw <= m_pageBytes) {
@@ -701,6 +684,9 @@ std::vector<u8> NandPart::readOtpPage(u32 page) const {
 void NandPart::flipBits(u32 row, const std::vector<u32>& bitPositions) {
     auto& v = m_flips[row];
     v.insert(v.end(), bitPositions.begin(), bitPositions.end());
+    if (row >= m_rows) return;  // never read
+    if (m_flipped.size() <= row / 64) m_flipped.resize(row / 64 + 1, 0);
+    m_flipped[row / 64] |= u64(1) << (row % 64);
 }
 
 }  // namespace sim

@@ -7,7 +7,8 @@
 // - Status (70): bit 7 write-protect (1 = not protected), bits 6 and 5 ready,
 //   bit 0 FAIL of the last program, erase or ECC read. A status read holds the
 //   output until the next command; 00 without address cycles resumes the page
-//   data where it stopped, 00 then 30 without address reads the array again.
+//   data where it stopped, 00 then 30 without address reads the array again
+//   (at the last page address, not after one out of range).
 // - Program takes the page register (0xFF, then the data cycles from the
 //   addressed column) AND the stored page. More programs of a page than
 //   `partialPrograms` between erases (1 while on-die ECC is on) are violations,
@@ -114,14 +115,27 @@ public:
     int socket() const { return m_socket; }
 
     // ---- bus cycles (the FPGA calls these) ----
-    void command(u8 c);
+    // Output other than Out::None implies a powered part (power-off clears it).
+    void command(u8 c) {
+        // The frequent commands of a ready part here; the rest, and every
+        // command that reports, in commandSlow.
+        if (c == 0x70 && m_powered) return statusCommand();
+        if (m_powered && !busyNow()) {
+            if (c == 0x00) return readCommand(c);
+            if (c == 0x30 && m_cmd == 0x00 && m_nAddr == m_fullAddr && m_addrValid) {
+                arrayRead();
+                setCmd(0);
+                return;
+            }
+            if (c == 0x90) return idCommand(c);
+        }
+        commandSlow(c);
+    }
     void address(u8 a) {
-        // A page address's cycles before its last only collect the byte.
-        if (pageAddressCmd(m_cmd) && m_nAddr + 1 < m_cfg.geo.colCycles + m_cfg.geo.rowCycles && m_powered &&
-            !busyNow()) {
-            m_addr[m_nAddr++] = a;
-            m_out = Out::None;
-            return;
+        // A page address's cycles and identify's address on a ready part here.
+        if ((m_nAddr < m_pageAddrCycles || m_cmd == 0x90) && !busyNow()) {
+            if (m_cmd == 0x90) return idAddress(a);
+            return pageAddressCycle(a);
         }
         addressSlow(a);
     }
@@ -135,20 +149,21 @@ public:
         dataInSlow(v);
     }
     u16 dataOut() {
-        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && m_powered && !busyNow()) {
+        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && !busyNow()) {
             u16 v = m_src[m_col];
             if (m_bpw == 2) v = u16(v | (m_src[m_col + 1] << 8));
             m_col += m_bpw;
             return v;
         }
-        if (m_out == Out::Status && m_powered) return status();  // a status poll
+        if (m_out == Out::Status) return status();  // a status poll
+        if (m_out == Out::Id) return idByte();
         return dataOutSlow();
     }
     // Streams for the FPGA's fast path: while read (or data input) cycles now
     // would do nothing but move page bytes, the bytes from the column on and
     // how many (else nullptr); the FPGA then moves them and tells how many.
     const u8* outStream(u32& n) const {
-        if (m_bpw != 1 || m_out != Out::Page || !m_powered || busyNow() || m_col >= m_pageBytes) return nullptr;
+        if (m_out != Out::Page || m_col >= m_pageBytes || m_bpw != 1 || busyNow()) return nullptr;
         n = m_pageBytes - m_col;
         return m_src + m_col;
     }
@@ -171,7 +186,7 @@ public:
     // n read cycles, the low byte of each into out (as n dataOut calls).
     void dataOutRun(u8* out, u32 n) {
         u32 k = 0;
-        if (m_bpw == 1 && m_out == Out::Page && m_powered && !busyNow() && m_col < m_pageBytes) {
+        if (m_bpw == 1 && m_out == Out::Page && !busyNow() && m_col < m_pageBytes) {
             k = std::min(n, m_pageBytes - m_col);
             std::memcpy(out, m_src + m_col, k);
             m_col += k;
@@ -181,12 +196,12 @@ public:
     // ---- state ----
     bool ready() const { return !busyNow(); }
     // When the part becomes ready (all ones while it is stuck busy).
-    u64 readyAtNs() const { return m_stuckBusy ? ~u64(0) : m_busyUntil; }
+    u64 readyAtNs() const { return m_busyEnd; }
     // The state machine runs its cycles ahead of the processor: from now on the
     // part sees its cycles at ns on the virtual clock (0: at the clock's time).
     void setCycleTime(u64 ns) { m_at = ns; }
     // Read cycles now show the status.
-    bool statusOut() const { return m_out == Out::Status && m_powered; }
+    bool statusOut() const { return m_out == Out::Status; }
     // A read now would poll the status of a busy part.
     bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
     u8 status() const { return statusWhen(busyNow()); }
@@ -198,9 +213,8 @@ public:
         return s;
     }
     u64 statusReadyAtNs() const {
-        if (m_stuckBusy) return ~u64(0);
-        if (m_at) return m_at < m_busyUntil ? ~u64(0) : 0;
-        return m_busyUntil;
+        if (m_at) return m_at < m_busyEnd ? ~u64(0) : 0;
+        return m_busyEnd;
     }
     bool powered() const { return m_powered; }
     void setPowered(bool on);
@@ -235,8 +249,14 @@ public:
     void failEraseBlock(u32 block) { m_failEraseBlocks.push_back(block); }
     // Bits that read back flipped from the stored page (bit i of the page: byte i/8, bit i%8).
     void flipBits(u32 row, const std::vector<u32>& bitPositions);
-    void clearFlips() { m_flips.clear(); }
-    void setStuckBusy(bool on) { m_stuckBusy = on; }
+    void clearFlips() {
+        m_flips.clear();
+        m_flipped.clear();
+    }
+    void setStuckBusy(bool on) {
+        m_stuckBusy = on;
+        m_busyEnd = on ? ~u64(0) : m_busyUntil;
+    }
     void setId(std::vector<u8> id) { m_cfg.id = std::move(id); }
     void goBadAfterErases(u32 block, u32 erases) { m_badAfter[block] = erases; }
     void lockOtp() { m_otpLocked = true; }
@@ -253,8 +273,51 @@ public:
 private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
     u64 now() const { return m_at ? m_at : m_clock.nowNs(); }
-    bool busyNow() const { return m_stuckBusy || now() < m_busyUntil; }
+    bool busyNow() const { return now() < m_busyEnd; }
     static constexpr bool pageAddressCmd(u8 c) { return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5; }
+    // The command whose cycles follow (0: none, taken as a read's).
+    void setCmd(u8 c) {
+        m_cmd = c;
+        m_pageAddrCycles = pageAddressCmd(c) ? m_fullAddr : 0;
+    }
+    // One of a page address's cycles (fewer than m_fullAddr taken so far).
+    void pageAddressCycle(u8 a) {
+        m_addr[m_nAddr++] = a;
+        m_out = Out::None;
+        if (m_nAddr == m_fullAddr) pageAddressDone();
+    }
+    void pageAddressDone();
+    // The ID at address 00, zeros past it and at other addresses.
+    u16 idByte() {
+        const u16 v = (m_featAddr == 0x00 && m_idx < m_cfg.id.size()) ? m_cfg.id[m_idx] : 0x00;
+        ++m_idx;
+        return v;
+    }
+    // Identify's address: the ID (00) or zeros follow.
+    void idAddress(u8 a) {
+        m_featAddr = a;
+        m_out = Out::Id;
+        m_idx = 0;
+        setCmd(0);
+    }
+    void commandSlow(u8 c);
+    // Status (70): the output switches until the next command.
+    void statusCommand() { m_out = Out::Status; }
+    // 00 or AF: without address cycles data output resumes where it stopped.
+    void readCommand(u8 c) {
+        setCmd(c);
+        m_nAddr = 0;
+        m_inputOpen = false;
+        m_out = m_pageLoaded ? Out::Page : Out::None;
+    }
+    // 90, EE, EF, ED: one address cycle follows.
+    void idCommand(u8 c) {
+        setCmd(c);
+        m_nAddr = 0;
+        m_inputOpen = false;
+        m_featPending = false;
+        m_out = Out::None;
+    }
     void addressSlow(u8 a);
     void startBusy(u64 ns);
     void violation(const char* fmt, ...);
@@ -263,6 +326,7 @@ private:
     u32 colFromAddr() const;
     u32 rowFromAddr(u32 first) const;
     bool checkRowCol(u32 row, u32 col, bool otp);
+    bool flipped(u32 row) const { return row / 64 < m_flipped.size() && ((m_flipped[row / 64] >> (row % 64)) & 1); }
     void arrayRead();
     // No page loaded for data output from now on.
     void unload() {
@@ -283,10 +347,15 @@ private:
     int m_socket;
     const ose::VirtualClock& m_clock;
     u32 m_pageBytes, m_bpw;
+    // The geometry's figures the bus cycles use.
+    u32 m_fullAddr;  // column and row cycles of a page address
+    u64 m_colMask, m_rowMask;
+    u32 m_rows, m_pageWords, m_otpRows;
     bool m_powered = true;
 
     // Storage: one slot per row, empty while erased.
     std::shared_ptr<PageStore> m_store;
+    const u8* m_erased;  // the store's erased page
     // The per-row tables start zero (empty, never programmed) without being
     // written; the part drops its held rows (m_held) before they go.
     ZeroedArray<PageStore::Ref> m_pages;
@@ -309,6 +378,7 @@ private:
     u8 m_cmd = 0;
     std::array<u8, 8> m_addr{};
     u32 m_nAddr = 0;
+    u32 m_pageAddrCycles = 0;  // m_fullAddr while the command takes a page address (setCmd), else 0
     bool m_inputOpen = false;
     Out m_out = Out::None;
     bool m_pageLoaded = false;
@@ -331,11 +401,13 @@ private:
     // Time.
     u64 m_at = 0;
     u64 m_busyUntil = 0;
+    u64 m_busyEnd = 0;  // m_busyUntil, all ones while stuck busy
     u64 m_busyTotalNs = 0;
 
     // Faults.
     std::vector<u32> m_failProgRows, m_failProgBlocks, m_failEraseBlocks;
     std::unordered_map<u32, std::vector<u32>> m_flips;
+    std::vector<u64> m_flipped;  // bit per row: m_flips has the row (empty while none has)
     std::unordered_map<u32, u32> m_badAfter;
     bool m_stuckBusy = false;
 

@@ -20,13 +20,6 @@ struct PageStore::Slabs {
     }
 };
 
-struct PageStore::Page {
-    Slabs* slabs;
-    u64 hash;
-    u32 refs;
-    u8* bytes() { return reinterpret_cast<u8*>(this + 1); }
-};
-
 namespace {
 
 // A 64-bit mix of the page in four lanes of eight bytes (host order: only
@@ -64,20 +57,14 @@ PageStore::~PageStore() {
     else m_slabs->store = nullptr;
 }
 
-void PageStore::Ref::acquire() {
-    if (m_p) ++m_p->refs;
-}
-
-void PageStore::Ref::reset() {
-    if (m_p && --m_p->refs == 0) {
+void PageStore::Ref::drop() {
+    if (--m_p->refs == 0) {
         Slabs* s = m_p->slabs;
         if (s->store) s->store->release(m_p);
         else if (--s->live == 0) delete s;
     }
     m_p = nullptr;
 }
-
-const u8* PageStore::Ref::data() const { return m_p ? m_p->bytes() : nullptr; }
 
 PageStore::Page* PageStore::allocate() {
     ++m_slabs->live;

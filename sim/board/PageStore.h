@@ -13,8 +13,14 @@
 namespace sim {
 
 class PageStore {
-    struct Page;
     struct Slabs;
+    // A stored page: its header, then its bytes.
+    struct Page {
+        Slabs* slabs;
+        u64 hash;
+        u32 refs;
+        u8* bytes() { return reinterpret_cast<u8*>(this + 1); }
+    };
 
 public:
     explicit PageStore(u32 pageBytes);
@@ -32,17 +38,20 @@ public:
             std::swap(m_p, o.m_p);
             return *this;
         }
-        ~Ref() {
-            if (m_p) reset();  // most of a part's rows hold nothing
+        ~Ref() { reset(); }
+        void reset() {
+            if (m_p) drop();  // most of a part's rows hold nothing
         }
-        void reset();
-        const u8* data() const;
+        const u8* data() const { return m_p ? m_p->bytes() : nullptr; }
         explicit operator bool() const { return m_p != nullptr; }
 
     private:
         friend class PageStore;
         explicit Ref(Page* p) : m_p(p) { acquire(); }
-        void acquire();
+        void acquire() {
+            if (m_p) ++m_p->refs;
+        }
+        void drop();  // lets go of the page
         Page* m_p = nullptr;
     };
 

@@ -436,6 +436,187 @@ TEST_F(BoardTest, ReadsPastThePageEndAreCountedNotReported) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(board->part(s).readsBeyondPageEnd(), 1u) << s;
 }
 
+// n read cycles on the gang port: what each socket drove.
+std::array<std::vector<u8>, 4> readCycles(Bus& bus, u32 n) {
+    std::array<std::vector<u8>, 4> got;
+    for (u32 i = 0; i < n; ++i) {
+        (void)(*bus.gang).get();
+        for (u32 s = 0; s < 4; ++s) got[s].push_back(u8(*bus.readBack[s]));
+    }
+    return got;
+}
+
+TEST_F(BoardTest, IdentifyReadsZerosPastTheIdAndAtOtherAddresses) {
+    board->part(1).setId({0x2C, 0xDA});
+    board->part(3).setId({0x98, 0xD3, 0x91, 0x26, 0x76, 0x56, 0x01});
+    bus.cmd(0x90);
+    bus.addr(0x00);
+    const auto got = readCycles(bus, 9);
+    using V = std::vector<u8>;
+    EXPECT_EQ(got[0], (V{0x2C, 0xA3, 0x90, 0x26, 0x64, 0, 0, 0, 0}));
+    EXPECT_EQ(got[1], (V{0x2C, 0xDA, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(got[3], (V{0x98, 0xD3, 0x91, 0x26, 0x76, 0x56, 0x01, 0, 0}));
+    // Another identify address, then the ID again from its first byte.
+    bus.cmd(0x90);
+    bus.addr(0x20);
+    for (const auto& g : readCycles(bus, 6)) EXPECT_EQ(g, V(6, 0));
+    bus.cmd(0x90);
+    bus.addr(0x00);
+    EXPECT_EQ(readCycles(bus, 2)[2], (V{0x2C, 0xA3}));
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, FlipsShowOnTheReadAfterAnUnflippedOneAndGoWhenCleared) {
+    build(small());
+    const auto data = pattern(kPage, 3);
+    bus.program({65, 65, 65, 65}, data);
+    ASSERT_EQ(bus.passFlags(), 0);
+    auto read = [&](u32 row, u32 n) {
+        bus.readPage({row, row, row, row});
+        return readCycles(bus, n);
+    };
+    const std::vector<u8> head(data.begin(), data.begin() + 16), erased(16, 0xFF);
+    for (const auto& g : read(65, 16)) EXPECT_EQ(g, head);
+    board->part(1).flipBits(65, {8 * 10 + 1, 8 * 15 + 7});
+    board->part(2).flipBits(66, {0});            // an erased page
+    board->part(0).flipBits(u32(1) << 30, {0});  // a row the part does not have
+    auto flipped = head;
+    flipped[10] ^= 0x02;
+    flipped[15] ^= 0x80;
+    auto got = read(65, 16);
+    EXPECT_EQ(got[0], head);
+    EXPECT_EQ(got[1], flipped);
+    EXPECT_EQ(got[2], head);
+    auto flippedErased = erased;
+    flippedErased[0] = 0xFE;
+    got = read(66, 16);
+    EXPECT_EQ(got[1], erased);
+    EXPECT_EQ(got[2], flippedErased);
+    // The stored page held for output, the flips on the next read of it, none once cleared.
+    for (const auto& g : read(64, 16)) EXPECT_EQ(g, erased);
+    EXPECT_EQ(read(65, 16)[1], flipped);
+    for (u32 s = 0; s < 4; ++s) board->part(s).clearFlips();
+    for (const auto& g : read(65, 16)) EXPECT_EQ(g, head);
+    for (const auto& g : read(66, 16)) EXPECT_EQ(g, erased);
+    EXPECT_EQ(board->part(1).readPage(65), data);  // flips change only what is read
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, AddressCyclesWhileBusyAreNotTaken) {
+    build(small());
+    const u32 row = 0x0A41;  // row cycles 41 0A 00
+    const auto data = pattern(kPage, 9);
+    bus.program({row, row, row, row}, data);
+    ASSERT_EQ(bus.passFlags(), 0);
+    // Socket 1 busy after the first row cycle of a page address, then its two
+    // row cycles again, alone.
+    bus.cmd(0x00);
+    bus.addr(0x00);
+    bus.addr(0x00);
+    bus.addr(0x41);
+    board->part(1).setStuckBusy(true);
+    bus.addr(0x0A);
+    bus.addr(0x00);
+    board->part(1).setStuckBusy(false);
+    auto v = board->protocolViolations();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], "socket 1: address cycle 0x0A while busy");
+    EXPECT_EQ(v[1], "socket 1: address cycle 0x00 while busy");
+    *bus.ctrl = 0xD;  // chip enable low on socket 1 only
+    bus.addr(0x0A);
+    bus.addr(0x00);
+    *bus.ctrl = 0;
+    bus.cmd(0x30);
+    bus.waitReady();
+    bus.cmd(0x00);
+    const std::vector<u8> head(data.begin(), data.begin() + 8);
+    for (const auto& g : readCycles(bus, 8)) EXPECT_EQ(g, head);
+    // Identify's address while busy: socket 2 drives nothing until it takes one.
+    bus.cmd(0x90);
+    board->part(2).setStuckBusy(true);
+    bus.addr(0x00);
+    board->part(2).setStuckBusy(false);
+    auto got = readCycles(bus, 1);
+    EXPECT_EQ(got[0][0], 0x2C);
+    EXPECT_EQ(got[2][0], 0xFF);
+    *bus.ctrl = 0xB;  // socket 2 only
+    bus.addr(0x00);
+    *bus.ctrl = 0;
+    got = readCycles(bus, 1);
+    EXPECT_EQ(got[2][0], 0x2C);
+    EXPECT_EQ(got[0][0], 0xA3);
+    v = board->protocolViolations();
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[2], "socket 2: address cycle 0x00 while busy");
+}
+
+TEST_F(BoardTest, APartWithoutReadConfirmReadsAfterTheAddress) {
+    sim::BoardConfig cfg = small();
+    cfg.part.geo.readConfirm = false;
+    build(cfg);
+    const auto data = pattern(kPage, 5);
+    bus.program({7, 7, 7, 7}, data);
+    ASSERT_EQ(bus.passFlags(), 0);
+    const u64 busy = board->deviceBusyNs(0);
+    bus.cmd(0x00);
+    bus.pageAddr({7, 7, 7, 7}, 100);
+    EXPECT_GT(bus.waitReady(), 10);  // the read time
+    EXPECT_EQ(board->deviceBusyNs(0) - busy, sim::NandTiming().readNs);
+    bus.cmd(0x00);
+    const std::vector<u8> at100(data.begin() + 100, data.begin() + 108);
+    for (const auto& g : readCycles(bus, 8)) EXPECT_EQ(g, at100);
+    EXPECT_TRUE(board->protocolViolations().empty());
+}
+
+TEST_F(BoardTest, PowerOffTakesNoCycleAndPowerOnReadsAgain) {
+    build(small());
+    board->setPower(false);
+    bus.cmd(0x70);
+    bus.cmd(0x00);
+    bus.addr(0x00);
+    auto v = board->protocolViolations();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0], "socket 0: command 0x70 while powered off");
+    EXPECT_EQ(v[1], "socket 0: command 0x00 while powered off");
+    EXPECT_EQ(v[2], "socket 0: address cycle while powered off");
+    board->setPower(true);
+    bus.readPage({1, 1, 1, 1});
+    for (const auto& g : readCycles(bus, 4)) EXPECT_EQ(g, std::vector<u8>(4, 0xFF));
+    EXPECT_EQ(board->protocolViolations().size(), 12u);
+}
+
+TEST_F(BoardTest, ARereadAfterAnAddressOutOfRangeIsRefused) {
+    struct Case {
+        const char* name;
+        u8 feature;  // P1 of feature 0x90: 0x01 OTP mode
+        u32 row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"array", 0x00, 0xFFFFFF, "socket 2: row 0xFFFFFF out of range"},
+        {"OTP", 0x01, 40, "socket 2: OTP row 0x28 out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(small());
+        bus.setFeatureAll(0x90, c.feature);
+        bus.readPage({3, 3, 3, 3});  // a page loaded for output
+        bus.cmd(0x00);
+        bus.pageAddr({c.row, c.row, c.row, c.row});
+        bus.cmd(0x30);
+        bus.cmd(0x00);
+        bus.cmd(0x30);  // 00 30 without an address: no page address to read again
+        auto v = board->protocolViolations();
+        ASSERT_EQ(v.size(), 8u);
+        EXPECT_EQ(v[4], c.text);
+        EXPECT_EQ(v[5], "socket 2: confirm 0x30 without a read address");
+        // A read with a good address works as before.
+        bus.readPage({3, 3, 3, 3});
+        for (const auto& g : readCycles(bus, 4)) EXPECT_EQ(g, std::vector<u8>(4, 0xFF));
+        EXPECT_EQ(board->protocolViolations().size(), 8u);
+    }
+}
+
 TEST_F(BoardTest, AFullSizePartSetStoresOnlyWrittenPages) {
     sim::BoardConfig cfg;  // 4 sockets of 4096 blocks x 64 pages x 4320 bytes
     cfg.randomBadBlocks = 20;
