@@ -30,32 +30,34 @@ public:
     void addTo(u32* buf, u32 n) {
         while (n) {
             const u32 m = n < kChunk ? n : kChunk;
-            step(m);
-            const u32* r = m_t + kHist;
-            for (u32 k = 0; k < m; ++k) buf[k] += r[k] >> 1;
+            // Four at a time by r[i] = r[i-12] + r[i-31] + r[i-34] + r[i-37] + r[i-40]
+            // (the recurrence applied to r[i-3], r[i-6] and r[i-9]).
+            u32 k = 0;
+            for (; k + 4 <= m; k += 4) {
+                const Lanes v = at(k + 28) + at(k + 9) + at(k + 6) + at(k + 3) + at(k);
+                std::memcpy(m_t + kHist + k, &v, sizeof v);
+                Lanes b;
+                std::memcpy(&b, buf + k, sizeof b);
+                b += v >> 1;
+                std::memcpy(buf + k, &b, sizeof b);
+            }
+            for (; k < m; ++k) {
+                const u32 v = m_t[kHist + k] = m_t[kHist + k - 3] + m_t[kHist + k - 31];
+                buf[k] += v >> 1;
+            }
             std::memmove(m_t, m_t + m, sizeof(u32) * kHist);
             buf += m, n -= m;
         }
     }
 
 private:
-    // m_t[0, 40) holds the last 40 values, oldest first; step(m) appends the next m.
+    // m_t[0, 40) holds the last 40 values, oldest first; a chunk's follow them.
     static constexpr u32 kHist = 40, kChunk = 512;
     using Lanes = u32 __attribute__((vector_size(16)));
     Lanes at(u32 i) const {
         Lanes v;
         std::memcpy(&v, m_t + i, sizeof v);
         return v;
-    }
-    void step(u32 m) {
-        // Four at a time by r[i] = r[i-12] + r[i-31] + r[i-34] + r[i-37] + r[i-40]
-        // (the recurrence applied to r[i-3], r[i-6] and r[i-9]).
-        u32 k = 0;
-        for (; k + 4 <= m; k += 4) {
-            const Lanes v = at(k + 28) + at(k + 9) + at(k + 6) + at(k + 3) + at(k);
-            std::memcpy(m_t + kHist + k, &v, sizeof v);
-        }
-        for (; k < m; ++k) m_t[kHist + k] = m_t[kHist + k - 3] + m_t[kHist + k - 31];
     }
     u32 m_t[kHist + kChunk];
 };
