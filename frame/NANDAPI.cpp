@@ -57,8 +57,8 @@ using Wide32 = u32 __attribute__((vector_size(32)));
 using Wide8 = u8 __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] inline void storeBe32x8(u8* out, Wide32 w) {
     Wide8 b = reinterpret_cast<Wide8>(w);
-    b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22,
-                                21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+    b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21,
+                                20, 27, 26, 25, 24, 31, 30, 29, 28);
     std::memcpy(out, &b, sizeof b);
 }
 [[gnu::target("avx2")]] void storeWordsWide(u8* out, const u32* w, u32 blocks) {
@@ -1019,9 +1019,10 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     const bool rev4 = m_FPGARevision >= 4;
     // The RAMs are written and read back in word blocks (the bus serves them
     // as the single accesses they stand for): each RAM's words as big-endian
-    // bytes, written from and checked against the same image.
-    const u32 first = vl ? words : 2048;  // the words of the first RAM tested
-    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? image.size() : 0);  // swapped round by round
+    // bytes, written from and checked against the same image (the first
+    // RAM's and the second's, swapped round by round).
+    const u32 first = vl ? words : 2048;  // the first RAM's words
+    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? image.size() : 0);
     const auto write = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) { hw::writeWords(ram, img.data(), n); };
     const auto holds = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) {
         return hw::checkWords(ram, img.data(), n);

@@ -6,6 +6,7 @@
 
 #include "BusFixture.h"
 #include "SelfTestRand.h"
+#include "SingleAccessBus.h"
 #include "TestNames.h"
 #include "byteorder.h"
 
@@ -35,22 +36,16 @@ TEST(SelfTestRand, GivesTheCLibraryRandSequenceFromItsDefaultSeed) {
     for (u32 i = 0; i < 7; ++i) EXPECT_EQ(sums[i], want[i] + 10);
 }
 
-// Forwards every access to the board and keeps each block write's words.
-class Recorder : public hw::Bus {
+// The board's own accesses and word blocks, each block write's words kept.
+class Recorder : public testkit::SingleAccessBus {
 public:
-    explicit Recorder(hw::Bus& to) : m_to(to) {}
+    explicit Recorder(sim::Board& to) : SingleAccessBus(to), m_to(to) {}
     struct Block {
         hw::addr_t at;
         std::vector<u32> words;
     };
     std::vector<Block> blocks;
 
-    u8 read8(hw::addr_t a) override { return m_to.read8(a); }
-    u16 read16(hw::addr_t a) override { return m_to.read16(a); }
-    u32 read32(hw::addr_t a) override { return m_to.read32(a); }
-    void write8(hw::addr_t a, u8 v) override { m_to.write8(a, v); }
-    void write16(hw::addr_t a, u16 v) override { m_to.write16(a, v); }
-    void write32(hw::addr_t a, u32 v) override { m_to.write32(a, v); }
     void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override {
         Block b{a, std::vector<u32>(n)};
         for (u32 k = 0; k < n; ++k) b.words[k] = bo::load_be32(bytes + 4 * k);
@@ -60,7 +55,7 @@ public:
     bool checkWords32(hw::addr_t a, const u8* bytes, u32 n) override { return m_to.checkWords32(a, bytes, n); }
 
 private:
-    hw::Bus& m_to;
+    sim::Board& m_to;
 };
 
 class SelfTestWords : public BusTest, public ::testing::WithParamInterface<u16> {};

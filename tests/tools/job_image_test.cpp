@@ -35,7 +35,8 @@ TEST(PartImage, ErasedPagesAreMappedWhenTheHostFirstReadsTheImage) {
     // One block and a page of bytes that are not erased (the file ends inside a memory page).
     std::vector<u8> file(nandjob::PartImage::kBlockBytes + g.pageBytes());
     for (size_t i = 0; i < file.size(); ++i) file[i] = u8(i * 7 + 1) == 0xFF ? 0 : u8(i * 7 + 1);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
     nandjob::PartImage img(path, 0);
     std::filesystem::remove(path);
