@@ -13,6 +13,7 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"
+#include "SelfTestRand.h"
 
 // The settings looked up here.
 static const setting_names::Declare kSettingNames{"Error bits allowed per sector", "sector structure for error bits"};
@@ -29,6 +30,101 @@ const u16 kRegTestPatterns[11] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA
 u16 s_regTestPatterns[11];
 void resetRegTestPatterns() { std::memcpy(s_regTestPatterns, kRegTestPatterns, sizeof s_regTestPatterns); }
 bool s_patternsLoaded = (resetRegTestPatterns(), testreset::add(&resetRegTestPatterns));
+
+// FPGATest_BRAM's random words carry over from one run to the next too.
+SelfTestRand s_bramRand;
+bool s_bramRandLoaded = testreset::add([] { s_bramRand.reset(); });
+
+// Big-endian words stored four at a time (the vector type's lanes are the
+// host's words: on a little-endian host their bytes are swapped in place).
+using Lanes32 = u32 __attribute__((vector_size(16)));
+using Lanes16 = u16 __attribute__((vector_size(16)));
+constexpr bool kSwapLanes = std::endian::native == std::endian::little;
+inline void storeBe32x4(u8* out, Lanes32 w) {
+    if constexpr (kSwapLanes) {
+        Lanes16 h = reinterpret_cast<Lanes16>(w);
+        h = __builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
+        h = Lanes16((h << 8) | (h >> 8));
+        std::memcpy(out, &h, sizeof h);
+    } else {
+        for (int k = 0; k < 4; ++k) bo::store_be32(out + 4 * k, w[k]);
+    }
+}
+#if defined(__x86_64__)
+// Eight words at a time, where the processor has AVX2 (each word's bytes
+// reversed by one byte shuffle).
+using Wide32 = u32 __attribute__((vector_size(32)));
+using Wide8 = u8 __attribute__((vector_size(32)));
+[[gnu::target("avx2")]] inline void storeBe32x8(u8* out, Wide32 w) {
+    Wide8 b = reinterpret_cast<Wide8>(w);
+    b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21,
+                                20, 27, 26, 25, 24, 31, 30, 29, 28);
+    std::memcpy(out, &b, sizeof b);
+}
+[[gnu::target("avx2")]] void storeWordsWide(u8* out, const u32* w, u32 blocks) {
+    for (u32 k = 0; k < blocks; k += 16, out += 64, w += 16)
+        for (int j = 0; j < 2; ++j) {
+            Wide32 v;
+            std::memcpy(&v, w + 8 * j, sizeof v);
+            storeBe32x8(out + 32 * j, v);
+        }
+}
+[[gnu::target("avx2")]] void storeMultiplesWide(u8* out, u32 m, u32 blocks) {
+    Wide32 v0 = {0, m, 2 * m, 3 * m, 4 * m, 5 * m, 6 * m, 7 * m};
+    const u32 m8 = 8 * m;
+    const Wide32 step = {m8, m8, m8, m8, m8, m8, m8, m8};
+    Wide32 v1 = v0 + step;
+    for (u32 k = 0; k < blocks; k += 16, out += 64) {
+        storeBe32x8(out, v0);
+        storeBe32x8(out + 32, v1);
+        v0 += 2 * step, v1 += 2 * step;
+    }
+}
+bool wide() {
+    static const bool avx2 = kSwapLanes && (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+#else
+void storeWordsWide(u8*, const u32*, u32) {}
+void storeMultiplesWide(u8*, u32, u32) {}
+bool wide() { return false; }
+#endif
+
+// The big-endian bytes of the words w[0, n).
+void storeWords(u8* out, const u32* w, u32 n) {
+    const u32 blocks = n / 16 * 16;
+    if (wide()) {
+        storeWordsWide(out, w, blocks);
+    } else {
+        for (u32 k = 0; k < blocks; k += 16)
+            for (u32 j = 0; j < 16; j += 4) {
+                Lanes32 v;
+                std::memcpy(&v, w + k + j, sizeof v);
+                storeBe32x4(out + 4 * (k + j), v);
+            }
+    }
+    for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, w[k]);
+}
+// The big-endian bytes of the words k m, k < n.
+void storeMultiples(u8* out, u32 m, u32 n) {
+    const u32 blocks = n / 16 * 16;
+    if (wide()) {
+        storeMultiplesWide(out, m, blocks);
+    } else {
+        Lanes32 v0 = {0, m, 2 * m, 3 * m};
+        const Lanes32 step = {4 * m, 4 * m, 4 * m, 4 * m};
+        Lanes32 v1 = v0 + step, v2 = v1 + step, v3 = v2 + step;
+        const Lanes32 step4 = step * 4;
+        for (u32 k = 0; k < blocks; k += 16) {
+            storeBe32x4(out + 4 * k, v0);
+            storeBe32x4(out + 4 * k + 16, v1);
+            storeBe32x4(out + 4 * k + 32, v2);
+            storeBe32x4(out + 4 * k + 48, v3);
+            v0 += step4, v1 += step4, v2 += step4, v3 += step4;
+        }
+    }
+    for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, k * m);
+}
 
 }  // namespace
 
@@ -918,48 +1014,56 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     const bool rev4 = m_FPGARevision >= 4;
     // The RAMs are written and read back in word blocks (the bus serves them
     // as the single accesses they stand for): each RAM's words as big-endian
-    // bytes, written from and checked against the same image.
-    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? 2048 * 4 : 0);
-    const auto put = [](hw::Reg<u32> ram, std::vector<u8>& img, u32 n, auto word) {
-        for (u32 k = 0; k < n; ++k) bo::store_be32(&img[4 * size_t(k)], word(k));
-        hw::writeWords(ram, img.data(), n);
-    };
+    // bytes, written from and checked against the same image (the first
+    // RAM's and the second's, swapped round by round).
+    const u32 first = vl ? words : 2048;  // the first RAM's words
+    std::vector<u8> image(size_t(words) * 4), image3(rev4 ? image.size() : 0);
+    const auto write = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) { hw::writeWords(ram, img.data(), n); };
     const auto holds = [](hw::Reg<u32> ram, const std::vector<u8>& img, u32 n) {
         return hw::checkWords(ram, img.data(), n);
     };
     int code = 0;
+    // Round r: word k of the first RAM is k r, of the second k (r + 1), which
+    // is the first RAM's word in the next round.
+    storeMultiples(image.data(), 0, first);
     for (u32 r = 0; r < 1000 && !code; ++r) {
-        const auto count = [r](u32 k) { return k * r; };
         if (vl) {
-            put(m_FPGA_BRAM_p, image, words, count);
+            write(m_FPGA_BRAM_p, image, words);
             if (!holds(m_FPGA_BRAM_p, image, words)) code = 2;
+            storeMultiples(image.data(), r + 1, words);
         } else {
-            put(m_FPGA_BRAM_p, image, 2048, count);
-            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, [r](u32 k) { return k * (r + 1); });
+            write(m_FPGA_BRAM_p, image, 2048);
+            if (rev4) {
+                storeMultiples(image3.data(), r + 1, 2048);
+                write(m_FPGA_BRAM3_p, image3, 2048);
+            }
             if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 1;
             if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 2;
+            if (rev4) image.swap(image3);
+            else storeMultiples(image.data(), r + 1, 2048);
         }
     }
-    const auto fromBuf = [&](u32 first) { return [&, first](u32 k) { return buf[first + k]; }; };
+    const u32 written = vl || rev4 ? words : 2048;  // the words of buf the RAMs take
     for (u32 pass = 0; pass < 100 && !code; ++pass) {
+        storeWords(image.data(), buf, written);
         if (vl) {
-            put(m_FPGA_BRAM_p, image, words, fromBuf(0));
+            write(m_FPGA_BRAM_p, image, words);
             if (!holds(m_FPGA_BRAM_p, image, words)) code = 3;
         } else {
-            put(m_FPGA_BRAM_p, image, 2048, fromBuf(0));
+            write(m_FPGA_BRAM_p, image, 2048);
             for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = buf[k];
-            if (rev4) put(m_FPGA_BRAM3_p, image3, 2048, fromBuf(2048));
+            if (rev4) hw::writeWords(m_FPGA_BRAM3_p, image.data() + 2048 * 4, 2048);
             if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 50;
             for (u32 k = 0; k < 16 && !code; ++k)
                 if (m_FPGA_ADDR_RAM_p[k] != buf[k]) code = 51;
-            if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 52;
+            if (rev4 && !code && !hw::checkWords(m_FPGA_BRAM3_p, image.data() + 2048 * 4, 2048)) code = 52;
         }
-        for (u32 k = 0; k < words; ++k) buf[k] += u32(std::rand());
+        s_bramRand.addTo(buf, words);
     }
-    const auto zero = [](u32) { return 0u; };
-    put(m_FPGA_BRAM_p, image, vl ? words : 2048, zero);
+    std::fill(image.begin(), image.end(), u8(0));
+    write(m_FPGA_BRAM_p, image, first);
     for (u32 k = 0; k < 16; ++k) m_FPGA_ADDR_RAM_p[k] = 0u;
-    if (!vl && rev4) put(m_FPGA_BRAM3_p, image3, 2048, zero);
+    if (!vl && rev4) write(m_FPGA_BRAM3_p, image, 2048);
     m_ProgAPI_p->MemFree(buf);
     if (code) {
         char msg[64];

@@ -30,6 +30,7 @@ const char* devOpName(AlgorithmTypes::DEV_OP_E op) {
 
 JobHost::JobHost(std::ostream& out, const std::vector<u32>& sockets) : m_out(out) {
     for (u32 s : sockets) m_inJob[s] = true;
+    for (u32 n = 0; n < otpSectors(); ++n) m_otpFirst = std::min(m_otpFirst, otpSector(n));
 }
 
 void JobHost::failSocket(u32 socket, Failure f) {
@@ -129,7 +130,7 @@ int JobHost::SysEvtChk() {
 }
 
 int JobHost::BlockEnableGet(u32 kind, u32 block) {
-    if ((kind == 1 || kind == 2) && otpIndexOf(block)) {
+    if ((kind == 1 || kind == 2) && block >= m_otpFirst && otpIndexOf(block)) {
         // the algorithm is on the OTP sectors: its verdicts from now on are theirs
         m_otpSector = block;
         m_otpKind = kind;

@@ -75,6 +75,7 @@ private:
     std::optional<u32> m_block;
     std::optional<u32> m_otpSector;  // the OTP sector the operation is on
     u32 m_otpKind = 0;
+    u32 m_otpFirst = ~0u;  // the lowest OTP sector id (a block below it is none)
 };
 
 }  // namespace nandjob

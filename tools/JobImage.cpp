@@ -49,15 +49,24 @@ PartImage::PartImage(const std::string& path, u32 generated) {
     } closer{fd};
     m_fileBlocks = u32((size + kBlockBytes - 1) / kBlockBytes);
     const u64 dataBytes = u64(m_fileBlocks) * kBlockBytes;
-    void* base = ::mmap(nullptr, partBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // Reserved inaccessible: the file's pages and the padding behind them
+    // are mapped now, the erased pages by present().
+    void* base = ::mmap(nullptr, partBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) throw JobError("cannot map the part's image");
     m_base = static_cast<u8*>(base);
     m_size = partBytes;
     const u64 os = u64(::sysconf(_SC_PAGESIZE));
+    // The padding up to the first whole memory page of the erased pages.
+    m_erasedFrom = std::min(partBytes, (dataBytes + os - 1) / os * os);
     if (fd >= 0) {
         // The file's whole memory pages are mapped from the file; its last
         // partial page is copied into the memory behind them.
         m_fileMapped = size / os * os;
+        if (m_erasedFrom > m_fileMapped &&
+            ::mprotect(m_base + m_fileMapped, m_erasedFrom - m_fileMapped, PROT_READ | PROT_WRITE) != 0) {
+            unmap();
+            throw JobError("cannot map the part's image");
+        }
         if (m_fileMapped &&
             ::mmap(m_base, m_fileMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
             unmap();
@@ -71,20 +80,25 @@ PartImage::PartImage(const std::string& path, u32 generated) {
             }
             at += u64(n);
         }
-    } else if (generated) {
-        generateImage(m_base, generated);
+    } else {
+        if (m_erasedFrom && ::mprotect(m_base, m_erasedFrom, PROT_READ | PROT_WRITE) != 0) {
+            unmap();
+            throw JobError("cannot map the part's image");
+        }
+        if (generated) generateImage(m_base, generated);
     }
-    // The padding up to the first whole memory page of the erased pages.
-    m_erasedFrom = std::min(partBytes, (dataBytes + os - 1) / os * os);
     std::memset(m_base + size, 0xFF, m_erasedFrom - size);
-    mapErased();
-    // Which of the file's blocks hold data.
+    // Which of the file's blocks hold data; the pages read are dropped a few
+    // blocks at a time.
+    constexpr u32 kReleaseBlocks = 8;
     m_holds.assign(g.totalBlocks(), false);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
         const u8* at = m_base + u64(b) * kBlockBytes;
         m_holds[b] = !allErased(at, kBlockBytes);
-        release(u64(b) * kBlockBytes, kBlockBytes);
         if (m_holds[b]) ++m_dataBlocks;
+        const u32 from = b - b % kReleaseBlocks;
+        if (b + 1 - from == kReleaseBlocks || b + 1 == m_fileBlocks)
+            release(u64(from) * kBlockBytes, u64(b + 1 - from) * kBlockBytes);
     }
 }
 
@@ -106,6 +120,7 @@ void PartImage::release(u64 off, u64 n) {
 
 void PartImage::mapErased() {
     constexpr u64 kChunk = 2u << 20;
+    m_presented = true;
     if (m_erasedFrom >= m_size) return;
     const int fd = ::memfd_create("nandjob-erased", MFD_CLOEXEC);
     if (fd < 0 || ::ftruncate(fd, off_t(kChunk)) != 0) {

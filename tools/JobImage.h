@@ -1,7 +1,6 @@
 // The host's image of the part for one job, mapped from the job's data file.
 #pragma once
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,11 @@ inline bool allErased(const u8* p, u64 n) { return n == 0 || (p[0] == 0xFF && st
 // last one padded with 0xFF), then erased pages to the part's end. The file is
 // mapped privately (a window the module writes into changes nothing in the
 // file); the erased pages are one small erased buffer mapped over and over, so
-// that they take no memory of their own. The job drops the pages of each
-// window it is done with, so that the image takes memory only for the windows
-// in use.
+// that they take no memory of their own, once the job first hands out a
+// pointer into the image (a job that never reads it, a power-up alone, does
+// without those mappings; until then they are inaccessible, so that a read
+// that bypassed data() fails loudly). The job drops the pages of each window
+// it is done with, so that the image takes memory only for the windows in use.
 class PartImage {
 public:
     // path empty: no data file (the image is erased); generated: the demo's blocks.
@@ -29,8 +30,18 @@ public:
     PartImage(const PartImage&) = delete;
     PartImage& operator=(const PartImage&) = delete;
 
-    std::span<const u8> bytes() const { return {m_base, m_size}; }
-    u8* data() const { return m_base; }  // programs and verifies only read it
+    // The whole image, every page readable (programs and verifies only read it).
+    u8* data() const {
+        present();
+        return m_base;
+    }
+    // Where the image is and its size, without mapping its erased pages.
+    const u8* base() const { return m_base; }
+    u64 size() const { return m_size; }
+    // The erased pages mapped (the first call maps them).
+    void present() const {
+        if (!m_presented) const_cast<PartImage*>(this)->mapErased();
+    }
     // The data file's blocks (0 without a file), and how many of them hold data.
     u32 fileBlocks() const { return m_fileBlocks; }
     u32 dataBlocks() const { return m_dataBlocks; }
@@ -48,6 +59,7 @@ public:
 private:
     // One erased buffer, mapped privately over [m_erasedFrom, m_size).
     void mapErased();
+    bool m_presented = false;
     void unmap();
     u8* m_base = nullptr;
     u64 m_size = 0, m_fileMapped = 0, m_erasedFrom = 0;

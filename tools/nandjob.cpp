@@ -219,11 +219,11 @@ BadBlockMgr* Runner::scheme() const {
 ImagePageInfo Runner::wholeWindow() const {
     ImagePageInfo w;
     w.beg_data_p = m_image->data();
-    w.end_data_p = m_image->data() + m_image->bytes().size() - 1;
+    w.end_data_p = m_image->data() + m_image->size() - 1;
     w.beg_data_offset = 0;
     w.beg_data_offset_hi = 0;
     w.beg_sector = 0;
-    w.num_sectors = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    w.num_sectors = u32(m_image->size() / PartImage::kBlockBytes);
     w.data_src_type = 1;
     return w;
 }
@@ -249,7 +249,7 @@ bool Runner::schemeWrites(BadBlockMgr& s, u32 block, ImagePageInfo& whole) {
 void Runner::leaveOutErased() {
     if (m_leftOutKnown) return;
     m_leftOutKnown = true;
-    const u32 total = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    const u32 total = u32(m_image->size() / PartImage::kBlockBytes);
     BadBlockMgr* s = scheme();
     m_progEnd = s ? std::min<u32>(total, s->NumBlocksProgGet()) : total;
     m_readEnd = s ? std::min<u32>(total, s->NumBlocksReadGet()) : total;
@@ -664,7 +664,7 @@ void Runner::readFinish() {
 void Runner::countImage() {
     m_counts = ImageBlockCounts{};
     m_counts.counted = true;
-    const u32 total = u32(m_image->bytes().size() / PartImage::kBlockBytes);
+    const u32 total = u32(m_image->size() / PartImage::kBlockBytes);
     for (u32 b = 0; b < total; ++b) {
         if (!m_image->holdsData(b)) continue;
         ++m_counts.holdingData;
@@ -882,7 +882,8 @@ int Runner::run() {
             for (u32 kind : {1u, 2u}) m_host->select(kind, otpSector(n), false);
     // Windows, byte-offset reads and the mass-storage stream see the whole
     // image, every block selected; the user data are the file's blocks.
-    m_host->setImageView(m_image->bytes());
+    // The image's erased pages are mapped when the host first needs them.
+    m_host->setImageView({m_image->base(), m_image->size()}, [img = m_image.get()] { img->present(); });
     m_host->setJobInfo(18, std::to_string(u64(m_image->fileBlocks()) * PartImage::kBlockBytes));
     const bool programJob = std::count(m_job.ops.begin(), m_job.ops.end(), Op::Program) > 0;
     m_host->setJobType(programJob ? 1 : 0);

@@ -271,14 +271,15 @@ u32 Host::WorkSpaceGet(u8** space) {
 }
 
 u32 Host::ImageBufGet(u64 offset, u8** data, u32 length) {
-    u64 avail = offset < m_view.size() ? m_view.size() - offset : 0;
+    const std::span<const u8> view = image();
+    u64 avail = offset < view.size() ? view.size() - offset : 0;
     u32 n = u32(avail < length ? avail : length);
     if (!data) return n;
     if (*data) {
-        if (n) std::memcpy(*data, m_view.data() + offset, n);
+        if (n) std::memcpy(*data, view.data() + offset, n);
     } else {
         // The module reads a host buffer only.
-        *data = n ? const_cast<u8*>(m_view.data()) + offset : nullptr;
+        *data = n ? const_cast<u8*>(view.data()) + offset : nullptr;
     }
     return n;
 }

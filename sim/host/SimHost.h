@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,13 +47,20 @@ public:
     void setImage(Bytes image) {
         m_image = std::move(image);
         m_view = m_image;
+        m_viewReady = nullptr;
     }
-    // An image the caller keeps (a mapped file, say) for as long as the host uses it.
-    void setImageView(std::span<const u8> image) {
+    // An image the caller keeps (a mapped file, say) for as long as the host
+    // uses it; ready (if given) runs once, before the host first reads the
+    // image or hands out a pointer into it.
+    void setImageView(std::span<const u8> image, std::function<void()> ready = nullptr) {
         m_image.clear();
         m_view = image;
+        m_viewReady = std::move(ready);
     }
-    std::span<const u8> image() const { return m_view; }
+    std::span<const u8> image() const {
+        if (m_viewReady) std::exchange(m_viewReady, nullptr)();
+        return m_view;
+    }
     // The work space starts zeroed; its pages take memory only once used.
     void setWorkSpaceSize(u32 size);
 
@@ -230,6 +238,7 @@ private:
     OP_INFO m_opInfo{};
     Bytes m_image;
     std::span<const u8> m_view;
+    mutable std::function<void()> m_viewReady;
     struct FreeSpace {
         void operator()(u8* p) const { std::free(p); }
     };

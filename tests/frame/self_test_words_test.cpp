@@ -1,0 +1,114 @@
+// The page-RAM self-test's words: its random words follow the C library's
+// rand() from the default seed whoever else uses rand(), and every RAM block
+// it writes holds the words the test lays down, round by round.
+#include <cstdlib>
+#include <vector>
+
+#include "BusFixture.h"
+#include "SelfTestRand.h"
+#include "SingleAccessBus.h"
+#include "TestNames.h"
+#include "byteorder.h"
+
+namespace bustest {
+namespace {
+
+TEST(SelfTestRand, GivesTheCLibraryRandSequenceFromItsDefaultSeed) {
+    std::srand(1);
+    std::vector<u32> want(6000);
+    for (u32& v : want) v = u32(std::rand());
+    // One at a time, then in blocks that cross the generator's inner chunks.
+    SelfTestRand one;
+    for (u32 i = 0; i < 1000; ++i) ASSERT_EQ(one(), want[i]) << "value " << i;
+    std::vector<u32> got(want.begin(), want.begin() + 1000);
+    got.resize(want.size(), 0);
+    u32 at = 1000;
+    for (u32 n : {1u, 3u, 511u, 512u, 513u, 1030u, 2430u}) {
+        one.addTo(got.data() + at, n);
+        at += n;
+    }
+    ASSERT_EQ(at, want.size());
+    EXPECT_EQ(got, want);
+    // Added to what is there; reset starts the sequence again.
+    one.reset();
+    std::vector<u32> sums(7, 10);
+    one.addTo(sums.data(), 7);
+    for (u32 i = 0; i < 7; ++i) EXPECT_EQ(sums[i], want[i] + 10);
+}
+
+// The board's own accesses and word blocks, each block write's words kept.
+class Recorder : public testkit::SingleAccessBus {
+public:
+    explicit Recorder(sim::Board& to) : SingleAccessBus(to), m_to(to) {}
+    struct Block {
+        hw::addr_t at;
+        std::vector<u32> words;
+    };
+    std::vector<Block> blocks;
+
+    void writeWords32(hw::addr_t a, const u8* bytes, u32 n) override {
+        Block b{a, std::vector<u32>(n)};
+        for (u32 k = 0; k < n; ++k) b.words[k] = bo::load_be32(bytes + 4 * k);
+        blocks.push_back(std::move(b));
+        m_to.writeWords32(a, bytes, n);
+    }
+    bool checkWords32(hw::addr_t a, const u8* bytes, u32 n) override { return m_to.checkWords32(a, bytes, n); }
+
+private:
+    sim::Board& m_to;
+};
+
+class SelfTestWords : public BusTest, public ::testing::WithParamInterface<u16> {};
+
+TEST_P(SelfTestWords, EveryRamBlockHoldsTheRoundsWords) {
+    const bool vl = GetParam() == 0xF117;
+    build(GetParam(), vl ? 2 : 6);
+    // Another user of rand() changes nothing in the self-test's words.
+    std::srand(99);
+    (void)std::rand();
+    Recorder rec(*board);
+    hw::install(&rec);
+    const bool ok = init();
+    hw::install(board.get());
+    ASSERT_TRUE(ok);
+
+    const u32 words = vl ? 0x4800 / 4 : 0x4000 / 4, first = vl ? words : 2048;
+    const hw::addr_t bram = api->m_FPGA_BRAM_p.addr(), bram3 = api->m_FPGA_BRAM3_p.addr();
+    std::vector<Recorder::Block> want;
+    auto block = [&](hw::addr_t at, u32 n, auto word) {
+        Recorder::Block b{at, std::vector<u32>(n)};
+        for (u32 k = 0; k < n; ++k) b.words[k] = word(k);
+        want.push_back(std::move(b));
+    };
+    // 1000 rounds of multiples of the round (the second RAM one round ahead).
+    for (u32 r = 0; r < 1000; ++r) {
+        block(bram, first, [&](u32 k) { return k * r; });
+        if (!vl) block(bram3, 2048, [&](u32 k) { return k * (r + 1); });
+    }
+    // 100 passes of the eight patterns, each pass adding rand()'s next words.
+    static const u32 kPattern[8] = {0x12345678, 0x00000000, 0xFFFFFFFF, 0x55555555,
+                                    0xAAAAAAAA, 0x55AA55AA, 0x00FF00FF, 0xFF00FF00};
+    std::vector<u32> buf(words);
+    for (u32 k = 0; k < words; ++k) buf[k] = kPattern[k % 8];
+    std::srand(1);
+    for (u32 p = 0; p < 100; ++p) {
+        block(bram, first, [&](u32 k) { return buf[k]; });
+        if (!vl) block(bram3, 2048, [&](u32 k) { return buf[2048 + k]; });
+        for (u32& w : buf) w += u32(std::rand());
+    }
+    // Cleared at the end.
+    block(bram, first, [](u32) { return 0u; });
+    if (!vl) block(bram3, 2048, [](u32) { return 0u; });
+
+    ASSERT_EQ(rec.blocks.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(rec.blocks[i].at, want[i].at) << "block " << i;
+        ASSERT_EQ(rec.blocks[i].words, want[i].words) << "block " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, SelfTestWords, ::testing::Values(u16(0xF116), u16(0xF117)),
+                         [](const auto& i) { return testnames::fpga(i.param, i.param == 0xF117 ? 2 : 6); });
+
+}  // namespace
+}  // namespace bustest
