@@ -50,78 +50,31 @@ inline void storeBe32x4(u8* out, Lanes32 w) {
         for (int k = 0; k < 4; ++k) bo::store_be32(out + 4 * k, w[k]);
     }
 }
-#if defined(__x86_64__)
-// Eight words at a time, where the processor has AVX2 (each word's bytes
-// reversed by one byte shuffle).
-using Wide32 = u32 __attribute__((vector_size(32)));
-using Wide8 = u8 __attribute__((vector_size(32)));
-[[gnu::target("avx2")]] inline void storeBe32x8(u8* out, Wide32 w) {
-    Wide8 b = reinterpret_cast<Wide8>(w);
-    b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21,
-                                20, 27, 26, 25, 24, 31, 30, 29, 28);
-    std::memcpy(out, &b, sizeof b);
-}
-[[gnu::target("avx2")]] void storeWordsWide(u8* out, const u32* w, u32 blocks) {
-    for (u32 k = 0; k < blocks; k += 16, out += 64, w += 16)
-        for (int j = 0; j < 2; ++j) {
-            Wide32 v;
-            std::memcpy(&v, w + 8 * j, sizeof v);
-            storeBe32x8(out + 32 * j, v);
-        }
-}
-[[gnu::target("avx2")]] void storeMultiplesWide(u8* out, u32 m, u32 blocks) {
-    Wide32 v0 = {0, m, 2 * m, 3 * m, 4 * m, 5 * m, 6 * m, 7 * m};
-    const u32 m8 = 8 * m;
-    const Wide32 step = {m8, m8, m8, m8, m8, m8, m8, m8};
-    Wide32 v1 = v0 + step;
-    for (u32 k = 0; k < blocks; k += 16, out += 64) {
-        storeBe32x8(out, v0);
-        storeBe32x8(out + 32, v1);
-        v0 += 2 * step, v1 += 2 * step;
-    }
-}
-bool wide() {
-    static const bool avx2 = kSwapLanes && (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return avx2;
-}
-#else
-void storeWordsWide(u8*, const u32*, u32) {}
-void storeMultiplesWide(u8*, u32, u32) {}
-bool wide() { return false; }
-#endif
 
 // The big-endian bytes of the words w[0, n).
 void storeWords(u8* out, const u32* w, u32 n) {
     const u32 blocks = n / 16 * 16;
-    if (wide()) {
-        storeWordsWide(out, w, blocks);
-    } else {
-        for (u32 k = 0; k < blocks; k += 16)
-            for (u32 j = 0; j < 16; j += 4) {
-                Lanes32 v;
-                std::memcpy(&v, w + k + j, sizeof v);
-                storeBe32x4(out + 4 * (k + j), v);
-            }
-    }
+    for (u32 k = 0; k < blocks; k += 16)
+        for (u32 j = 0; j < 16; j += 4) {
+            Lanes32 v;
+            std::memcpy(&v, w + k + j, sizeof v);
+            storeBe32x4(out + 4 * (k + j), v);
+        }
     for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, w[k]);
 }
 // The big-endian bytes of the words k m, k < n.
 void storeMultiples(u8* out, u32 m, u32 n) {
     const u32 blocks = n / 16 * 16;
-    if (wide()) {
-        storeMultiplesWide(out, m, blocks);
-    } else {
-        Lanes32 v0 = {0, m, 2 * m, 3 * m};
-        const Lanes32 step = {4 * m, 4 * m, 4 * m, 4 * m};
-        Lanes32 v1 = v0 + step, v2 = v1 + step, v3 = v2 + step;
-        const Lanes32 step4 = step * 4;
-        for (u32 k = 0; k < blocks; k += 16) {
-            storeBe32x4(out + 4 * k, v0);
-            storeBe32x4(out + 4 * k + 16, v1);
-            storeBe32x4(out + 4 * k + 32, v2);
-            storeBe32x4(out + 4 * k + 48, v3);
-            v0 += step4, v1 += step4, v2 += step4, v3 += step4;
-        }
+    Lanes32 v0 = {0, m, 2 * m, 3 * m};
+    const Lanes32 step = {4 * m, 4 * m, 4 * m, 4 * m};
+    Lanes32 v1 = v0 + step, v2 = v1 + step, v3 = v2 + step;
+    const Lanes32 step4 = step * 4;
+    for (u32 k = 0; k < blocks; k += 16) {
+        storeBe32x4(out + 4 * k, v0);
+        storeBe32x4(out + 4 * k + 16, v1);
+        storeBe32x4(out + 4 * k + 32, v2);
+        storeBe32x4(out + 4 * k + 48, v3);
+        v0 += step4, v1 += step4, v2 += step4, v3 += step4;
     }
     for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, k * m);
 }
