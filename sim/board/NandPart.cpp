@@ -115,6 +115,8 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_fullAddr(cfg.geo.colCycles + cfg.geo.rowCycles),
       m_colMask(byteMask(cfg.geo.colCycles)),
       m_rowMask(byteMask(cfg.geo.rowCycles)),
+      m_pageRowShift(cfg.geo.colCycles < 8 ? 8 * cfg.geo.colCycles : 0),
+      m_pageRowMask(cfg.geo.colCycles < 8 ? m_rowMask : 0),
       m_rows(cfg.geo.rows()),
       m_pageWords(cfg.geo.pageWords()),
       m_otpRows(std::min(cfg.geo.pagesPerBlock, cfg.otpFirstPage + cfg.otpPages)),
@@ -187,22 +189,13 @@ u32 NandPart::rowFromAddr(u32 first) const {
     return first >= 8 ? 0 : u32((bo::load_le64(m_addr.data()) >> (8 * first)) & m_rowMask);
 }
 
-bool NandPart::checkRowCol(u32 row, u32 col, bool otp) {
-    bool ok = true;
+void NandPart::refuseRowCol(u32 row, u32 col, bool otp) {
     if (otp) {
-        if (row >= m_otpRows) {  // block 0's OTP pages
-            violation("OTP row 0x%X out of range", row);
-            ok = false;
-        }
+        if (row >= m_otpRows) violation("OTP row 0x%X out of range", row);  // block 0's OTP pages
     } else if (row >= m_rows) {
         violation("row 0x%X out of range", row);
-        ok = false;
     }
-    if (col >= m_pageWords) {
-        violation("column %u out of range", col);
-        ok = false;
-    }
-    return ok;
+    if (col >= m_pageWords) violation("column %u out of range", col);
 }
 
 void NandPart::commandSlow(u8 c) {
@@ -363,16 +356,17 @@ void NandPart::addressSlow(u8 a) {
 
 void NandPart::pageAddressDone() {
     const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
-    const u32 col = colFromAddr(), row = rowFromAddr(m_cfg.geo.colCycles);
-    // checkRowCol reports what is out of range.
-    m_addrValid = (row < (otp ? m_otpRows : m_rows) && col < m_pageWords) || checkRowCol(row, col, otp);
+    // The column, then the row (as colFromAddr and rowFromAddr).
+    const u64 a = bo::load_le64(m_addr.data());
+    const u32 col = u32(a & m_colMask), row = u32((a >> m_pageRowShift) & m_pageRowMask);
+    m_addrValid = row < (otp ? m_otpRows : m_rows) && col < m_pageWords;
     m_lastRow = row;
     m_lastCol = col * m_bpw;
     m_lastOtp = otp;
     m_col = m_lastCol;
-    if (m_cmd == 0x80 || m_cmd == 0xA0) {
-        m_inputOpen = m_addrValid;
-    } else if ((m_cmd == 0x00 || m_cmd == 0xAF) && !m_cfg.geo.readConfirm && m_addrValid) {
+    if (m_cmd == 0x80 || m_cmd == 0xA0) m_inputOpen = m_addrValid;
+    if (!m_addrValid) return refuseRowCol(row, col, otp);
+    if ((m_cmd == 0x00 || m_cmd == 0xAF) && !m_cfg.geo.readConfirm) {
         arrayRead();
         setCmd(0);
     }

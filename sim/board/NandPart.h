@@ -132,11 +132,10 @@ public:
         commandSlow(c);
     }
     void address(u8 a) {
-        // A page address's cycles and identify's address on a ready part here.
-        if ((m_nAddr < m_pageAddrCycles || m_cmd == 0x90) && !busyNow()) {
-            if (m_cmd == 0x90) return idAddress(a);
-            return pageAddressCycle(a);
-        }
+        // A page address's cycles and identify's address on a ready part here
+        // (identify takes no page address: m_pageAddrCycles is 0 after 90).
+        if (m_nAddr < m_pageAddrCycles && !busyNow()) return pageAddressCycle(a);
+        if (m_cmd == 0x90 && !busyNow()) return idAddress(a);
         addressSlow(a);
     }
     void dataIn(u16 v) {
@@ -325,7 +324,8 @@ private:
     u16 dataOutSlow();
     u32 colFromAddr() const;
     u32 rowFromAddr(u32 first) const;
-    bool checkRowCol(u32 row, u32 col, bool otp);
+    // Reports what of a page address is out of range.
+    void refuseRowCol(u32 row, u32 col, bool otp);
     bool flipped(u32 row) const { return row / 64 < m_flipped.size() && ((m_flipped[row / 64] >> (row % 64)) & 1); }
     void arrayRead();
     // No page loaded for data output from now on.
@@ -350,6 +350,8 @@ private:
     // The geometry's figures the bus cycles use.
     u32 m_fullAddr;  // column and row cycles of a page address
     u64 m_colMask, m_rowMask;
+    u32 m_pageRowShift;   // where a page address's row starts, in bits
+    u64 m_pageRowMask;    // its row bytes (none past the eighth address byte)
     u32 m_rows, m_pageWords, m_otpRows;
     bool m_powered = true;
 
