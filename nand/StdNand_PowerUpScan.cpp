@@ -32,15 +32,18 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 // The lead of an identify failure line made for every block scanned: head,
 // the decimal n and tail, as "%s%d%s" formats them (the heads here leave room
 // for any number; a tail is cut to fit). The head is written once; each
-// number writes only its digits and the tail.
+// number writes only its digits, and the tail where the digits end elsewhere.
 class NumberedPrefix {
 public:
     NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
     const char* operator()(int n) {
         char* const last = m_text + sizeof m_text - 1;
         const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
-        const std::size_t at = append(ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd, m_tail);
-        m_text[at] = 0;
+        const std::size_t digitsEnd = ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd;
+        if (digitsEnd != m_digitsEnd) {
+            m_digitsEnd = digitsEnd;
+            m_text[append(digitsEnd, m_tail)] = 0;
+        }
         return m_text;
     }
 
@@ -52,6 +55,7 @@ private:
     }
     char m_text[128];
     std::size_t m_headEnd;
+    std::size_t m_digitsEnd = ~std::size_t(0);  // where the tail starts (none written yet)
     std::string_view m_tail;
 };
 
