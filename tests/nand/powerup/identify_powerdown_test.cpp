@@ -92,6 +92,11 @@ const ScanIdentifyCase kScanIdentifyCases[] = {
     // One mark page a block: call 37 reads block 36.
     {"DefaultScan", BBMARK_DEFAULT, "GetSpecialBBmark", 37,
      "StdNand::BadBlockMemUpdate(): ID read failed at blk=37 on socket(s): 1, 3, "},
+    // The number of the block before carried into (or grew by) a digit.
+    {"DefaultScanAfterACarry", BBMARK_DEFAULT, "GetSpecialBBmark", 110,
+     "StdNand::BadBlockMemUpdate(): ID read failed at blk=110 on socket(s): 1, 3, "},
+    {"DefaultScanAtAFourDigitBlock", BBMARK_DEFAULT, "GetSpecialBBmark", 1000,
+     "StdNand::BadBlockMemUpdate(): ID read failed at blk=1000 on socket(s): 1, 3, "},
     {"PageCheck", BBMARK_PAGECHECK, "BB_MarkAnalyzePageResult", 1233,
      "StdNand::BadBlockMemUpdate() BBMARK_PAGECHECK: ID read failed at blk=1234 on socket(s): 1, 3, "},
     {"Table", BBMARK_TABLE, "BB_TableAnalyzeResult", 5,
