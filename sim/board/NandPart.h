@@ -350,8 +350,8 @@ private:
     // The geometry's figures the bus cycles use.
     u32 m_fullAddr;  // column and row cycles of a page address
     u64 m_colMask, m_rowMask;
-    u32 m_pageRowShift;   // where a page address's row starts, in bits
-    u64 m_pageRowMask;    // its row bytes (none past the eighth address byte)
+    u32 m_pageRowShift;  // where a page address's row starts, in bits
+    u64 m_pageRowMask;   // its row bytes (none past the eighth address byte)
     u32 m_rows, m_pageWords, m_otpRows;
     bool m_powered = true;
 
