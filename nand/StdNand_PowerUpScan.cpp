@@ -32,15 +32,11 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 // The lead of an identify failure line made for every block scanned: head,
 // the decimal n and tail, as "%s%d%s" formats them (the heads here leave room
 // for any number; a tail is cut to fit). The head is written once; each
-// number writes only its digits (the next number of a scan adds one to them in
-// place), and the tail where the digits end elsewhere.
+// number writes only its digits, and the tail where the digits end elsewhere.
 class NumberedPrefix {
 public:
     NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
     const char* operator()(int n) {
-        const bool next = m_n >= 0 && n > 0 && n - 1 == m_n;
-        m_n = n;
-        if (next && addOne()) return m_text;
         char* const last = m_text + sizeof m_text - 1;
         const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
         const std::size_t digitsEnd = ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd;
@@ -52,18 +48,6 @@ public:
     }
 
 private:
-    // One added to the decimal digits written; false where that takes another digit.
-    bool addOne() {
-        for (std::size_t i = m_digitsEnd; i > m_headEnd;) {
-            char& d = m_text[--i];
-            if (d != '9') {
-                ++d;
-                return true;
-            }
-            d = '0';
-        }
-        return false;
-    }
     std::size_t append(std::size_t at, std::string_view part) {
         const std::size_t k = std::min(part.size(), sizeof m_text - 1 - at);
         std::memcpy(m_text + at, part.data(), k);
@@ -72,7 +56,6 @@ private:
     char m_text[128];
     std::size_t m_headEnd;
     std::size_t m_digitsEnd = ~std::size_t(0);  // where the tail starts (none written yet)
-    int m_n = -1;                               // the number written last (none yet)
     std::string_view m_tail;
 };
 
