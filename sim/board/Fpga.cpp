@@ -197,17 +197,18 @@ constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
 
 inline int Fpga::strobeKind(u32 bits) {
     if (m_seen != m_epoch) refresh();
-    const u32 k = u32(kindOf(ctrl() | bits));
+    // The decoded kind is the control register's.
+    const u32 k = u32(m_dec.kind) | u32(kindOf(bits));
     if ((bits & m_dec.enables) || m_dec.direct || k - 1 > 1) return 0;
     settleStream();
     return int(k);
 }
 
 inline void Fpga::strobeDone(u32 bits, u32 writes) {
-    const u32 c = ctrl() & ~bits;
+    const u32 was = ctrl(), c = was & ~bits;
     m_regWords[amap::kFpgaCtrlIdx] = c;
     m_epoch += writes;
-    m_dec.kind = kindOf(c);
+    if (was & bits) m_dec.kind = kindOf(c);
     m_seen = m_epoch;
 }
 
@@ -414,12 +415,12 @@ static_assert(nonzeroLanes(0x0001000000800000ull) == 0xA && nonzeroLanes(0x80000
               nonzeroLanes(0) == 0 && nonzeroLanes(~0ull) == 0xF);
 }  // namespace
 
-// The sockets whose lane of words differs from the expected one in the cared-for bits.
-inline u32 Fpga::flagsOf(const Decoded& d, u64 words, u32 cmp, u32 care) const {
-    u64 expect = cmp * kLanes;
-    if (d.own)
-        for (u32 n = 0; n < 4; ++n) expect = (expect & ~(u64(0xFFFF) << (16 * n))) | (u64(sktData(int(n))) << (16 * n));
-    return nonzeroLanes((words ^ expect) & (care * kLanes)) & d.mask;
+// The words each socket taking part is compared with (lanes).
+inline u64 Fpga::expected(const Decoded& d, u32 cmp) const {
+    if (!d.own) return cmp * kLanes;
+    u64 e = 0;
+    for (u32 n = 0; n < 4; ++n) e |= u64(sktData(int(n))) << (16 * n);
+    return e;
 }
 
 u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
@@ -471,8 +472,9 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         }
         return n;
     }
-    const u32 cmp = cmpData(), care = u16(~cmpMask());
-    const u32 busyFlags = flagsOf(d, busyStatus, cmp, care), readyFlags = flagsOf(d, readyStatus, cmp, care);
+    const u64 expect = expected(d, cmpData()), care = u16(~cmpMask()) * kLanes;
+    const u32 busyFlags = nonzeroLanes((busyStatus ^ expect) & care) & d.mask;
+    const u32 readyFlags = nonzeroLanes((readyStatus ^ expect) & care) & d.mask;
     // The sockets still busy when a read samples at time t.
     auto busyAt = [&](u64 t) {
         u32 busy = 0;
@@ -531,7 +533,7 @@ u16 Fpga::gangReadSlow(const Decoded& d) {
     tickRead(d);
     if (d.direct) return m_directBus;
     // An empty socket reads all ones.
-    u64 words = laneMask(d.empty);
+    u64 words = d.empty ? laneMask(d.empty) : 0;
     const u32 count = d.count;
     for (u32 j = 0; j < count; ++j) {
         const u32 n = d.socket[j];
@@ -540,7 +542,7 @@ u16 Fpga::gangReadSlow(const Decoded& d) {
         words |= u64(r) << (16 * n);
     }
     for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
-    return u16(flagsOf(d, words, cmpData(), u16(~cmpMask())));
+    return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
 }
 
 void Fpga::singleWrite(u16 v) {

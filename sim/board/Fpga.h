@@ -257,9 +257,9 @@ private:
     void strobeDone(u32 bits, u32 writes);
     void strobeWriteEach(u32 bits, u16 v);
     u16 gangReadSlow(const Decoded& d);
-    // The sockets taking part whose word (16-bit lane n: socket n's) differs
-    // from the compare data (or its own data register) in the bits of care.
-    u32 flagsOf(const Decoded& d, u64 words, u32 cmp, u32 care) const;
+    // What a read's words are compared with, in 16-bit lanes (lane n socket
+    // n's): the compare data cmp, or each socket's own data register.
+    u64 expected(const Decoded& d, u32 cmp) const;
     // A read cycle's time: longer while a part taking part polls a busy status.
     void tickRead(const Decoded& d);
     void setCmpData(u16 v);
