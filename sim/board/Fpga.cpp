@@ -318,10 +318,6 @@ u32 firstDiff(const u8* a, const u8* b, u32 k, u8 care, u32 bStep = 1) {
 }
 }  // namespace
 
-void Fpga::setCmpData(u16 v) {
-    u32& w = m_portWords[kCmpOff / 4];
-    w = (w & 0xFFFFu) | (u32(v) << 16);
-}
 
 template <class E>
 u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
@@ -332,7 +328,7 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
         // reduce to page bytes: one compare cycle at a time.
         if (m_compareArmed || !(streaming(d, false) || openStream(d, false))) {
             compareWriting();
-            setCmpData(u16(v[i++]));
+            setPortHigh(kCmpOff, u16(v[i++]));
             if ((last = gangRead()) != 0) return i;
             continue;
         }
@@ -354,7 +350,7 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
         const u32 take = j < k ? j + 1 : k;
         m_cycles += take;
         m_clock.advanceNs(take * kBusCycleNs);
-        setCmpData(u16(v[i + take - 1]));
+        setPortHigh(kCmpOff, u16(v[i + take - 1]));
         last = streamFlags(d, m_stream.done + take - 1, cmpData(), care);
         m_stream.done += take;
         i += take;

@@ -101,11 +101,14 @@ public:
     // offset off, word aligned): as Ports' write of it.
     void writeCompare(u32 off, u16 v) {
         compareWriting();
+        setPortHigh(off, v);
+    }
+    // 16-bit accesses of a plain port register (offset off, word aligned).
+    u16 portHigh(u32 off) const { return u16(m_portWords[off / 4] >> 16); }
+    void setPortHigh(u32 off, u16 v) {
         u32& w = m_portWords[off / 4];
         w = (w & 0xFFFFu) | (u32(v) << 16);
     }
-    // A 16-bit read of a plain port register (offset off, word aligned).
-    u16 portHigh(u32 off) const { return u16(m_portWords[off / 4] >> 16); }
 
     FpgaRegs& regs() { return *m_regs; }
     RegisterFile& ports() { return *m_ports; }
@@ -262,7 +265,6 @@ private:
     u64 expected(const Decoded& d, u32 cmp) const;
     // A read cycle's time: longer while a part taking part polls a busy status.
     void tickRead(const Decoded& d);
-    void setCmpData(u16 v);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
