@@ -195,6 +195,7 @@ void Board::mapped() {
     m_ram0Direct = m_sm && mappedAlone(amap::kFpgaPageRam, m_sm->ram0().size(), &m_sm->ram0());
     m_ram1Direct = m_sm && mappedAlone(amap::kFpgaPageRam2, m_sm->ram1().size(), &m_sm->ram1());
     m_vlDirect = m_sm && mappedAlone(amap::kFpgaVlRam, m_sm->vlRam().size(), &m_sm->vlRam());
+    m_strobeDirect = m_regsDirect && m_portsDirect;
 }
 
 bool Board::mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const {
@@ -214,28 +215,41 @@ const Board::Region* Board::sole(u64 b, u64 n) const {
     return nullptr;
 }
 
+namespace {
+constexpr u32 kCmpDataOff = amap::kCmpDataReg - amap::kPortBase, kCmpMaskOff = amap::kCmpMaskReg - amap::kPortBase;
+static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff % 4 == 0);
+}  // namespace
+
 u16 Board::read16(hw::addr_t a) {
-    if (a == amap::kGangPort && m_portsDirect) {
-        ++m_accesses;
-        return m_fpga->gangRead();
+    if (m_portsDirect) {
+        const u32 off = a - amap::kPortBase;
+        if (off == 0) {
+            ++m_accesses;
+            return m_fpga->gangRead();
+        }
+        if (off == kCmpDataOff || off == kCmpMaskOff) {
+            ++m_accesses;
+            return m_fpga->portHigh(off);
+        }
     }
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
         return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
     }
-    if (m_portsDirect && (a == amap::kCmpDataReg || a == amap::kCmpMaskReg)) {
-        ++m_accesses;
-        return u16(m_fpga->ports().RegisterFile::read(a - amap::kPortBase, 16));
-    }
     return u16(access(a, 16, false, 0));
 }
 
 void Board::write16(hw::addr_t a, u16 v) {
-    if (m_portsDirect && (a == amap::kGangPort || a == amap::kCmpDataReg || a == amap::kCmpMaskReg)) {
-        ++m_accesses;
-        if (a == amap::kGangPort) return m_fpga->gangWrite(v);
-        m_fpga->compareWriting();
-        return m_fpga->ports().RegisterFile::write(a - amap::kPortBase, 16, v);
+    if (m_portsDirect) {
+        const u32 off = a - amap::kPortBase;
+        if (off == 0) {
+            ++m_accesses;
+            return m_fpga->gangWrite(v);
+        }
+        if (off == kCmpDataOff || off == kCmpMaskOff) {
+            ++m_accesses;
+            return m_fpga->writeCompare(off, v);
+        }
     }
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
@@ -361,7 +375,7 @@ u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {
 }
 
 bool Board::gangStrobe(hw::addr_t ctrl, hw::addr_t port) const {
-    return m_regsDirect && m_portsDirect && port == amap::kGangPort && ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
+    return m_strobeDirect && port == amap::kGangPort && ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
 }
 
 void Board::strobeWrite16(hw::addr_t ctrl, u32 bits, hw::addr_t port, u16 v) {

@@ -48,6 +48,7 @@ public:
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
     // The words themselves (their storage stays put for the file's life).
     const u32* words() const { return m_words.data(); }
+    u32* words() { return m_words.data(); }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
     // Bus writes bump *epoch (for devices that cache decoded register state).
     void notifyWrites(u32* epoch) { m_epoch = epoch; }
@@ -226,6 +227,7 @@ private:
     // state machine's registers and its page RAMs.
     bool m_portsDirect = false, m_regsDirect = false, m_smDirect = false, m_ram0Direct = false, m_ram1Direct = false,
          m_vlDirect = false;
+    bool m_strobeDirect = false;  // ports and host-indexed registers both
     // dev is mapped at base over [base, base + size) under no newer region.
     bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
     // Off: every access through the region table (tests compare the two).

@@ -62,6 +62,16 @@ void Fpga::refresh() {
     m_dec.ale = aleBits();
     // Legacy mode: control bits 0-3 are chip enables, bit 0x40 the direct data bus.
     m_dec.enables = legacy() ? 0x4Fu : 0;
+    m_dec.count = m_dec.empty = 0;
+    for (u8 m = m_dec.mask; m; m = u8(m & (m - 1))) {
+        const int s = std::countr_zero(m);
+        if (NandPart* p = m_parts[size_t(s)]) {
+            m_dec.socket[m_dec.count] = u8(s);
+            m_dec.part[m_dec.count++] = p;
+        } else {
+            m_dec.empty = u8(m_dec.empty | (1u << s));
+        }
+    }
     m_seen = m_epoch;
 }
 
@@ -164,21 +174,19 @@ void Fpga::gangWriteSlow(const Decoded& d, u16 v) {
         m_violations.emplace_back("gang cycle with CLE and ALE both high");
         return;
     }
-    if (d.kind != 0) return controlCycle(d.mask, d.kind, d.sel, v);
+    if (d.kind != 0) return controlCycle(d, d.kind, v);
     for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
         const int n = std::countr_zero(m);
         if (NandPart* p = m_parts[size_t(n)]) p->dataIn(((d.sel >> n) & 1) ? sktData(n) : v);
     }
 }
 
-inline void Fpga::controlCycle(u8 mask, int kind, u16 sel, u16 v) {
-    for (u8 m = mask; m; m = u8(m & (m - 1))) {
-        const int n = std::countr_zero(m);
-        NandPart* p = m_parts[size_t(n)];
-        if (!p) continue;
-        const u8 b = u8(((sel >> n) & 1) ? sktData(n) : v);
-        if (kind == 1) p->command(b);
-        else p->address(b);
+void Fpga::controlCycle(const Decoded& d, int kind, u16 v) {
+    for (u32 j = 0; j < d.count; ++j) {
+        const int n = d.socket[j];
+        const u8 b = u8(((d.sel >> n) & 1) ? sktData(n) : v);
+        if (kind == 1) d.part[j]->command(b);
+        else d.part[j]->address(b);
     }
 }
 
@@ -189,18 +197,18 @@ constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
 
 inline int Fpga::strobeKind(u32 bits) {
     if (m_seen != m_epoch) refresh();
-    if ((bits & m_dec.enables) || m_dec.direct) return 0;
-    const int k = kindOf(ctrl() | bits);
-    if (k != 1 && k != 2) return 0;
+    // The decoded kind is the control register's.
+    const u32 k = u32(m_dec.kind) | u32(kindOf(bits));
+    if ((bits & m_dec.enables) || m_dec.direct || k - 1 > 1) return 0;
     settleStream();
-    return k;
+    return int(k);
 }
 
 inline void Fpga::strobeDone(u32 bits, u32 writes) {
-    const u32 c = ctrl() & ~bits;
-    m_regs->setWord(kCtrlOff, c);
+    const u32 was = ctrl(), c = was & ~bits;
+    m_regWords[amap::kFpgaCtrlIdx] = c;
     m_epoch += writes;
-    m_dec.kind = kindOf(c);
+    if (was & bits) m_dec.kind = kindOf(c);
     m_seen = m_epoch;
 }
 
@@ -214,7 +222,18 @@ void Fpga::strobeWrite(u32 bits, u16 v) {
     const int k = strobeKind(bits);
     if (!k) return strobeWriteEach(bits, v);
     tick(0);
-    controlCycle(m_dec.mask, k, m_dec.sel, v);
+    if (m_dec.sel & m_dec.mask) {
+        controlCycle(m_dec, k, v);
+    } else {
+        // One byte for every part.
+        NandPart* const* p = m_dec.part.data();
+        const u32 c = m_dec.count;
+        const u8 b = u8(v);
+        if (k == 1)
+            for (u32 j = 0; j < c; ++j) p[j]->command(b);
+        else
+            for (u32 j = 0; j < c; ++j) p[j]->address(b);
+    }
     strobeDone(bits, 2);
 }
 
@@ -222,23 +241,21 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
     if (!n) return;
     if (const int k = strobeKind(bits)) {
         // Every socket's own data selected: each part taking part takes its word.
-        std::array<NandPart*, 4> parts{};
-        std::array<u32, 4> at{};
-        u32 c = 0;
-        for (u8 m = m_dec.mask; m; m = u8(m & (m - 1))) {
-            const int s = std::countr_zero(m);
-            if (NandPart* p = m_parts[size_t(s)]) parts[c] = p, at[c++] = u32(s);
-        }
-        for (u32 i = 0; i < n; ++i, v += 4) {
-            tick(0);
-            for (u32 j = 0; j < c; ++j) {
-                const u8 b = u8(v[at[j]]);
-                if (k == 1) parts[j]->command(b);
-                else parts[j]->address(b);
+        const Decoded& d = m_dec;
+        const u32 c = d.count;
+        if (k == 2) {
+            for (u32 i = 0; i < n; ++i, v += 4) {
+                tick(0);
+                for (u32 j = 0; j < c; ++j) d.part[j]->address(u8(v[d.socket[j]]));
+            }
+        } else {
+            for (u32 i = 0; i < n; ++i, v += 4) {
+                tick(0);
+                for (u32 j = 0; j < c; ++j) d.part[j]->command(u8(v[d.socket[j]]));
             }
         }
         // The data registers cleared after the last cycle, the selection restored.
-        for (u32 s = 0; s < 4; ++s) m_regs->setWord(4 * s, m_regWords[s] & 0xFFFFu);
+        for (u32 s = 0; s < 4; ++s) m_regWords[s] &= 0xFFFFu;
         return strobeDone(bits, 4 * n);
     }
     for (u32 i = 0; i < n; ++i, v += 4) {
@@ -301,7 +318,6 @@ u32 firstDiff(const u8* a, const u8* b, u32 k, u8 care, u32 bStep = 1) {
 }
 }  // namespace
 
-void Fpga::setCmpData(u16 v) { m_ports->RegisterFile::write(kCmpOff, 16, v); }
 
 template <class E>
 u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
@@ -312,7 +328,7 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
         // reduce to page bytes: one compare cycle at a time.
         if (m_compareArmed || !(streaming(d, false) || openStream(d, false))) {
             compareWriting();
-            setCmpData(u16(v[i++]));
+            setPortHigh(kCmpOff, u16(v[i++]));
             if ((last = gangRead()) != 0) return i;
             continue;
         }
@@ -334,7 +350,7 @@ u32 Fpga::compareRun(const E* v, u32 n, u16& last) {
         const u32 take = j < k ? j + 1 : k;
         m_cycles += take;
         m_clock.advanceNs(take * kBusCycleNs);
-        setCmpData(u16(v[i + take - 1]));
+        setPortHigh(kCmpOff, u16(v[i + take - 1]));
         last = streamFlags(d, m_stream.done + take - 1, cmpData(), care);
         m_stream.done += take;
         i += take;
@@ -379,37 +395,68 @@ u32 Fpga::scanRun(u32 n, u16& last) {
     return n;
 }
 
+namespace {
+// Socket bit masks and words of 16-bit lanes, lane n socket n's (an
+// arithmetic layout, not the host's memory).
+constexpr u64 kLanes = 0x0001000100010001ull;
+// Bit n of m becomes lane n all ones.
+constexpr u64 laneMask(u32 m) { return ((u64(m & 0xF) * 0x0000200040008001ull) & kLanes) * 0xFFFF; }
+// Bit n set where lane n of x is not zero.
+constexpr u32 nonzeroLanes(u64 x) {
+    const u64 t = (((x & 0x7FFF7FFF7FFF7FFFull) + 0x7FFF7FFF7FFF7FFFull) | x) & 0x8000800080008000ull;
+    return u32((t * 0x0000200040008001ull) >> 60);
+}
+static_assert(laneMask(0x5) == 0x0000FFFF0000FFFFull && laneMask(0xA) == 0xFFFF0000FFFF0000ull);
+static_assert(nonzeroLanes(0x0001000000800000ull) == 0xA && nonzeroLanes(0x8000000000000100ull) == 0x9 &&
+              nonzeroLanes(0) == 0 && nonzeroLanes(~0ull) == 0xF);
+}  // namespace
+
+// The words each socket taking part is compared with (lanes).
+inline u64 Fpga::expected(const Decoded& d, u32 cmp) const {
+    if (!d.own) return cmp * kLanes;
+    u64 e = 0;
+    for (u32 n = 0; n < 4; ++n) e |= u64(sktData(int(n))) << (16 * n);
+    return e;
+}
+
 u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     last = 0;
     const Decoded& d = decoded();
     // Every part taking part shows its status: each read is the slow path's
     // (no stream opens), and the status changes only when a part turns ready.
-    // Per socket its status either way and whether that flags it; the parts
-    // in groups by when they read ready (next to each other alike: one).
-    std::array<u8, 4> busyStatus{}, readyStatus{};
-    std::array<u64, 4> readyAt{};
-    std::array<u16, 4> group{};
-    u16 busyFlags = 0, readyFlags = 0;
+    // Per socket its status either way (lanes) and whether that flags it; the
+    // parts in groups by when they read ready (next to each other alike: one).
+    u64 busyStatus = 0, readyStatus = 0;
+    std::array<u64, 4> readyAt;
+    std::array<u32, 4> group;
     u64 latest = 0;
     u32 g = 0;
-    bool status = !d.direct && d.mask && !streaming(d, false);
+    bool status = !d.direct && d.count && !d.empty && !streaming(d, false);
     if (status) {
         settleStream();
-        const u16 cmp = cmpData(), care = u16(~cmpMask());
-        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
-            const int s = std::countr_zero(m);
-            const NandPart* p = m_parts[size_t(s)];
-            if (!(status = p && p->statusOut())) break;
-            const u16 expect = d.own ? sktData(s) : cmp;
-            const u8 b = p->statusWhen(true), r = p->statusWhen(false);
-            busyStatus[size_t(s)] = b;
-            readyStatus[size_t(s)] = r;
-            busyFlags = u16(busyFlags | (u32(((b ^ expect) & care) != 0) << s));
-            readyFlags = u16(readyFlags | (u32(((r ^ expect) & care) != 0) << s));
+        const u32 count = d.count;
+        bool alike = true;
+        for (u32 j = 0; j < count; ++j) {
+            const NandPart* p = d.part[j];
+            if (!(status = p->statusOut())) break;
+            const u32 s = d.socket[j];
+            busyStatus |= u64(p->statusWhen(true)) << (16 * s);
+            readyStatus |= u64(p->statusWhen(false)) << (16 * s);
             const u64 at = p->statusReadyAtNs();
-            if (!g || readyAt[g - 1] != at) readyAt[g++] = at;
-            group[g - 1] = u16(group[g - 1] | (1u << s));
+            if (!j) latest = at;
+            alike = alike && at == latest;
             latest = std::max(latest, at);
+        }
+        if (status && alike) {
+            readyAt[0] = latest;
+            group[0] = d.mask;
+            g = 1;
+        } else if (status) {
+            for (u32 j = 0; j < count; ++j) {
+                const u64 at = d.part[j]->statusReadyAtNs();
+                if (!g || readyAt[g - 1] != at) readyAt[g] = at, group[g++] = 0;
+                group[g - 1] |= 1u << d.socket[j];
+            }
         }
     }
     if (!status) {
@@ -421,24 +468,27 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         }
         return n;
     }
+    const u64 expect = expected(d, cmpData()), care = u16(~cmpMask()) * kLanes;
+    const u32 busyFlags = nonzeroLanes((busyStatus ^ expect) & care) & d.mask;
+    const u32 readyFlags = nonzeroLanes((readyStatus ^ expect) & care) & d.mask;
     // The sockets still busy when a read samples at time t.
     auto busyAt = [&](u64 t) {
-        u16 busy = 0;
+        u32 busy = 0;
         for (u32 j = 0; j < g; ++j)
-            if (t < readyAt[j]) busy = u16(busy | group[j]);
+            if (t < readyAt[j]) busy |= group[j];
         return busy;
     };
     const u64 idleNs = u64(idleRounds) * kIdleRoundNs;
-    u32 i = 0;
-    u16 flags = 0;
-    u64 t = m_clock.nowNs(), readAt = t;
+    u32 i = 0, flags = 0, busy = 0;
+    u64 t = m_clock.nowNs();
     while (i < n) {
         const u64 start = t;
         const u64 cycleNs = start < latest ? kPollNs : kBusCycleNs;
-        t = readAt = start + cycleNs;
+        const u64 readAt = start + cycleNs;
+        t = readAt;
         ++i;
-        const u16 busy = busyAt(readAt);
-        flags = u16((busyFlags & busy) | (readyFlags & ~busy));
+        busy = busyAt(readAt);
+        flags = (busyFlags & busy) | (readyFlags & ~busy);
         if (!(flags & mask)) break;
         t += idleNs;
         // The reads that follow read the same until a part turns ready: the
@@ -452,36 +502,43 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         const u64 same = std::min<u64>(n - i, next == ~u64(0) ? n - i : (next - 1 - cycleNs - start) / step);
         i += u32(same);
         t += same * step;
-        readAt += same * step;
     }
     m_clock.set(t);
     m_cycles += i;
     // What the last read left in the read-back registers.
     if (i) {
-        const u16 busy = busyAt(readAt);
+        const u64 b = laneMask(busy), shown = (busyStatus & b) | (readyStatus & ~b);
         for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
             const int s = std::countr_zero(m);
-            m_readBack[size_t(s)] = ((busy >> s) & 1) ? busyStatus[size_t(s)] : readyStatus[size_t(s)];
+            m_readBack[size_t(s)] = u16(shown >> (16 * s));
         }
     }
-    last = flags;
+    last = u16(flags);
     return i;
 }
 
+inline void Fpga::tickRead(const Decoded& d) {
+    ++m_cycles;
+    bool poll = false;
+    const u32 count = d.count;
+    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusy();
+    m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
+}
+
 u16 Fpga::gangReadSlow(const Decoded& d) {
-    tick(d.mask);
+    tickRead(d);
     if (d.direct) return m_directBus;
-    const u16 cmp = cmpData(), ignore = cmpMask();
-    u16 flags = 0;
-    for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
-        const int n = std::countr_zero(m);
-        NandPart* p = m_parts[size_t(n)];
-        const u16 r = p ? p->dataOut() : 0xFFFF;
-        m_readBack[size_t(n)] = r;
-        const u16 expect = d.own ? sktData(n) : cmp;
-        if ((r ^ expect) & ~ignore) flags = u16(flags | (1u << n));
+    // An empty socket reads all ones.
+    u64 words = d.empty ? laneMask(d.empty) : 0;
+    const u32 count = d.count;
+    for (u32 j = 0; j < count; ++j) {
+        const u32 n = d.socket[j];
+        const u16 r = d.part[j]->dataOut();
+        m_readBack[n] = r;
+        words |= u64(r) << (16 * n);
     }
-    return flags;
+    for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
+    return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
 }
 
 void Fpga::singleWrite(u16 v) {

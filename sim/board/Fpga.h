@@ -97,6 +97,18 @@ public:
     void compareWriting() {
         if (m_compareArmed && m_onCompareWrite) m_onCompareWrite();
     }
+    // A 16-bit processor write of the compare data or mask register (port
+    // offset off, word aligned): as Ports' write of it.
+    void writeCompare(u32 off, u16 v) {
+        compareWriting();
+        setPortHigh(off, v);
+    }
+    // 16-bit accesses of a plain port register (offset off, word aligned).
+    u16 portHigh(u32 off) const { return u16(m_portWords[off / 4] >> 16); }
+    void setPortHigh(u32 off, u16 v) {
+        u32& w = m_portWords[off / 4];
+        w = (w & 0xFFFFu) | (u32(v) << 16);
+    }
 
     FpgaRegs& regs() { return *m_regs; }
     RegisterFile& ports() { return *m_ports; }
@@ -180,9 +192,13 @@ private:
         bool direct, own;
         u32 cle, ale;  // the pin mode's CLE and ALE bits
         u32 enables;   // the control register's chip enable and direct data bus bits
+        // The fitted sockets of mask in order (count of them), and those of mask without a part.
+        u8 count, empty;
+        std::array<u8, 4> socket;
+        std::array<NandPart*, 4> part;
     };
     // The cycle kind of control register value c (the decoded state current).
-    int kindOf(u32 c) const { return ((c & m_dec.cle) ? 1 : 0) | ((c & m_dec.ale) ? 2 : 0); }
+    int kindOf(u32 c) const { return int(u32((c & m_dec.cle) != 0) | (u32((c & m_dec.ale) != 0) << 1)); }
     const Decoded& decoded() {
         if (m_seen != m_epoch) refresh();
         return m_dec;
@@ -231,9 +247,9 @@ private:
     // registers take its bytes.
     u16 streamFlags(const Decoded& d, u32 at, u16 cmp, u16 care);
     void gangWriteSlow(const Decoded& d, u16 v);
-    // A command or address cycle (kind 1 or 2) of the sockets in mask:
+    // A command or address cycle (kind 1 or 2) of the sockets taking part:
     // socket n takes its own data register where sel has bit n, else v.
-    void controlCycle(u8 mask, int kind, u16 sel, u16 v);
+    void controlCycle(const Decoded& d, int kind, u16 v);
     // The strobe's cycle kind when a strobe of bits can skip its register
     // writes: the decoded state current, no chip enable or direct data bus
     // bit among bits, nor the direct data bus on, and a command or address
@@ -244,16 +260,20 @@ private:
     void strobeDone(u32 bits, u32 writes);
     void strobeWriteEach(u32 bits, u16 v);
     u16 gangReadSlow(const Decoded& d);
-    void setCmpData(u16 v);
+    // What a read's words are compared with, in 16-bit lanes (lane n socket
+    // n's): the compare data cmp, or each socket's own data register.
+    u64 expected(const Decoded& d, u32 cmp) const;
+    // A read cycle's time: longer while a part taking part polls a busy status.
+    void tickRead(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
     std::unique_ptr<FpgaRegs> m_regs;
     std::unique_ptr<RegisterFile> m_ports, m_storage;
     // The register words the views above read.
-    const u32* m_regWords = nullptr;
+    u32* m_regWords = nullptr;
     const u32* m_cpldWords = nullptr;
-    const u32* m_portWords = nullptr;
+    u32* m_portWords = nullptr;
     std::array<NandPart*, 4> m_parts{};
     std::array<u16, 4> m_readBack{};
     u16 m_version = 0x000C;

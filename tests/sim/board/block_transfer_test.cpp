@@ -8,6 +8,7 @@
 // the runs return must agree.
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "BoardBus.h"
@@ -618,6 +619,59 @@ const RunCase kCases[] = {
          pollAll(bus, 0xC0, 0xC1, 0xFFFF, 3, 100, rec);  // times out while erasing
          pollAll(bus, 0xC0, 0xC1, 0xFFFF, 100000, 100, rec);
      }},
+    // The FPGA sees no part in socket 3: it reads all ones there, on the
+    // status polls and on single gang reads alike.
+    {"PollsReadsAndStrobesWithAnEmptySocket",
+     [](sim::Board& b) {
+         storePages(b);
+         b.fpga().setPart(3, nullptr);
+     },
+     [](Bus& bus, std::vector<u64>& rec) {
+         strobedCmd(bus, 0xFF);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 50, 10, rec);
+         pollAll(bus, 0x00, 0x40, 0xFFFF, 5, 1, rec);  // the empty socket flags every read
+         startRead(bus, 3);
+         const std::vector<u8> p = pageOf(0);
+         *bus.cmpMask = 0xFF00;
+         for (u32 i = 0; i < 6; ++i) {
+             *bus.cmpData = p[3 + i];
+             rec.push_back(*bus.gang);
+         }
+         *bus.cmpData = 0xFFFF;
+         *bus.cmpMask = 0x0000;
+         rec.push_back(*bus.gang);  // only the parts flag
+         rec.push_back(*bus.cmpData);
+         rec.push_back(*bus.cmpMask);
+         recordRegs(bus, rec);
+     }},
+    // Status polls against each socket's own data register, and strobes that
+    // give the sockets with their own data selected that data.
+    {"PollsAndStrobesOfEachSocketsOwnData", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = 0xE0;  // ready, not protected
+         *bus.data[2] = 0x60;                                       // socket 2 flags once ready
+         *bus.nandIf = u16(*bus.nandIf | 0x8);
+         *bus.cmpMask = 0xFF1F;
+         u16 last = 0;
+         for (u16 mask : {u16(0xFFFF), u16(0x0B)}) {
+             bus.cmd(0xFF);
+             strobedCmd(bus, 0x70);
+             rec.push_back((u64(hw::pollRun(bus.gang, mask, 30, 2, last)) << 16) | last);
+         }
+         *bus.nandIf = u16(*bus.nandIf & ~0x8u);
+         startRead(bus);
+         // Sockets 0 and 2 take their own data (status), 1 and 3 the strobe's (page output resumed).
+         strobedCmd(bus, 0x70);
+         *bus.data[0] = 0x70;
+         *bus.data[2] = 0x70;
+         *bus.sel = 0x0005;
+         strobedCmd(bus, 0x00);
+         *bus.sel = 0;
+         *bus.cmpData = 0xE0;
+         *bus.cmpMask = 0xFF00;
+         for (int i = 0; i < 3; ++i) rec.push_back(*bus.gang);
+         recordRegs(bus, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -640,6 +694,12 @@ TEST_P(BlockTransfers, DoWhatTheirAccessesDoOneAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockTransfers, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const RunCase& caseNamed(const std::string& name) {
+    for (const RunCase& c : kCases)
+        if (name == c.name) return c;
+    throw std::invalid_argument("no case " + name);
+}
 
 // The cases reach what they are about (so the comparison above is not empty).
 TEST(BlockTransferCases, ReachTheirStates) {
@@ -722,6 +782,19 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(readyApart.record[1], (u64(2) << 16) | 0x5);  // while the read ones are busy
     EXPECT_GT(readyApart.record[2] >> 16, 1u);
     EXPECT_EQ(readyApart.record[2] & 0xFFFF, 0u);
+    const Outcome empty = runOn(caseNamed("PollsReadsAndStrobesWithAnEmptySocket"), true);
+    ASSERT_GE(empty.record.size(), 9u);
+    EXPECT_EQ(empty.record[0] & 0xFFFF, 0u);                // all ones read ready there
+    EXPECT_EQ(empty.record[1], (u64(5) << 16) | 0xF);       // each part and the empty socket flag
+    EXPECT_EQ(empty.record[2], 0x8u);                       // the empty socket differs from the page
+    EXPECT_EQ(empty.record[8], 0x7u);                       // the parts drive D8-15 low
+    EXPECT_EQ(empty.readBack[3], 0xFFFF);
+    const Outcome own = runOn(caseNamed("PollsAndStrobesOfEachSocketsOwnData"), true);
+    ASSERT_GE(own.record.size(), 5u);
+    EXPECT_EQ(own.record[0], (u64(30) << 16) | 0x4);  // socket 2 against its own data
+    EXPECT_GT(own.record[1] >> 16, 1u);               // busy through the reset, then ready
+    EXPECT_LT(own.record[1] >> 16, 30u);
+    EXPECT_EQ(own.record[2], 0x0Au);  // sockets 1 and 3 read page bytes, 0 and 2 their status
 }
 
 }  // namespace
