@@ -195,7 +195,6 @@ void Board::mapped() {
     m_ram0Direct = m_sm && mappedAlone(amap::kFpgaPageRam, m_sm->ram0().size(), &m_sm->ram0());
     m_ram1Direct = m_sm && mappedAlone(amap::kFpgaPageRam2, m_sm->ram1().size(), &m_sm->ram1());
     m_vlDirect = m_sm && mappedAlone(amap::kFpgaVlRam, m_sm->vlRam().size(), &m_sm->vlRam());
-    m_strobeDirect = m_regsDirect && m_portsDirect;
 }
 
 bool Board::mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const {
@@ -375,7 +374,7 @@ u32 Board::pollRun32(hw::addr_t a, u32 mask, u32 n, u32& last) {
 }
 
 bool Board::gangStrobe(hw::addr_t ctrl, hw::addr_t port) const {
-    return m_strobeDirect && port == amap::kGangPort && ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
+    return m_regsDirect && m_portsDirect && port == amap::kGangPort && ctrl == amap::fpgaHostReg(amap::kFpgaCtrlIdx);
 }
 
 void Board::strobeWrite16(hw::addr_t ctrl, u32 bits, hw::addr_t port, u16 v) {

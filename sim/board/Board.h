@@ -227,7 +227,6 @@ private:
     // state machine's registers and its page RAMs.
     bool m_portsDirect = false, m_regsDirect = false, m_smDirect = false, m_ram0Direct = false, m_ram1Direct = false,
          m_vlDirect = false;
-    bool m_strobeDirect = false;  // ports and host-indexed registers both
     // dev is mapped at base over [base, base + size) under no newer region.
     bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
     // Off: every access through the region table (tests compare the two).

@@ -435,7 +435,6 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     if (status) {
         settleStream();
         const u32 count = d.count;
-        bool alike = true;
         for (u32 j = 0; j < count; ++j) {
             const NandPart* p = d.part[j];
             if (!(status = p->statusOut())) break;
@@ -443,20 +442,9 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
             busyStatus |= u64(p->statusWhen(true)) << (16 * s);
             readyStatus |= u64(p->statusWhen(false)) << (16 * s);
             const u64 at = p->statusReadyAtNs();
-            if (!j) latest = at;
-            alike = alike && at == latest;
+            if (!g || readyAt[g - 1] != at) readyAt[g] = at, group[g++] = 0;
+            group[g - 1] |= 1u << s;
             latest = std::max(latest, at);
-        }
-        if (status && alike) {
-            readyAt[0] = latest;
-            group[0] = d.mask;
-            g = 1;
-        } else if (status) {
-            for (u32 j = 0; j < count; ++j) {
-                const u64 at = d.part[j]->statusReadyAtNs();
-                if (!g || readyAt[g - 1] != at) readyAt[g] = at, group[g++] = 0;
-                group[g - 1] |= 1u << d.socket[j];
-            }
         }
     }
     if (!status) {
