@@ -649,7 +649,7 @@ const RunCase kCases[] = {
     {"PollsAndStrobesOfEachSocketsOwnData", storePages,
      [](Bus& bus, std::vector<u64>& rec) {
          for (int n = 0; n < 4; ++n) *bus.data[size_t(n)] = 0xE0;  // ready, not protected
-         *bus.data[2] = 0x60;                                       // socket 2 flags once ready
+         *bus.data[2] = 0x60;                                      // socket 2 flags once ready
          *bus.nandIf = u16(*bus.nandIf | 0x8);
          *bus.cmpMask = 0xFF1F;
          u16 last = 0;
@@ -784,10 +784,10 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_EQ(readyApart.record[2] & 0xFFFF, 0u);
     const Outcome empty = runOn(caseNamed("PollsReadsAndStrobesWithAnEmptySocket"), true);
     ASSERT_GE(empty.record.size(), 9u);
-    EXPECT_EQ(empty.record[0] & 0xFFFF, 0u);                // all ones read ready there
-    EXPECT_EQ(empty.record[1], (u64(5) << 16) | 0xF);       // each part and the empty socket flag
-    EXPECT_EQ(empty.record[2], 0x8u);                       // the empty socket differs from the page
-    EXPECT_EQ(empty.record[8], 0x7u);                       // the parts drive D8-15 low
+    EXPECT_EQ(empty.record[0] & 0xFFFF, 0u);           // all ones read ready there
+    EXPECT_EQ(empty.record[1], (u64(5) << 16) | 0xF);  // each part and the empty socket flag
+    EXPECT_EQ(empty.record[2], 0x8u);                  // the empty socket differs from the page
+    EXPECT_EQ(empty.record[8], 0x7u);                  // the parts drive D8-15 low
     EXPECT_EQ(empty.readBack[3], 0xFFFF);
     const Outcome own = runOn(caseNamed("PollsAndStrobesOfEachSocketsOwnData"), true);
     ASSERT_GE(own.record.size(), 5u);
