@@ -13,6 +13,7 @@
 #include "byteorder.h"
 #include "dbg.h"
 #include "SettingNames.h"
+#include "SelfTestImage.h"
 #include "SelfTestRand.h"
 
 // The settings looked up here.
@@ -34,50 +35,6 @@ bool s_patternsLoaded = (resetRegTestPatterns(), testreset::add(&resetRegTestPat
 // FPGATest_BRAM's random words carry over from one run to the next too.
 SelfTestRand s_bramRand;
 bool s_bramRandLoaded = testreset::add([] { s_bramRand.reset(); });
-
-// Big-endian words stored four at a time (the vector type's lanes are the
-// host's words: on a little-endian host their bytes are swapped in place).
-using Lanes32 = u32 __attribute__((vector_size(16)));
-using Lanes16 = u16 __attribute__((vector_size(16)));
-constexpr bool kSwapLanes = std::endian::native == std::endian::little;
-inline void storeBe32x4(u8* out, Lanes32 w) {
-    if constexpr (kSwapLanes) {
-        Lanes16 h = reinterpret_cast<Lanes16>(w);
-        h = __builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
-        h = Lanes16((h << 8) | (h >> 8));
-        std::memcpy(out, &h, sizeof h);
-    } else {
-        for (int k = 0; k < 4; ++k) bo::store_be32(out + 4 * k, w[k]);
-    }
-}
-
-// The big-endian bytes of the words w[0, n).
-void storeWords(u8* out, const u32* w, u32 n) {
-    const u32 blocks = n / 16 * 16;
-    for (u32 k = 0; k < blocks; k += 16)
-        for (u32 j = 0; j < 16; j += 4) {
-            Lanes32 v;
-            std::memcpy(&v, w + k + j, sizeof v);
-            storeBe32x4(out + 4 * (k + j), v);
-        }
-    for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, w[k]);
-}
-// The big-endian bytes of the words k m, k < n.
-void storeMultiples(u8* out, u32 m, u32 n) {
-    const u32 blocks = n / 16 * 16;
-    Lanes32 v0 = {0, m, 2 * m, 3 * m};
-    const Lanes32 step = {4 * m, 4 * m, 4 * m, 4 * m};
-    Lanes32 v1 = v0 + step, v2 = v1 + step, v3 = v2 + step;
-    const Lanes32 step4 = step * 4;
-    for (u32 k = 0; k < blocks; k += 16) {
-        storeBe32x4(out + 4 * k, v0);
-        storeBe32x4(out + 4 * k + 16, v1);
-        storeBe32x4(out + 4 * k + 32, v2);
-        storeBe32x4(out + 4 * k + 48, v3);
-        v0 += step4, v1 += step4, v2 += step4, v3 += step4;
-    }
-    for (u32 k = blocks; k < n; ++k) bo::store_be32(out + 4 * k, k * m);
-}
 
 }  // namespace
 
@@ -978,27 +935,27 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     int code = 0;
     // Round r: word k of the first RAM is k r, of the second k (r + 1), which
     // is the first RAM's word in the next round.
-    storeMultiples(image.data(), 0, first);
+    selftest::storeMultiples(image.data(), 0, first);
     for (u32 r = 0; r < 1000 && !code; ++r) {
         if (vl) {
             write(m_FPGA_BRAM_p, image, words);
             if (!holds(m_FPGA_BRAM_p, image, words)) code = 2;
-            storeMultiples(image.data(), r + 1, words);
+            selftest::storeMultiples(image.data(), r + 1, words);
         } else {
             write(m_FPGA_BRAM_p, image, 2048);
             if (rev4) {
-                storeMultiples(image3.data(), r + 1, 2048);
+                selftest::storeMultiples(image3.data(), r + 1, 2048);
                 write(m_FPGA_BRAM3_p, image3, 2048);
             }
             if (!holds(m_FPGA_BRAM_p, image, 2048)) code = 1;
             if (rev4 && !code && !holds(m_FPGA_BRAM3_p, image3, 2048)) code = 2;
             if (rev4) image.swap(image3);
-            else storeMultiples(image.data(), r + 1, 2048);
+            else selftest::storeMultiples(image.data(), r + 1, 2048);
         }
     }
     const u32 written = vl || rev4 ? words : 2048;  // the words of buf the RAMs take
     for (u32 pass = 0; pass < 100 && !code; ++pass) {
-        storeWords(image.data(), buf, written);
+        selftest::storeWords(image.data(), buf, written);
         if (vl) {
             write(m_FPGA_BRAM_p, image, words);
             if (!holds(m_FPGA_BRAM_p, image, words)) code = 3;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BusFixture.h"
+#include "SelfTestImage.h"
 #include "SelfTestRand.h"
 #include "SingleAccessBus.h"
 #include "TestNames.h"
@@ -34,6 +35,34 @@ TEST(SelfTestRand, GivesTheCLibraryRandSequenceFromItsDefaultSeed) {
     std::vector<u32> sums(7, 10);
     one.addTo(sums.data(), 7);
     for (u32 i = 0; i < 7; ++i) EXPECT_EQ(sums[i], want[i] + 10);
+}
+
+// Each way of building an image gives every word's big-endian bytes, byte by
+// byte as written out here, whatever the length (tails past the vector
+// blocks) and however large the multiples grow (wrapping at 2^32).
+TEST(SelfTestImage, EveryBuildGivesEachWordsBigEndianBytes) {
+    const u32 m[] = {0, 1, 3, 999, 1000, 0x01020304, 0xFFFFFFFF, 0x9E3779B9};
+    const u32 n[] = {0, 1, 7, 8, 15, 16, 17, 31, 33, 2048, 4608, 4613};
+    for (selftest::Build b : {selftest::Build::Lanes128, selftest::Build::Avx2}) {
+        if (!selftest::canBuild(b)) continue;
+        for (u32 words : n) {
+            // A guard word past the end stays as it was.
+            std::vector<u8> got(4 * words + 4, 0xA5), want(4 * words + 4, 0xA5);
+            std::vector<u32> w(words);
+            for (u32 k = 0; k < words; ++k) w[k] = 0x89ABCDEFu * (k + 1) ^ (k << 7);
+            auto bytesOf = [&](u32 k, u32 v) {
+                for (u32 i = 0; i < 4; ++i) want[4 * k + i] = u8(v >> (24 - 8 * i));
+            };
+            for (u32 k = 0; k < words; ++k) bytesOf(k, w[k]);
+            selftest::storeWords(got.data(), w.data(), words, b);
+            ASSERT_EQ(got, want) << "words, build " << int(b) << ", " << words << " words";
+            for (u32 mul : m) {
+                for (u32 k = 0; k < words; ++k) bytesOf(k, u32(u64(k) * mul));
+                selftest::storeMultiples(got.data(), mul, words, b);
+                ASSERT_EQ(got, want) << "multiples of " << mul << ", build " << int(b) << ", " << words << " words";
+            }
+        }
+    }
 }
 
 // The board's own accesses and word blocks, each block write's words kept.
