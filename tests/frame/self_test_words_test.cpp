@@ -1,13 +1,16 @@
 // The page-RAM self-test's words: its random words follow the C library's
 // rand() from the default seed whoever else uses rand(), and every RAM block
 // it writes holds the words the test lays down, round by round.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BusFixture.h"
 #include "SelfTestImage.h"
 #include "SelfTestRand.h"
 #include "SingleAccessBus.h"
+#include "TestReset.h"
 #include "TestNames.h"
 #include "byteorder.h"
 
@@ -138,6 +141,71 @@ TEST_P(SelfTestWords, EveryRamBlockHoldsTheRoundsWords) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, SelfTestWords, ::testing::Values(u16(0xF116), u16(0xF117)),
                          [](const auto& i) { return testnames::fpga(i.param, i.param == 0xF117 ? 2 : 6); });
+
+// A RAM bit stuck low where the test's words set it only late (a late
+// round's multiples, or a pass's random words) fails the self-test with that
+// RAM's code, after the accesses, and leaving the bytes, that a bus of single
+// accesses gives.
+struct LateFault {
+    u16 version;
+    u8 revision;
+    int ram;  // 0 first half, 1 second half, 3 Velocitor page RAM
+    u32 word, bit;
+    int code;
+};
+
+class SelfTestLateFaults : public BusTest, public ::testing::WithParamInterface<LateFault> {
+protected:
+    struct Outcome {
+        std::string message;
+        u64 accesses = 0;
+        std::vector<std::vector<u8>> rams;
+    };
+    Outcome run(bool singleAccesses) {
+        const LateFault& c = GetParam();
+        if (api) host.callVoid([&] { api->DeleteObj(); });
+        api = nullptr;
+        testreset::resetAll();
+        build(c.version, c.revision);
+        sim::PageRam* rams[] = {&sm().ram0(), &sm().ram1(), &sm().addrRam(), &sm().vlRam()};
+        // Word k's bytes are big-endian: bit b of the word is bit b % 8 of byte 4 k + 3 - b / 8.
+        rams[c.ram]->stickBit(4 * c.word + 3 - c.bit / 8, c.bit % 8, false);
+        testkit::SingleAccessBus single(*board);
+        if (singleAccesses) hw::install(&single);
+        const u64 before = board->accessCount();
+        EXPECT_FALSE(init());
+        hw::install(board.get());
+        Outcome o;
+        o.message = lastError() ? lastError()->message : "";
+        o.accesses = board->accessCount() - before;
+        for (sim::PageRam* r : rams) o.rams.push_back(r->bytes());
+        return o;
+    }
+};
+
+TEST_P(SelfTestLateFaults, FailWithTheRamsCodeAsOverSingleAccesses) {
+    const Outcome blocks = run(false), single = run(true);
+    char want[64];
+    std::snprintf(want, sizeof want, "Reset to solve: BRAM failed - code %d", GetParam().code);
+    EXPECT_EQ(blocks.message, want);
+    EXPECT_EQ(single.message, want);
+    EXPECT_EQ(blocks.accesses, single.accesses);
+    EXPECT_GT(blocks.accesses, 1000000u);  // found late, not in the first rounds
+    EXPECT_EQ(blocks.rams, single.rams);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SelfTestLateFaults,
+    ::testing::Values(LateFault{0xF116, 6, 0, 2047, 20, 1},   // 2047 r reaches bit 20 from round 513
+                      LateFault{0xF116, 6, 1, 1000, 22, 52},  // 1000 (r + 1) stays below bit 22: a random pass
+                      LateFault{0xF110, 3, 0, 2047, 20, 1},   // the one RAM tested
+                      LateFault{0xF110, 3, 0, 5, 23, 50},     // a random pass
+                      LateFault{0xF117, 2, 3, 4607, 21, 2},   // 4607 r reaches bit 21 from round 456
+                      LateFault{0xF117, 2, 3, 0, 31, 3}),     // word 0 is 0 in every round
+    [](const auto& i) {
+        return testnames::fpga(i.param.version, i.param.revision) + "_ram" + std::to_string(i.param.ram) + "_word" +
+               std::to_string(i.param.word) + "_bit" + std::to_string(i.param.bit);
+    });
 
 }  // namespace
 }  // namespace bustest
