@@ -429,10 +429,9 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     *m_pFPGACtrlReg &= ~m_AleBit;
 }
 
-void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
+void NANDHardwareAPI::OtherPinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
     if (m_bLegacyMode && pin == 8) {
-        if (level == 0) *m_pFPGACtrlReg &= ~u32(LM_Phapi::ActiveDUTMaskGet() & 0xF);
-        else if (level == 1) *m_pFPGACtrlReg |= 0xFu;
+        if (level == 1) *m_pFPGACtrlReg |= 0xFu;
         else Raise553(__LINE__, nullptr);
         return;
     }

@@ -268,7 +268,15 @@ public:
     // Up to polls reads of the gang port after a read status, idling between
     // them, until one shows no socket in mask (with dev_opt::r4::kResendStatus
     // each poll gives read status again): the sockets of mask still flagged, 0 when none.
-    u16 PollStatus(int polls, u16 mask);
+    u16 PollStatus(int polls, u16 mask) {
+        // Read status was given: each poll reads the flags, then idles.
+        if (m_DevParms_p->reserved4 & dev_opt::r4::kResendStatus) return PollStatusResending(polls, mask);
+        u16 last = 0;
+        hw::pollRun(m_nand_api_p->m_pGangPort, mask, u32(polls), 10, last);
+        return u16(last & mask);
+    }
+    // PollStatus giving read status again after each poll that finds a socket busy.
+    u16 PollStatusResending(int polls, u16 mask);
     int ResetDevice();                // 0 ok
     int ResetDie();                   // 0 ok
     int IDCheckLoop(int repeats);     // 1 all passed
