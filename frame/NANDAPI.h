@@ -47,7 +47,10 @@ public:
     void AddrCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_AleBit, m_pGangPort, v); }
     // Address cycles in which socket n takes values[4 k + n] (one cycle; cycles in a run).
     void AddrWriteSet(const u16 values[4]);
-    void AddrWriteRun(const u16* values, u32 cycles);
+    void AddrWriteRun(const u16* values, u32 cycles) {
+        m_AddrCycles.bits = m_AleBit;
+        hw::socketStrobeRun(m_AddrCycles, values, cycles);
+    }
     void DataWriteBuff8(const u8* data, u32 count);
     void DataWriteBuff16(const u16* data, u32 count);
     void SetDataPins(u16 value, bool write);
@@ -170,6 +173,8 @@ private:
     // PinSet but for the chip enables going low.
     void OtherPinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
     u8 m_InterleavedResult = 0;
+    // The registers of an address cycle per socket (set with the ports; the ALE bit at each run).
+    hw::Bus::SocketCycles m_AddrCycles{};
 };
 
 // 1 << (pin - 160) for the FPGA-driven pins 160 to 191, else 0.

@@ -26,23 +26,25 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const UL first = rowOnly ? colBytes : 0;
     // Each cycle's byte per socket: a socket's address bytes from the low end
     // are the column's, then its row's (one row for all when their blocks are
-    // the same). All six cycles are filled; the first cycles - first are sent.
-    UL rows[MAX_SOCKET_NUM];
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) rows[s] = blocks[s] * m_PagesPerBlk + (page & 0xFFFF);
+    // the same).
     const u64 columnBytes = u64(column) & ((u64(1) << 8 * colBytes) - 1);
-    const auto sentBytes = [&](UL row) { return (columnBytes | u64(row) << 8 * colBytes) >> 8 * first; };
-    u16 v[6][MAX_SOCKET_NUM];
-    if (rows[0] == rows[1] && rows[1] == rows[2] && rows[2] == rows[3]) {
-        u64 a = sentBytes(rows[0]);
-#pragma GCC unroll 6
-        for (int k = 0; k < 6; ++k, a >>= 8) {
-            const u64 lanes = (a & 0xFF) * 0x0001000100010001u;  // four equal lanes: any byte order
+    const auto sentBytes = [&](UL b) {
+        return (columnBytes | u64(b * m_PagesPerBlk + (page & 0xFFFF)) << 8 * colBytes) >> 8 * first;
+    };
+    const UL sent = cycles > first ? cycles - first : 0;
+    u16 v[5][MAX_SOCKET_NUM];
+    if (blocks[0] == blocks[1] && blocks[1] == blocks[2] && blocks[2] == blocks[3]) {
+        u64 a = sentBytes(blocks[0]);
+        // All five cycles filled (the first `sent` are sent): four equal lanes, any byte order.
+#pragma GCC unroll 5
+        for (int k = 0; k < 5; ++k, a >>= 8) {
+            const u64 lanes = (a & 0xFF) * 0x0001000100010001u;
             std::memcpy(v[k], &lanes, sizeof lanes);
         }
     } else {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
-            u64 a = sentBytes(rows[s]);
-            for (int k = 0; k < 6; ++k, a >>= 8) v[k][s] = u8(a);
+            u64 a = sentBytes(blocks[s]);
+            for (UL k = 0; k < sent; ++k, a >>= 8) v[k][s] = u8(a);
         }
     }
 
@@ -51,12 +53,12 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const bool maskInts = (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedAddressCycles) != 0;
     if (maskInts) {
         // Interrupts masked for each cycle on its own.
-        for (UL k = first; k < cycles; ++k) {
+        for (UL k = 0; k < sent; ++k) {
             plat::IntMaskGuard guard;
-            m_nand_api_p->AddrWriteSet(v[k - first]);
+            m_nand_api_p->AddrWriteSet(v[k]);
         }
-    } else if (cycles > first) {
-        m_nand_api_p->AddrWriteRun(v[0], cycles - first);
+    } else if (sent) {
+        m_nand_api_p->AddrWriteRun(v[0], sent);
     }
 
     if (wait) {
@@ -73,15 +75,8 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool ro
     return BlkAddSet(cmd, wait, block, dieBlocks, page, timeout, rowOnly);
 }
 
-int StdNand::BusyWait(int polls, DEV_OP_E op, UL address, bool report) {
-    if (polls <= 0) return 0;
-    CmpDataReg() = m_ReadyBit;
-    CmpMaskReg() = u16(~m_ReadyBit);
-    CmdWrite(nand_cmd::kReadStatus);
-    const u16 busy = PollStatus(polls, 0xFFFF);
-    if (!busy) return 0;
-    if (report && MisCompare(op, u8(busy & 0xFF), address, 0) == 0) return 1;
-    return 0;
+int StdNand::BusyReported(DEV_OP_E op, u16 busy, UL address) {
+    return MisCompare(op, u8(busy & 0xFF), address, 0) == 0 ? 1 : 0;
 }
 
 u16 StdNand::PollStatusResending(int polls, u16 mask) {

@@ -344,7 +344,12 @@ int StdNand::QueryExpOnChipECCState(int block) {
 }
 
 int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
-    return TranslateBlock(block, phys, dieBlock, dieIndex, LM_Phapi::ActiveDUTMaskGet());
+    const u16 guarded = LM_Phapi::ActiveDUTMaskGet();
+    if (!phys) {
+        UntranslatedBlock(block, dieBlock, dieIndex);
+        return 1;
+    }
+    return TranslateBlock(block, phys, dieBlock, dieIndex, guarded);
 }
 
 // The die holding a part block and the block's number on that die; false
@@ -359,18 +364,23 @@ static bool DieOfBlock(const NandDieInfo* dies, UL count, bool subtract, UL bloc
     return false;
 }
 
+void StdNand::UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex) {
+    m_UnmappedMask = 0;
+    UL die = 0, onDie = block;
+    DieOfBlock(m_DieInfo_p, m_DieInfo_p ? DieCount() : 0,
+               (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0, block, die, onDie);
+    std::fill(dieBlock, dieBlock + MAX_SOCKET_NUM, onDie);
+    if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, die);
+}
+
 int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
+    if (!phys) {
+        UntranslatedBlock(block, dieBlock, dieIndex);
+        return 1;
+    }
     const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
     const UL dies = m_DieInfo_p ? DieCount() : 0;
     m_UnmappedMask = 0;
-    if (!phys) {
-        // No physical blocks to translate: every socket takes the block itself.
-        UL die = 0, onDie = block;
-        DieOfBlock(m_DieInfo_p, dies, subtract, block, die, onDie);
-        std::fill(dieBlock, dieBlock + MAX_SOCKET_NUM, onDie);
-        if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, die);
-        return 1;
-    }
     // Only a caller's physical blocks are the scheme's to translate.
     const bool inRange = m_bb_mgr_p &&
                          (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());

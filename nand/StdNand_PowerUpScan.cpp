@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    const char* format(int n) {
+    [[gnu::noinline]] const char* format(int n) {
         char* const last = m_text + sizeof m_text - 1;
         const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
         const bool written = ec == std::errc{};
