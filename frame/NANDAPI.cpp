@@ -456,7 +456,6 @@ void NANDHardwareAPI::SetALE(bool on) {
 
 void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) { AddrWriteRun(values, 1); }
 
-
 // One gang data cycle per element, handed to the bus as one run.
 void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) { hw::writeRun(m_pGangPort, data, count); }
 

@@ -38,7 +38,7 @@ class NumberedPrefix {
 public:
     NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
     const char* operator()(int n) {
-        if (m_n >= 0 && n - 1 == m_n && m_text[m_digitsEnd - 1] != '9') {
+        if (m_n >= 0 && n > 0 && n - 1 == m_n && m_text[m_digitsEnd - 1] != '9') {
             ++m_text[m_digitsEnd - 1];
             m_n = n;
             return m_text;
