@@ -73,10 +73,6 @@ void LM_Phapi::TestReset() {
     s_clockLastUs = 0;
 }
 
-void LM_Phapi::LazyInit() {
-    if (!m_initialized) theLM_Phapi.Initialize();
-}
-
 void LM_Phapi::LMRegisterAPI(FlashProgAPI* api) {
     if (!api) return;
     m_flashapi_p = api;
@@ -195,11 +191,6 @@ void ExcErrorMsg(u32 code, u16 line, const char* file, const char* message) {
     }
     if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     LM_Phapi::m_flashapi_p->ExceptionThrow(code, line, file, message);
-}
-
-u16 LM_Phapi::ActiveDUTMaskGet() {
-    LazyInit();
-    return u16((*theLM_Phapi.m_SktModeCtrl_p >> 12) & 0xF);
 }
 
 u16 LM_Phapi::ActiveSocketMaskGet() {

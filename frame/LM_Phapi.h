@@ -35,6 +35,7 @@ public:
     static void AlignedBufFree(void* p);
     static void ExceptionThrow(u32 code, u16 line, const char* file, const char* message);
 
+    // The sockets in the job (bits 12-15 of the socket-mode control register, read each time).
     static u16 ActiveDUTMaskGet();
     static u16 ActiveSocketMaskGet();
     static bool ActiveReadDUTGet(u16* out);
@@ -90,6 +91,15 @@ private:
 };
 
 extern LM_Phapi theLM_Phapi;
+
+inline void LM_Phapi::LazyInit() {
+    if (!m_initialized) theLM_Phapi.Initialize();
+}
+
+inline u16 LM_Phapi::ActiveDUTMaskGet() {
+    LazyInit();
+    return u16((*theLM_Phapi.m_SktModeCtrl_p >> 12) & 0xF);
+}
 
 // Free functions of the platform layer.
 void ExcErrorMsg(u32 code, u16 line, const char* file, const char* message);

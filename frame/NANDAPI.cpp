@@ -101,6 +101,12 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyMode) {
     for (int n = 0; n < 4; ++n) m_pSktDataReg[n] = hw::Reg<u16>(api->HWRegAddrGet(u32(n)));
     for (int n = 0; n < 4; ++n) m_pSktReadReg[n] = hw::Reg<u16>(api->HWRegAddrGet(u32(13 + n)));
     m_pSktDataSelReg = hw::Reg<u16>(api->HWRegAddrGet(7));
+    // Per address cycle: each socket's byte into its data register, every
+    // socket's own data selected, one ALE cycle, the selection and the registers restored.
+    for (int n = 0; n < 4; ++n) m_AddrCycles.data[n] = m_pSktDataReg[n].addr();
+    m_AddrCycles.select = m_pSktDataSelReg.addr();
+    m_AddrCycles.ctrl = m_pFPGACtrlReg.addr();
+    m_AddrCycles.port = m_pGangPort.addr();
     m_pNandIfReg = hw::Reg<u16>(api->HWRegAddrGet(26));
     m_pPinRouteReg = hw::Reg<u16>(api->HWRegAddrGet(21));
     m_pAuxCtrlReg = hw::Reg<u32>(api->HWRegAddrGet(8));
@@ -386,10 +392,9 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     *m_pFPGACtrlReg &= ~m_AleBit;
 }
 
-void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
+void NANDHardwareAPI::OtherPinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
     if (m_bLegacyMode && pin == 8) {
-        if (level == 0) *m_pFPGACtrlReg &= ~u32(LM_Phapi::ActiveDUTMaskGet() & 0xF);
-        else if (level == 1) *m_pFPGACtrlReg |= 0xFu;
+        if (level == 1) *m_pFPGACtrlReg |= 0xFu;
         else Raise553(__LINE__, nullptr);
         return;
     }
@@ -407,18 +412,6 @@ void NANDHardwareAPI::SetALE(bool on) {
 }
 
 void NANDHardwareAPI::AddrWriteSet(const u16 values[4]) { AddrWriteRun(values, 1); }
-
-// Per cycle: each socket's address byte into its data register, every socket's
-// own data selected, one ALE cycle, the selection and the registers restored.
-void NANDHardwareAPI::AddrWriteRun(const u16* values, u32 cycles) {
-    hw::Bus::SocketCycles r{};
-    for (int n = 0; n < 4; ++n) r.data[n] = m_pSktDataReg[n].addr();
-    r.select = m_pSktDataSelReg.addr();
-    r.ctrl = m_pFPGACtrlReg.addr();
-    r.port = m_pGangPort.addr();
-    r.bits = m_AleBit;
-    hw::socketStrobeRun(r, values, cycles);
-}
 
 // One gang data cycle per element, handed to the bus as one run.
 void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) { hw::writeRun(m_pGangPort, data, count); }

@@ -4,6 +4,7 @@
 #pragma once
 #include "AlgorithmTypes.h"
 #include "FlashProgAPI.h"
+#include "LM_Phapi.h"
 #include "hw_reg.h"
 #include "types.h"
 
@@ -34,7 +35,11 @@ public:
     void SM_InitNandParameters(NAND_API_PARMS* p);
     void SetFPGADefaults();
     void InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
-    void PinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
+    void PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
+        // The chip enables low: the job's sockets' bits of the control register cleared.
+        if (m_bLegacyMode && pin == 8 && level == 0) *m_pFPGACtrlReg &= ~u32(LM_Phapi::ActiveDUTMaskGet() & 0xF);
+        else OtherPinSet(pin, level);
+    }
     void SetCLE(bool on);
     void SetALE(bool on);
     // A command or address cycle: CLE or ALE raised around one gang port write.
@@ -42,7 +47,10 @@ public:
     void AddrCycle(u16 v) { hw::strobeWrite(m_pFPGACtrlReg, m_AleBit, m_pGangPort, v); }
     // Address cycles in which socket n takes values[4 k + n] (one cycle; cycles in a run).
     void AddrWriteSet(const u16 values[4]);
-    void AddrWriteRun(const u16* values, u32 cycles);
+    void AddrWriteRun(const u16* values, u32 cycles) {
+        m_AddrCycles.bits = m_AleBit;
+        hw::socketStrobeRun(m_AddrCycles, values, cycles);
+    }
     void DataWriteBuff8(const u8* data, u32 count);
     void DataWriteBuff16(const u16* data, u32 count);
     void SetDataPins(u16 value, bool write);
@@ -162,7 +170,11 @@ private:
     // The page-RAM half that processor-loaded data goes to.
     hw::Reg<u32> BramHalf(bool second) const;
     void Raise553(u16 line, const char* message);
+    // PinSet but for the chip enables going low.
+    void OtherPinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
     u8 m_InterleavedResult = 0;
+    // The registers of an address cycle per socket (set with the ports; the ALE bit at each run).
+    hw::Bus::SocketCycles m_AddrCycles{};
 };
 
 // 1 << (pin - 160) for the FPGA-driven pins 160 to 191, else 0.

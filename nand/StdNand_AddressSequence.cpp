@@ -1,5 +1,7 @@
 // StdNand: the page address sequence (each socket its own row), the status
 // wait, and the resets of a die and of the device.
+#include <cstring>
+
 #include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "plat.h"
@@ -17,30 +19,33 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
         if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true)) return 1;
     }
 
-    const UL colBytes = (m_AleStyle == 0 || m_AleStyle == 1) ? 1 : 2;
-    UL cycles = 0;
-    switch (m_AleStyle) {
-        case 0: cycles = 3; break;
-        case 1:
-        case 2:
-        case 4: cycles = 4; break;
-        case 3:
-        case 5:
-        case 6:
-        case 7: cycles = 5; break;
-        default: cycles = 0; break;
-    }
+    // The cycles of a page address per ALE style (none for an unknown style), the first 1 or 2 of them the column's.
+    static constexpr u8 kCycles[8] = {3, 4, 4, 5, 4, 5, 5, 5};
+    const UL colBytes = m_AleStyle <= 1 ? 1 : 2;
+    const UL cycles = m_AleStyle < 8 ? kCycles[m_AleStyle] : 0;
     const UL first = rowOnly ? colBytes : 0;
-    // Each cycle's byte per socket: the column bytes, then the row's bytes from the low end.
-    UL rows[MAX_SOCKET_NUM];
-    for (int s = 0; s < MAX_SOCKET_NUM; ++s) rows[s] = blocks[s] * m_PagesPerBlk + (page & 0xFFFF);
-    u16 v[6][MAX_SOCKET_NUM];
-    for (UL k = first; k < cycles; ++k) {
-        u16* cycle = v[k - first];
-        if (k < colBytes)
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) cycle[s] = u8(column >> (8 * k));
-        else
-            for (int s = 0; s < MAX_SOCKET_NUM; ++s) cycle[s] = u8(rows[s] >> (8 * (k - colBytes)));
+    // Each cycle's byte per socket: a socket's address bytes from the low end
+    // are the column's, then its row's (one row for all when their blocks are
+    // the same).
+    const u64 columnBytes = u64(column) & ((u64(1) << 8 * colBytes) - 1);
+    const auto sentBytes = [&](UL b) {
+        return (columnBytes | u64(b * m_PagesPerBlk + (page & 0xFFFF)) << 8 * colBytes) >> 8 * first;
+    };
+    const UL sent = cycles > first ? cycles - first : 0;
+    u16 v[5][MAX_SOCKET_NUM];
+    if (blocks[0] == blocks[1] && blocks[1] == blocks[2] && blocks[2] == blocks[3]) {
+        u64 a = sentBytes(blocks[0]);
+        // All five cycles filled (the first `sent` are sent): four equal lanes, any byte order.
+#pragma GCC unroll 5
+        for (int k = 0; k < 5; ++k, a >>= 8) {
+            const u64 lanes = (a & 0xFF) * 0x0001000100010001u;
+            std::memcpy(v[k], &lanes, sizeof lanes);
+        }
+    } else {
+        for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
+            u64 a = sentBytes(blocks[s]);
+            for (UL k = 0; k < sent; ++k, a >>= 8) v[k][s] = u8(a);
+        }
     }
 
     CmdWrite(cmd);
@@ -48,12 +53,12 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const bool maskInts = (m_DevParms_p->reserved2 & dev_opt::r2::kMaskedAddressCycles) != 0;
     if (maskInts) {
         // Interrupts masked for each cycle on its own.
-        for (UL k = first; k < cycles; ++k) {
+        for (UL k = 0; k < sent; ++k) {
             plat::IntMaskGuard guard;
-            m_nand_api_p->AddrWriteSet(v[k - first]);
+            m_nand_api_p->AddrWriteSet(v[k]);
         }
-    } else if (cycles > first) {
-        m_nand_api_p->AddrWriteRun(v[0], cycles - first);
+    } else if (sent) {
+        m_nand_api_p->AddrWriteRun(v[0], sent);
     }
 
     if (wait) {
@@ -70,24 +75,11 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool ro
     return BlkAddSet(cmd, wait, block, dieBlocks, page, timeout, rowOnly);
 }
 
-int StdNand::BusyWait(int polls, DEV_OP_E op, UL address, bool report) {
-    if (polls <= 0) return 0;
-    CmpDataReg() = m_ReadyBit;
-    CmpMaskReg() = u16(~m_ReadyBit);
-    CmdWrite(nand_cmd::kReadStatus);
-    const u16 busy = PollStatus(polls, 0xFFFF);
-    if (!busy) return 0;
-    if (report && MisCompare(op, u8(busy & 0xFF), address, 0) == 0) return 1;
-    return 0;
+int StdNand::BusyReported(DEV_OP_E op, u16 busy, UL address) {
+    return MisCompare(op, u8(busy & 0xFF), address, 0) == 0 ? 1 : 0;
 }
 
-u16 StdNand::PollStatus(int polls, u16 mask) {
-    // Read status was given: each poll reads the flags, then idles.
-    if (!(m_DevParms_p->reserved4 & dev_opt::r4::kResendStatus)) {
-        u16 last = 0;
-        hw::pollRun(m_nand_api_p->m_pGangPort, mask, u32(polls), 10, last);
-        return u16(last & mask);
-    }
+u16 StdNand::PollStatusResending(int polls, u16 mask) {
     const hw::Ref<u16> port = *m_nand_api_p->m_pGangPort;
     u16 busy = 0;
     for (int i = 0; i < polls; ++i) {

@@ -344,20 +344,52 @@ int StdNand::QueryExpOnChipECCState(int block) {
 }
 
 int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
-    return TranslateBlock(block, phys, dieBlock, dieIndex, LM_Phapi::ActiveDUTMaskGet());
+    const u16 guarded = LM_Phapi::ActiveDUTMaskGet();
+    if (!phys) {
+        UntranslatedBlock(block, dieBlock, dieIndex);
+        return 1;
+    }
+    return TranslateBlock(block, phys, dieBlock, dieIndex, guarded);
+}
+
+// The die holding a part block and the block's number on that die; false
+// (both left as they are) when no die holds it.
+static bool DieOfBlock(const NandDieInfo* dies, UL count, bool subtract, UL block, UL& die, UL& dieBlock) {
+    for (UL d = 0; d < count; ++d)
+        if (block >= dies[d].first_block && block <= dies[d].last_block) {
+            die = d;
+            dieBlock = block - (subtract ? dies[d].first_block : 0);
+            return true;
+        }
+    return false;
+}
+
+void StdNand::UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex) {
+    m_UnmappedMask = 0;
+    UL die = 0, onDie = block;
+    DieOfBlock(m_DieInfo_p, m_DieInfo_p ? DieCount() : 0,
+               (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0, block, die, onDie);
+    std::fill(dieBlock, dieBlock + MAX_SOCKET_NUM, onDie);
+    if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, die);
 }
 
 int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
+    if (!phys) {
+        UntranslatedBlock(block, dieBlock, dieIndex);
+        return 1;
+    }
+    const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
+    const UL dies = m_DieInfo_p ? DieCount() : 0;
+    m_UnmappedMask = 0;
     // Only a caller's physical blocks are the scheme's to translate.
-    const bool inRange = phys && m_bb_mgr_p &&
+    const bool inRange = m_bb_mgr_p &&
                          (block < m_bb_mgr_p->NumBlocksProgGet() || block < m_bb_mgr_p->NumBlocksReadGet());
     UL work[MAX_SOCKET_NUM];
-    if (phys && !inRange) std::copy(phys, phys + MAX_SOCKET_NUM, work);
+    if (!inRange) std::copy(phys, phys + MAX_SOCKET_NUM, work);
     else std::fill(work, work + MAX_SOCKET_NUM, block);
     std::copy(work, work + MAX_SOCKET_NUM, dieBlock);
-    if (phys) std::copy(work, work + MAX_SOCKET_NUM, phys);
+    std::copy(work, work + MAX_SOCKET_NUM, phys);
     if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, UL(0));
-    m_UnmappedMask = 0;
     if (inRange) {
         m_bb_mgr_p->BlockNumTranslate(block, work);
         // A page must never go to a row the scheme did not mean: an answer
@@ -374,23 +406,17 @@ int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 
             return 1;
         }
     }
-    const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
-    const UL dies = m_DieInfo_p ? DieCount() : 0;
-    if (phys) std::copy(work, work + MAX_SOCKET_NUM, phys);
+    std::copy(work, work + MAX_SOCKET_NUM, phys);
     for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (s > 0 && work[s] == work[s - 1]) {  // the socket before's block: its die too
             dieBlock[s] = dieBlock[s - 1];
             if (dieIndex) dieIndex[s] = dieIndex[s - 1];
             continue;
         }
-        for (UL d = 0; d < dies; ++d) {
-            const NandDieInfo& di = m_DieInfo_p[d];
-            if (work[s] >= di.first_block && work[s] <= di.last_block) {
-                if (dieIndex) dieIndex[s] = d;
-                dieBlock[s] = work[s] - (subtract ? di.first_block : 0);
-                break;
-            }
-        }
+        // Where no die holds it, the block before translation and die 0.
+        UL die = 0;
+        DieOfBlock(m_DieInfo_p, dies, subtract, work[s], die, dieBlock[s]);
+        if (dieIndex) dieIndex[s] = die;
     }
     return 1;
 }

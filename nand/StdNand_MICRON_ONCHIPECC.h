@@ -8,6 +8,7 @@
 #include "BadBlockMgr.h"
 #include "FlashAlg64.h"
 #include "NANDAPI.h"
+#include "NandCommands.h"
 #include "NandTables.h"
 
 // The file text of StdNand's errors.
@@ -264,11 +265,28 @@ public:
     // The same with the one block translated for every socket.
     int BlkAddSet(u8 cmd, bool wait, UL block, UL page, UL timeout, bool rowOnly);
     // 1 only when the wait timed out, the busy sockets were failed and no socket is left.
-    int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report);
+    [[gnu::always_inline]] int BusyWait(int polls, AlgorithmTypes::DEV_OP_E op, UL address, bool report) {
+        if (polls <= 0) return 0;
+        CmpDataReg() = m_ReadyBit;
+        CmpMaskReg() = u16(~m_ReadyBit);
+        CmdWrite(nand_cmd::kReadStatus);
+        const u16 busy = PollStatus(polls, 0xFFFF);
+        return busy && report ? BusyReported(op, busy, address) : 0;
+    }
+    // The sockets still busy after a status wait failed at address; 1 when none is left.
+    int BusyReported(AlgorithmTypes::DEV_OP_E op, u16 busy, UL address);
     // Up to polls reads of the gang port after a read status, idling between
     // them, until one shows no socket in mask (with dev_opt::r4::kResendStatus
     // each poll gives read status again): the sockets of mask still flagged, 0 when none.
-    u16 PollStatus(int polls, u16 mask);
+    u16 PollStatus(int polls, u16 mask) {
+        // Read status was given: each poll reads the flags, then idles.
+        if (m_DevParms_p->reserved4 & dev_opt::r4::kResendStatus) return PollStatusResending(polls, mask);
+        u16 last = 0;
+        hw::pollRun(m_nand_api_p->m_pGangPort, mask, u32(polls), 10, last);
+        return u16(last & mask);
+    }
+    // PollStatus giving read status again after each poll that finds a socket busy.
+    u16 PollStatusResending(int polls, u16 mask);
     int ResetDevice();                // 0 ok
     int ResetDie();                   // 0 ok
     int IDCheckLoop(int repeats);     // 1 all passed
@@ -365,6 +383,8 @@ private:
     // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
     // An all-ones answer is no block: that socket is noted in m_UnmappedMask, not raised.
     int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
+    // No physical blocks asked for: every socket takes the block itself, on its die.
+    void UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex);
     int CollectVerify(UL block, UL page);
     // A page with per-socket data compared by the processor (the excluded
     // spare words left out): 2 when the read set-up failed, 11 when no socket is left.

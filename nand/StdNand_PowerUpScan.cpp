@@ -32,22 +32,33 @@ void resetMarkPages() { s_markPages = MarkPages{}; }
 // The lead of an identify failure line made for every block scanned: head,
 // the decimal n and tail, as "%s%d%s" formats them (the heads here leave room
 // for any number; a tail is cut to fit). The head is written once; each
-// number writes only its digits, and the tail where the digits end elsewhere.
+// number writes only its digits, and the tail where the digits end elsewhere;
+// the next number of a scan whose last digit is not 9 only adds one to it.
 class NumberedPrefix {
 public:
     NumberedPrefix(std::string_view head, std::string_view tail) : m_tail(tail) { m_headEnd = append(0, head); }
     const char* operator()(int n) {
+        if (m_n >= 0 && n > 0 && n - 1 == m_n && m_text[m_digitsEnd - 1] != '9') {
+            ++m_text[m_digitsEnd - 1];
+            m_n = n;
+            return m_text;
+        }
+        return format(n);
+    }
+
+private:
+    [[gnu::noinline]] const char* format(int n) {
         char* const last = m_text + sizeof m_text - 1;
         const auto [end, ec] = std::to_chars(m_text + m_headEnd, last, n);
-        const std::size_t digitsEnd = ec == std::errc{} ? std::size_t(end - m_text) : m_headEnd;
+        const bool written = ec == std::errc{};
+        const std::size_t digitsEnd = written ? std::size_t(end - m_text) : m_headEnd;
         if (digitsEnd != m_digitsEnd) {
             m_digitsEnd = digitsEnd;
             m_text[append(digitsEnd, m_tail)] = 0;
         }
+        m_n = written && n >= 0 ? n : -1;
         return m_text;
     }
-
-private:
     std::size_t append(std::size_t at, std::string_view part) {
         const std::size_t k = std::min(part.size(), sizeof m_text - 1 - at);
         std::memcpy(m_text + at, part.data(), k);
@@ -56,6 +67,7 @@ private:
     char m_text[128];
     std::size_t m_headEnd;
     std::size_t m_digitsEnd = ~std::size_t(0);  // where the tail starts (none written yet)
+    int m_n = -1;                               // the number written last (-1: none to add to)
     std::string_view m_tail;
 };
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "DevTables.h"
 #include "PowerUpFixture.h"
 
 namespace {
@@ -188,6 +190,45 @@ TEST_F(PowerUpFixture, ASpecialMarkDescriptorPlacesTheMark) {
     EXPECT_EQ(host.errors().back().code, 552u);
     EXPECT_EQ(host.errors().back().message, "Cannot find Special BB mark");
 }
+
+// The scan under the option words that change its bus sequence: each finds
+// exactly the marked blocks, and a socket stuck busy fails at the reset's wait.
+struct ScanOptionCase {
+    const char* name;
+    u32 reserved2, reserved4;  // the part's own words: 0x1 (two-byte read), 0xC0 (mark pages)
+};
+
+const ScanOptionCase kScanOptionCases[] = {
+    {"Plain", 0x1, 0xC0},
+    {"MaskedAddressCycles", 0x1 | dev_opt::r2::kMaskedAddressCycles, 0xC0},
+    {"PulseCEAfterCommand", 0x1 | dev_opt::r2::kPulseCEAfterCommand, 0xC0},
+    {"ResendStatus", 0x1, 0xC0 | dev_opt::r4::kResendStatus},
+};
+
+void PrintTo(const ScanOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanOptions : public PowerUpFixture, public ::testing::WithParamInterface<ScanOptionCase> {};
+
+TEST_P(ScanOptions, FindTheMarkedBlocksAndFailABusySocket) {
+    host.setValue("SFSPCFY: reserved2", GetParam().reserved2);
+    host.setValue("SFSPCFY: reserved4", GetParam().reserved4);
+    cfg.randomBadBlocks = 12;
+    start();
+    board->part(2).setStuckBusy(true);
+    ASSERT_TRUE(powerUp());
+    EXPECT_TRUE(host.errors().empty());
+    EXPECT_TRUE(board->protocolViolations().empty());
+    ASSERT_EQ(host.verdicts().size(), 1u);
+    ASSERT_TRUE(host.socketVerdict(2));
+    EXPECT_EQ(host.socketVerdict(2)->op, AlgorithmTypes::READ);
+    EXPECT_EQ(host.socketVerdict(2)->address, 0u);
+    std::vector<u8> want = expectedInfo();
+    for (u8& b : want) b = u8(b & ~0x4);  // the busy socket reads no marks
+    EXPECT_EQ(info(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ScanOptions, ::testing::ValuesIn(kScanOptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
