@@ -229,8 +229,7 @@ void Fpga::strobeWrite(u32 bits, u16 v) {
         NandPart* const* p = m_dec.part.data();
         const u32 c = m_dec.count;
         const u8 b = u8(v);
-        if (k == 1)
-            for (u32 j = 0; j < c; ++j) p[j]->command(b);
+        if (k == 1) NandPart::commandEach(p, c, b);
         else
             for (u32 j = 0; j < c; ++j) p[j]->address(b);
     }
@@ -243,7 +242,17 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
         // Every socket's own data selected: each part taking part takes its word.
         const Decoded& d = m_dec;
         const u32 c = d.count;
-        if (k == 2) {
+        // Page address bytes for every part from the first cycle on: each
+        // part takes its bytes at once, the clock at the last cycle's time
+        // (the parts look at it only when the address is complete).
+        bool pageAddress = k == 2;
+        for (u32 j = 0; pageAddress && j < c; ++j)
+            pageAddress = d.part[j]->takesPageAddress(n, m_clock.nowNs() + kBusCycleNs);
+        if (pageAddress) {
+            m_cycles += n;
+            m_clock.advanceNs(n * kBusCycleNs);
+            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(v + d.socket[j], 4, n);
+        } else if (k == 2) {
             for (u32 i = 0; i < n; ++i, v += 4) {
                 tick(0);
                 for (u32 j = 0; j < c; ++j) d.part[j]->address(u8(v[d.socket[j]]));
