@@ -500,23 +500,25 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     return i;
 }
 
-inline void Fpga::tickRead(const Decoded& d) {
+inline u64 Fpga::tickRead(const Decoded& d) {
     ++m_cycles;
     bool poll = false;
     const u32 count = d.count;
-    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusy();
+    const u64 t = m_clock.nowNs();
+    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(t);
     m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
+    return t + (poll ? kPollNs : kBusCycleNs);
 }
 
 u16 Fpga::gangReadSlow(const Decoded& d) {
-    tickRead(d);
+    const u64 t = tickRead(d);
     if (d.direct) return m_directBus;
     // An empty socket reads all ones.
     u64 words = d.empty ? laneMask(d.empty) : 0;
     const u32 count = d.count;
     for (u32 j = 0; j < count; ++j) {
         const u32 n = d.socket[j];
-        const u16 r = d.part[j]->dataOut();
+        const u16 r = d.part[j]->dataOutAt(t);
         m_readBack[n] = r;
         words |= u64(r) << (16 * n);
     }

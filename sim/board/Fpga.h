@@ -280,7 +280,8 @@ private:
     // n's): the compare data cmp, or each socket's own data register.
     u64 expected(const Decoded& d, u32 cmp) const;
     // A read cycle's time: longer while a part taking part polls a busy status.
-    void tickRead(const Decoded& d);
+    // Returns the clock's time after it.
+    u64 tickRead(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;

@@ -133,7 +133,7 @@ public:
     }
     // A command cycle of each of the parts p[0 .. n) in turn (as command() of
     // each): the frequent ones with the command decided once for them all.
-    static void commandEach(NandPart* const* p, u32 n, u8 c) {
+    [[gnu::always_inline]] static void commandEach(NandPart* const* p, u32 n, u8 c) {
         if (!n) return;
         const u64 t = p[0]->m_clock.nowNs();
         switch (c) {
@@ -183,8 +183,10 @@ public:
         }
         dataInSlow(v);
     }
-    u16 dataOut() {
-        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && !busyNow()) {
+    u16 dataOut() { return dataOutAt(m_clock.nowNs()); }
+    // A read cycle with the clock at t (its time now).
+    u16 dataOutAt(u64 t) {
+        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && !busyAt(t)) {
             u16 v = m_src[m_col];
             if (m_bpw == 2) v = u16(v | (m_src[m_col + 1] << 8));
             m_col += m_bpw;
@@ -238,7 +240,8 @@ public:
     // Read cycles now show the status.
     bool statusOut() const { return m_out == Out::Status; }
     // A read now would poll the status of a busy part.
-    bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
+    bool pollingBusy() const { return pollingBusyAt(m_clock.nowNs()); }
+    bool pollingBusyAt(u64 t) const { return m_out == Out::Status && busyAt(t); }
     u8 status() const { return statusWhen(busyNow()); }
     // The status while busy or when ready, and the clock time from which it
     // reads ready (all ones: not while nothing reaches the part).
