@@ -680,6 +680,12 @@ const RunCase kCases[] = {
          b.part(3).setPowered(false);
      },
      [](Bus& bus, std::vector<u64>& rec) {
+         // Every part strobed: socket 1 busy, socket 3 off.
+         strobedCmd(bus, 0x70);
+         rec.push_back(*bus.gang);
+         strobedCmd(bus, 0x90);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         rec.push_back(*bus.gang);
          // Socket 0 identifies while the others take a read's page address:
          // its ID address, then address cycles it has no command for.
          strobedCmd(bus, 0x00);
@@ -842,15 +848,16 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_LT(own.record[1] >> 16, 30u);
     EXPECT_EQ(own.record[2], 0x0Au);  // sockets 1 and 3 read page bytes, 0 and 2 their status
     const Outcome apartRuns = runOn(caseNamed("StrobesAndAddressRunsOfPartsApart"), true);
-    ASSERT_GE(apartRuns.record.size(), 9u);
-    EXPECT_EQ(apartRuns.record[2] >> 16, 0x1C00FFu);  // socket 2 from column 4, socket 0 on no page
-    EXPECT_EQ(apartRuns.record[4] >> 16, 0x2A00FFu);
-    EXPECT_EQ(apartRuns.record[6] >> 16, 0x3F003Fu);  // both from column 9 after the split runs
-    EXPECT_EQ(apartRuns.record[8] >> 16, 0x4D004Du);
+    ASSERT_GE(apartRuns.record.size(), 11u);
+    EXPECT_EQ(apartRuns.record[4] >> 16, 0x1C00FFu);  // socket 2 from column 4, socket 0 on no page
+    EXPECT_EQ(apartRuns.record[6] >> 16, 0x2A00FFu);
+    EXPECT_EQ(apartRuns.record[8] >> 16, 0x3F003Fu);  // both from column 9 after the split runs
+    EXPECT_EQ(apartRuns.record[10] >> 16, 0x4D004Du);
     const auto& v = apartRuns.violations;
     for (const char* text : {"socket 0: address cycle beyond the address", "socket 2: address cycle beyond the address",
                              "socket 2: row 0xFF0080 out of range", "socket 1: address cycle 0x43 while busy",
-                             "socket 3: address cycle while powered off"})
+                             "socket 3: address cycle while powered off", "socket 3: command 0x70 while powered off",
+                             "socket 1: command 0x90 while busy"})
         EXPECT_NE(std::find(v.begin(), v.end(), text), v.end()) << text;
 }
 
