@@ -191,6 +191,7 @@ void Board::mapped() {
     std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
     m_portsDirect = m_fpga && mappedAlone(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase, &m_fpga->ports());
     m_regsDirect = m_fpga && mappedAlone(amap::kFpgaBase, 0x80, &m_fpga->regs());
+    m_cpldDirect = m_cpld && mappedAlone(amap::kCpldBase, amap::kCpldSize, m_cpld.get());
     m_smDirect = m_sm && mappedAlone(amap::kFpgaSmRegs, StateMachine::kRegSize, m_sm.get());
     m_ram0Direct = m_sm && mappedAlone(amap::kFpgaPageRam, m_sm->ram0().size(), &m_sm->ram0());
     m_ram1Direct = m_sm && mappedAlone(amap::kFpgaPageRam2, m_sm->ram1().size(), &m_sm->ram1());
@@ -235,6 +236,10 @@ u16 Board::read16(hw::addr_t a) {
         ++m_accesses;
         return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
     }
+    if (a - amap::kCpldBase < amap::kCpldSize && m_cpldDirect) {
+        ++m_accesses;
+        return u16(m_cpld->RegisterFile::read(a - amap::kCpldBase, 16));
+    }
     return u16(access(a, 16, false, 0));
 }
 
@@ -253,6 +258,10 @@ void Board::write16(hw::addr_t a, u16 v) {
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
         return m_fpga->regs().FpgaRegs::write(a - amap::kFpgaBase, 16, v);
+    }
+    if (a - amap::kCpldBase < amap::kCpldSize && m_cpldDirect) {
+        ++m_accesses;
+        return m_cpld->RegisterFile::write(a - amap::kCpldBase, 16, v);
     }
     access(a, 16, true, v);
 }

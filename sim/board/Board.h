@@ -224,9 +224,9 @@ private:
     void mapped();
     // The gang port and the compare registers go straight to the FPGA while
     // its ports are mapped there, and so do its host-indexed registers, the
-    // state machine's registers and its page RAMs.
-    bool m_portsDirect = false, m_regsDirect = false, m_smDirect = false, m_ram0Direct = false, m_ram1Direct = false,
-         m_vlDirect = false;
+    // CPLD's registers, the state machine's registers and its page RAMs.
+    bool m_portsDirect = false, m_regsDirect = false, m_cpldDirect = false, m_smDirect = false, m_ram0Direct = false,
+         m_ram1Direct = false, m_vlDirect = false;
     // dev is mapped at base over [base, base + size) under no newer region.
     bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
     // Off: every access through the region table (tests compare the two).

@@ -195,46 +195,16 @@ constexpr u32 kCtrlOff = 4 * amap::kFpgaCtrlIdx;
 constexpr u32 kSelectOff = 4 * amap::kFpgaSelectIdx;
 }  // namespace
 
-inline int Fpga::strobeKind(u32 bits) {
-    if (m_seen != m_epoch) refresh();
-    // The decoded kind is the control register's.
-    const u32 k = u32(m_dec.kind) | u32(kindOf(bits));
-    if ((bits & m_dec.enables) || m_dec.direct || k - 1 > 1) return 0;
-    settleStream();
-    return int(k);
-}
-
-inline void Fpga::strobeDone(u32 bits, u32 writes) {
-    const u32 was = ctrl(), c = was & ~bits;
-    m_regWords[amap::kFpgaCtrlIdx] = c;
-    m_epoch += writes;
-    if (was & bits) m_dec.kind = kindOf(c);
-    m_seen = m_epoch;
-}
-
 void Fpga::strobeWriteEach(u32 bits, u16 v) {
     m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() | bits);
     gangWrite(v);
     m_regs->FpgaRegs::write(kCtrlOff, 32, ctrl() & ~bits);
 }
 
-void Fpga::strobeWrite(u32 bits, u16 v) {
-    const int k = strobeKind(bits);
-    if (!k) return strobeWriteEach(bits, v);
-    tick(0);
-    if (m_dec.sel & m_dec.mask) {
-        controlCycle(m_dec, k, v);
-    } else {
-        // One byte for every part.
-        NandPart* const* p = m_dec.part.data();
-        const u32 c = m_dec.count;
-        const u8 b = u8(v);
-        if (k == 1)
-            for (u32 j = 0; j < c; ++j) p[j]->command(b);
-        else
-            for (u32 j = 0; j < c; ++j) p[j]->address(b);
-    }
-    strobeDone(bits, 2);
+void Fpga::strobeCycleSelected(int k, u16 v) {
+    if (m_dec.sel & m_dec.mask) return controlCycle(m_dec, k, v);
+    // One byte for every part.
+    for (u32 j = 0; j < m_dec.count; ++j) m_dec.part[j]->address(u8(v));
 }
 
 void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
@@ -243,7 +213,17 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
         // Every socket's own data selected: each part taking part takes its word.
         const Decoded& d = m_dec;
         const u32 c = d.count;
-        if (k == 2) {
+        // Page address bytes for every part from the first cycle on: each
+        // part takes its bytes at once, the clock at the last cycle's time
+        // (the parts look at it only when the address is complete).
+        bool pageAddress = k == 2;
+        for (u32 j = 0; pageAddress && j < c; ++j)
+            pageAddress = d.part[j]->takesPageAddress(n, m_clock.nowNs() + kBusCycleNs);
+        if (pageAddress) {
+            m_cycles += n;
+            m_clock.advanceNs(n * kBusCycleNs);
+            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(v + d.socket[j], 4, n);
+        } else if (k == 2) {
             for (u32 i = 0; i < n; ++i, v += 4) {
                 tick(0);
                 for (u32 j = 0; j < c; ++j) d.part[j]->address(u8(v[d.socket[j]]));
@@ -435,16 +415,30 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     if (status) {
         settleStream();
         const u32 count = d.count;
-        for (u32 j = 0; j < count; ++j) {
+        std::array<u64, 4> at;
+        bool alike = true;
+        u32 j = 0;
+        for (; j < count; ++j) {
             const NandPart* p = d.part[j];
-            if (!(status = p->statusOut())) break;
-            const u32 s = d.socket[j];
-            busyStatus |= u64(p->statusWhen(true)) << (16 * s);
-            readyStatus |= u64(p->statusWhen(false)) << (16 * s);
-            const u64 at = p->statusReadyAtNs();
-            if (!g || readyAt[g - 1] != at) readyAt[g] = at, group[g++] = 0;
-            group[g - 1] |= 1u << s;
-            latest = std::max(latest, at);
+            if (!p->statusOut()) break;
+            const u32 sh = 16 * u32(d.socket[j]);
+            busyStatus |= u64(p->statusWhen(true)) << sh;
+            readyStatus |= u64(p->statusWhen(false)) << sh;
+            at[j] = p->statusReadyAtNs();
+            alike = alike && at[j] == at[0];
+        }
+        status = j == count;
+        if (status && alike) {
+            // Every part ready at the same time (the sockets of mask are the parts'): one group.
+            readyAt[0] = latest = at[0];
+            group[0] = d.mask;
+            g = 1;
+        } else if (status) {
+            for (j = 0; j < count; ++j) {
+                if (!g || readyAt[g - 1] != at[j]) readyAt[g] = at[j], group[g++] = 0;
+                group[g - 1] |= 1u << d.socket[j];
+                latest = std::max(latest, at[j]);
+            }
         }
     }
     if (!status) {
@@ -496,32 +490,35 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     // What the last read left in the read-back registers.
     if (i) {
         const u64 b = laneMask(busy), shown = (busyStatus & b) | (readyStatus & ~b);
-        for (u8 m = d.mask; m; m = u8(m & (m - 1))) {
-            const int s = std::countr_zero(m);
-            m_readBack[size_t(s)] = u16(shown >> (16 * s));
-        }
+        const u32 m = d.mask;
+        if (m & 1) m_readBack[0] = u16(shown);
+        if (m & 2) m_readBack[1] = u16(shown >> 16);
+        if (m & 4) m_readBack[2] = u16(shown >> 32);
+        if (m & 8) m_readBack[3] = u16(shown >> 48);
     }
     last = u16(flags);
     return i;
 }
 
-inline void Fpga::tickRead(const Decoded& d) {
+inline u64 Fpga::tickRead(const Decoded& d) {
     ++m_cycles;
     bool poll = false;
     const u32 count = d.count;
-    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusy();
+    const u64 t = m_clock.nowNs();
+    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(t);
     m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
+    return t + (poll ? kPollNs : kBusCycleNs);
 }
 
 u16 Fpga::gangReadSlow(const Decoded& d) {
-    tickRead(d);
+    const u64 t = tickRead(d);
     if (d.direct) return m_directBus;
     // An empty socket reads all ones.
     u64 words = d.empty ? laneMask(d.empty) : 0;
     const u32 count = d.count;
     for (u32 j = 0; j < count; ++j) {
         const u32 n = d.socket[j];
-        const u16 r = d.part[j]->dataOut();
+        const u16 r = d.part[j]->dataOutAt(t);
         m_readBack[n] = r;
         words |= u64(r) << (16 * n);
     }

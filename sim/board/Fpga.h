@@ -135,7 +135,7 @@ public:
     // A gang write with bits set in the control register around it
     // (Bus::strobeWrite16), and runs of them with every socket's own data
     // register loaded and selected (Bus::socketStrobeRun16): v holds 4 n words.
-    void strobeWrite(u32 bits, u16 v);
+    inline void strobeWrite(u32 bits, u16 v);
     void socketStrobeRun(u32 bits, const u16* v, u32 n);
     void singleWrite(u16 v);
     u16 singleRead();
@@ -254,17 +254,34 @@ private:
     // writes: the decoded state current, no chip enable or direct data bus
     // bit among bits, nor the direct data bus on, and a command or address
     // cycle (else 0). The stream is then settled, as the gang write would.
-    int strobeKind(u32 bits);
+    int strobeKind(u32 bits) {
+        if (m_seen != m_epoch) refresh();
+        // The decoded kind is the control register's.
+        const u32 k = u32(m_dec.kind) | u32(kindOf(bits));
+        if ((bits & m_dec.enables) || m_dec.direct || k - 1 > 1) return 0;
+        settleStream();
+        return int(k);
+    }
     // What a strobe's register writes leave: the control register with bits
     // clear, the decoded state current after `writes` writes that change it.
-    void strobeDone(u32 bits, u32 writes);
+    void strobeDone(u32 bits, u32 writes) {
+        const u32 was = ctrl(), c = was & ~bits;
+        m_regWords[amap::kFpgaCtrlIdx] = c;
+        m_epoch += writes;
+        if (was & bits) m_dec.kind = kindOf(c);
+        m_seen = m_epoch;
+    }
+    // A strobe's cycle (kind k) other than one command byte for every part:
+    // with a socket's own data selected, or an address byte.
+    void strobeCycleSelected(int k, u16 v);
     void strobeWriteEach(u32 bits, u16 v);
     u16 gangReadSlow(const Decoded& d);
     // What a read's words are compared with, in 16-bit lanes (lane n socket
     // n's): the compare data cmp, or each socket's own data register.
     u64 expected(const Decoded& d, u32 cmp) const;
     // A read cycle's time: longer while a part taking part polls a busy status.
-    void tickRead(const Decoded& d);
+    // Returns the clock's time after it.
+    u64 tickRead(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;
@@ -291,6 +308,17 @@ private:
 
     friend class FpgaRegs;
 };
+
+// The strobe's own cycle when its register writes can be skipped (one
+// command byte for every part in one call), else its accesses one by one.
+[[gnu::always_inline]] inline void Fpga::strobeWrite(u32 bits, u16 v) {
+    const int k = strobeKind(bits);
+    if (!k) return strobeWriteEach(bits, v);
+    tick(0);
+    if (k == 1 && !(m_dec.sel & m_dec.mask)) NandPart::commandEach(m_dec.part.data(), m_dec.count, u8(v));
+    else strobeCycleSelected(k, v);
+    strobeDone(bits, 2);
+}
 
 inline u32 FpgaRegs::read(hw::addr_t offset, int width) {
     const u32 idx = offset / 4;

@@ -131,6 +131,42 @@ public:
         }
         commandSlow(c);
     }
+    // A command cycle of each of the parts p[0 .. n) in turn (as command() of
+    // each): the frequent ones with the command decided once for them all.
+    [[gnu::always_inline]] static void commandEach(NandPart* const* p, u32 n, u8 c) {
+        if (!n) return;
+        const u64 t = p[0]->m_clock.nowNs();
+        switch (c) {
+            case 0x70:
+                for (u32 j = 0; j < n; ++j) p[j]->m_powered ? p[j]->statusCommand() : p[j]->commandSlow(c);
+                return;
+            case 0x00:
+                for (u32 j = 0; j < n; ++j)
+                    p[j]->m_powered && !p[j]->busyAt(t) ? p[j]->readCommand(c) : p[j]->commandSlow(c);
+                return;
+            case 0x90:
+                for (u32 j = 0; j < n; ++j)
+                    p[j]->m_powered && !p[j]->busyAt(t) ? p[j]->idCommand(c) : p[j]->commandSlow(c);
+                return;
+            default:
+                for (u32 j = 0; j < n; ++j) p[j]->command(c);
+                return;
+        }
+    }
+    // Whether the next n address cycles, the first at clock time t, are each
+    // one of a page address's cycles (the part ready, the address not full
+    // before the last of them): pageAddressRun then takes them.
+    bool takesPageAddress(u32 n, u64 t) const { return m_nAddr + n <= m_pageAddrCycles && !busyAt(t); }
+    // n address cycles of the bytes b[0], b[stride], ... (as n address calls
+    // while takesPageAddress holds; the clock at the last cycle's time).
+    void pageAddressRun(const u16* b, u32 stride, u32 n) {
+        const u32 k = m_nAddr;
+        u8* const a = m_addr.data() + k;
+        for (u32 i = 0; i < n; ++i) a[i] = u8(b[i * stride]);
+        m_nAddr = k + n;
+        m_out = Out::None;
+        if (m_nAddr == m_fullAddr) pageAddressDone();
+    }
     void address(u8 a) {
         // A page address's cycles and identify's address on a ready part here
         // (identify takes no page address: m_pageAddrCycles is 0 after 90).
@@ -147,8 +183,10 @@ public:
         }
         dataInSlow(v);
     }
-    u16 dataOut() {
-        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && !busyNow()) {
+    u16 dataOut() { return dataOutAt(m_clock.nowNs()); }
+    // A read cycle with the clock at t (its time now).
+    u16 dataOutAt(u64 t) {
+        if (m_out == Out::Page && m_col + m_bpw <= m_pageBytes && !busyAt(t)) {
             u16 v = m_src[m_col];
             if (m_bpw == 2) v = u16(v | (m_src[m_col + 1] << 8));
             m_col += m_bpw;
@@ -202,7 +240,8 @@ public:
     // Read cycles now show the status.
     bool statusOut() const { return m_out == Out::Status; }
     // A read now would poll the status of a busy part.
-    bool pollingBusy() const { return m_out == Out::Status && busyNow(); }
+    bool pollingBusy() const { return pollingBusyAt(m_clock.nowNs()); }
+    bool pollingBusyAt(u64 t) const { return m_out == Out::Status && busyAt(t); }
     u8 status() const { return statusWhen(busyNow()); }
     // The status while busy or when ready, and the clock time from which it
     // reads ready (all ones: not while nothing reaches the part).
@@ -273,6 +312,8 @@ private:
     enum class Out : u8 { None, Page, Status, Id, Feature, UniqueId };
     u64 now() const { return m_at ? m_at : m_clock.nowNs(); }
     bool busyNow() const { return now() < m_busyEnd; }
+    // Busy with the clock at t.
+    bool busyAt(u64 t) const { return (m_at ? m_at : t) < m_busyEnd; }
     static constexpr bool pageAddressCmd(u8 c) { return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5; }
     // The command whose cycles follow (0: none, taken as a read's).
     void setCmd(u8 c) {

@@ -6,6 +6,7 @@
 // each decoded through its region table. Parts, virtual time,
 // port cycles, accesses, read-back registers, protocol violations and what
 // the runs return must agree.
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -672,6 +673,57 @@ const RunCase kCases[] = {
          for (int i = 0; i < 3; ++i) rec.push_back(*bus.gang);
          recordRegs(bus, rec);
      }},
+    {"StrobesAndAddressRunsOfPartsApart",
+     [](sim::Board& b) {
+         storePages(b);
+         b.part(1).setStuckBusy(true);
+         b.part(3).setPowered(false);
+     },
+     [](Bus& bus, std::vector<u64>& rec) {
+         // Every part strobed: socket 1 busy, socket 3 off.
+         strobedCmd(bus, 0x70);
+         rec.push_back(*bus.gang);
+         strobedCmd(bus, 0x90);
+         hw::strobeWrite(bus.ctrl, 0x20, bus.gang, 0x00);
+         rec.push_back(*bus.gang);
+         // Socket 0 identifies while the others take a read's page address:
+         // its ID address, then address cycles it has no command for.
+         strobedCmd(bus, 0x00);
+         *bus.ctrl = 0xE;
+         strobedCmd(bus, 0x90);
+         *bus.ctrl = 0;
+         std::array<u16, 20> v{};
+         for (u32 i = 0; i < 5; ++i)
+             for (u32 n = 0; n < 4; ++n) v[4 * i + n] = u16(i < 2 ? (i ? 0 : 4) : (kRows[n] >> (8 * (i - 2))) & 0xFF);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 5);
+         rec.push_back(*bus.gang);
+         strobedCmd(bus, 0x30);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 40, 10, rec);  // socket 1 stays busy
+         strobedCmd(bus, 0x00);
+         for (int i = 0; i < 3; ++i)
+             rec.push_back(*bus.gang | u64(*bus.readBack[0]) << 16 | u64(*bus.readBack[2]) << 32);
+         // Sockets 0 and 2 only: runs past the page address, then split over
+         // two runs, then a row out of range.
+         *bus.ctrl = 0xA;
+         strobedCmd(bus, 0x00);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 5);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 1);
+         strobedCmd(bus, 0x00);
+         v[0] = v[2] = 9;
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 2);
+         hw::socketStrobeRun(addressCycles(bus), v.data() + 8, 3);
+         strobedCmd(bus, 0x30);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 40, 10, rec);
+         strobedCmd(bus, 0x00);
+         for (int i = 0; i < 3; ++i)
+             rec.push_back(*bus.gang | u64(*bus.readBack[0]) << 16 | u64(*bus.readBack[2]) << 32);
+         v[4 * 4 + 2] = 0xFF;
+         strobedCmd(bus, 0x00);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 5);
+         strobedCmd(bus, 0x30);
+         pollAll(bus, 0x40, 0x40, 0xFFFF, 40, 10, rec);
+         recordRegs(bus, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
@@ -795,6 +847,18 @@ TEST(BlockTransferCases, ReachTheirStates) {
     EXPECT_GT(own.record[1] >> 16, 1u);               // busy through the reset, then ready
     EXPECT_LT(own.record[1] >> 16, 30u);
     EXPECT_EQ(own.record[2], 0x0Au);  // sockets 1 and 3 read page bytes, 0 and 2 their status
+    const Outcome apartRuns = runOn(caseNamed("StrobesAndAddressRunsOfPartsApart"), true);
+    ASSERT_GE(apartRuns.record.size(), 11u);
+    EXPECT_EQ(apartRuns.record[4] >> 16, 0x1C00FFu);  // socket 2 from column 4, socket 0 on no page
+    EXPECT_EQ(apartRuns.record[6] >> 16, 0x2A00FFu);
+    EXPECT_EQ(apartRuns.record[8] >> 16, 0x3F003Fu);  // both from column 9 after the split runs
+    EXPECT_EQ(apartRuns.record[10] >> 16, 0x4D004Du);
+    const auto& v = apartRuns.violations;
+    for (const char* text : {"socket 0: address cycle beyond the address", "socket 2: address cycle beyond the address",
+                             "socket 2: row 0xFF0080 out of range", "socket 1: address cycle 0x43 while busy",
+                             "socket 3: address cycle while powered off", "socket 3: command 0x70 while powered off",
+                             "socket 1: command 0x90 while busy"})
+        EXPECT_NE(std::find(v.begin(), v.end(), text), v.end()) << text;
 }
 
 }  // namespace
