@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,6 +27,20 @@ void generateImage(u8* img, u32 blocks) {
         }
         std::memset(page + g.mainBytes, 0xFF, g.spareBytes);
     }
+}
+
+// Whether the file's bytes [from, to) are all 0xFF (nothing: the read
+// failed), read in pieces that grow from a few hundred bytes: a block that
+// holds data usually shows it in its first bytes.
+constexpr size_t kScanChunk = size_t(64) << 10;
+std::optional<bool> fileErased(int fd, u64 from, u64 to, std::vector<u8>& chunk) {
+    for (size_t piece = 512; from < to; piece = std::min(2 * piece, chunk.size())) {
+        const ssize_t n = ::pread(fd, chunk.data(), size_t(std::min<u64>(piece, to - from)), off_t(from));
+        if (n <= 0) return std::nullopt;
+        if (!allErased(chunk.data(), u64(n))) return false;
+        from += u64(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -88,17 +103,19 @@ PartImage::PartImage(const std::string& path, u32 generated) {
         if (generated) generateImage(m_base, generated);
     }
     std::memset(m_base + size, 0xFF, m_erasedFrom - size);
-    // Which of the file's blocks hold data; the pages read are dropped a few
-    // blocks at a time.
-    constexpr u32 kReleaseBlocks = 8;
+    // Which of the file's blocks hold data: read from the file (the padding
+    // is erased), so that the mapping's pages stay untouched until used.
     m_holds.assign(g.totalBlocks(), false);
+    std::vector<u8> chunk(fd >= 0 ? kScanChunk : 0);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
-        const u8* at = m_base + u64(b) * kBlockBytes;
-        m_holds[b] = !allErased(at, kBlockBytes);
+        const u64 from = u64(b) * kBlockBytes, to = std::min(size, from + kBlockBytes);
+        std::optional<bool> erased = fd >= 0 ? fileErased(fd, from, to, chunk) : allErased(m_base + from, to - from);
+        if (!erased) {
+            unmap();
+            throw UsageError("--image " + path + ": read failed");
+        }
+        m_holds[b] = !*erased;
         if (m_holds[b]) ++m_dataBlocks;
-        const u32 from = b - b % kReleaseBlocks;
-        if (b + 1 - from == kReleaseBlocks || b + 1 == m_fileBlocks)
-            release(u64(from) * kBlockBytes, u64(b + 1 - from) * kBlockBytes);
     }
 }
 
