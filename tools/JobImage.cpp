@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -103,24 +104,33 @@ PartImage::PartImage(const std::string& path, u32 generated) {
         if (generated) generateImage(m_base, generated);
     }
     std::memset(m_base + size, 0xFF, m_erasedFrom - size);
-    // Which of the file's blocks hold data: read from the file (the padding
-    // is erased), so that the mapping's pages stay untouched until used.
+    m_fileBytes = size;
+    if (fd >= 0) {  // kept open for findData()
+        m_path = path;
+        m_fd = std::exchange(closer.fd, -1);
+    }
+}
+
+void PartImage::findData() {
+    // The file's blocks are read from the file (the padding is erased), so
+    // that the mapping's pages stay untouched until the job uses them.
+    const sim::NandGeometry g;
     m_holds.assign(g.totalBlocks(), false);
-    std::vector<u8> chunk(fd >= 0 ? kScanChunk : 0);
+    std::vector<u8> chunk(m_fd >= 0 ? kScanChunk : 0);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
-        const u64 from = u64(b) * kBlockBytes, to = std::min(size, from + kBlockBytes);
-        std::optional<bool> erased = fd >= 0 ? fileErased(fd, from, to, chunk) : allErased(m_base + from, to - from);
-        if (!erased) {
-            unmap();
-            throw UsageError("--image " + path + ": read failed");
-        }
+        const u64 from = u64(b) * kBlockBytes, to = std::min(m_fileBytes, from + kBlockBytes);
+        const std::optional<bool> erased =
+            m_fd >= 0 ? fileErased(m_fd, from, to, chunk) : allErased(m_base + from, to - from);
+        if (!erased) throw JobError("--image " + m_path + ": read failed");
         m_holds[b] = !*erased;
         if (m_holds[b]) ++m_dataBlocks;
     }
+    m_found = true;
 }
 
 bool PartImage::erasedAt(const u8* p, u64 n) const {
     if (p < m_base || p + n > m_base + m_size) return false;
+    found();
     const u64 off = u64(p - m_base);
     for (u64 b = off / kBlockBytes; b <= (off + n - 1) / kBlockBytes; ++b)
         if (m_holds[b]) return false;
@@ -165,6 +175,8 @@ void PartImage::mapErased() {
 void PartImage::unmap() {
     if (m_base) ::munmap(m_base, m_size);
     m_base = nullptr;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 }  // namespace nandjob
