@@ -11,9 +11,8 @@ namespace sim {
 Host::Host() { setWorkSpaceSize(0x100000); }
 
 void Host::setWorkSpaceSize(u32 size) {
-    // calloc: a large zeroed block comes fresh from the system, untouched.
-    m_workSpace.reset(static_cast<u8*>(std::calloc(size ? size : 1, 1)));
-    m_workSpaceSize = m_workSpace ? size : 0;
+    m_workSpace.reset();  // taken when the module first asks for it
+    m_workSpaceSize = size;
 }
 
 Host::~Host() {
@@ -266,6 +265,11 @@ OP_INFO* Host::OpInfoGet() { return &m_opInfo; }
 u32 Host::DutStateGet(u32 socket) { return dutState(socket) == 1 ? 1 : 0; }
 
 u32 Host::WorkSpaceGet(u8** space) {
+    if (!m_workSpace) {
+        // calloc: a large zeroed block comes fresh from the system, untouched.
+        m_workSpace.reset(static_cast<u8*>(std::calloc(m_workSpaceSize ? m_workSpaceSize : 1, 1)));
+        if (!m_workSpace) m_workSpaceSize = 0;
+    }
     if (space) *space = m_workSpace.get();
     return m_workSpaceSize;
 }

@@ -61,7 +61,8 @@ public:
         if (m_viewReady) std::exchange(m_viewReady, nullptr)();
         return m_view;
     }
-    // The work space starts zeroed; its pages take memory only once used.
+    // The work space starts zeroed; it is taken when the module first asks
+    // for it, and its pages take memory only once used.
     void setWorkSpaceSize(u32 size);
 
     // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
