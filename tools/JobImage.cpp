@@ -119,8 +119,8 @@ void PartImage::findData() {
     std::vector<u8> chunk(m_fd >= 0 ? kScanChunk : 0);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
         const u64 from = u64(b) * kBlockBytes, to = std::min(m_fileBytes, from + kBlockBytes);
-        const std::optional<bool> erased =
-            m_fd >= 0 ? fileErased(m_fd, from, to, chunk) : allErased(m_base + from, to - from);
+        const std::optional<bool> erased = m_fd >= 0 ? fileErased(m_fd, from, to, chunk)
+                                                     : allErased(m_base + from, to - from);
         if (!erased) throw JobError("--image " + m_path + ": read failed");
         m_holds[b] = !*erased;
         if (m_holds[b]) ++m_dataBlocks;

@@ -86,8 +86,7 @@ TEST(PartImage, BlocksHoldDataWhereverTheirFirstByteThatIsNotErasedSits) {
         {"every block erased", 2 * kBlock + 5 * g.pageBytes(), {}, {}},
     };
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("job_image_holds_" + std::to_string(::getpid()) + ".img"))
-            .string();
+        (std::filesystem::temp_directory_path() / ("job_image_holds_" + std::to_string(::getpid()) + ".img")).string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> file(c.bytes, 0xFF);
@@ -104,8 +103,8 @@ TEST(PartImage, BlocksHoldDataWhereverTheirFirstByteThatIsNotErasedSits) {
             EXPECT_EQ(img.erasedAt(img.base() + u64(b) * kBlock + kBlock / 2, 16), !holds) << "block " << b;
         }
         EXPECT_TRUE(std::equal(file.begin(), file.end(), img.data()));
-        EXPECT_TRUE(std::all_of(img.data() + c.bytes, img.data() + u64(blocks + 1) * kBlock,
-                                [](u8 v) { return v == 0xFF; }));
+        EXPECT_TRUE(
+            std::all_of(img.data() + c.bytes, img.data() + u64(blocks + 1) * kBlock, [](u8 v) { return v == 0xFF; }));
     }
     std::filesystem::remove(path);
 }
