@@ -39,10 +39,10 @@ u64 pageHash(const u8* p, u32 n) {
     return r ^ (r >> 31);
 }
 
-// Slabs grow from 64 KiB (a job that stores a few pages maps and clears
+// Slabs grow from 16 KiB (a job that stores a few pages maps and clears
 // little) to 2 MiB: a full part's pages cost a few hundred mappings instead of
 // a quarter million allocations and page faults.
-constexpr size_t kFirstSlabBytes = size_t(64) << 10;
+constexpr size_t kFirstSlabBytes = size_t(16) << 10;
 constexpr size_t kSlabBytes = size_t(2) << 20;
 
 }  // namespace
