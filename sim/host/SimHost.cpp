@@ -59,11 +59,27 @@ void Host::setJobInfo(u32 index, std::optional<std::string> text) {
     else m_jobInfo.erase(index);
 }
 
+namespace {
+constexpr u32 kLowBlocks = 1u << 16;  // above the part's blocks and OTP sectors
+}  // namespace
+
+void Host::select(u32 kind, u32 block, bool on) {
+    Selection& s = m_selection[kind];
+    if (block >= kLowBlocks) {
+        s.high[block] = on;
+        return;
+    }
+    if (block >= s.low.size()) s.low.resize(block + 1, 0);
+    s.low[block] = u8(1 + on);
+}
+
 bool Host::selected(u32 kind, u32 block) const {
     auto k = m_selection.find(kind);
     if (k != m_selection.end()) {
-        auto b = k->second.find(block);
-        if (b != k->second.end()) return b->second;
+        const Selection& s = k->second;
+        if (block < s.low.size() && s.low[block]) return s.low[block] == 2;
+        if (block >= kLowBlocks)
+            if (auto b = s.high.find(block); b != s.high.end()) return b->second;
     }
     auto d = m_selDefault.find(kind);
     return d == m_selDefault.end() ? true : d->second;
@@ -165,7 +181,7 @@ int Host::SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address
 int Host::BlockEnableGet(u32 kind, u32 block) { return selected(kind, block) ? 1 : 0; }
 
 void Host::BlockEnableSet(u32 kind, u32 block, int on) {
-    m_selection[kind][block] = on != 0;
+    select(kind, block, on != 0);
     m_uncommitted = true;
 }
 
