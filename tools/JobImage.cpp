@@ -108,14 +108,18 @@ PartImage::PartImage(const std::string& path, u32 generated) {
     if (fd >= 0) {  // kept open for findData()
         m_path = path;
         m_fd = std::exchange(closer.fd, -1);
+    } else {
+        findData();  // the generated blocks, before the module can change them
     }
 }
 
 void PartImage::findData() {
-    // The file's blocks are read from the file (the padding is erased), so
-    // that the mapping's pages stay untouched until the job uses them.
+    // The file's blocks are read from the file (the padding is erased): the
+    // mapping's pages stay untouched until the job uses them, and what the
+    // module writes into them changes nothing here.
     const sim::NandGeometry g;
     m_holds.assign(g.totalBlocks(), false);
+    m_dataBlocks = 0;
     std::vector<u8> chunk(m_fd >= 0 ? kScanChunk : 0);
     for (u32 b = 0; b < m_fileBlocks; ++b) {
         const u64 from = u64(b) * kBlockBytes, to = std::min(m_fileBytes, from + kBlockBytes);
