@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,6 +28,20 @@ void generateImage(u8* img, u32 blocks) {
         }
         std::memset(page + g.mainBytes, 0xFF, g.spareBytes);
     }
+}
+
+// Whether the file's bytes [from, to) are all 0xFF (nothing: the read
+// failed), read in pieces that grow from a few hundred bytes: a block that
+// holds data usually shows it in its first bytes.
+constexpr size_t kScanChunk = size_t(64) << 10;
+std::optional<bool> fileErased(int fd, u64 from, u64 to, std::vector<u8>& chunk) {
+    for (size_t piece = 512; from < to; piece = std::min(2 * piece, chunk.size())) {
+        const ssize_t n = ::pread(fd, chunk.data(), size_t(std::min<u64>(piece, to - from)), off_t(from));
+        if (n <= 0) return std::nullopt;
+        if (!allErased(chunk.data(), u64(n))) return false;
+        from += u64(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -88,22 +104,37 @@ PartImage::PartImage(const std::string& path, u32 generated) {
         if (generated) generateImage(m_base, generated);
     }
     std::memset(m_base + size, 0xFF, m_erasedFrom - size);
-    // Which of the file's blocks hold data; the pages read are dropped a few
-    // blocks at a time.
-    constexpr u32 kReleaseBlocks = 8;
-    m_holds.assign(g.totalBlocks(), false);
-    for (u32 b = 0; b < m_fileBlocks; ++b) {
-        const u8* at = m_base + u64(b) * kBlockBytes;
-        m_holds[b] = !allErased(at, kBlockBytes);
-        if (m_holds[b]) ++m_dataBlocks;
-        const u32 from = b - b % kReleaseBlocks;
-        if (b + 1 - from == kReleaseBlocks || b + 1 == m_fileBlocks)
-            release(u64(from) * kBlockBytes, u64(b + 1 - from) * kBlockBytes);
+    m_fileBytes = size;
+    if (fd >= 0) {  // kept open for findData()
+        m_path = path;
+        m_fd = std::exchange(closer.fd, -1);
+    } else {
+        findData();  // the generated blocks, before the module can change them
     }
+}
+
+void PartImage::findData() {
+    // The file's blocks are read from the file (the padding is erased): the
+    // mapping's pages stay untouched until the job uses them, and what the
+    // module writes into them changes nothing here.
+    const sim::NandGeometry g;
+    m_holds.assign(g.totalBlocks(), false);
+    m_dataBlocks = 0;
+    std::vector<u8> chunk(m_fd >= 0 ? kScanChunk : 0);
+    for (u32 b = 0; b < m_fileBlocks; ++b) {
+        const u64 from = u64(b) * kBlockBytes, to = std::min(m_fileBytes, from + kBlockBytes);
+        const std::optional<bool> erased = m_fd >= 0 ? fileErased(m_fd, from, to, chunk)
+                                                     : allErased(m_base + from, to - from);
+        if (!erased) throw JobError("--image " + m_path + ": read failed");
+        m_holds[b] = !*erased;
+        if (m_holds[b]) ++m_dataBlocks;
+    }
+    m_found = true;
 }
 
 bool PartImage::erasedAt(const u8* p, u64 n) const {
     if (p < m_base || p + n > m_base + m_size) return false;
+    found();
     const u64 off = u64(p - m_base);
     for (u64 b = off / kBlockBytes; b <= (off + n - 1) / kBlockBytes; ++b)
         if (m_holds[b]) return false;
@@ -148,6 +179,8 @@ void PartImage::mapErased() {
 void PartImage::unmap() {
     if (m_base) ::munmap(m_base, m_size);
     m_base = nullptr;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 }  // namespace nandjob

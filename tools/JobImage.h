@@ -44,9 +44,15 @@ public:
     }
     // The data file's blocks (0 without a file), and how many of them hold data.
     u32 fileBlocks() const { return m_fileBlocks; }
-    u32 dataBlocks() const { return m_dataBlocks; }
+    u32 dataBlocks() const {
+        found();
+        return m_dataBlocks;
+    }
     // Whether image block b holds data (a byte that is not 0xFF).
-    bool holdsData(u32 b) const { return b < m_holds.size() && m_holds[b]; }
+    bool holdsData(u32 b) const {
+        found();
+        return b < m_holds.size() && m_holds[b];
+    }
     bool contains(const u8* p) const { return p >= m_base && p < m_base + m_size; }
     // Whether [p, p + n) lies in the image on blocks that hold no data.
     bool erasedAt(const u8* p, u64 n) const;
@@ -57,6 +63,16 @@ public:
     static inline const u64 kBlockBytes = u64(sim::NandGeometry().pagesPerBlock) * sim::NandGeometry().pageBytes();
 
 private:
+    // Which blocks hold data, found when first asked (a job that never asks,
+    // a power-up alone, reads nothing of the file).
+    void found() const {
+        if (!m_found) const_cast<PartImage*>(this)->findData();
+    }
+    void findData();
+    bool m_found = false;
+    int m_fd = -1;  // the data file, read by findData()
+    std::string m_path;
+    u64 m_fileBytes = 0;
     // One erased buffer, mapped privately over [m_erasedFrom, m_size).
     void mapErased();
     bool m_presented = false;

@@ -39,8 +39,10 @@ u64 pageHash(const u8* p, u32 n) {
     return r ^ (r >> 31);
 }
 
-// Slabs of 2 MiB: a full part's pages cost a few hundred mappings instead of
+// Slabs grow from 16 KiB (a job that stores a few pages maps and clears
+// little) to 2 MiB: a full part's pages cost a few hundred mappings instead of
 // a quarter million allocations and page faults.
+constexpr size_t kFirstSlabBytes = size_t(16) << 10;
 constexpr size_t kSlabBytes = size_t(2) << 20;
 
 }  // namespace
@@ -75,13 +77,14 @@ PageStore::Page* PageStore::allocate() {
     }
     if (static_cast<size_t>(m_end - m_next) < m_stride) {  // no pointer formed past the slab (none yet: both null)
         // Mapped whole and filled in at once: one call instead of a fault per page.
-        const size_t bytes = std::max(kSlabBytes, m_stride);
+        const size_t bytes = std::max(m_slabBytes ? std::min(2 * m_slabBytes, kSlabBytes) : kFirstSlabBytes, m_stride);
         void* b = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (b == MAP_FAILED) {
             --m_slabs->live;
             throw std::bad_alloc();
         }
         m_slabs->blocks.push_back({b, bytes});
+        m_slabBytes = bytes;
         m_next = static_cast<u8*>(b);
         m_end = m_next + bytes;
     }

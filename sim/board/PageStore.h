@@ -1,8 +1,8 @@
 // Page contents shared between the parts of a board: equal pages are stored
 // once (the normal case on a gang programmer: four sockets, one image) and
 // freed when no part holds them any more (their room then serves the next
-// pages stored; the store cuts pages from slabs of 2 MiB). A stored page never
-// changes; a part that changes a page stores the new contents.
+// pages stored; the store cuts pages from slabs that grow to 2 MiB). A stored
+// page never changes; a part that changes a page stores the new contents.
 #pragma once
 #include <memory>
 #include <unordered_map>
@@ -76,6 +76,7 @@ private:
     std::vector<Page*> m_free;
     u8* m_next = nullptr;
     u8* m_end = nullptr;
+    size_t m_slabBytes = 0;  // the last slab's size
 };
 
 }  // namespace sim

@@ -11,9 +11,8 @@ namespace sim {
 Host::Host() { setWorkSpaceSize(0x100000); }
 
 void Host::setWorkSpaceSize(u32 size) {
-    // calloc: a large zeroed block comes fresh from the system, untouched.
-    m_workSpace.reset(static_cast<u8*>(std::calloc(size ? size : 1, 1)));
-    m_workSpaceSize = m_workSpace ? size : 0;
+    m_workSpace.reset();  // taken when the module first asks for it
+    m_workSpaceSize = size;
 }
 
 Host::~Host() {
@@ -60,11 +59,27 @@ void Host::setJobInfo(u32 index, std::optional<std::string> text) {
     else m_jobInfo.erase(index);
 }
 
+namespace {
+constexpr u32 kLowBlocks = 1u << 16;  // above the part's blocks and OTP sectors
+}  // namespace
+
+void Host::select(u32 kind, u32 block, bool on) {
+    Selection& s = m_selection[kind];
+    if (block >= kLowBlocks) {
+        s.high[block] = on;
+        return;
+    }
+    if (block >= s.low.size()) s.low.resize(block + 1, 0);
+    s.low[block] = u8(1 + on);
+}
+
 bool Host::selected(u32 kind, u32 block) const {
     auto k = m_selection.find(kind);
     if (k != m_selection.end()) {
-        auto b = k->second.find(block);
-        if (b != k->second.end()) return b->second;
+        const Selection& s = k->second;
+        if (block < s.low.size() && s.low[block]) return s.low[block] == 2;
+        if (block >= kLowBlocks)
+            if (auto b = s.high.find(block); b != s.high.end()) return b->second;
     }
     auto d = m_selDefault.find(kind);
     return d == m_selDefault.end() ? true : d->second;
@@ -166,7 +181,7 @@ int Host::SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address
 int Host::BlockEnableGet(u32 kind, u32 block) { return selected(kind, block) ? 1 : 0; }
 
 void Host::BlockEnableSet(u32 kind, u32 block, int on) {
-    m_selection[kind][block] = on != 0;
+    select(kind, block, on != 0);
     m_uncommitted = true;
 }
 
@@ -266,6 +281,11 @@ OP_INFO* Host::OpInfoGet() { return &m_opInfo; }
 u32 Host::DutStateGet(u32 socket) { return dutState(socket) == 1 ? 1 : 0; }
 
 u32 Host::WorkSpaceGet(u8** space) {
+    if (!m_workSpace) {
+        // calloc: a large zeroed block comes fresh from the system, untouched.
+        m_workSpace.reset(static_cast<u8*>(std::calloc(m_workSpaceSize ? m_workSpaceSize : 1, 1)));
+        if (!m_workSpace) m_workSpaceSize = 0;
+    }
     if (space) *space = m_workSpace.get();
     return m_workSpaceSize;
 }

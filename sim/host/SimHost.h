@@ -61,13 +61,14 @@ public:
         if (m_viewReady) std::exchange(m_viewReady, nullptr)();
         return m_view;
     }
-    // The work space starts zeroed; its pages take memory only once used.
+    // The work space starts zeroed; it is taken when the module first asks
+    // for it, and its pages take memory only once used.
     void setWorkSpaceSize(u32 size);
 
     // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
     // Unlisted blocks follow the kind's default (selected unless set otherwise).
     void selectDefault(u32 kind, bool on) { m_selDefault[kind] = on; }
-    void select(u32 kind, u32 block, bool on) { m_selection[kind][block] = on; }
+    void select(u32 kind, u32 block, bool on);
     bool selected(u32 kind, u32 block) const;
     u32 commits() const { return m_commits; }
     bool uncommittedSets() const { return m_uncommitted; }
@@ -245,7 +246,13 @@ private:
     std::unique_ptr<u8, FreeSpace> m_workSpace;
     u32 m_workSpaceSize = 0;
 
-    std::map<u32, std::map<u32, bool>> m_selection;
+    // Per kind, the blocks set: the low ones in a table (0 unset, else 1 + on;
+    // asked for every block), the others in a map.
+    struct Selection {
+        std::vector<u8> low;
+        std::map<u32, bool> high;
+    };
+    std::map<u32, Selection> m_selection;
     std::map<u32, bool> m_selDefault;
     u32 m_commits = 0;
     bool m_uncommitted = false;

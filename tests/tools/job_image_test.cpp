@@ -64,4 +64,49 @@ TEST(PartImage, ErasedPagesAreMappedWhenTheHostFirstReadsTheImage) {
     EXPECT_TRUE(img.erasedAt(img.data() + 2 * nandjob::PartImage::kBlockBytes, 10));
 }
 
+// Which blocks hold data, for files whose only data byte sits where the
+// image reads the file in its last piece, or in a short last block; erased
+// blocks, whole or short, hold none.
+TEST(PartImage, BlocksHoldDataWhereverTheirFirstByteThatIsNotErasedSits) {
+    const sim::NandGeometry g;
+    const u64 kBlock = nandjob::PartImage::kBlockBytes;
+    struct Case {
+        const char* what;
+        u64 bytes;               // the file's size
+        std::vector<u64> marks;  // offsets of the bytes that are not 0xFF
+        std::vector<u32> holding;
+    };
+    const Case cases[] = {
+        {"the last byte of the first block", 2 * kBlock, {kBlock - 1}, {0}},
+        {"the first byte of the second block", 2 * kBlock, {kBlock}, {1}},
+        {"the byte after the first 512", kBlock, {512}, {0}},
+        {"an erased block between two", 3 * kBlock, {0, 3 * kBlock - 1}, {0, 2}},
+        {"the last byte of a short last block", kBlock + 3 * g.pageBytes(), {kBlock + 3 * g.pageBytes() - 1}, {1}},
+        {"an erased short last block", 2 * kBlock + g.pageBytes(), {kBlock - 2}, {0}},
+        {"every block erased", 2 * kBlock + 5 * g.pageBytes(), {}, {}},
+    };
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("job_image_holds_" + std::to_string(::getpid()) + ".img")).string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> file(c.bytes, 0xFF);
+        for (u64 at : c.marks) file[at] = 0xFE;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        nandjob::PartImage img(path, 0);
+        const u32 blocks = u32((c.bytes + kBlock - 1) / kBlock);
+        EXPECT_EQ(img.fileBlocks(), blocks);
+        EXPECT_EQ(img.dataBlocks(), c.holding.size());
+        for (u32 b = 0; b < blocks + 2; ++b) {
+            const bool holds = std::find(c.holding.begin(), c.holding.end(), b) != c.holding.end();
+            EXPECT_EQ(img.holdsData(b), holds) << "block " << b;
+            EXPECT_EQ(img.erasedAt(img.base() + u64(b) * kBlock + kBlock / 2, 16), !holds) << "block " << b;
+        }
+        EXPECT_TRUE(std::equal(file.begin(), file.end(), img.data()));
+        EXPECT_TRUE(
+            std::all_of(img.data() + c.bytes, img.data() + u64(blocks + 1) * kBlock, [](u8 v) { return v == 0xFF; }));
+    }
+    std::filesystem::remove(path);
+}
+
 }  // namespace

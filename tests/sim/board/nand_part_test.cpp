@@ -691,7 +691,7 @@ TEST_F(BoardTest, EqualPagesAreStoredOnceForEverySocket) {
 // pages held past their store's end stay readable (the sanitizers check the
 // memory).
 TEST(PageStoreTest, PagesKeepTheirBytesWhileHeld) {
-    constexpr u32 kBytes = 4320, kPages = 1200;  // more than one slab
+    constexpr u32 kBytes = 4320, kPages = 1200;  // slabs of every size
     auto contentsOf = [](u32 k) {
         std::vector<u8> c(kBytes);
         for (u32 i = 0; i < kBytes; ++i) c[i] = u8(i + k);
