@@ -1,11 +1,13 @@
 #include "BadBlockMgr.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "LM_Phapi.h"
 #include "byteorder.h"
@@ -567,6 +569,35 @@ int BadBlockMgr::AddBBScheme(BBQueryFunc f) {
     return iNumBBQEntries;
 }
 
+namespace {
+
+// Appends s, then spaces up to width characters ("%-*s").
+void appendLeft(std::string& out, std::string_view s, std::size_t width) {
+    out += s;
+    if (s.size() < width) out.append(width - s.size(), ' ');
+}
+
+// One scheme's line of the list, as "    %-30s\tID=0x%2X  FileName=%-20s\n" formats it into
+// a buffer of 512 characters (the line cut to 511).
+void appendSchemeLine(std::string& text, const char* name, unsigned id, const char* file) {
+    const std::size_t start = text.size();
+    text += "    ";
+    appendLeft(text, name, 30);
+    text += "\tID=0x";
+    char hex[8];
+    const auto end = std::to_chars(hex, hex + sizeof hex, id, 16).ptr;
+    for (char* c = hex; c != end; ++c)
+        if (*c >= 'a') *c = char(*c - 'a' + 'A');
+    if (end - hex < 2) text += ' ';
+    text.append(hex, end);
+    text += "  FileName=";
+    appendLeft(text, file, 20);
+    text += '\n';
+    if (text.size() - start > 511) text.resize(start + 511);
+}
+
+}  // namespace
+
 int BadBlockMgr::GetAllBBSchemes() {
     std::string text;
     text.reserve(2048);
@@ -583,13 +614,10 @@ int BadBlockMgr::GetAllBBSchemes() {
         void* ctor = nullptr;
         const bool ok = q(BBQ_NAME, &name) && q(BBQ_UNIQUE_ID, &id) && q(BBQ_FILE_NAME, &file) &&
                         q(BBQ_CONSTRUCTOR, &ctor);
-        char line[512];
         if (ok)
-            std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n",
-                          name ? static_cast<const char*>(name) : "", unsigned(UL(std::uintptr_t(id))),
-                          file ? static_cast<const char*>(file) : "");
-        else std::snprintf(line, sizeof line, "%s\n", ErrMsgQueryBBScheme);
-        text += line;
+            appendSchemeLine(text, name ? static_cast<const char*>(name) : "", unsigned(UL(std::uintptr_t(id))),
+                             file ? static_cast<const char*>(file) : "");
+        else (text += ErrMsgQueryBBScheme) += '\n';
         if (text.size() >= 1024) {
             dbgprintf("%s", text.c_str());
             text.clear();

@@ -2,6 +2,7 @@
 // construction and its errors, the debug list, placement in the fixed buffer.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -54,9 +55,52 @@ bool Dummy(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
                                       &BBMgr_Skip::Construct);
 }
 
+// Schemes whose answers sit at the edges of the list's columns: names and
+// file names around their widths, nullptr, one past the line's 511
+// characters; IDs of one to eight hex digits.
+struct EdgeAnswer {
+    const char* name;
+    UL id;
+    const char* file;
+};
+const std::string kLongName(600, 'n');
+const EdgeAnswer kEdges[] = {
+    {"", 0x0, ""},
+    {nullptr, 0xF, nullptr},
+    {"exactly thirty characters long", 0x10, "twenty characters.."},
+    {"thirty-one characters long name", 0xABCDEF12, "twenty-one characters"},
+    {kLongName.c_str(), 0x7, "..\\x"},
+    {"x", 0xFFFFFFFF, kLongName.c_str()},
+};
+template <int K>
+bool Edge(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
+    const EdgeAnswer& e = kEdges[K];
+    return BadBlockMgr::AnswerBBQuery(q, a, e.name, e.id, e.file, &BBMgr_Skip::Construct);
+}
+
 }  // namespace
 
 using Registry = SchemeFixture;
+
+TEST_F(Registry, GetAllBBSchemesLinesAsPrintfFormatsThem) {
+    RegistryGuard guard;
+    BadBlockMgr::iNumBBQEntries = 0;
+    for (BadBlockMgr::BBQueryFunc q : {&Edge<0>, &Edge<1>, &Edge<2>, &Edge<3>, &Edge<4>, &Edge<5>})
+        BadBlockMgr::AddBBScheme(q);
+    BadBlockMgr::AddBBScheme(&NoName);
+    std::string expected = "Registered Bad Blocking schemes are:\n";
+    for (const EdgeAnswer& e : kEdges) {
+        char line[512];
+        std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n", e.name ? e.name : "", unsigned(e.id),
+                      e.file ? e.file : "");
+        expected += line;
+    }
+    expected += "Error querying BadBlocking Scheme\n";
+    auto& ch = ose::DebugChannel::instance();
+    ch.clear();
+    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), 7);
+    EXPECT_EQ(ch.text(), expected);
+}
 
 TEST_F(Registry, EverySchemeIsWellFormedHasARowAndConstructs) {
     ASSERT_GT(BadBlockMgr::iNumBBQEntries, 0);
