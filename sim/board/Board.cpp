@@ -90,6 +90,7 @@ Board::Board(const BoardConfig& cfg)
     }
     m_sm = std::make_unique<StateMachine>(*this);
     m_ms = std::make_unique<MassStorage>(*this, m_sm->vlRam());
+    m_building = false;
     mapped();
 
     // Chip selects: the boot flash on CS0 unless the FPGA sits there.
@@ -188,6 +189,7 @@ void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
 }
 
 void Board::mapped() {
+    if (m_building) return;
     std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
     m_portsDirect = m_fpga && mappedAlone(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase, &m_fpga->ports());
     m_regsDirect = m_fpga && mappedAlone(amap::kFpgaBase, 0x80, &m_fpga->regs());

@@ -231,6 +231,8 @@ private:
     bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
     // Off: every access through the region table (tests compare the two).
     bool m_direct = true;
+    // While the constructor maps the devices: the fast paths worked out once, at its end.
+    bool m_building = true;
 
     std::vector<Region> m_regions;  // newest first
     std::array<Chunk, kChunks> m_chunks{};

@@ -219,10 +219,24 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
         bool pageAddress = k == 2;
         for (u32 j = 0; pageAddress && j < c; ++j)
             pageAddress = d.part[j]->takesPageAddress(n, m_clock.nowNs() + kBusCycleNs);
-        if (pageAddress) {
+        if (pageAddress && c) {
+            // A socket's bytes, the first cycle's in the low byte (a page
+            // address has at most 8); mostly every socket's are socket 0's.
+            auto bytesOf = [&](u32 s) {
+                u64 b = 0;
+                for (u32 i = 0; i < n; ++i) b |= u64(u8(v[4 * i + s])) << (8 * i);
+                return b;
+            };
+            bool same = true;
+            u64 b0 = 0;
+            for (u32 i = 0; i < n; ++i) {
+                const u16* w = v + 4 * i;
+                same = same && w[1] == w[0] && w[2] == w[0] && w[3] == w[0];
+                b0 |= u64(u8(w[0])) << (8 * i);
+            }
             m_cycles += n;
             m_clock.advanceNs(n * kBusCycleNs);
-            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(v + d.socket[j], 4, n);
+            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(same ? b0 : bytesOf(d.socket[j]), n);
         } else if (k == 2) {
             for (u32 i = 0; i < n; ++i, v += 4) {
                 tick(0);
