@@ -183,9 +183,7 @@ void NandPart::violation(const char* fmt, ...) {
 // Address cycles come low byte first: the column, then the row.
 u32 NandPart::colFromAddr() const { return u32(m_addr & m_colMask); }
 
-u32 NandPart::rowFromAddr(u32 first) const {
-    return first >= 8 ? 0 : u32((m_addr >> (8 * first)) & m_rowMask);
-}
+u32 NandPart::rowFromAddr(u32 first) const { return first >= 8 ? 0 : u32((m_addr >> (8 * first)) & m_rowMask); }
 
 void NandPart::refuseRowCol(u32 row, u32 col, bool otp) {
     if (otp) {
