@@ -219,21 +219,21 @@ const Board::Region* Board::sole(u64 b, u64 n) const {
 
 namespace {
 constexpr u32 kCmpDataOff = amap::kCmpDataReg - amap::kPortBase, kCmpMaskOff = amap::kCmpMaskReg - amap::kPortBase;
-static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff % 4 == 0);
+static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff == kCmpDataOff + 4);
 }  // namespace
 
+// The gang port and the compare registers first (the scans' accesses), the
+// rest apart.
 u16 Board::read16(hw::addr_t a) {
-    if (m_portsDirect) {
-        const u32 off = a - amap::kPortBase;
-        if (off == 0) {
-            ++m_accesses;
-            return m_fpga->gangRead();
-        }
-        if (off == kCmpDataOff || off == kCmpMaskOff) {
-            ++m_accesses;
-            return m_fpga->portHigh(off);
-        }
+    const u32 off = a - amap::kPortBase;
+    if (m_portsDirect && (off == 0 || ((off - kCmpDataOff) & ~4u) == 0)) {
+        ++m_accesses;
+        return off == 0 ? m_fpga->gangRead() : m_fpga->portHigh(off);
     }
+    return read16Other(a);
+}
+
+u16 Board::read16Other(hw::addr_t a) {
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
         return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
@@ -246,16 +246,18 @@ u16 Board::read16(hw::addr_t a) {
 }
 
 void Board::write16(hw::addr_t a, u16 v) {
-    if (m_portsDirect) {
-        const u32 off = a - amap::kPortBase;
-        if (off == 0) {
-            ++m_accesses;
-            return m_fpga->gangWrite(v);
-        }
-        if (off == kCmpDataOff || off == kCmpMaskOff) {
-            ++m_accesses;
-            return m_fpga->writeCompare(off, v);
-        }
+    const u32 off = a - amap::kPortBase;
+    if (m_portsDirect && ((off - kCmpDataOff) & ~4u) == 0) {
+        ++m_accesses;
+        return m_fpga->writeCompare(off, v);
+    }
+    write16Other(a, v);
+}
+
+void Board::write16Other(hw::addr_t a, u16 v) {
+    if (m_portsDirect && a == amap::kGangPort) {
+        ++m_accesses;
+        return m_fpga->gangWrite(v);
     }
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
