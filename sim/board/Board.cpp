@@ -222,13 +222,17 @@ constexpr u32 kCmpDataOff = amap::kCmpDataReg - amap::kPortBase, kCmpMaskOff = a
 static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff == kCmpDataOff + 4);
 }  // namespace
 
-// The gang port and the compare registers first (the scans' accesses), the
-// rest apart.
+// The gang port, the compare registers and the CPLD's registers first (the
+// scans' accesses), the rest apart.
 u16 Board::read16(hw::addr_t a) {
     const u32 off = a - amap::kPortBase;
     if (m_portsDirect && (off == 0 || ((off - kCmpDataOff) & ~4u) == 0)) {
         ++m_accesses;
         return off == 0 ? m_fpga->gangRead() : m_fpga->portHigh(off);
+    }
+    if (a - amap::kCpldBase < amap::kCpldSize && m_cpldDirect) {
+        ++m_accesses;
+        return u16(m_cpld->RegisterFile::read(a - amap::kCpldBase, 16));
     }
     return read16Other(a);
 }
@@ -237,10 +241,6 @@ u16 Board::read16Other(hw::addr_t a) {
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;
         return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
-    }
-    if (a - amap::kCpldBase < amap::kCpldSize && m_cpldDirect) {
-        ++m_accesses;
-        return u16(m_cpld->RegisterFile::read(a - amap::kCpldBase, 16));
     }
     return u16(access(a, 16, false, 0));
 }

@@ -210,7 +210,7 @@ private:
         return accessSlow(a, width, write, v);
     }
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
-    // 16-bit accesses other than of the compare registers (writes) or of those and the gang port (reads).
+    // 16-bit accesses other than of the compare registers (writes) or of those, the gang port and the CPLD (reads).
     [[gnu::noinline]] u16 read16Other(hw::addr_t a);
     [[gnu::noinline]] void write16Other(hw::addr_t a, u16 v);
     // ctrl is the FPGA's control register and port its gang port, both on direct paths.

@@ -517,7 +517,7 @@ inline u64 Fpga::tickRead(const Decoded& d) {
     return t + (poll ? kPollNs : kBusCycleNs);
 }
 
-u16 Fpga::gangReadSlow(const Decoded& d) {
+inline u16 Fpga::gangReadSlow(const Decoded& d) {
     const u64 t = tickRead(d);
     if (d.direct) return m_directBus;
     // An empty socket reads all ones.

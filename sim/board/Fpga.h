@@ -279,7 +279,7 @@ private:
     // with a socket's own data selected, or an address byte.
     void strobeCycleSelected(int k, u16 v);
     void strobeWriteEach(u32 bits, u16 v);
-    u16 gangReadSlow(const Decoded& d);
+    [[gnu::always_inline]] inline u16 gangReadSlow(const Decoded& d);
     // What a read's words are compared with, in 16-bit lanes (lane n socket
     // n's): the compare data cmp, or each socket's own data register.
     u64 expected(const Decoded& d, u32 cmp) const;
