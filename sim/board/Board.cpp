@@ -90,6 +90,7 @@ Board::Board(const BoardConfig& cfg)
     }
     m_sm = std::make_unique<StateMachine>(*this);
     m_ms = std::make_unique<MassStorage>(*this, m_sm->vlRam());
+    m_building = false;
     mapped();
 
     // Chip selects: the boot flash on CS0 unless the FPGA sits there.
@@ -188,6 +189,7 @@ void Board::map(hw::addr_t base, u32 size, BusDevice* dev) {
 }
 
 void Board::mapped() {
+    if (m_building) return;
     std::fill(m_chunks.begin(), m_chunks.end(), Chunk{});
     m_portsDirect = m_fpga && mappedAlone(amap::kPortBase, amap::kCmpMaskReg + 4 - amap::kPortBase, &m_fpga->ports());
     m_regsDirect = m_fpga && mappedAlone(amap::kFpgaBase, 0x80, &m_fpga->regs());
@@ -217,43 +219,45 @@ const Board::Region* Board::sole(u64 b, u64 n) const {
 
 namespace {
 constexpr u32 kCmpDataOff = amap::kCmpDataReg - amap::kPortBase, kCmpMaskOff = amap::kCmpMaskReg - amap::kPortBase;
-static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff % 4 == 0);
+static_assert(amap::kGangPort == amap::kPortBase && kCmpDataOff % 4 == 0 && kCmpMaskOff == kCmpDataOff + 4);
 }  // namespace
 
+// The gang port, the compare registers and the CPLD's registers first (the
+// scans' accesses), the rest apart.
 u16 Board::read16(hw::addr_t a) {
-    if (m_portsDirect) {
-        const u32 off = a - amap::kPortBase;
-        if (off == 0) {
-            ++m_accesses;
-            return m_fpga->gangRead();
-        }
-        if (off == kCmpDataOff || off == kCmpMaskOff) {
-            ++m_accesses;
-            return m_fpga->portHigh(off);
-        }
-    }
-    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+    const u32 off = a - amap::kPortBase;
+    if (m_portsDirect && (off == 0 || ((off - kCmpDataOff) & ~4u) == 0)) {
         ++m_accesses;
-        return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
+        return off == 0 ? m_fpga->gangRead() : m_fpga->portHigh(off);
     }
     if (a - amap::kCpldBase < amap::kCpldSize && m_cpldDirect) {
         ++m_accesses;
         return u16(m_cpld->RegisterFile::read(a - amap::kCpldBase, 16));
     }
+    return read16Other(a);
+}
+
+u16 Board::read16Other(hw::addr_t a) {
+    if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
+        ++m_accesses;
+        return u16(m_fpga->regs().FpgaRegs::read(a - amap::kFpgaBase, 16));
+    }
     return u16(access(a, 16, false, 0));
 }
 
 void Board::write16(hw::addr_t a, u16 v) {
-    if (m_portsDirect) {
-        const u32 off = a - amap::kPortBase;
-        if (off == 0) {
-            ++m_accesses;
-            return m_fpga->gangWrite(v);
-        }
-        if (off == kCmpDataOff || off == kCmpMaskOff) {
-            ++m_accesses;
-            return m_fpga->writeCompare(off, v);
-        }
+    const u32 off = a - amap::kPortBase;
+    if (m_portsDirect && ((off - kCmpDataOff) & ~4u) == 0) {
+        ++m_accesses;
+        return m_fpga->writeCompare(off, v);
+    }
+    write16Other(a, v);
+}
+
+void Board::write16Other(hw::addr_t a, u16 v) {
+    if (m_portsDirect && a == amap::kGangPort) {
+        ++m_accesses;
+        return m_fpga->gangWrite(v);
     }
     if (a - amap::kFpgaBase < 0x80 && m_regsDirect) {
         ++m_accesses;

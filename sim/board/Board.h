@@ -210,6 +210,9 @@ private:
         return accessSlow(a, width, write, v);
     }
     u32 accessSlow(hw::addr_t a, int width, bool write, u32 v);
+    // 16-bit accesses other than of the compare registers (writes) or of those, the gang port and the CPLD (reads).
+    [[gnu::noinline]] u16 read16Other(hw::addr_t a);
+    [[gnu::noinline]] void write16Other(hw::addr_t a, u16 v);
     // ctrl is the FPGA's control register and port its gang port, both on direct paths.
     bool gangStrobe(hw::addr_t ctrl, hw::addr_t port) const;
     template <class E>
@@ -231,6 +234,8 @@ private:
     bool mappedAlone(hw::addr_t base, u32 size, const BusDevice* dev) const;
     // Off: every access through the region table (tests compare the two).
     bool m_direct = true;
+    // While the constructor maps the devices: the fast paths worked out once, at its end.
+    bool m_building = true;
 
     std::vector<Region> m_regions;  // newest first
     std::array<Chunk, kChunks> m_chunks{};

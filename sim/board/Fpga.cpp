@@ -219,10 +219,24 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
         bool pageAddress = k == 2;
         for (u32 j = 0; pageAddress && j < c; ++j)
             pageAddress = d.part[j]->takesPageAddress(n, m_clock.nowNs() + kBusCycleNs);
-        if (pageAddress) {
+        if (pageAddress && c) {
+            // A socket's bytes, the first cycle's in the low byte (a page
+            // address has at most 8); mostly every socket's are socket 0's.
+            auto bytesOf = [&](u32 s) {
+                u64 b = 0;
+                for (u32 i = 0; i < n; ++i) b |= u64(u8(v[4 * i + s])) << (8 * i);
+                return b;
+            };
+            bool same = true;
+            u64 b0 = 0;
+            for (u32 i = 0; i < n; ++i) {
+                const u16* w = v + 4 * i;
+                same = same && w[1] == w[0] && w[2] == w[0] && w[3] == w[0];
+                b0 |= u64(u8(w[0])) << (8 * i);
+            }
             m_cycles += n;
             m_clock.advanceNs(n * kBusCycleNs);
-            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(v + d.socket[j], 4, n);
+            for (u32 j = 0; j < c; ++j) d.part[j]->pageAddressRun(same ? b0 : bytesOf(d.socket[j]), n);
         } else if (k == 2) {
             for (u32 i = 0; i < n; ++i, v += 4) {
                 tick(0);
@@ -404,41 +418,22 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     const Decoded& d = decoded();
     // Every part taking part shows its status: each read is the slow path's
     // (no stream opens), and the status changes only when a part turns ready.
-    // Per socket its status either way (lanes) and whether that flags it; the
-    // parts in groups by when they read ready (next to each other alike: one).
-    u64 busyStatus = 0, readyStatus = 0;
+    // Per socket its status either way (lanes), and when each part reads ready.
+    u64 busyStatus = 0, readyStatus = 0, latest = 0, earliest = ~u64(0);
     std::array<u64, 4> readyAt;
-    std::array<u32, 4> group;
-    u64 latest = 0;
-    u32 g = 0;
-    bool status = !d.direct && d.count && !d.empty && !streaming(d, false);
+    const u32 count = d.count;
+    bool status = !d.direct && count && !d.empty && !streaming(d, false);
     if (status) {
         settleStream();
-        const u32 count = d.count;
-        std::array<u64, 4> at;
-        bool alike = true;
-        u32 j = 0;
-        for (; j < count; ++j) {
+        for (u32 j = 0; status && j < count; ++j) {
             const NandPart* p = d.part[j];
-            if (!p->statusOut()) break;
+            status = p->statusOut();
             const u32 sh = 16 * u32(d.socket[j]);
             busyStatus |= u64(p->statusWhen(true)) << sh;
             readyStatus |= u64(p->statusWhen(false)) << sh;
-            at[j] = p->statusReadyAtNs();
-            alike = alike && at[j] == at[0];
-        }
-        status = j == count;
-        if (status && alike) {
-            // Every part ready at the same time (the sockets of mask are the parts'): one group.
-            readyAt[0] = latest = at[0];
-            group[0] = d.mask;
-            g = 1;
-        } else if (status) {
-            for (j = 0; j < count; ++j) {
-                if (!g || readyAt[g - 1] != at[j]) readyAt[g] = at[j], group[g++] = 0;
-                group[g - 1] |= 1u << d.socket[j];
-                latest = std::max(latest, at[j]);
-            }
+            readyAt[j] = p->statusReadyAtNs();
+            latest = std::max(latest, readyAt[j]);
+            earliest = std::min(earliest, readyAt[j]);
         }
     }
     if (!status) {
@@ -453,17 +448,29 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     const u64 expect = expected(d, cmpData()), care = u16(~cmpMask()) * kLanes;
     const u32 busyFlags = nonzeroLanes((busyStatus ^ expect) & care) & d.mask;
     const u32 readyFlags = nonzeroLanes((readyStatus ^ expect) & care) & d.mask;
-    // The sockets still busy when a read samples at time t.
-    auto busyAt = [&](u64 t) {
-        u32 busy = 0;
-        for (u32 j = 0; j < g; ++j)
-            if (t < readyAt[j]) busy |= group[j];
-        return busy;
-    };
     const u64 idleNs = u64(idleRounds) * kIdleRoundNs;
     u32 i = 0, flags = 0, busy = 0;
     u64 t = m_clock.nowNs();
-    while (i < n) {
+    // Every part ready before the first read: the reads all alike, each
+    // flagged one followed by its idle rounds.
+    const bool ready = latest <= t && n;
+    if (ready) {
+        flags = readyFlags;
+        const bool flagged = (flags & mask) != 0;
+        i = flagged ? n : 1;
+        t += flagged ? u64(n) * (kBusCycleNs + idleNs) : kBusCycleNs;
+    }
+    // The sockets still busy when a read samples at time at (mostly every
+    // part turns ready at once).
+    const bool alike = earliest == latest;
+    auto busyAt = [&](u64 at) {
+        if (alike) return at < latest ? u32(d.mask) : 0u;
+        u32 b = 0;
+        for (u32 j = 0; j < count; ++j)
+            if (at < readyAt[j]) b |= 1u << d.socket[j];
+        return b;
+    };
+    while (!ready && i < n) {
         const u64 start = t;
         const u64 cycleNs = start < latest ? kPollNs : kBusCycleNs;
         const u64 readAt = start + cycleNs;
@@ -475,8 +482,8 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
         t += idleNs;
         // The reads that follow read the same until a part turns ready: the
         // next one that does after this read began (none: all ones).
-        u64 next = ~u64(0);
-        for (u32 j = 0; j < g; ++j)
+        u64 next = alike && latest > start ? latest : ~u64(0);
+        for (u32 j = 0; !alike && j < count; ++j)
             if (readyAt[j] > start) next = std::min(next, readyAt[j]);
         if (readAt >= next) continue;
         // Reads m = 1, 2, ... begin at start + m * step and end before next.
@@ -510,7 +517,7 @@ inline u64 Fpga::tickRead(const Decoded& d) {
     return t + (poll ? kPollNs : kBusCycleNs);
 }
 
-u16 Fpga::gangReadSlow(const Decoded& d) {
+inline u16 Fpga::gangReadSlow(const Decoded& d) {
     const u64 t = tickRead(d);
     if (d.direct) return m_directBus;
     // An empty socket reads all ones.

@@ -95,7 +95,8 @@ public:
     void onCompareWrite(std::function<void()> f) { m_onCompareWrite = std::move(f); }
     void armCompareWrite(bool on) { m_compareArmed = on; }
     void compareWriting() {
-        if (m_compareArmed && m_onCompareWrite) m_onCompareWrite();
+        if (m_compareArmed) [[unlikely]]
+            compareArmedWriting();
     }
     // A 16-bit processor write of the compare data or mask register (port
     // offset off, word aligned): as Ports' write of it.
@@ -168,6 +169,9 @@ public:
     void clearViolations() { m_violations.clear(); }
 
 private:
+    [[gnu::noinline]] void compareArmedWriting() {
+        if (m_onCompareWrite) m_onCompareWrite();
+    }
     bool direct() const { return legacy() && (ctrl() & 0x40) && (auxCtrl() & 0x40); }
     u32 cleBits() const { return legacy() ? 0x10u : 0x20020010u; }
     u32 aleBits() const { return legacy() ? 0x20u : 0x50040020u; }
@@ -275,7 +279,7 @@ private:
     // with a socket's own data selected, or an address byte.
     void strobeCycleSelected(int k, u16 v);
     void strobeWriteEach(u32 bits, u16 v);
-    u16 gangReadSlow(const Decoded& d);
+    [[gnu::always_inline]] inline u16 gangReadSlow(const Decoded& d);
     // What a read's words are compared with, in 16-bit lanes (lane n socket
     // n's): the compare data cmp, or each socket's own data register.
     u64 expected(const Decoded& d, u32 cmp) const;

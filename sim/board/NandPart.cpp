@@ -18,9 +18,6 @@ namespace {
 
 bool contains(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
-// The low n bytes of a little-endian word.
-constexpr u64 byteMask(u32 n) { return n >= 8 ? ~u64(0) : (u64(1) << (8 * n)) - 1; }
-
 u64 splitmix(u64& s) {
     u64 z = (s += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -113,8 +110,8 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_pageBytes(cfg.geo.pageBytes()),
       m_bpw(cfg.geo.bytesPerWord()),
       m_fullAddr(cfg.geo.colCycles + cfg.geo.rowCycles),
-      m_colMask(byteMask(cfg.geo.colCycles)),
-      m_rowMask(byteMask(cfg.geo.rowCycles)),
+      m_colMask(lowBytes(cfg.geo.colCycles)),
+      m_rowMask(lowBytes(cfg.geo.rowCycles)),
       m_pageRowShift(cfg.geo.colCycles < 8 ? 8 * cfg.geo.colCycles : 0),
       m_pageRowMask(cfg.geo.colCycles < 8 ? m_rowMask : 0),
       m_rows(cfg.geo.rows()),
@@ -122,9 +119,10 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
       m_otpRows(std::min(cfg.geo.pagesPerBlock, cfg.otpFirstPage + cfg.otpPages)),
       m_store(store && store->pageBytes() == cfg.geo.pageBytes() ? std::move(store)
                                                                  : std::make_shared<PageStore>(cfg.geo.pageBytes())),
-      m_pages(cfg.geo.rows()),
+      m_rowMemory(size_t(cfg.geo.rows()) * (sizeof(PageStore::Ref) + 1)),
+      m_pages(m_rowMemory.array<PageStore::Ref>(0, cfg.geo.rows())),
       m_held((cfg.geo.rows() + 63) / 64, 0),
-      m_progCount(cfg.geo.rows()),
+      m_progCount(m_rowMemory.array<u8>(size_t(cfg.geo.rows()) * sizeof(PageStore::Ref), cfg.geo.rows())),
       m_eraseCount(cfg.geo.totalBlocks(), 0),
       m_otp(cfg.otpFirstPage + cfg.otpPages),
       m_isBad(cfg.geo.totalBlocks(), 0),
@@ -183,11 +181,9 @@ void NandPart::violation(const char* fmt, ...) {
 // ---- commands and addresses ----
 
 // Address cycles come low byte first: the column, then the row.
-u32 NandPart::colFromAddr() const { return u32(bo::load_le64(m_addr.data()) & m_colMask); }
+u32 NandPart::colFromAddr() const { return u32(m_addr & m_colMask); }
 
-u32 NandPart::rowFromAddr(u32 first) const {
-    return first >= 8 ? 0 : u32((bo::load_le64(m_addr.data()) >> (8 * first)) & m_rowMask);
-}
+u32 NandPart::rowFromAddr(u32 first) const { return first >= 8 ? 0 : u32((m_addr >> (8 * first)) & m_rowMask); }
 
 void NandPart::refuseRowCol(u32 row, u32 col, bool otp) {
     if (otp) {
@@ -324,11 +320,11 @@ void NandPart::addressSlow(u8 a) {
             return;
         case 0x05:
             if (m_nAddr >= g.colCycles) violation("address cycle beyond the column");
-            else m_addr[m_nAddr++] = a;
+            else addressByte(a);
             return;
         case 0x60:
             if (m_nAddr >= g.rowCycles) violation("address cycle beyond the row");
-            else m_addr[m_nAddr++] = a;
+            else addressByte(a);
             return;
         case 0x90: idAddress(a); return;
         case 0xEE:
@@ -355,18 +351,21 @@ void NandPart::addressSlow(u8 a) {
 }
 
 void NandPart::pageAddressDone() {
-    const bool otp = m_cmd == 0xAF || m_cmd == 0xA0 || m_cmd == 0xA5 || otpMode();
+    // A page address command: 00 and AF read, 80 and A0 program, A5 locks;
+    // all but 00 and 80 reach the OTP area.
+    const u8 c = m_cmd;
+    const bool otp = (c != 0x00 && c != 0x80) || otpMode();
     // The column, then the row (as colFromAddr and rowFromAddr).
-    const u64 a = bo::load_le64(m_addr.data());
+    const u64 a = m_addr;
     const u32 col = u32(a & m_colMask), row = u32((a >> m_pageRowShift) & m_pageRowMask);
     m_addrValid = row < (otp ? m_otpRows : m_rows) && col < m_pageWords;
     m_lastRow = row;
     m_lastCol = col * m_bpw;
     m_lastOtp = otp;
     m_col = m_lastCol;
-    if (m_cmd == 0x80 || m_cmd == 0xA0) m_inputOpen = m_addrValid;
+    if (c == 0x80 || c == 0xA0) m_inputOpen = m_addrValid;
     if (!m_addrValid) return refuseRowCol(row, col, otp);
-    if ((m_cmd == 0x00 || m_cmd == 0xAF) && !m_cfg.geo.readConfirm) {
+    if (!m_cfg.geo.readConfirm && (c == 0x00 || c == 0xAF)) {
         arrayRead();
         setCmd(0);
     }
@@ -436,18 +435,18 @@ u16 NandPart::dataOutSlow() {
 
 // ---- array operations ----
 
+// The held bits decide, so that a row never held leaves its table page
+// untouched (a read of it, then a write, would fault it in twice).
 void NandPart::storePage(u32 row, const u8* bytes) {
-    PageStore::Ref& slot = m_pages[row];
-    if (!slot) ++m_stored;
-    slot = m_store->intern(bytes);
+    if (!held(row)) ++m_stored;
+    m_pages[row] = m_store->intern(bytes);
     m_held[row / 64] |= u64(1) << (row % 64);
 }
 
 void NandPart::dropPage(u32 row) {
-    if (m_pages[row]) {
-        m_pages[row].reset();
-        --m_stored;
-    }
+    if (!held(row)) return;
+    m_pages[row].reset();
+    --m_stored;
     m_held[row / 64] &= ~(u64(1) << (row % 64));
 }
 
@@ -570,7 +569,7 @@ void NandPart::program(bool otp) {
     if (eccEnabled()) addEccParity();
     // The register takes the stored bits (programming clears bits only): its
     // contents are the page's from now on.
-    if (const u8* p = m_pages[row].data()) {
+    if (const u8* p = held(row) ? m_pages[row].data() : nullptr) {
         for (u32 i = 0; i < m_pageBytes; ++i) m_reg[i] &= p[i];
     } else if (std::all_of(m_reg.begin(), m_reg.end(), [](u8 b) { return b == 0xFF; })) {
         return;  // an all-0xFF program leaves an erased page erased
@@ -617,8 +616,8 @@ void NandPart::markBad(u32 block) {
     for (u32 p : m_cfg.markPages) {
         if (p >= g.pagesPerBlock) continue;
         const u32 row = block * g.pagesPerBlock + p;
-        const u8* now = m_pages[row].data();
-        std::memcpy(d.data(), now ? now : m_erased, m_pageBytes);
+        const u8* now = held(row) ? m_pages[row].data() : m_erased;
+        std::memcpy(d.data(), now, m_pageBytes);
         bool marked = false;
         for (u32 off : offsets)
             if (off + m_bpw <= m_pageBytes) {

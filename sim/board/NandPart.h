@@ -148,6 +148,17 @@ public:
                 for (u32 j = 0; j < n; ++j)
                     p[j]->m_powered && !p[j]->busyAt(t) ? p[j]->idCommand(c) : p[j]->commandSlow(c);
                 return;
+            case 0x30:
+                for (u32 j = 0; j < n; ++j) {
+                    NandPart& q = *p[j];
+                    if (q.m_powered && !q.busyAt(t) && q.m_cmd == 0x00 && q.m_nAddr == q.m_fullAddr && q.m_addrValid) {
+                        q.arrayRead();
+                        q.setCmd(0);
+                    } else {
+                        q.commandSlow(c);
+                    }
+                }
+                return;
             default:
                 for (u32 j = 0; j < n; ++j) p[j]->command(c);
                 return;
@@ -157,13 +168,13 @@ public:
     // one of a page address's cycles (the part ready, the address not full
     // before the last of them): pageAddressRun then takes them.
     bool takesPageAddress(u32 n, u64 t) const { return m_nAddr + n <= m_pageAddrCycles && !busyAt(t); }
-    // n address cycles of the bytes b[0], b[stride], ... (as n address calls
-    // while takesPageAddress holds; the clock at the last cycle's time).
-    void pageAddressRun(const u16* b, u32 stride, u32 n) {
-        const u32 k = m_nAddr;
-        u8* const a = m_addr.data() + k;
-        for (u32 i = 0; i < n; ++i) a[i] = u8(b[i * stride]);
-        m_nAddr = k + n;
+    // n address cycles of the bytes of b, the first in the low byte (as n
+    // address calls while takesPageAddress holds; the clock at the last
+    // cycle's time). b has no bits above its n bytes.
+    void pageAddressRun(u64 b, u32 n) {
+        const u32 sh = 8 * m_nAddr;
+        m_addr = (m_addr & ~(lowBytes(n) << sh)) | (b << sh);
+        m_nAddr += n;
         m_out = Out::None;
         if (m_nAddr == m_fullAddr) pageAddressDone();
     }
@@ -263,7 +274,7 @@ public:
 
     // ---- raw contents ----
     // The stored page (nullptr = erased), main then spare bytes; x16 words low byte first.
-    const u8* page(u32 row) const { return row < m_pages.size() ? m_pages[row].data() : nullptr; }
+    const u8* page(u32 row) const { return row < m_pages.size() && held(row) ? m_pages[row].data() : nullptr; }
     std::vector<u8> readPage(u32 row) const;               // erased pages read as 0xFF
     void writePage(u32 row, const std::vector<u8>& data);  // set-up: stores data as is
     std::vector<u8> readOtpPage(u32 page) const;
@@ -295,7 +306,10 @@ public:
         m_stuckBusy = on;
         m_busyEnd = on ? ~u64(0) : m_busyUntil;
     }
-    void setId(std::vector<u8> id) { m_cfg.id = std::move(id); }
+    void setId(std::vector<u8> id) {
+        m_cfg.id = std::move(id);
+        if (m_out == Out::Id && m_featAddr == 0x00) m_idBytes = u32(m_cfg.id.size());
+    }
     void goBadAfterErases(u32 block, u32 erases) { m_badAfter[block] = erases; }
     void lockOtp() { m_otpLocked = true; }
     void setWriteProtect(bool on) { m_wp = on; }
@@ -315,6 +329,13 @@ private:
     // Busy with the clock at t.
     bool busyAt(u64 t) const { return (m_at ? m_at : t) < m_busyEnd; }
     static constexpr bool pageAddressCmd(u8 c) { return c == 0x00 || c == 0xAF || c == 0x80 || c == 0xA0 || c == 0xA5; }
+    // The low n bytes of a word.
+    static constexpr u64 lowBytes(u32 n) { return n >= 8 ? ~u64(0) : (u64(1) << (8 * n)) - 1; }
+    // The next address cycle's byte (fewer than 8 taken so far).
+    void addressByte(u8 a) {
+        const u32 sh = 8 * m_nAddr++;
+        m_addr = (m_addr & ~(u64(0xFF) << sh)) | (u64(a) << sh);
+    }
     // The command whose cycles follow (0: none, taken as a read's).
     void setCmd(u8 c) {
         m_cmd = c;
@@ -322,14 +343,14 @@ private:
     }
     // One of a page address's cycles (fewer than m_fullAddr taken so far).
     void pageAddressCycle(u8 a) {
-        m_addr[m_nAddr++] = a;
+        addressByte(a);
         m_out = Out::None;
         if (m_nAddr == m_fullAddr) pageAddressDone();
     }
     void pageAddressDone();
     // The ID at address 00, zeros past it and at other addresses.
     u16 idByte() {
-        const u16 v = (m_featAddr == 0x00 && m_idx < m_cfg.id.size()) ? m_cfg.id[m_idx] : 0x00;
+        const u16 v = m_idx < m_idBytes ? m_cfg.id[m_idx] : 0x00;
         ++m_idx;
         return v;
     }
@@ -338,6 +359,7 @@ private:
         m_featAddr = a;
         m_out = Out::Id;
         m_idx = 0;
+        m_idBytes = a == 0x00 ? u32(m_cfg.id.size()) : 0;
         setCmd(0);
     }
     void commandSlow(u8 c);
@@ -401,6 +423,7 @@ private:
     const u8* m_erased;  // the store's erased page
     // The per-row tables start zero (empty, never programmed) without being
     // written; the part drops its held rows (m_held) before they go.
+    ZeroedMemory m_rowMemory;  // m_pages, then m_progCount
     ZeroedArray<PageStore::Ref> m_pages;
     std::vector<u64> m_held;  // bit per row: m_pages holds the row (a dense index for scans)
     bool held(u32 row) const { return (m_held[row / 64] >> (row % 64)) & 1; }
@@ -419,7 +442,7 @@ private:
     PageStore::Ref m_loaded;
     const u8* m_src = nullptr;
     u8 m_cmd = 0;
-    std::array<u8, 8> m_addr{};
+    u64 m_addr = 0;  // the address cycles' bytes, the first in the low byte
     u32 m_nAddr = 0;
     u32 m_pageAddrCycles = 0;  // m_fullAddr while the command takes a page address (setCmd), else 0
     bool m_inputOpen = false;
@@ -432,6 +455,7 @@ private:
     bool m_addrValid = false;
     bool m_featPending = false;
     u32 m_idx = 0;
+    u32 m_idBytes = 0;  // the ID bytes identify's output shows (none at an address other than 00)
     u8 m_featAddr = 0;
     std::array<u8, 4> m_featIn{};
     u32 m_nFeatIn = 0;

@@ -724,6 +724,38 @@ const RunCase kCases[] = {
          pollAll(bus, 0x40, 0x40, 0xFFFF, 40, 10, rec);
          recordRegs(bus, rec);
      }},
+    {"AddressRunsOfOneRowForEverySocket", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         // Every socket's cycles alike: column 9 of row kRows[2], in one run of
+         // five, then column 3 of row kRows[3] in runs of two and three.
+         const auto cycles = [](u16 col, u32 row) {
+             std::array<u16, 20> v{};
+             for (u32 i = 0; i < 5; ++i)
+                 for (u32 n = 0; n < 4; ++n)
+                     v[4 * i + n] = u16(i < 2 ? (col >> (8 * i)) & 0xFF : (row >> (8 * (i - 2))) & 0xFF);
+             return v;
+         };
+         *bus.cmpMask = 0xFF00;
+         for (u32 k = 0; k < 2; ++k) {
+             const u16 col = k ? 3 : 9;
+             const auto v = cycles(col, kRows[2 + k]);
+             strobedCmd(bus, 0x00);
+             if (k) {
+                 hw::socketStrobeRun(addressCycles(bus), v.data(), 2);
+                 hw::socketStrobeRun(addressCycles(bus), v.data() + 8, 3);
+             } else {
+                 hw::socketStrobeRun(addressCycles(bus), v.data(), 5);
+             }
+             strobedCmd(bus, 0x30);
+             bus.waitReady();
+             strobedCmd(bus, 0x00);
+             std::vector<u8> e = pageOf(2 + k);
+             e.erase(e.begin(), e.begin() + col);
+             e.resize(100);
+             compareAll(bus, e, rec);  // socket 2, then 3, holds the row's page; the others read it erased
+         }
+         recordRegs(bus, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
