@@ -344,12 +344,7 @@ int StdNand::QueryExpOnChipECCState(int block) {
 }
 
 int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
-    const u16 guarded = LM_Phapi::ActiveDUTMaskGet();
-    if (!phys) {
-        UntranslatedBlock(block, dieBlock, dieIndex);
-        return 1;
-    }
-    return TranslateBlock(block, phys, dieBlock, dieIndex, guarded);
+    return TranslateBlock(block, phys, dieBlock, dieIndex, LM_Phapi::ActiveDUTMaskGet());
 }
 
 // The die holding a part block and the block's number on that die; false
