@@ -13,6 +13,7 @@ Host::Host() { setWorkSpaceSize(0x100000); }
 void Host::setWorkSpaceSize(u32 size) {
     m_workSpace.reset();  // taken when the module first asks for it
     m_workSpaceSize = size;
+    m_workSpaceTaken = false;
 }
 
 Host::~Host() {
@@ -281,7 +282,8 @@ OP_INFO* Host::OpInfoGet() { return &m_opInfo; }
 u32 Host::DutStateGet(u32 socket) { return dutState(socket) == 1 ? 1 : 0; }
 
 u32 Host::WorkSpaceGet(u8** space) {
-    if (!m_workSpace) {
+    if (!m_workSpaceTaken) {
+        m_workSpaceTaken = true;
         // calloc: a large zeroed block comes fresh from the system, untouched.
         m_workSpace.reset(static_cast<u8*>(std::calloc(m_workSpaceSize ? m_workSpaceSize : 1, 1)));
         if (!m_workSpace) m_workSpaceSize = 0;

@@ -245,6 +245,7 @@ private:
     };
     std::unique_ptr<u8, FreeSpace> m_workSpace;
     u32 m_workSpaceSize = 0;
+    bool m_workSpaceTaken = false;  // asked for since the size was set (a failed allocation stays failed)
 
     // Per kind, the blocks set: the low ones in a table (0 unset, else 1 + on;
     // asked for every block), the others in a map.
