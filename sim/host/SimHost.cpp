@@ -65,7 +65,7 @@ constexpr u32 kLowBlocks = 1u << 16;  // above the part's blocks and OTP sectors
 }  // namespace
 
 void Host::select(u32 kind, u32 block, bool on) {
-    Selection& s = m_selection[kind];
+    Selection& s = selection(kind);
     if (block >= kLowBlocks) {
         s.high[block] = on;
         return;
@@ -75,15 +75,16 @@ void Host::select(u32 kind, u32 block, bool on) {
 }
 
 bool Host::selected(u32 kind, u32 block) const {
-    auto k = m_selection.find(kind);
-    if (k != m_selection.end()) {
-        const Selection& s = k->second;
-        if (block < s.low.size() && s.low[block]) return s.low[block] == 2;
-        if (block >= kLowBlocks)
-            if (auto b = s.high.find(block); b != s.high.end()) return b->second;
+    const Selection* s = kind < m_kinds.size() ? &m_kinds[kind] : nullptr;
+    if (!s) {
+        auto k = m_otherKinds.find(kind);
+        if (k == m_otherKinds.end()) return true;
+        s = &k->second;
     }
-    auto d = m_selDefault.find(kind);
-    return d == m_selDefault.end() ? true : d->second;
+    if (block < s->low.size() && s->low[block]) return s->low[block] == 2;
+    if (block >= kLowBlocks)
+        if (auto b = s->high.find(block); b != s->high.end()) return b->second;
+    return s->byDefault;
 }
 
 u64 Host::liveBytes() const {

@@ -67,7 +67,7 @@ public:
 
     // Block selection per kind (0 erase, 1 program/verify/read/blank check, 2 OTP protect).
     // Unlisted blocks follow the kind's default (selected unless set otherwise).
-    void selectDefault(u32 kind, bool on) { m_selDefault[kind] = on; }
+    void selectDefault(u32 kind, bool on) { selection(kind).byDefault = on; }
     void select(u32 kind, u32 block, bool on);
     bool selected(u32 kind, u32 block) const;
     u32 commits() const { return m_commits; }
@@ -248,13 +248,16 @@ private:
     bool m_workSpaceTaken = false;  // asked for since the size was set (a failed allocation stays failed)
 
     // Per kind, the blocks set: the low ones in a table (0 unset, else 1 + on;
-    // asked for every block), the others in a map.
+    // asked for every block), the others in a map; and the kind's default.
+    // The kinds the algorithm asks for (0 .. 2) are at hand, others in a map.
     struct Selection {
         std::vector<u8> low;
         std::map<u32, bool> high;
+        bool byDefault = true;
     };
-    std::map<u32, Selection> m_selection;
-    std::map<u32, bool> m_selDefault;
+    std::array<Selection, 3> m_kinds;
+    std::map<u32, Selection> m_otherKinds;
+    Selection& selection(u32 kind) { return kind < m_kinds.size() ? m_kinds[kind] : m_otherKinds[kind]; }
     u32 m_commits = 0;
     bool m_uncommitted = false;
 
