@@ -54,8 +54,7 @@ void JobHost::beginOperation(const char* name, u32 totalBlocks) {
     m_otpSector.reset();
 }
 
-void JobHost::blocksDone(u32 n) {
-    if (n <= m_done) return;
+void JobHost::advance(u32 n) {
     m_done = std::min(n, m_total);
     if (m_total < 64) return;
     const u32 q = u32(u64(m_done) * 4 / m_total);

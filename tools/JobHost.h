@@ -34,7 +34,9 @@ public:
 
     // The operation now running and its length in blocks (0 = no progress line).
     void beginOperation(const char* name, u32 totalBlocks);
-    void blocksDone(u32 n);
+    void blocksDone(u32 n) {
+        if (n > m_done && m_done < m_total) advance(n);  // asked for every block: mostly nothing to do
+    }
 
     // ---- FlashProgAPI, as the operator sees it ----
     void EvtLogPost(const char* line) override;
@@ -63,6 +65,7 @@ public:
     u32 DutStateGet(u32 socket) override;
 
 private:
+    void advance(u32 n);  // blocksDone past the blocks done: the progress line at each quarter
     std::ostream& m_out;
     std::array<bool, kSockets + 1> m_inJob{};
     std::array<std::optional<Failure>, kSockets + 1> m_fail;

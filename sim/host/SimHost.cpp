@@ -60,10 +60,6 @@ void Host::setJobInfo(u32 index, std::optional<std::string> text) {
     else m_jobInfo.erase(index);
 }
 
-namespace {
-constexpr u32 kLowBlocks = 1u << 16;  // above the part's blocks and OTP sectors
-}  // namespace
-
 void Host::select(u32 kind, u32 block, bool on) {
     Selection& s = selection(kind);
     if (block >= kLowBlocks) {
@@ -72,19 +68,6 @@ void Host::select(u32 kind, u32 block, bool on) {
     }
     if (block >= s.low.size()) s.low.resize(block + 1, 0);
     s.low[block] = u8(1 + on);
-}
-
-bool Host::selected(u32 kind, u32 block) const {
-    const Selection* s = kind < m_kinds.size() ? &m_kinds[kind] : nullptr;
-    if (!s) {
-        auto k = m_otherKinds.find(kind);
-        if (k == m_otherKinds.end()) return true;
-        s = &k->second;
-    }
-    if (block < s->low.size() && s->low[block]) return s->low[block] == 2;
-    if (block >= kLowBlocks)
-        if (auto b = s->high.find(block); b != s->high.end()) return b->second;
-    return s->byDefault;
 }
 
 u64 Host::liveBytes() const {
@@ -179,8 +162,6 @@ int Host::SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address
         if (socketMask & (1u << n)) m_dutState[u32(4 - n)] = 4;
     return (ctrl & 0xF000) ? 1 : 0;
 }
-
-int Host::BlockEnableGet(u32 kind, u32 block) { return selected(kind, block) ? 1 : 0; }
 
 void Host::BlockEnableSet(u32 kind, u32 block, int on) {
     select(kind, block, on != 0);

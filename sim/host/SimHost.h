@@ -69,7 +69,11 @@ public:
     // Unlisted blocks follow the kind's default (selected unless set otherwise).
     void selectDefault(u32 kind, bool on) { selection(kind).byDefault = on; }
     void select(u32 kind, u32 block, bool on);
-    bool selected(u32 kind, u32 block) const;
+    bool selected(u32 kind, u32 block) const {  // asked for every block: inline
+        if (kind < m_kinds.size()) return m_kinds[kind].selects(block);
+        auto k = m_otherKinds.find(kind);
+        return k == m_otherKinds.end() || k->second.selects(block);
+    }
     u32 commits() const { return m_commits; }
     bool uncommittedSets() const { return m_uncommitted; }
 
@@ -194,7 +198,7 @@ public:
     hw::addr_t SingleSktBaseAddrGet() override;
     void PinSetup(u32 count, u32 pin0, u32 pin1, u32 pin2, u32 pin3) override;
     int SocketFailSet(AlgorithmTypes::DEV_OP_E op, u32 socketMask, u64 address, u32 value) override;
-    int BlockEnableGet(u32 kind, u32 block) override;
+    int BlockEnableGet(u32 kind, u32 block) override { return selected(kind, block) ? 1 : 0; }
     void BlockEnableSet(u32 kind, u32 block, int on) override;
     void HWSettingSet(u32 value) override;
     void* MemAlloc(u32 size) override;
@@ -250,10 +254,17 @@ private:
     // Per kind, the blocks set: the low ones in a table (0 unset, else 1 + on;
     // asked for every block), the others in a map; and the kind's default.
     // The kinds the algorithm asks for (0 .. 2) are at hand, others in a map.
+    static constexpr u32 kLowBlocks = 1u << 16;  // above the part's blocks and OTP sectors
     struct Selection {
         std::vector<u8> low;
         std::map<u32, bool> high;
         bool byDefault = true;
+        bool selects(u32 block) const {
+            if (block < low.size() && low[block]) return low[block] == 2;
+            if (block >= kLowBlocks)
+                if (auto b = high.find(block); b != high.end()) return b->second;
+            return byDefault;
+        }
     };
     std::array<Selection, 3> m_kinds;
     std::map<u32, Selection> m_otherKinds;
