@@ -380,8 +380,9 @@ private:
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
-    // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
-    // An all-ones answer is no block: that socket is noted in m_UnmappedMask, not raised.
+    // BlockNumTranslate of the physical blocks phys (never null) with its check of answers outside
+    // the part on the sockets of `guarded` only. An all-ones answer is no block: that socket is
+    // noted in m_UnmappedMask, not raised.
     int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
     // No physical blocks asked for: every socket takes the block itself, on its die.
     void UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex);
