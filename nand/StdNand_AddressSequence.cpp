@@ -1,7 +1,7 @@
 // StdNand: the page address sequence (each socket its own row), the status
 // wait, and the resets of a die and of the device.
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -14,7 +14,7 @@ using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
 // The five cycles of an address every socket takes alike: cycle k's value, the
 // byte k of a from the low end, in each of its four socket lanes.
 static void EveryLaneTheSame(u64 a, u16 (&v)[5][MAX_SOCKET_NUM]) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_setzero_si128());
     const __m128i low = _mm_unpacklo_epi16(words, words), high = _mm_unpackhi_epi16(words, words);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v[0]), _mm_unpacklo_epi32(low, low));   // cycles 0 and 1
