@@ -1,12 +1,30 @@
 // StdNand: the page address sequence (each socket its own row), the status
 // wait, and the resets of a die and of the device.
 #include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "plat.h"
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
+
+// The five cycles of an address every socket takes alike: cycle k's value, the
+// byte k of a from the low end, in each of its four socket lanes.
+static void EveryLaneTheSame(u64 a, u16 (&v)[5][MAX_SOCKET_NUM]) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_setzero_si128());
+    const __m128i low = _mm_unpacklo_epi16(words, words), high = _mm_unpackhi_epi16(words, words);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v[0]), _mm_unpacklo_epi32(low, low));   // cycles 0 and 1
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v[2]), _mm_unpackhi_epi32(low, low));   // cycles 2 and 3
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v[4]), _mm_unpacklo_epi32(high, high));  // cycle 4
+#else
+    for (int k = 0; k < 5; ++k, a >>= 8)
+        for (u16& lane : v[k]) lane = u16(a & 0xFF);
+#endif
+}
 
 int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column) {
     const UL report = DeviceAddrCompute(block, page);
@@ -19,10 +37,12 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
         if (BusyWait(int(m_reset_timeout), AlgorithmTypes::READ, 0, true)) return 1;
     }
 
-    // The cycles of a page address per ALE style (none for an unknown style), the first 1 or 2 of them the column's.
-    static constexpr u8 kCycles[8] = {3, 4, 4, 5, 4, 5, 5, 5};
-    const UL colBytes = m_AleStyle <= 1 ? 1 : 2;
-    const UL cycles = m_AleStyle < 8 ? kCycles[m_AleStyle] : 0;
+    // Per ALE style (none for an unknown one): the column's bytes, then the cycles of a page address.
+    static constexpr struct {
+        u8 colBytes, cycles;
+    } kStyles[9] = {{1, 3}, {1, 4}, {2, 4}, {2, 5}, {2, 4}, {2, 5}, {2, 5}, {2, 5}, {2, 0}};
+    const auto style = kStyles[m_AleStyle < 8 ? m_AleStyle : 8];
+    const UL colBytes = style.colBytes;
     const UL first = rowOnly ? colBytes : 0;
     // Each cycle's byte per socket: a socket's address bytes from the low end
     // are the column's, then its row's (one row for all when their blocks are
@@ -31,16 +51,10 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const auto sentBytes = [&](UL b) {
         return (columnBytes | u64(b * m_PagesPerBlk + (page & 0xFFFF)) << 8 * colBytes) >> 8 * first;
     };
-    const UL sent = cycles > first ? cycles - first : 0;
+    const UL sent = style.cycles > first ? style.cycles - first : 0;
     u16 v[5][MAX_SOCKET_NUM];
     if (blocks[0] == blocks[1] && blocks[1] == blocks[2] && blocks[2] == blocks[3]) {
-        u64 a = sentBytes(blocks[0]);
-        // All five cycles filled (the first `sent` are sent): four equal lanes, any byte order.
-#pragma GCC unroll 5
-        for (int k = 0; k < 5; ++k, a >>= 8) {
-            const u64 lanes = (a & 0xFF) * 0x0001000100010001u;
-            std::memcpy(v[k], &lanes, sizeof lanes);
-        }
+        EveryLaneTheSame(sentBytes(blocks[0]), v);
     } else {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             u64 a = sentBytes(blocks[s]);

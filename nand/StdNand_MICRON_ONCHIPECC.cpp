@@ -343,10 +343,6 @@ int StdNand::QueryExpOnChipECCState(int block) {
     return state;
 }
 
-int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
-    return TranslateBlock(block, phys, dieBlock, dieIndex, LM_Phapi::ActiveDUTMaskGet());
-}
-
 // The die holding a part block and the block's number on that die; false
 // (both left as they are) when no die holds it.
 static bool DieOfBlock(const NandDieInfo* dies, UL count, bool subtract, UL block, UL& die, UL& dieBlock) {
@@ -359,20 +355,24 @@ static bool DieOfBlock(const NandDieInfo* dies, UL count, bool subtract, UL bloc
     return false;
 }
 
-void StdNand::UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex) {
+int StdNand::UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex) {
     m_UnmappedMask = 0;
     UL die = 0, onDie = block;
     DieOfBlock(m_DieInfo_p, m_DieInfo_p ? DieCount() : 0,
                (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0, block, die, onDie);
     std::fill(dieBlock, dieBlock + MAX_SOCKET_NUM, onDie);
     if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, die);
+    (void)LM_Phapi::ActiveDUTMaskGet();  // read as on the translated road
+    return 1;
 }
 
-int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded) {
-    if (!phys) {
-        UntranslatedBlock(block, dieBlock, dieIndex);
-        return 1;
-    }
+int StdNand::BlockNumTranslate(UL block, UL* phys, UL* dieBlock, UL* dieIndex) {
+    // The power-up's scan asks for every block of the part without physical blocks.
+    return phys ? TranslateBlock(block, phys, dieBlock, dieIndex, true) : UntranslatedBlock(block, dieBlock, dieIndex);
+}
+
+int StdNand::TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, bool guardActive) {
+    const u16 guarded = guardActive ? LM_Phapi::ActiveDUTMaskGet() : 0;
     const bool subtract = (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0;
     const UL dies = m_DieInfo_p ? DieCount() : 0;
     m_UnmappedMask = 0;

@@ -380,11 +380,13 @@ private:
     UL ExcludedSpareWords(UL block);
     UL VerifyEnd(const ImagePageInfo& info);
     int PageReadSetup(UL block, UL* dieBlocks, UL page, bool maskInterrupts);
-    // BlockNumTranslate with its check of answers outside the part on the sockets of `guarded` only.
-    // An all-ones answer is no block: that socket is noted in m_UnmappedMask, not raised.
-    int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, u16 guarded);
-    // No physical blocks asked for: every socket takes the block itself, on its die.
-    void UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex);
+    // BlockNumTranslate of the physical blocks phys (never null) with its check of answers outside
+    // the part on the active sockets (read first) when guardActive, else on none. An all-ones
+    // answer is no block: that socket is noted in m_UnmappedMask, not raised.
+    int TranslateBlock(UL block, UL* phys, UL* dieBlock, UL* dieIndex, bool guardActive);
+    // BlockNumTranslate with no physical blocks asked for: every socket takes the block itself, on
+    // its die. The active sockets are read as on the translated road. Returns 1.
+    int UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex);
     int CollectVerify(UL block, UL page);
     // A page with per-socket data compared by the processor (the excluded
     // spare words left out): 2 when the read set-up failed, 11 when no socket is left.

@@ -102,7 +102,7 @@ int StdNand::GetBBMarkPages(UL block) {
 }
 
 int StdNand::GetRealBBMarkPage(UL block, int index) {
-    GetBBMarkPages(block);
+    StdNand::GetBBMarkPages(block);  // the pages this answers from
     if (index > 3 || index < 0) {
         dbgprintf("GetRealBBMarkPage non right condition met!\n");
         return index;

@@ -405,7 +405,7 @@ int StdNand::Read(ImagePageInfo& info) {
         UL phys[MAX_SOCKET_NUM] = {b, b, b, b}, dieBlocks[MAX_SOCKET_NUM], dieIndex[MAX_SOCKET_NUM];
         // Only the socket read counts: a block its scheme maps to no block of
         // the part (a gap between partitions, say) holds nothing to read there.
-        TranslateBlock(b, phys, dieBlocks, dieIndex, 0);
+        TranslateBlock(b, phys, dieBlocks, dieIndex, false);
         if (phys[readSocket] >= m_DevBlocks) continue;
         result = OnEveryDie(dieIndex, [&] {
             for (UL p = 0; p < m_PagesPerBlk; ++p) {

@@ -67,6 +67,24 @@ TEST_F(PowerUpFixture, OnlyTheMarkByteOfTheMarkPagesCounts) {
     EXPECT_EQ(info(), want);
 }
 
+TEST_F(PowerUpFixture, AMovedMarkPositionIsReadAtItsOwnColumnOfEveryBlock) {
+    // The mark at spare byte 223: column 0x10DF, both column cycles other than 0.
+    host.setValue("BB: mark position", 223);
+    cfg.badBlocks = {};
+    start();
+    // One mark on each socket; block 1029 is row 0x10140: three row cycles, none alike.
+    const u32 marked[4] = {1029, 4095, 2, 2050};
+    for (u32 s = 0; s < 4; ++s) setByte(s, marked[s], 0, 4096 + 223, 0x00);
+    setByte(0, 300, 0, 4096, 0x00);        // the part's first spare byte is no mark now
+    setByte(1, 301, 0, 4096 + 222, 0x00);  // nor the byte before the mark
+    setByte(2, 1028, 0, 223, 0x00);        // nor main-area byte 223 (column 0x00DF)
+    setByte(3, 1029, 1, 4096 + 223, 0x00);  // page 1 is no mark page
+    ASSERT_TRUE(powerUp());
+    std::vector<u8> want(4096, 0);
+    for (u32 s = 0; s < 4; ++s) want[marked[s]] = u8(1u << s);
+    EXPECT_EQ(info(), want);
+}
+
 TEST_F(PowerUpFixture, WithoutMarkPageBitsPagesZeroAndOneAreReadAndAnyValueButFFIsBad) {
     host.setValue("SFSPCFY: reserved4", 0);
     cfg.badBlocks = {};
