@@ -1,30 +1,12 @@
 // StdNand: the page address sequence (each socket its own row), the status
 // wait, and the resets of a die and of the device.
 #include <cstring>
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "NandCommands.h"
 #include "StdNand_MICRON_ONCHIPECC.h"
 #include "plat.h"
 
 using DEV_OP_E = AlgorithmTypes::DEV_OP_E;
-
-// The five cycles of an address every socket takes alike: cycle k's value, the
-// byte k of a from the low end, in each of its four socket lanes.
-static void EveryLaneTheSame(u64 a, u16 (&v)[5][MAX_SOCKET_NUM]) {
-#if defined(__SSE2__) && defined(__x86_64__)
-    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(a)), _mm_setzero_si128());
-    const __m128i low = _mm_unpacklo_epi16(words, words), high = _mm_unpackhi_epi16(words, words);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v[0]), _mm_unpacklo_epi32(low, low));   // cycles 0 and 1
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v[2]), _mm_unpackhi_epi32(low, low));   // cycles 2 and 3
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(v[4]), _mm_unpacklo_epi32(high, high));  // cycle 4
-#else
-    for (int k = 0; k < 5; ++k, a >>= 8)
-        for (u16& lane : v[k]) lane = u16(a & 0xFF);
-#endif
-}
 
 int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL timeout, bool rowOnly, UL column) {
     const UL report = DeviceAddrCompute(block, page);
@@ -54,7 +36,13 @@ int StdNand::BlkAddSet(u8 cmd, bool wait, UL block, UL* blocks, UL page, UL time
     const UL sent = style.cycles > first ? style.cycles - first : 0;
     u16 v[5][MAX_SOCKET_NUM];
     if (blocks[0] == blocks[1] && blocks[1] == blocks[2] && blocks[2] == blocks[3]) {
-        EveryLaneTheSame(sentBytes(blocks[0]), v);
+        u64 a = sentBytes(blocks[0]);
+        // All five cycles filled (the first `sent` are sent): four equal lanes, any byte order.
+#pragma GCC unroll 5
+        for (int k = 0; k < 5; ++k, a >>= 8) {
+            const u64 lanes = (a & 0xFF) * 0x0001000100010001u;
+            std::memcpy(v[k], &lanes, sizeof lanes);
+        }
     } else {
         for (int s = 0; s < MAX_SOCKET_NUM; ++s) {
             u64 a = sentBytes(blocks[s]);

@@ -362,7 +362,7 @@ int StdNand::UntranslatedBlock(UL block, UL* dieBlock, UL* dieIndex) {
                (m_DevParms_p->reserved4 & dev_opt::r4::kSubtractDieStart) != 0, block, die, onDie);
     std::fill(dieBlock, dieBlock + MAX_SOCKET_NUM, onDie);
     if (dieIndex) std::fill(dieIndex, dieIndex + MAX_SOCKET_NUM, die);
-    (void)LM_Phapi::ActiveDUTMaskGet();  // read as on the translated road
+    (void)LM_Phapi::ActiveDUTMaskGet();  // the active-socket register is read on every translation
     return 1;
 }
 
