@@ -72,6 +72,7 @@ void Fpga::refresh() {
             m_dec.empty = u8(m_dec.empty | (1u << s));
         }
     }
+    m_dec.full = m_dec.count == 4;
     m_seen = m_epoch;
 }
 
@@ -507,7 +508,38 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     return i;
 }
 
-inline u64 Fpga::tickRead(const Decoded& d) {
+template <u32 N>
+inline u16 Fpga::gangReadParts(const Decoded& d) {
+    const u32 count = N ? N : d.count;
+    // The cycle's time: longer while a part polls a busy status.
+    const u64 now = m_clock.nowNs();
+    bool poll = false;
+    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(now);
+    const u64 t = now + (poll ? kPollNs : kBusCycleNs);
+    ++m_cycles;
+    m_clock.set(t);
+    // An empty socket reads all ones.
+    u64 words = N || !d.empty ? 0 : laneMask(d.empty);
+    for (u32 j = 0; j < count; ++j) {
+        const u32 n = N ? j : d.socket[j];
+        const u16 r = d.part[j]->dataOutAt(t);
+        m_readBack[n] = r;
+        words |= u64(r) << (16 * n);
+    }
+    if (!N)
+        for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
+    return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
+}
+
+inline u16 Fpga::gangReadSlow(const Decoded& d) {
+    if (d.direct) [[unlikely]] {
+        tickRead(d);
+        return m_directBus;
+    }
+    return d.full ? gangReadParts<4>(d) : gangReadParts<0>(d);
+}
+
+u64 Fpga::tickRead(const Decoded& d) {
     ++m_cycles;
     bool poll = false;
     const u32 count = d.count;
@@ -515,22 +547,6 @@ inline u64 Fpga::tickRead(const Decoded& d) {
     for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(t);
     m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
     return t + (poll ? kPollNs : kBusCycleNs);
-}
-
-inline u16 Fpga::gangReadSlow(const Decoded& d) {
-    const u64 t = tickRead(d);
-    if (d.direct) return m_directBus;
-    // An empty socket reads all ones.
-    u64 words = d.empty ? laneMask(d.empty) : 0;
-    const u32 count = d.count;
-    for (u32 j = 0; j < count; ++j) {
-        const u32 n = d.socket[j];
-        const u16 r = d.part[j]->dataOutAt(t);
-        m_readBack[n] = r;
-        words |= u64(r) << (16 * n);
-    }
-    for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
-    return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
 }
 
 void Fpga::singleWrite(u16 v) {
