@@ -228,12 +228,15 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
                 for (u32 i = 0; i < n; ++i) b |= u64(u8(v[4 * i + s])) << (8 * i);
                 return b;
             };
+            // A cycle's four words are alike when the 64 bits that hold them
+            // equal themselves turned by one word (in any byte order).
             bool same = true;
             u64 b0 = 0;
             for (u32 i = 0; i < n; ++i) {
-                const u16* w = v + 4 * i;
-                same = same && w[1] == w[0] && w[2] == w[0] && w[3] == w[0];
-                b0 |= u64(u8(w[0])) << (8 * i);
+                u64 w;
+                std::memcpy(&w, v + 4 * i, sizeof w);
+                same &= std::rotl(w, 16) == w;
+                b0 |= u64(u8(v[4 * i])) << (8 * i);
             }
             m_cycles += n;
             m_clock.advanceNs(n * kBusCycleNs);

@@ -350,25 +350,9 @@ void NandPart::addressSlow(u8 a) {
     }
 }
 
-void NandPart::pageAddressDone() {
-    // A page address command: 00 and AF read, 80 and A0 program, A5 locks;
-    // all but 00 and 80 reach the OTP area.
-    const u8 c = m_cmd;
-    const bool otp = (c != 0x00 && c != 0x80) || otpMode();
-    // The column, then the row (as colFromAddr and rowFromAddr).
-    const u64 a = m_addr;
-    const u32 col = u32(a & m_colMask), row = u32((a >> m_pageRowShift) & m_pageRowMask);
-    m_addrValid = row < (otp ? m_otpRows : m_rows) && col < m_pageWords;
-    m_lastRow = row;
-    m_lastCol = col * m_bpw;
-    m_lastOtp = otp;
-    m_col = m_lastCol;
-    if (c == 0x80 || c == 0xA0) m_inputOpen = m_addrValid;
-    if (!m_addrValid) return refuseRowCol(row, col, otp);
-    if (!m_cfg.geo.readConfirm && (c == 0x00 || c == 0xAF)) {
-        arrayRead();
-        setCmd(0);
-    }
+void NandPart::readWithoutConfirm() {
+    arrayRead();
+    setCmd(0);
 }
 
 // ---- data cycles ----
