@@ -144,12 +144,6 @@ NandPart::~NandPart() {
 
 // ---- state ----
 
-void NandPart::startBusy(u64 ns) {
-    m_busyUntil = now() + ns;
-    if (!m_stuckBusy) m_busyEnd = m_busyUntil;
-    m_busyTotalNs += ns;
-}
-
 void NandPart::setPowered(bool on) {
     if (on == m_powered) return;
     m_powered = on;
@@ -434,9 +428,8 @@ void NandPart::dropPage(u32 row) {
     m_held[row / 64] &= ~(u64(1) << (row % 64));
 }
 
-void NandPart::arrayRead() {
+void NandPart::loadStored() {
     const NandGeometry& g = m_cfg.geo;
-    m_fail = false;
     if (m_lastOtp) {
         m_loaded.reset();
         const u8* src = m_otp[m_lastRow % g.pagesPerBlock].get();
@@ -448,17 +441,11 @@ void NandPart::arrayRead() {
         std::memcpy(m_reg.data(), src ? src : m_erased, m_pageBytes);
         applyFlips(m_lastRow);
         m_src = m_reg.data();
-    } else if (held(m_lastRow)) {
+    } else {
         // The stored page itself: a read moves only the bytes it clocks out.
         m_loaded = m_pages[m_lastRow];
         m_src = m_loaded ? m_loaded.data() : m_erased;
-    } else {
-        m_loaded.reset();
-        m_src = m_erased;
     }
-    m_out = Out::Page;
-    m_pageLoaded = true;
-    startBusy(m_cfg.timing.readNs);
 }
 
 void NandPart::applyFlips(u32 row) {

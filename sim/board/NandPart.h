@@ -401,7 +401,11 @@ private:
         m_out = Out::None;
     }
     void addressSlow(u8 a);
-    void startBusy(u64 ns);
+    void startBusy(u64 ns) {
+        m_busyUntil = now() + ns;
+        if (!m_stuckBusy) m_busyEnd = m_busyUntil;
+        m_busyTotalNs += ns;
+    }
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);
     u16 dataOutSlow();
@@ -410,7 +414,21 @@ private:
     // Reports what of a page address is out of range.
     void refuseRowCol(u32 row, u32 col, bool otp);
     bool flipped(u32 row) const { return row / 64 < m_flipped.size() && ((m_flipped[row / 64] >> (row % 64)) & 1); }
-    void arrayRead();
+    // The page of the last page address to the data output, the part busy for the read time.
+    void arrayRead() {
+        m_fail = false;
+        if (m_lastOtp || flipped(m_lastRow) || held(m_lastRow)) {
+            loadStored();  // sets m_fail where flips are past correction
+        } else {
+            m_loaded.reset();
+            m_src = m_erased;
+        }
+        m_out = Out::Page;
+        m_pageLoaded = true;
+        startBusy(m_cfg.timing.readNs);
+    }
+    // arrayRead's data output from the OTP area, a page with flips or a stored page.
+    void loadStored();
     // No page loaded for data output from now on.
     void unload() {
         m_pageLoaded = false;
