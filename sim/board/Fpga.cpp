@@ -521,8 +521,10 @@ inline u16 Fpga::gangReadParts(const Decoded& d) {
     const u64 t = now + (poll ? kPollNs : kBusCycleNs);
     ++m_cycles;
     m_clock.set(t);
+    if (d.direct) [[unlikely]]
+        return m_directBus;
     // An empty socket reads all ones.
-    u64 words = N || !d.empty ? 0 : laneMask(d.empty);
+    u64 words = N ? 0 : laneMask(d.empty);
     for (u32 j = 0; j < count; ++j) {
         const u32 n = N ? j : d.socket[j];
         const u16 r = d.part[j]->dataOutAt(t);
@@ -534,23 +536,7 @@ inline u16 Fpga::gangReadParts(const Decoded& d) {
     return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
 }
 
-inline u16 Fpga::gangReadSlow(const Decoded& d) {
-    if (d.direct) [[unlikely]] {
-        tickRead(d);
-        return m_directBus;
-    }
-    return d.full ? gangReadParts<4>(d) : gangReadParts<0>(d);
-}
-
-u64 Fpga::tickRead(const Decoded& d) {
-    ++m_cycles;
-    bool poll = false;
-    const u32 count = d.count;
-    const u64 t = m_clock.nowNs();
-    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(t);
-    m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
-    return t + (poll ? kPollNs : kBusCycleNs);
-}
+inline u16 Fpga::gangReadSlow(const Decoded& d) { return d.full ? gangReadParts<4>(d) : gangReadParts<0>(d); }
 
 void Fpga::singleWrite(u16 v) {
     settleStream();
