@@ -517,6 +517,7 @@ inline u16 Fpga::gangReadParts(const Decoded& d) {
     // The cycle's time: longer while a part polls a busy status.
     const u64 now = m_clock.nowNs();
     bool poll = false;
+#pragma GCC unroll 4
     for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(now);
     const u64 t = now + (poll ? kPollNs : kBusCycleNs);
     ++m_cycles;
@@ -525,6 +526,7 @@ inline u16 Fpga::gangReadParts(const Decoded& d) {
         return m_directBus;
     // An empty socket reads all ones.
     u64 words = N ? 0 : laneMask(d.empty);
+#pragma GCC unroll 4
     for (u32 j = 0; j < count; ++j) {
         const u32 n = N ? j : d.socket[j];
         const u16 r = d.part[j]->dataOutAt(t);
