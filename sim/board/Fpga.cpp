@@ -72,6 +72,7 @@ void Fpga::refresh() {
             m_dec.empty = u8(m_dec.empty | (1u << s));
         }
     }
+    m_dec.full = m_dec.count == 4;
     m_seen = m_epoch;
 }
 
@@ -227,12 +228,15 @@ void Fpga::socketStrobeRun(u32 bits, const u16* v, u32 n) {
                 for (u32 i = 0; i < n; ++i) b |= u64(u8(v[4 * i + s])) << (8 * i);
                 return b;
             };
+            // A cycle's four words are alike when the 64 bits that hold them
+            // equal themselves turned by one word (in any byte order).
             bool same = true;
             u64 b0 = 0;
             for (u32 i = 0; i < n; ++i) {
-                const u16* w = v + 4 * i;
-                same = same && w[1] == w[0] && w[2] == w[0] && w[3] == w[0];
-                b0 |= u64(u8(w[0])) << (8 * i);
+                u64 w;
+                std::memcpy(&w, v + 4 * i, sizeof w);
+                same &= std::rotl(w, 16) == w;
+                b0 |= u64(u8(v[4 * i])) << (8 * i);
             }
             m_cycles += n;
             m_clock.advanceNs(n * kBusCycleNs);
@@ -507,31 +511,34 @@ u32 Fpga::pollRun(u16 mask, u32 n, u32 idleRounds, u16& last) {
     return i;
 }
 
-inline u64 Fpga::tickRead(const Decoded& d) {
-    ++m_cycles;
+template <u32 N>
+inline u16 Fpga::gangReadParts(const Decoded& d) {
+    const u32 count = N ? N : d.count;
+    // The cycle's time: longer while a part polls a busy status.
+    const u64 now = m_clock.nowNs();
     bool poll = false;
-    const u32 count = d.count;
-    const u64 t = m_clock.nowNs();
-    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(t);
-    m_clock.advanceNs(poll ? kPollNs : kBusCycleNs);
-    return t + (poll ? kPollNs : kBusCycleNs);
-}
-
-inline u16 Fpga::gangReadSlow(const Decoded& d) {
-    const u64 t = tickRead(d);
-    if (d.direct) return m_directBus;
+#pragma GCC unroll 4
+    for (u32 j = 0; j < count; ++j) poll |= d.part[j]->pollingBusyAt(now);
+    const u64 t = now + (poll ? kPollNs : kBusCycleNs);
+    ++m_cycles;
+    m_clock.set(t);
+    if (d.direct) [[unlikely]]
+        return m_directBus;
     // An empty socket reads all ones.
-    u64 words = d.empty ? laneMask(d.empty) : 0;
-    const u32 count = d.count;
+    u64 words = N ? 0 : laneMask(d.empty);
+#pragma GCC unroll 4
     for (u32 j = 0; j < count; ++j) {
-        const u32 n = d.socket[j];
+        const u32 n = N ? j : d.socket[j];
         const u16 r = d.part[j]->dataOutAt(t);
         m_readBack[n] = r;
         words |= u64(r) << (16 * n);
     }
-    for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
+    if (!N)
+        for (u8 m = d.empty; m; m = u8(m & (m - 1))) m_readBack[size_t(std::countr_zero(m))] = 0xFFFF;
     return u16(nonzeroLanes((words ^ expected(d, cmpData())) & (u16(~cmpMask()) * kLanes)) & d.mask);
 }
+
+inline u16 Fpga::gangReadSlow(const Decoded& d) { return d.full ? gangReadParts<4>(d) : gangReadParts<0>(d); }
 
 void Fpga::singleWrite(u16 v) {
     settleStream();

@@ -198,6 +198,7 @@ private:
         u32 enables;   // the control register's chip enable and direct data bus bits
         // The fitted sockets of mask in order (count of them), and those of mask without a part.
         u8 count, empty;
+        bool full;  // every socket fitted and taking part (socket j is the j-th)
         std::array<u8, 4> socket;
         std::array<NandPart*, 4> part;
     };
@@ -280,12 +281,12 @@ private:
     void strobeCycleSelected(int k, u16 v);
     void strobeWriteEach(u32 bits, u16 v);
     [[gnu::always_inline]] inline u16 gangReadSlow(const Decoded& d);
+    // gangReadSlow: N 4 when d is full, else 0.
+    template <u32 N>
+    [[gnu::always_inline]] inline u16 gangReadParts(const Decoded& d);
     // What a read's words are compared with, in 16-bit lanes (lane n socket
     // n's): the compare data cmp, or each socket's own data register.
     u64 expected(const Decoded& d, u32 cmp) const;
-    // A read cycle's time: longer while a part taking part polls a busy status.
-    // Returns the clock's time after it.
-    u64 tickRead(const Decoded& d);
 
     RegisterFile& m_cpld;
     ose::VirtualClock& m_clock;

@@ -144,12 +144,6 @@ NandPart::~NandPart() {
 
 // ---- state ----
 
-void NandPart::startBusy(u64 ns) {
-    m_busyUntil = now() + ns;
-    if (!m_stuckBusy) m_busyEnd = m_busyUntil;
-    m_busyTotalNs += ns;
-}
-
 void NandPart::setPowered(bool on) {
     if (on == m_powered) return;
     m_powered = on;
@@ -350,25 +344,9 @@ void NandPart::addressSlow(u8 a) {
     }
 }
 
-void NandPart::pageAddressDone() {
-    // A page address command: 00 and AF read, 80 and A0 program, A5 locks;
-    // all but 00 and 80 reach the OTP area.
-    const u8 c = m_cmd;
-    const bool otp = (c != 0x00 && c != 0x80) || otpMode();
-    // The column, then the row (as colFromAddr and rowFromAddr).
-    const u64 a = m_addr;
-    const u32 col = u32(a & m_colMask), row = u32((a >> m_pageRowShift) & m_pageRowMask);
-    m_addrValid = row < (otp ? m_otpRows : m_rows) && col < m_pageWords;
-    m_lastRow = row;
-    m_lastCol = col * m_bpw;
-    m_lastOtp = otp;
-    m_col = m_lastCol;
-    if (c == 0x80 || c == 0xA0) m_inputOpen = m_addrValid;
-    if (!m_addrValid) return refuseRowCol(row, col, otp);
-    if (!m_cfg.geo.readConfirm && (c == 0x00 || c == 0xAF)) {
-        arrayRead();
-        setCmd(0);
-    }
+void NandPart::readWithoutConfirm() {
+    arrayRead();
+    setCmd(0);
 }
 
 // ---- data cycles ----
@@ -450,9 +428,8 @@ void NandPart::dropPage(u32 row) {
     m_held[row / 64] &= ~(u64(1) << (row % 64));
 }
 
-void NandPart::arrayRead() {
+void NandPart::loadStored() {
     const NandGeometry& g = m_cfg.geo;
-    m_fail = false;
     if (m_lastOtp) {
         m_loaded.reset();
         const u8* src = m_otp[m_lastRow % g.pagesPerBlock].get();
@@ -464,17 +441,11 @@ void NandPart::arrayRead() {
         std::memcpy(m_reg.data(), src ? src : m_erased, m_pageBytes);
         applyFlips(m_lastRow);
         m_src = m_reg.data();
-    } else if (held(m_lastRow)) {
+    } else {
         // The stored page itself: a read moves only the bytes it clocks out.
         m_loaded = m_pages[m_lastRow];
         m_src = m_loaded ? m_loaded.data() : m_erased;
-    } else {
-        m_loaded.reset();
-        m_src = m_erased;
     }
-    m_out = Out::Page;
-    m_pageLoaded = true;
-    startBusy(m_cfg.timing.readNs);
 }
 
 void NandPart::applyFlips(u32 row) {

@@ -347,7 +347,27 @@ private:
         m_out = Out::None;
         if (m_nAddr == m_fullAddr) pageAddressDone();
     }
-    void pageAddressDone();
+    void pageAddressDone() {
+        // A page address command: 00 and AF read, 80 and A0 program, A5 locks;
+        // all but 00 and 80 reach the OTP area.
+        const u8 c = m_cmd;
+        const bool otp = (c != 0x00 && c != 0x80) || otpMode();
+        // The column, then the row (as colFromAddr and rowFromAddr).
+        const u64 a = m_addr;
+        const u32 col = u32(a & m_colMask), row = u32((a >> m_pageRowShift) & m_pageRowMask);
+        m_addrValid = row < (otp ? m_otpRows : m_rows) && col < m_pageWords;
+        m_lastRow = row;
+        m_lastCol = col * m_bpw;
+        m_lastOtp = otp;
+        m_col = m_lastCol;
+        if (c == 0x80 || c == 0xA0) m_inputOpen = m_addrValid;
+        if (!m_addrValid) [[unlikely]]
+            return refuseRowCol(row, col, otp);
+        if (!m_cfg.geo.readConfirm && (c == 0x00 || c == 0xAF)) [[unlikely]]
+            readWithoutConfirm();
+    }
+    // A part without a read confirm reads on the address's last cycle.
+    [[gnu::noinline]] void readWithoutConfirm();
     // The ID at address 00, zeros past it and at other addresses.
     u16 idByte() {
         const u16 v = m_idx < m_idBytes ? m_cfg.id[m_idx] : 0x00;
@@ -381,7 +401,11 @@ private:
         m_out = Out::None;
     }
     void addressSlow(u8 a);
-    void startBusy(u64 ns);
+    void startBusy(u64 ns) {
+        m_busyUntil = now() + ns;
+        if (!m_stuckBusy) m_busyEnd = m_busyUntil;
+        m_busyTotalNs += ns;
+    }
     void violation(const char* fmt, ...);
     void dataInSlow(u16 v);
     u16 dataOutSlow();
@@ -390,7 +414,21 @@ private:
     // Reports what of a page address is out of range.
     void refuseRowCol(u32 row, u32 col, bool otp);
     bool flipped(u32 row) const { return row / 64 < m_flipped.size() && ((m_flipped[row / 64] >> (row % 64)) & 1); }
-    void arrayRead();
+    // The page of the last page address to the data output, the part busy for the read time.
+    void arrayRead() {
+        m_fail = false;
+        if (m_lastOtp || flipped(m_lastRow) || held(m_lastRow)) {
+            loadStored();  // sets m_fail where flips are past correction
+        } else {
+            m_loaded.reset();
+            m_src = m_erased;
+        }
+        m_out = Out::Page;
+        m_pageLoaded = true;
+        startBusy(m_cfg.timing.readNs);
+    }
+    // arrayRead's data output from the OTP area, a page with flips or a stored page.
+    void loadStored();
     // No page loaded for data output from now on.
     void unload() {
         m_pageLoaded = false;

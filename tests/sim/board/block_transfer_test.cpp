@@ -756,6 +756,26 @@ const RunCase kCases[] = {
          }
          recordRegs(bus, rec);
      }},
+    {"AddressRunsOfRowsAlikeInPairs", storePages,
+     [](Bus& bus, std::vector<u64>& rec) {
+         // Sockets 0 and 2 take row kRows[2], sockets 1 and 3 row kRows[3]
+         // (column 9 for all): no cycle has four words alike, yet each has
+         // its words alike two apart.
+         std::array<u16, 20> v{};
+         for (u32 i = 0; i < 5; ++i)
+             for (u32 n = 0; n < 4; ++n)
+                 v[4 * i + n] = u16(i < 2 ? (i ? 0 : 9) : (kRows[2 + n % 2] >> (8 * (i - 2))) & 0xFF);
+         strobedCmd(bus, 0x00);
+         hw::socketStrobeRun(addressCycles(bus), v.data(), 5);
+         strobedCmd(bus, 0x30);
+         bus.waitReady();
+         strobedCmd(bus, 0x00);
+         std::vector<u8> e = pageOf(3);
+         e.erase(e.begin(), e.begin() + 9);
+         e.resize(100);
+         compareAll(bus, e, rec);  // socket 3 holds its row's page; the others read theirs erased
+         recordRegs(bus, rec);
+     }},
 };
 
 class BlockTransfers : public ::testing::TestWithParam<RunCase> {};
