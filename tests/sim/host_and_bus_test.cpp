@@ -133,17 +133,15 @@ TEST_F(HostFixture, HostBlockSelectionKeepsEveryBlocksLastSetting) {
     const struct {
         u32 kind, block;
         bool on;
-    } sets[] = {{1, 4100, false}, {1, 0xFFFFFFFFu, false}, {1, 70000, false},  {1, 70000, true},
-                {2, 3, true},     {2, 0x1001, true},       {2, 0x1001, false}, {0, 65535, false},
-                {7, 5, true},     {7, 70000, true}};
+    } sets[] = {{1, 4100, false},  {1, 0xFFFFFFFFu, false}, {1, 70000, false}, {1, 70000, true}, {2, 3, true},
+                {2, 0x1001, true}, {2, 0x1001, false},      {0, 65535, false}, {7, 5, true},     {7, 70000, true}};
     for (const auto& s : sets) host.BlockEnableSet(s.kind, s.block, s.on);
     const struct {
         u32 kind, block;
         int want;
-    } asks[] = {{1, 4100, 0},  {1, 0xFFFFFFFFu, 0}, {1, 70000, 1},  {1, 4099, 1}, {1, 0, 1},
-                {1, 65536, 1}, {2, 3, 1},           {2, 0x1001, 0}, {2, 2, 0},    {2, 0x1002, 0},
-                {0, 65535, 0}, {0, 65534, 1},       {3, 4100, 1},  {7, 5, 1},    {7, 6, 0},
-                {7, 70000, 1}, {7, 70001, 0}};
+    } asks[] = {{1, 4100, 0}, {1, 0xFFFFFFFFu, 0}, {1, 70000, 1}, {1, 4099, 1},   {1, 0, 1},     {1, 65536, 1},
+                {2, 3, 1},    {2, 0x1001, 0},      {2, 2, 0},     {2, 0x1002, 0}, {0, 65535, 0}, {0, 65534, 1},
+                {3, 4100, 1}, {7, 5, 1},           {7, 6, 0},     {7, 70000, 1},  {7, 70001, 0}};
     for (const auto& a : asks) EXPECT_EQ(host.BlockEnableGet(a.kind, a.block), a.want) << a.kind << " " << a.block;
 }
 

@@ -75,9 +75,9 @@ TEST_F(PowerUpFixture, AMovedMarkPositionIsReadAtItsOwnColumnOfEveryBlock) {
     // One mark on each socket; block 1029 is row 0x10140: three row cycles, none alike.
     const u32 marked[4] = {1029, 4095, 2, 2050};
     for (u32 s = 0; s < 4; ++s) setByte(s, marked[s], 0, 4096 + 223, 0x00);
-    setByte(0, 300, 0, 4096, 0x00);        // the part's first spare byte is no mark now
-    setByte(1, 301, 0, 4096 + 222, 0x00);  // nor the byte before the mark
-    setByte(2, 1028, 0, 223, 0x00);        // nor main-area byte 223 (column 0x00DF)
+    setByte(0, 300, 0, 4096, 0x00);         // the part's first spare byte is no mark now
+    setByte(1, 301, 0, 4096 + 222, 0x00);   // nor the byte before the mark
+    setByte(2, 1028, 0, 223, 0x00);         // nor main-area byte 223 (column 0x00DF)
     setByte(3, 1029, 1, 4096 + 223, 0x00);  // page 1 is no mark page
     ASSERT_TRUE(powerUp());
     std::vector<u8> want(4096, 0);
