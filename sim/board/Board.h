@@ -33,7 +33,9 @@ public:
 // Plain storage registers (each access width reads and writes the same word).
 class RegisterFile : public BusDevice {
 public:
-    explicit RegisterFile(u32 size) : m_words((size + 3) / 4, 0) {}
+    // The words start zero in fresh pages (the FPGA's storage alone is 128 KiB, mostly never touched).
+    explicit RegisterFile(u32 size)
+        : m_memory(size_t(size + 3) / 4 * 4), m_words(m_memory.array<u32>(0, (size + 3) / 4)) {}
     u32 read(hw::addr_t offset, int width) override {
         const u32 w = m_words[offset / 4];
         // Sub-word accesses see the big-endian lanes of the word.
@@ -47,8 +49,8 @@ public:
     }
     u32 word(hw::addr_t offset) const { return m_words[offset / 4]; }
     // The words themselves (their storage stays put for the file's life).
-    const u32* words() const { return m_words.data(); }
-    u32* words() { return m_words.data(); }
+    const u32* words() const { return &m_words[0]; }
+    u32* words() { return &m_words[0]; }
     void setWord(hw::addr_t offset, u32 v) { m_words[offset / 4] = v; }
     // Bus writes bump *epoch (for devices that cache decoded register state).
     void notifyWrites(u32* epoch) { m_epoch = epoch; }
@@ -68,7 +70,8 @@ protected:
     }
 
 private:
-    std::vector<u32> m_words;
+    ZeroedMemory m_memory;
+    ZeroedArray<u32> m_words;
     u32* m_epoch = nullptr;
 };
 

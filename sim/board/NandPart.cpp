@@ -138,8 +138,11 @@ NandPart::NandPart(const NandPartConfig& cfg, int socket, std::shared_ptr<PageSt
 // Only the held rows hold a page; the rest of the table is left unread.
 NandPart::~NandPart() {
     static_assert(sizeof(PageStore::Ref) == sizeof(void*), "an empty hold is a zero pointer");
-    for (size_t w = 0; w < m_held.size(); ++w)
-        for (u64 bits = m_held[w]; bits; bits &= bits - 1) m_pages[w * 64 + size_t(__builtin_ctzll(bits))].reset();
+    // The held rows, up to the last of them.
+    size_t left = m_stored;
+    for (size_t w = 0; left && w < m_held.size(); ++w)
+        for (u64 bits = m_held[w]; bits; bits &= bits - 1, --left)
+            m_pages[w * 64 + size_t(__builtin_ctzll(bits))].reset();
 }
 
 // ---- state ----
@@ -416,8 +419,14 @@ u16 NandPart::dataOutSlow() {
 // The held bits decide, so that a row never held leaves its table page
 // untouched (a read of it, then a write, would fault it in twice).
 void NandPart::storePage(u32 row, const u8* bytes) {
-    if (!held(row)) ++m_stored;
-    m_pages[row] = m_store->intern(bytes);
+    if (held(row)) {
+        m_pages[row] = m_store->intern(bytes);
+        return;
+    }
+    // A slot not held is empty (zero, its page maybe never touched): the hold
+    // is made in it without reading it first.
+    new (&m_pages[row]) PageStore::Ref(m_store->intern(bytes));
+    ++m_stored;
     m_held[row / 64] |= u64(1) << (row % 64);
 }
 
